@@ -1,0 +1,130 @@
+#include "Cp932.h"
+
+#include <QStringDecoder>
+#include <memory>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+namespace Cp932 {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+void writeQuestionMark(const void *, UConverterFromUnicodeArgs *args, const UChar *, int32_t,
+                       UChar32, UConverterCallbackReason reason, UErrorCode *err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, err);
+}
+
+void writeReplacementChar(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
+                          UConverterCallbackReason reason, UErrorCode *err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    *err = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+Converter openConverter()
+{
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open("windows-31j", &err));
+    if (U_FAILURE(err))
+        throw std::runtime_error("CP932 converter not available");
+    ucnv_setFromUCallBack(c.get(), writeQuestionMark, nullptr, nullptr, nullptr, &err);
+    ucnv_setToUCallBack(c.get(), writeReplacementChar, nullptr, nullptr, nullptr, &err);
+    return c;
+}
+
+QString toWindowsForms(QString text)
+{
+    static const std::pair<char16_t, char16_t> map[] = {
+        {0x301C, 0xFF5E}, {0x2212, 0xFF0D}, {0x2016, 0x2225}, {0x00A2, 0xFFE0},
+        {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}, {0x2014, 0x2015},
+    };
+    for (QChar &c : text)
+        for (const auto &[from, to] : map)
+            if (c.unicode() == from)
+                c = QChar(to);
+    return text;
+}
+
+} // namespace
+
+QByteArray encode(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const QString source = toWindowsForms(text);
+    Converter c = openConverter();
+    QByteArray out(int(source.size()) * 2 + 16, Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(c.get(), out.data(), int32_t(out.size()),
+                                      reinterpret_cast<const UChar *>(source.utf16()),
+                                      int32_t(source.size()), &err);
+    if (U_FAILURE(err))
+        throw std::runtime_error("CP932 encoding failed");
+    out.truncate(n);
+    return out;
+}
+
+QString decode(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    Converter c = openConverter();
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()),
+                                    int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
+    if (U_FAILURE(err))
+        throw std::runtime_error("CP932 decoding failed");
+    out.truncate(n);
+    return out;
+}
+
+QString decodeFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
+        QString text = utf16.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    return decode(bytes);
+}
+
+int byteLength(const QString &text)
+{
+    return int(encode(text).size());
+}
+
+QString leftBytes(const QString &text, int maxBytes)
+{
+    QString out;
+    int used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const int w = byteLength(ch);
+        if (used + w > maxBytes)
+            break;
+        out += ch;
+        used += w;
+        i += len;
+    }
+    return out;
+}
+
+} // namespace Cp932

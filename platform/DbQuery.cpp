@@ -1,0 +1,141 @@
+#include "DbQuery.h"
+
+#include "DbConnection.h"
+#include "DbError.h"
+#include "SqlParams.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+DbQuery::DbQuery(DbConnection &connection) : m_connection(connection) {}
+
+void DbQuery::clear()
+{
+    m_lines.clear();
+    m_params.clear();
+    close();
+}
+
+void DbQuery::add(const QString &line)
+{
+    m_lines << line;
+}
+
+void DbQuery::setText(const QString &name, const QString &value)
+{
+    m_params.insert(name.toUpper(), value.isNull() ? QStringLiteral("") : value);
+}
+
+void DbQuery::setInteger(const QString &name, int value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+void DbQuery::setInt64(const QString &name, qint64 value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+void DbQuery::setDate(const QString &name, const QDate &value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+void DbQuery::setDateTime(const QString &name, const QDateTime &value)
+{
+    // The driver sends the date and time fields; a UTC spec keeps them exactly as given
+    // even where the local zone skips that hour.
+    m_params.insert(name.toUpper(), QDateTime(value.date(), value.time(), Qt::UTC));
+}
+
+void DbQuery::setNull(const QString &name, Type type)
+{
+    QMetaType meta;
+    switch (type) {
+    case Type::Text: meta = QMetaType(QMetaType::QString); break;
+    case Type::Integer: meta = QMetaType(QMetaType::Int); break;
+    case Type::Int64: meta = QMetaType(QMetaType::LongLong); break;
+    case Type::Date: meta = QMetaType(QMetaType::QDate); break;
+    case Type::DateTime: meta = QMetaType(QMetaType::QDateTime); break;
+    }
+    m_params.insert(name.toUpper(), QVariant(meta));
+}
+
+void DbQuery::open()
+{
+    run(true);
+}
+
+int DbQuery::execSQL()
+{
+    return run(false).toInt();
+}
+
+void DbQuery::close()
+{
+    m_rows = RecordSet();
+    m_current = 0;
+}
+
+DbField DbQuery::field(const QString &name) const
+{
+    return m_rows.field(m_current, name);
+}
+
+namespace {
+
+// QODBC hands time stamps over as local date-times; keep their fields as wall-clock values.
+QVariant wallClock(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
+        const QDateTime dt = v.toDateTime();
+        return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    }
+    return v;
+}
+
+} // namespace
+
+QVariant DbQuery::run(bool fetchRows)
+{
+    close();
+    const PositionalSql ps = toPositionalSql(sql());
+    QSqlQuery q(m_connection.database());
+    q.setForwardOnly(true);
+    auto fail = [&](const QSqlError &e) -> DbError {
+        m_connection.statementFailed();
+        const QString db = e.databaseText();
+        return DbError(db.isEmpty() ? e.text() : db);
+    };
+    if (!q.prepare(ps.sql))
+        throw fail(q.lastError());
+    for (const QString &name : ps.names) {
+        const auto it = m_params.constFind(name);
+        if (it == m_params.constEnd()) {
+            m_connection.statementFailed();
+            throw DbError(QStringLiteral("parameter %1 has no value").arg(name));
+        }
+        q.addBindValue(it.value());
+    }
+    if (!q.exec())
+        throw fail(q.lastError());
+    if (!fetchRows)
+        return q.numRowsAffected();
+
+    QStringList names;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    QVector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row[i] = wallClock(q.value(i));
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw fail(q.lastError());
+    m_rows = RecordSet(names, std::move(rows));
+    return m_rows.rowCount();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "RecordSet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class DbConnection;
+
+// A statement on the connection: SQL added line by line, parameters bound by name with
+// their type. open() fetches every row into memory; execSQL() returns the rows affected.
+// Every failure throws DbError with the driver's text.
+class DbQuery {
+public:
+    explicit DbQuery(DbConnection &connection);
+
+    void clear();                    // SQL, parameters and rows
+    void add(const QString &line);   // one more line of SQL
+    QString sql() const { return m_lines.join(u'\n'); }
+
+    void setText(const QString &name, const QString &value); // a null string binds "", not NULL
+    void setInteger(const QString &name, int value);
+    void setInt64(const QString &name, qint64 value);
+    void setDate(const QString &name, const QDate &value);
+    void setDateTime(const QString &name, const QDateTime &value); // wall-clock fields are sent as they stand
+    enum class Type { Text, Integer, Int64, Date, DateTime };
+    void setNull(const QString &name, Type type);
+
+    void open();
+    int execSQL();
+    void close(); // forgets the fetched rows
+
+    // Cursor over the fetched rows.
+    int recordCount() const { return m_rows.rowCount(); }
+    bool isEmpty() const { return m_rows.rowCount() == 0; }
+    bool eof() const { return m_current >= m_rows.rowCount(); }
+    void first() { m_current = 0; }
+    void next() { ++m_current; }
+    DbField field(const QString &name) const; // of the current row
+    const RecordSet &records() const { return m_rows; }
+
+private:
+    QVariant run(bool fetchRows);
+
+    DbConnection &m_connection;
+    QStringList m_lines;
+    QHash<QString, QVariant> m_params; // upper-case name -> typed value
+    RecordSet m_rows;
+    int m_current = 0;
+};

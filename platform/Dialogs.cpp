@@ -1,0 +1,109 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Dialogs {
+
+namespace {
+
+Script *g_script = nullptr;
+QString g_title;
+
+const QString kOk = QStringLiteral("OK");
+const QString kYes = QStringLiteral("はい(&Y)");
+const QString kNo = QStringLiteral("いいえ(&N)");
+
+QMessageBox::Icon toQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Shows one box (or answers it from the script); true when Yes or OK was chosen.
+bool show(QWidget *parent, const QString &caption, const QString &text, Icon icon, bool yesNo)
+{
+    Shown s{caption, text, icon, yesNo ? QStringList{kYes, kNo} : QStringList{kOk}};
+    if (g_script)
+        return g_script->record(s);
+
+    QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton,
+                    parent ? parent : QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *first = nullptr;
+    if (yesNo) {
+        first = box.addButton(kYes, QMessageBox::YesRole);
+        QPushButton *no = box.addButton(kNo, QMessageBox::NoRole);
+        box.setEscapeButton(no);
+    } else {
+        first = box.addButton(kOk, QMessageBox::AcceptRole);
+        box.setEscapeButton(first);
+    }
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == first;
+}
+
+} // namespace
+
+void setApplicationTitle(const QString &title) { g_title = title; }
+QString applicationTitle() { return g_title; }
+
+void warning(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, caption, text, Icon::Warning, false);
+}
+
+void information(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, caption, text, Icon::Information, false);
+}
+
+void error(QWidget *parent, const QString &caption, const QString &text)
+{
+    show(parent, caption, text, Icon::Error, false);
+}
+
+bool question(QWidget *parent, const QString &caption, const QString &text)
+{
+    return show(parent, caption, text, Icon::Question, true);
+}
+
+void message(QWidget *parent, const QString &text)
+{
+    show(parent, g_title, text, Icon::None, false);
+}
+
+Script::Script() { g_script = this; }
+Script::~Script()
+{
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+QStringList Script::texts() const
+{
+    QStringList out;
+    for (const Shown &s : m_shown)
+        out << s.text;
+    return out;
+}
+
+bool Script::record(const Shown &s)
+{
+    m_shown << s;
+    if (onShow)
+        onShow(s);
+    if (s.buttons.size() < 2)
+        return true;
+    return m_answers.isEmpty() ? true : m_answers.takeFirst();
+}
+
+} // namespace Dialogs

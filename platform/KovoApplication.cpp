@@ -1,0 +1,36 @@
+#include "KovoApplication.h"
+
+#include "DbError.h"
+#include "Dialogs.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+KovoApplication::KovoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool KovoApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const SilentAbort &) {
+    } catch (const DbError &e) {
+        Dialogs::message(nullptr, e.text());
+    } catch (const std::exception &e) {
+        Dialogs::message(nullptr, QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+void KovoApplication::installJapaneseEnvironment()
+{
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: an exception that reaches the event loop is shown as a message
+// and the window that raised it stays open; a SilentAbort is dropped (already reported).
+class KovoApplication : public QApplication {
+public:
+    KovoApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Loads the Japanese texts of Qt's own dialogs and maps the Windows font names used by
+    // the documents to the installed IPA fonts.
+    void installJapaneseEnvironment();
+};

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a local PostgreSQL cluster of this user (created
+# on the first run) with the ODBC data source "KOVO", then starts the setup tool and, when it
+# is closed, the application.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+source "$root/scripts/pgcluster.sh"
+
+build=${KOVO_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}/OVO2
+if [ "$(id -u)" -eq 0 ]; then
+  # The server cannot run as root; its files live where the postgres user can reach them.
+  cluster_home=/var/lib/kovo
+else
+  cluster_home=$data_home
+fi
+mkdir -p "$data_home" "$cluster_home"
+chmod 700 "$data_home"
+pwfile="$data_home/db-password"
+portfile="$data_home/db-port"
+data="$cluster_home/pgdata"
+
+if [ ! -f "$data/PG_VERSION" ]; then
+  echo "Creating the local database cluster in $data"
+  umask 077
+  od -An -N18 -tx1 /dev/urandom | tr -d ' \n' >"$pwfile"
+  echo >>"$pwfile"
+  umask 022
+  tmp_pw=$(mktemp)
+  cp "$pwfile" "$tmp_pw"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres "$cluster_home" "$tmp_pw"
+  fi
+  pg_init "$data" "$tmp_pw" "$(cat /etc/timezone 2>/dev/null || echo UTC)"
+  rm -f "$tmp_pw"
+  pg_free_port >"$portfile"
+fi
+port=$(cat "$portfile")
+sockets="$cluster_home/sockets"
+mkdir -p "$sockets"
+[ "$(id -u)" -eq 0 ] && chown postgres "$sockets"
+if ! pg_as_owner "$PG_BIN/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+  pg_start "$data" "$port" "$sockets" "$cluster_home/postgres.log"
+fi
+
+# The user's data source "KOVO" and the libpq password file that supplies its password.
+if ! odbcinst -q -s -n KOVO >/dev/null 2>&1; then
+  tmp_dsn=$(mktemp)
+  pg_write_dsn "$tmp_dsn" KOVO "$port"
+  odbcinst -i -s -h -f "$tmp_dsn" >/dev/null
+  rm -f "$tmp_dsn"
+fi
+pgpass="$HOME/.pgpass"
+entry="127.0.0.1:$port:*:postgres:$(cat "$pwfile")"
+touch "$pgpass"
+chmod 600 "$pgpass"
+grep -qxF "$entry" "$pgpass" || echo "$entry" >>"$pgpass"
+
+cat <<MSG
+Database cluster: 127.0.0.1:$port, ODBC data source "KOVO".
+Password of the database user "postgres": in $pwfile
+Starting the setup tool prjKovoUpd; close it to start the application prjKovo.
+MSG
+"$build/setup/prjKovoUpd"
+exec "$build/app/prjKovo"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test against a throwaway PostgreSQL
+# cluster reached through ODBC. Exits non-zero when anything fails.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+source "$root/scripts/pgcluster.sh"
+
+build=${KOVO_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+work=$(mktemp -d /tmp/kovo-test.XXXXXX)
+chmod 755 "$work"
+data="$work/pgdata"
+cleanup() {
+  pg_stop "$data"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The password holds ";" and "}" on purpose: the connection string must quote it.
+password="t$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n');}x"
+printf '%s\n' "$password" >"$work/pwfile"
+mkdir -p "$work/sockets" "$work/odbc" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+if [ "$(id -u)" -eq 0 ]; then
+  chown postgres "$work/pwfile" "$work/sockets"
+  chown postgres "$work" # initdb creates the data folder inside
+fi
+pg_init "$data" "$work/pwfile" UTC
+rm -f "$work/pwfile"
+port=$(pg_free_port)
+pg_start "$data" "$port" "$work/sockets" "$work/postgres.log" "-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
+
+pg_write_odbcinst "$work/odbc"
+pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port"
+
+unset PGPASSWORD PGHOST PGPORT PGUSER PGDATABASE PGPASSFILE
+export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
+export KOVO_TEST_DSN=KovoTest KOVO_TEST_PASSWORD="$password" KOVO_TEST_PORT="$port"
+export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" KOVO_KEYRING=off LANG=C.UTF-8
+
+jobs=${KOVO_TEST_JOBS:-$(nproc)}
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

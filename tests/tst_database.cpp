@@ -1,0 +1,218 @@
+#include "DbError.h"
+#include "DbQuery.h"
+#include "TestDatabase.h"
+
+#include <QtTest>
+
+// The query layer against the real server through the ODBC data source.
+class TstDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void japaneseTextAndNullsRoundTrip();
+    void quotedLiteralsAreNotParameters();
+    void failedStatementRollsBackTransaction();
+    void errorCarriesServerText();
+    void passwordWithSemicolonAndBraceConnects();
+    void unreachableDataSourceFails();
+    void datesKeepTheirDayInClientZone();
+    void dstGapDateTimeRoundTrips();
+    void rowsAffected();
+};
+
+void TstDatabase::japaneseTextAndNullsRoundTrip()
+{
+    TestDatabase db;
+    DbQuery q(db.connection());
+    q.add("CREATE TABLE t (s character varying(20), n integer, b bigint, e character varying(5))");
+    q.execSQL();
+
+    q.clear();
+    q.add("INSERT INTO t (s, n, b, e) VALUES (:S, :N, :B, :E)");
+    q.setText("S", QStringLiteral("髙橋①～ー"));
+    q.setNull("N", DbQuery::Type::Integer);
+    q.setInt64("B", 9007199254740993LL);
+    q.setText("E", QString()); // a null string is stored as "", not NULL
+    QCOMPARE(q.execSQL(), 1);
+    q.clear();
+    q.add("INSERT INTO t (s, n, b, e) VALUES (:S, :N, NULL, NULL)");
+    q.setNull("S", DbQuery::Type::Text);
+    q.setInteger("N", -7);
+    q.execSQL();
+
+    q.clear();
+    q.add("SELECT S, N, B, E, E IS NULL AS ENULL FROM t ORDER BY N NULLS FIRST");
+    q.open();
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(q.field("s").asString(), QStringLiteral("髙橋①～ー"));
+    QVERIFY(q.field("N").isNull());
+    QCOMPARE(q.field("b").asInt64(), 9007199254740993LL);
+    QCOMPARE(q.field("e").asString(), QString());
+    QVERIFY(!q.field("e").isNull());
+    q.next();
+    QVERIFY(q.field("S").isNull());
+    QCOMPARE(q.field("N").asInteger(), -7);
+    q.next();
+    QVERIFY(q.eof());
+}
+
+void TstDatabase::quotedLiteralsAreNotParameters()
+{
+    TestDatabase db;
+    DbQuery q(db.connection());
+    q.add("SELECT ':NAME' AS A, '10:30' AS B, :X || '-' || :X AS C, CAST(:N AS integer) + 1 AS D,");
+    q.add("  'it''s :X' AS E, 5::text AS F -- :Y in a comment");
+    q.setText("x", QStringLiteral("v"));
+    q.setInteger("N", 41);
+    q.open();
+    QCOMPARE(q.field("A").asString(), QStringLiteral(":NAME"));
+    QCOMPARE(q.field("B").asString(), QStringLiteral("10:30"));
+    QCOMPARE(q.field("C").asString(), QStringLiteral("v-v"));
+    QCOMPARE(q.field("D").asInteger(), 42);
+    QCOMPARE(q.field("E").asString(), QStringLiteral("it's :X"));
+    QCOMPARE(q.field("F").asString(), QStringLiteral("5"));
+}
+
+void TstDatabase::failedStatementRollsBackTransaction()
+{
+    TestDatabase db;
+    DbConnection &c = db.connection();
+    DbQuery q(c);
+    q.add("CREATE TABLE t (k integer PRIMARY KEY)");
+    q.execSQL();
+
+    c.beginTrans();
+    QVERIFY(c.inTransaction());
+    q.clear();
+    q.add("INSERT INTO t VALUES (1)");
+    q.execSQL();
+    QVERIFY_THROWS_EXCEPTION(DbError, q.execSQL()); // duplicate key
+    QVERIFY(!c.inTransaction());
+
+    q.clear();
+    q.add("SELECT COUNT(*) AS N FROM t");
+    q.open();
+    QCOMPARE(q.field("N").asInteger(), 0);
+
+    c.beginTrans();
+    q.clear();
+    q.add("INSERT INTO t VALUES (2)");
+    q.execSQL();
+    c.commitTrans();
+    q.clear();
+    q.add("SELECT COUNT(*) AS N FROM t");
+    q.open();
+    QCOMPARE(q.field("N").asInteger(), 1);
+}
+
+void TstDatabase::errorCarriesServerText()
+{
+    TestDatabase db;
+    DbQuery q(db.connection());
+    q.add("CREATE TABLE t (s character varying(3))");
+    q.execSQL();
+    q.clear();
+    q.add("INSERT INTO t VALUES (:S)");
+    q.setText("S", QStringLiteral("abcd"));
+    try {
+        q.execSQL();
+        QFAIL("no error");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains("value too long for type character varying"), qPrintable(e.text()));
+    }
+}
+
+void TstDatabase::passwordWithSemicolonAndBraceConnects()
+{
+    QVERIFY(TestDatabase::password().contains(u';'));
+    QVERIFY(TestDatabase::password().contains(u'}'));
+    DbConnection c;
+    c.open(TestDatabase::dataSource(), TestDatabase::password());
+    QVERIFY(c.isOpen());
+    DbConnection wrong;
+    QVERIFY_THROWS_EXCEPTION(DbError, wrong.open(TestDatabase::dataSource(), QStringLiteral("nope")));
+    QVERIFY(!wrong.isOpen());
+}
+
+void TstDatabase::unreachableDataSourceFails()
+{
+    DbConnection c;
+    QVERIFY_THROWS_EXCEPTION(DbError, c.open(QStringLiteral("NoSuchSource"), QStringLiteral("x")));
+}
+
+void TstDatabase::datesKeepTheirDayInClientZone()
+{
+    TestDatabase db;
+    DbQuery q(db.connection());
+    q.add("SHOW TimeZone");
+    q.open();
+    QCOMPARE(q.field("TimeZone").asString(), QStringLiteral("Asia/Tokyo"));
+
+    q.clear();
+    q.add("CREATE TABLE t (d timestamp with time zone)");
+    q.execSQL();
+    q.clear();
+    q.add("INSERT INTO t VALUES (TO_TIMESTAMP(:D, 'YYYYMMDD'))");
+    q.setText("D", QStringLiteral("20240305"));
+    q.execSQL();
+    q.clear();
+    q.add("SELECT d, TO_CHAR(d, 'YYYYMMDD') AS TXT FROM t");
+    q.open();
+    QCOMPARE(q.field("d").asDate(), QDate(2024, 3, 5));
+    QCOMPARE(q.field("d").asDateTime().time(), QTime(0, 0));
+    QCOMPARE(q.field("TXT").asString(), QStringLiteral("20240305"));
+}
+
+// Tokyo kept daylight saving time from 1948 to 1951. A wall-clock time in a skipped hour
+// does not exist, so the server moves it to the first minute after the gap; the day stays.
+// Times in the repeated autumn hour and ordinary times come back exactly.
+void TstDatabase::dstGapDateTimeRoundTrips()
+{
+    TestDatabase db;
+    DbQuery q(db.connection());
+    q.add("CREATE TABLE t (k integer, d timestamp with time zone)");
+    q.execSQL();
+    const QList<QPair<QDateTime, QDateTime>> cases = {
+        {QDateTime(QDate(1949, 4, 3), QTime(0, 0)), QDateTime(QDate(1949, 4, 3), QTime(1, 0))},
+        {QDateTime(QDate(1949, 9, 11), QTime(0, 30)), QDateTime(QDate(1949, 9, 11), QTime(0, 30))},
+        {QDateTime(QDate(2024, 3, 5), QTime(10, 30)), QDateTime(QDate(2024, 3, 5), QTime(10, 30))},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        q.clear();
+        q.add("INSERT INTO t VALUES (:K, :D)");
+        q.setInteger("K", i);
+        q.setDateTime("D", cases[i].first);
+        q.execSQL();
+    }
+    q.clear();
+    q.add("INSERT INTO t VALUES (9, TO_TIMESTAMP(:B, 'YYYY-MM-DD'))");
+    q.setText("B", QStringLiteral("1949-04-03"));
+    q.execSQL();
+
+    q.clear();
+    q.add("SELECT k, d FROM t ORDER BY k");
+    q.open();
+    for (const auto &c : cases) {
+        const QDateTime expected(c.second.date(), c.second.time(), Qt::UTC);
+        QCOMPARE(q.field("d").asDateTime(), expected);
+        q.next();
+    }
+    QCOMPARE(q.field("d").asDate(), QDate(1949, 4, 3));
+}
+
+void TstDatabase::rowsAffected()
+{
+    TestDatabase db;
+    DbQuery q(db.connection());
+    q.add("CREATE TABLE t (k integer)");
+    q.execSQL();
+    q.clear();
+    q.add("INSERT INTO t SELECT g FROM generate_series(1, 5) g");
+    QCOMPARE(q.execSQL(), 5);
+    q.clear();
+    q.add("UPDATE t SET k = k + 1 WHERE k > :K");
+    q.setInteger("K", 2);
+    QCOMPARE(q.execSQL(), 3);
+}
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

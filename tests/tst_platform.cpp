@@ -1,0 +1,199 @@
+#include "AppPaths.h"
+#include "Cp932.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "DbError.h"
+#include "IniFile.h"
+#include "RecordSetModel.h"
+#include "SqlParams.h"
+#include "TextTrim.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TstPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void positionalSql_data();
+    void positionalSql();
+    void modelSortsLargeSetStablyInMemory();
+    void modelFilterCurrentRowAndLocate();
+    void dialogScriptRecordsAndAnswers();
+    void errorGuardReportsTheTwoStandardTexts();
+    void iniFileKeepsValuesAndIsPrivate();
+    void cp932RoundTripAndMapping();
+    void cp932DecodeFileAndCuts();
+    void trimKeepsIdeographicSpace();
+};
+
+void TstPlatform::positionalSql_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("plain") << "SELECT * FROM T WHERE A = :A AND B=:b_2"
+                           << "SELECT * FROM T WHERE A = ? AND B=?" << QStringList{"A", "B_2"};
+    QTest::newRow("twice") << "SELECT :X, :X" << "SELECT ?, ?" << QStringList{"X", "X"};
+    QTest::newRow("literal") << "SELECT ':NAME', '10:30', 'it''s :Y', :Z"
+                             << "SELECT ':NAME', '10:30', 'it''s :Y', ?" << QStringList{"Z"};
+    QTest::newRow("cast") << "SELECT :A::text, \"col:B\"" << "SELECT ?::text, \"col:B\"" << QStringList{"A"};
+    QTest::newRow("comment") << "SELECT 1 -- :A\n, :B" << "SELECT 1 -- :A\n, ?" << QStringList{"B"};
+    QTest::newRow("time") << "SELECT TO_TIMESTAMP(:D || '10:30', 'YYYYMMDDHH24:MI')"
+                          << "SELECT TO_TIMESTAMP(? || '10:30', 'YYYYMMDDHH24:MI')" << QStringList{"D"};
+}
+
+void TstPlatform::positionalSql()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, names);
+    const PositionalSql p = toPositionalSql(sql);
+    QCOMPARE(p.sql, expected);
+    QCOMPARE(p.names, names);
+}
+
+void TstPlatform::modelSortsLargeSetStablyInMemory()
+{
+    const int n = 100000;
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        rows.push_back({i, QStringLiteral("名前%1").arg((i * 7919) % 1000, 4, 10, QChar(u'0'))});
+    RecordSetModel model;
+    model.setRecordSet(RecordSet({"NO", "NAME"}, rows));
+
+    QElapsedTimer timer;
+    timer.start();
+    model.sortByField("name", Qt::AscendingOrder);
+    QVERIFY2(timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    for (int r = 1; r < n; ++r) {
+        const QString a = model.field(r - 1, "NAME").asString(), b = model.field(r, "NAME").asString();
+        QVERIFY(a <= b);
+        if (a == b)
+            QVERIFY(model.field(r - 1, "NO").asInteger() < model.field(r, "NO").asInteger()); // stable
+    }
+    model.sortByField("NO", Qt::DescendingOrder);
+    QCOMPARE(model.field(0, "NO").asInteger(), n - 1);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QString::number(n - 1));
+}
+
+void TstPlatform::modelFilterCurrentRowAndLocate()
+{
+    RecordSetModel model;
+    QSignalSpy spy(&model, &RecordSetModel::currentRowChanged);
+    model.setRecordSet(RecordSet({"K", "DEL"}, {{1, 0}, {2, 1}, {3, 0}, {4, QVariant()}}));
+    QCOMPARE(model.currentRow(), 0);
+    QCOMPARE(spy.count(), 1);
+    model.setFilter([](const RecordSet &rs, int r) { return rs.field(r, "DEL").asInteger() == 0; });
+    QCOMPARE(model.rowCount(), 3);
+    QVERIFY(model.locate("k", 3));
+    QCOMPARE(model.currentField("K").asInteger(), 3);
+    QVERIFY(!model.locate("K", 2)); // filtered out
+    model.sortByField("K", Qt::DescendingOrder);
+    QCOMPARE(model.currentField("K").asInteger(), 3); // the current record stays current
+    QCOMPARE(model.field(0, "K").asInteger(), 4);
+    model.setFilter({});
+    QCOMPARE(model.rowCount(), 4);
+    model.setRecordSet(RecordSet({"K"}, {}));
+    QCOMPARE(model.currentRow(), -1);
+    QVERIFY(model.currentField("K").isNull());
+}
+
+void TstPlatform::dialogScriptRecordsAndAnswers()
+{
+    Dialogs::setApplicationTitle(QStringLiteral("身体拘束管理支援「Kovo」"));
+    Dialogs::Script script;
+    script.answer(false);
+    QVERIFY(!Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")));
+    QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("もう一度？"))); // empty queue: Yes
+    Dialogs::warning(nullptr, "W", QStringLiteral("警告"));
+    Dialogs::message(nullptr, QStringLiteral("普通"));
+    QCOMPARE(script.shown().size(), 4);
+    QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
+    QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Question);
+    QCOMPARE(script.shown()[0].buttons, (QStringList{"はい(&Y)", "いいえ(&N)"}));
+    QCOMPARE(script.shown()[2].icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown()[2].buttons, QStringList{"OK"});
+    QCOMPARE(script.shown()[3].caption, QStringLiteral("身体拘束管理支援「Kovo」"));
+    QCOMPARE(script.shown()[3].icon, Dialogs::Icon::None);
+    QCOMPARE(script.texts().last(), QStringLiteral("普通"));
+}
+
+void TstPlatform::errorGuardReportsTheTwoStandardTexts()
+{
+    Dialogs::Script script;
+    QVERIFY(ErrorGuard::run(nullptr, nullptr, [] {}));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw DbError("ERROR: boom"); }));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw std::runtime_error("bad"); }));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw SilentAbort(); }));
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ERROR: boom"),
+                                          QStringLiteral("予期せぬエラーが発生しました: bad")}));
+}
+
+void TstPlatform::iniFileKeepsValuesAndIsPrivate()
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/cfg/OVO2";
+    IniFile ini(folder + "/ovo2.ini");
+    QString value = "untouched";
+    QVERIFY(!ini.exists());
+    QVERIFY(!ini.readString("OVODB", "SOURCE", value));
+    QCOMPARE(value, QStringLiteral("untouched"));
+
+    QVERIFY(ini.writeString("OVODB", "SOURCE", "a,b"));
+    QVERIFY(ini.writeInteger("Kovo", "Days", 30));
+    QVERIFY(ini.writeString("kovo", "NAME", QStringLiteral("病棟 ;=x")));
+    QVERIFY(ini.readString("ovodb", "source", value));
+    QCOMPARE(value, QStringLiteral("a,b"));
+    int days = 0;
+    QVERIFY(ini.readInteger("KOVO", "DAYS", days));
+    QCOMPARE(days, 30);
+    QCOMPARE(ini.readString("KOVO", "name", QString()), QStringLiteral("病棟 ;=x"));
+    QVERIFY(ini.writeString("OVODB", "Source", "c"));
+    QCOMPARE(ini.readString("OVODB", "SOURCE", QString()), QStringLiteral("c"));
+    QVERIFY(ini.deleteKey("OVODB", "SOURCE"));
+    QVERIFY(!ini.readString("OVODB", "SOURCE", value));
+
+    QCOMPARE(QFile::permissions(ini.path()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFile::permissions(folder) & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+void TstPlatform::cp932RoundTripAndMapping()
+{
+    const QString text = QStringLiteral("髙橋①～ーｱｲｳ ABC");
+    const QByteArray bytes = Cp932::encode(text);
+    QCOMPARE(bytes.left(4), QByteArray("\xFB\xFC\x8B\xB4", 4)); // 髙 in the IBM extension rows
+    QCOMPARE(Cp932::decode(bytes), text);
+
+    // JIS forms map to the Windows forms CP932 has; anything else becomes "?".
+    QCOMPARE(Cp932::encode(QStringLiteral("\u301C\u2212\u2016\u00A2\u00A3\u00AC\u2014")),
+             Cp932::encode(QStringLiteral("\uFF5E\uFF0D\u2225\uFFE0\uFFE1\uFFE2\u2015")));
+    QCOMPARE(Cp932::encode(QStringLiteral("a\u00E9b😀c")), QByteArray("a?b?c"));
+    QCOMPARE(Cp932::decode(QByteArray("a\x81\x00z", 4)).at(0), QChar(u'a'));
+    QVERIFY(Cp932::decode(QByteArray("a\xFFz")).contains(QChar(0xFFFD)));
+}
+
+void TstPlatform::cp932DecodeFileAndCuts()
+{
+    QCOMPARE(Cp932::decodeFile(QByteArray("\xEF\xBB\xBF") + QStringLiteral("患者").toUtf8()), QStringLiteral("患者"));
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar c : QStringLiteral("患者"))
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    QCOMPARE(Cp932::decodeFile(utf16), QStringLiteral("患者"));
+    QCOMPARE(Cp932::decodeFile(Cp932::encode(QStringLiteral("患者"))), QStringLiteral("患者"));
+
+    QCOMPARE(Cp932::byteLength(QStringLiteral("山田ﾀﾛｳ")), 7);
+    QCOMPARE(Cp932::leftBytes(QStringLiteral("山田太郎"), 5), QStringLiteral("山田"));
+    QCOMPARE(Cp932::leftBytes(QStringLiteral("ab山"), 3), QStringLiteral("ab"));
+    QCOMPARE(Cp932::leftBytes(QStringLiteral("a😀b"), 2), QStringLiteral("a😀"));
+}
+
+void TstPlatform::trimKeepsIdeographicSpace()
+{
+    QCOMPARE(trimBlanks(QStringLiteral(" \t\r\n\u3000山田\u3000 \x01")), QStringLiteral("\u3000山田\u3000"));
+    QCOMPARE(trimBlanks(QStringLiteral("   ")), QString());
+}
+
+QTEST_MAIN(TstPlatform)
+#include "tst_platform.moc"
