@@ -1,0 +1,194 @@
+#include "DBGridEx.h"
+
+#include "RecordSetModel.h"
+
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+// Cells are painted flat: background, then the text clipped to the cell, in the colours
+// that the window's handler chose.
+class TDBGridEx::CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(TDBGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &pal = m_grid->palette();
+        CellStyle style{selected ? pal.color(QPalette::Active, QPalette::Highlight)
+                                 : pal.color(QPalette::Base),
+                        selected ? pal.color(QPalette::Active, QPalette::HighlightedText)
+                                 : pal.color(QPalette::Text),
+                        m_grid->font()};
+        if (m_grid->m_drawColumnCell)
+            m_grid->m_drawColumnCell(index.row(), index.column(), selected, style);
+
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->fillRect(option.rect, style.background);
+        painter->setFont(style.font);
+        painter->setPen(style.text);
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0),
+                          int(m_grid->cellAlignment(index.column())) | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    TDBGridEx *m_grid;
+};
+
+// Column titles: a vertical gradient from white to the inactive caption colour, a silver
+// line on the left edge and the caption inside a one-pixel margin.
+class TDBGridEx::TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(TDBGridEx *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setSortIndicatorShown(false);
+        setHighlightSections(false);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        painter->save();
+        QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+        gradient.setColorAt(0, titleTopColour());
+        gradient.setColorAt(1, titleBottomColour());
+        painter->fillRect(rect, gradient);
+        painter->setPen(QColor(0xC0, 0xC0, 0xC0));
+        painter->drawLine(rect.left(), rect.top() + 1, rect.left(), rect.bottom() - 1);
+        painter->setFont(font());
+        painter->setPen(palette().color(QPalette::ButtonText));
+        const QString caption = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString()
+                                        : QString();
+        painter->drawText(rect.adjusted(2, 2, -2, -2),
+                          int(m_grid->titleAlignment(logicalIndex)) | Qt::AlignVCenter | Qt::TextSingleLine,
+                          caption);
+        painter->restore();
+    }
+
+private:
+    TDBGridEx *m_grid;
+};
+
+TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent)
+{
+    auto *header = new TitleHeader(this);
+    setHorizontalHeader(header);
+    connect(header, &QHeaderView::sectionClicked, this, &TDBGridEx::titleClick);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+}
+
+QColor TDBGridEx::titleTopColour()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+
+// The inactive caption gradient colour of the default desktop scheme.
+QColor TDBGridEx::titleBottomColour()
+{
+    return QColor(0xD7, 0xE4, 0xF2);
+}
+
+void TDBGridEx::setRecordSetModel(RecordSetModel *model)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    setModel(model);
+    if (!model)
+        return;
+    connect(model, &RecordSetModel::currentRowChanged, this, &TDBGridEx::selectModelRow);
+    selectModelRow(model->currentRow());
+}
+
+void TDBGridEx::setOnDrawColumnCell(DrawColumnCell handler)
+{
+    m_drawColumnCell = std::move(handler);
+    viewport()->update();
+}
+
+void TDBGridEx::setColumnAlignment(int column, Qt::Alignment cells, Qt::Alignment title)
+{
+    m_cellAlignment[column] = cells & Qt::AlignHorizontal_Mask;
+    m_titleAlignment[column] = title & Qt::AlignHorizontal_Mask;
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+Qt::Alignment TDBGridEx::cellAlignment(int column) const
+{
+    return m_cellAlignment.value(column, Qt::AlignLeft);
+}
+
+Qt::Alignment TDBGridEx::titleAlignment(int column) const
+{
+    return m_titleAlignment.value(column, Qt::AlignLeft);
+}
+
+void TDBGridEx::setTitleFont(const QFont &font)
+{
+    horizontalHeader()->setFont(font);
+}
+
+int TDBGridEx::currentRow() const
+{
+    return m_model ? m_model->currentRow() : -1;
+}
+
+// One record per wheel step, up for a positive delta and down otherwise, whatever the
+// size of the delta; the grid does not scroll by pages.
+void TDBGridEx::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (!m_model || m_model->isEmpty())
+        return;
+    const int step = event->angleDelta().y() > 0 ? -1 : 1;
+    const int row = std::clamp(m_model->currentRow() + step, 0, m_model->rowCount() - 1);
+    m_model->setCurrentRow(row);
+}
+
+void TDBGridEx::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_model && !m_syncing && current.isValid())
+        m_model->setCurrentRow(current.row());
+}
+
+void TDBGridEx::selectModelRow(int row)
+{
+    if (!m_model)
+        return;
+    m_syncing = true;
+    if (row < 0) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    } else {
+        const int column = std::max(0, currentIndex().column());
+        const QModelIndex index = m_model->index(row, column);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                     | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_syncing = false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QTableView>
+#include <functional>
+
+class RecordSetModel;
+
+// A read-only list over a record set model: whole rows are selected, the model's current
+// row and the grid's selected row follow each other, the column titles are painted with a
+// light gradient and a click on a title is handed to the window (the grid never sorts on
+// its own). One wheel step moves the current row by one record.
+class TDBGridEx : public QTableView {
+    Q_OBJECT
+public:
+    // Colours and font of one cell, filled in with the defaults before the window's
+    // handler may change them.
+    struct CellStyle {
+        QColor background;
+        QColor text;
+        QFont font;
+    };
+    // row is the shown row of the model, column the grid column.
+    using DrawColumnCell = std::function<void(int row, int column, bool selected, CellStyle &style)>;
+
+    explicit TDBGridEx(QWidget *parent = nullptr);
+
+    void setRecordSetModel(RecordSetModel *model);
+    RecordSetModel *recordSetModel() const { return m_model; }
+
+    void setOnDrawColumnCell(DrawColumnCell handler);
+    // Alignment of a column's cells and of its title (left by default).
+    void setColumnAlignment(int column, Qt::Alignment cells, Qt::Alignment title);
+    Qt::Alignment cellAlignment(int column) const;
+    Qt::Alignment titleAlignment(int column) const;
+    void setTitleFont(const QFont &font);
+
+    // Colours of the title gradient, top and bottom.
+    static QColor titleTopColour();
+    static QColor titleBottomColour();
+
+    // The current row of the model, or -1.
+    int currentRow() const;
+
+signals:
+    void titleClick(int column);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    class CellDelegate;
+    class TitleHeader;
+    friend class CellDelegate;
+
+    void selectModelRow(int row);
+
+    RecordSetModel *m_model = nullptr;
+    DrawColumnCell m_drawColumnCell;
+    QHash<int, Qt::Alignment> m_cellAlignment;
+    QHash<int, Qt::Alignment> m_titleAlignment;
+    bool m_syncing = false;
+};
