@@ -46,7 +46,11 @@ QString DbConnection::connectionString(const QString &dataSource, const QString 
         for (QChar c : name)
             if (special.contains(c))
                 throw DbError(QStringLiteral("invalid character in data source or user name: %1").arg(name));
-    QString s = QStringLiteral("DSN=%1;UID=%2;PWD=%3").arg(dataSource, user, braceQuoted(password));
+    QString s = QStringLiteral("DSN=%1;UID=%2").arg(dataSource, user);
+    // Without a password of its own the data source supplies one (its own entry or the
+    // libpq password file); an empty PWD would override it.
+    if (!password.isEmpty())
+        s += QStringLiteral(";PWD=%1").arg(braceQuoted(password));
     if (!database.isEmpty())
         s += QStringLiteral(";DATABASE=%1").arg(database);
     return s;

@@ -13,7 +13,8 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     // Connects to the data source; database may name another database of the same
-    // server than the data source's own. Throws DbError.
+    // server than the data source's own. An empty password lets the data source supply
+    // it (its own entry or the libpq password file). Throws DbError.
     void open(const QString &dataSource, const QString &password,
               const QString &user = QStringLiteral("postgres"),
               const QString &database = QString());
@@ -31,7 +32,8 @@ public:
 
     QSqlDatabase database() const;
 
-    // ODBC connection string; the password is brace-quoted with "}" doubled.
+    // ODBC connection string; the password is brace-quoted with "}" doubled and left out
+    // when empty.
     static QString connectionString(const QString &dataSource, const QString &user,
                                     const QString &password, const QString &database);
 

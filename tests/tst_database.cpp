@@ -14,6 +14,7 @@ private slots:
     void errorCarriesServerText();
     void passwordWithSemicolonAndBraceConnects();
     void unreachableDataSourceFails();
+    void dataSourceSuppliesPasswordFromFile();
     void datesKeepTheirDayInClientZone();
     void dstGapDateTimeRoundTrips();
     void rowsAffected();
@@ -131,6 +132,20 @@ void TstDatabase::passwordWithSemicolonAndBraceConnects()
     DbConnection wrong;
     QVERIFY_THROWS_EXCEPTION(DbError, wrong.open(TestDatabase::dataSource(), QStringLiteral("nope")));
     QVERIFY(!wrong.isOpen());
+}
+
+void TstDatabase::dataSourceSuppliesPasswordFromFile()
+{
+    QTemporaryDir folder;
+    qputenv("PGPASSFILE", QFile::encodeName(folder.filePath("none")));
+    DbConnection without;
+    QVERIFY_THROWS_EXCEPTION(DbError, without.open(TestDatabase::dataSource(), QString()));
+
+    TestDatabase::writePasswordFile(folder.path());
+    DbConnection c;
+    c.open(TestDatabase::dataSource(), QString());
+    QVERIFY(c.isOpen());
+    qunsetenv("PGPASSFILE");
 }
 
 void TstDatabase::unreachableDataSourceFails()

@@ -1,10 +1,13 @@
 #include "TestDatabase.h"
 
+#include "DatabaseSetup.h"
 #include "DbError.h"
 #include "DbQuery.h"
+#include "SetupSettings.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QFile>
 
 QString TestDatabase::dataSource()
 {
@@ -28,17 +31,58 @@ void TestDatabase::execOnServer(const QString &sql)
     q.execSQL();
 }
 
-TestDatabase::TestDatabase()
+QString TestDatabase::writePasswordFile(const QString &folder)
+{
+    QString escaped = password();
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+    const QString path = folder + QStringLiteral("/pgpass.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QStringLiteral("127.0.0.1:%1:*:postgres:%2\n")
+                   .arg(qEnvironmentVariable("KOVO_TEST_PORT"), escaped).toUtf8());
+    file.close();
+    qputenv("PGPASSFILE", QFile::encodeName(path));
+    return path;
+}
+
+TestDatabase::TestDatabase(Content content)
 {
     static QAtomicInt counter;
     m_name = QStringLiteral("kovo_t%1_%2")
                  .arg(QCoreApplication::applicationPid())
                  .arg(counter.fetchAndAddRelaxed(1));
     execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
-    m_connection.open(dataSource(), password(), QStringLiteral("postgres"), m_name);
+    try {
+        m_connection.open(dataSource(), password(), QStringLiteral("postgres"), m_name);
+        build(content);
+    } catch (...) {
+        drop();
+        throw;
+    }
 }
 
 TestDatabase::~TestDatabase()
+{
+    drop();
+}
+
+void TestDatabase::build(Content content)
+{
+    if (content == Content::Empty)
+        return;
+    DatabaseSetup setup(m_connection, SetupSettings::initialPassword());
+    if (content == Content::Tables) {
+        setup.createSchema();
+        setup.createMissingTables();
+        return;
+    }
+    if (const auto failure = setup.run())
+        throw DbError(*failure);
+}
+
+void TestDatabase::drop()
 {
     m_connection.close();
     try {

@@ -1,0 +1,389 @@
+#include "DatabaseSetup.h"
+
+#include "DbConnection.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "PasswordHash.h"
+#include "TextTrim.h"
+
+#include <QFile>
+#include <QSet>
+#include <stdexcept>
+
+namespace {
+
+// Warning of a step that failed: a database failure on a new line, any other on the same.
+QString failureText(const QString &what, const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return what + QStringLiteral("\r\nエラー内容: ") + db->text();
+    return what + QStringLiteral("エラー内容: ") + QString::fromUtf8(e.what());
+}
+
+// A master field as an integer parameter; an empty field is NULL.
+void bindInteger(DbQuery &q, const QString &name, const QString &field)
+{
+    if (field.isEmpty()) {
+        q.setNull(name, DbQuery::Type::Integer);
+        return;
+    }
+    bool ok = false;
+    const int value = field.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' は整数ではありません。").arg(field).toStdString());
+    q.setInteger(name, value);
+}
+
+// A master field as a text parameter; an empty field is NULL.
+void bindText(DbQuery &q, const QString &name, const QString &field)
+{
+    if (field.isEmpty())
+        q.setNull(name, DbQuery::Type::Text);
+    else
+        q.setText(name, field);
+}
+
+// The fields of one master line, blanks at both ends removed; the appended ",999" keeps an
+// empty last field.
+QStringList masterFields(const QString &line)
+{
+    QStringList fields;
+    SplitCsvLine(line + QStringLiteral(",999"), fields);
+    for (QString &f : fields)
+        f = trimBlanks(f);
+    return fields;
+}
+
+QString field(const QStringList &fields, int index)
+{
+    return index < fields.size() ? fields.at(index) : QString();
+}
+
+} // namespace
+
+DatabaseSetup::DatabaseSetup(DbConnection &connection, QString initialPassword)
+    : m_connection(connection), m_initialPassword(std::move(initialPassword))
+{
+}
+
+const QStringList &DatabaseSetup::tableNames()
+{
+    static const QStringList names{
+        QStringLiteral("M_SUSER"), QStringLiteral("M_SYSTEM"), QStringLiteral("M_KANJA"),
+        QStringLiteral("M_JSANTEIRD"), QStringLiteral("M_ITEM"), QStringLiteral("D_RESTRAINT"),
+        QStringLiteral("D_RESTRAINTREC"), QStringLiteral("D_SANTEI"),
+        QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("D_SURVEY")};
+    return names;
+}
+
+QString DatabaseSetup::resourceText(const QString &name)
+{
+    QFile file(QStringLiteral(":/setup/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("resource %1 is missing").arg(name).toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList DatabaseSetup::masterLines(const QString &resource)
+{
+    QStringList lines;
+    for (const QString &line : resourceText(resource).split(u'\n'))
+        if (!trimBlanks(line).isEmpty())
+            lines << line;
+    return lines;
+}
+
+void DatabaseSetup::progress(const QString &text)
+{
+    if (onProgress)
+        onProgress(text);
+}
+
+void DatabaseSetup::inTransaction(const std::function<void()> &work)
+{
+    m_connection.beginTrans();
+    try {
+        work();
+        m_connection.commitTrans();
+    } catch (...) {
+        m_connection.rollbackTrans();
+        throw;
+    }
+}
+
+std::optional<QString> DatabaseSetup::run()
+{
+    createSchema();
+    try {
+        createMissingTables();
+    } catch (const std::exception &) {
+        return QStringLiteral("テーブル作成に失敗しました。");
+    }
+    try {
+        migrateRestraintExclusion();
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("テーブル修正対応に失敗しました。"), e);
+    }
+    try {
+        createInitialAdministrator();
+    } catch (const std::exception &) {
+        return QStringLiteral("初期利用者更新に失敗しました。");
+    }
+    try {
+        loadExclusionFeeCodes();
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("算定除外レセ電コード更新に失敗しました。"), e);
+    }
+    try {
+        loadRestraintItems();
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("身体拘束項目マスタ更新に失敗しました。"), e);
+    }
+    progress(QStringLiteral("正常終了"));
+    return std::nullopt;
+}
+
+// The schema is not looked for first: creating it again fails harmlessly.
+void DatabaseSetup::createSchema()
+{
+    progress(QStringLiteral("スキーマ存在チェック中"));
+    progress(QStringLiteral("スキーマ作成中"));
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\""));
+    q.add(QStringLiteral("  AUTHORIZATION postgres;"));
+    q.add(QStringLiteral("GRANT ALL ON SCHEMA \"OVO2\" TO postgres;"));
+    q.add(QStringLiteral("GRANT ALL ON SCHEMA \"OVO2\" TO public;"));
+    try {
+        q.execSQL();
+    } catch (const DbError &) {
+    }
+}
+
+bool DatabaseSetup::tableMissing(const QString &table)
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT * FROM information_schema.tables"));
+    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    q.add(QStringLiteral("   AND table_name = :TBLNM"));
+    q.setText(QStringLiteral("TBLNM"), table);
+    q.open();
+    return q.isEmpty();
+}
+
+// Tables created so far stay when a later one fails.
+void DatabaseSetup::createMissingTables()
+{
+    DbQuery q(m_connection);
+    for (const QString &table : tableNames()) {
+        progress(table + QStringLiteral("存在チェック中"));
+        if (!tableMissing(table))
+            continue;
+        progress(table + QStringLiteral("テーブル作成中"));
+        q.clear();
+        q.add(resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")));
+        q.execSQL();
+    }
+}
+
+void DatabaseSetup::migrateRestraintExclusion()
+{
+    progress(QStringLiteral("テーブル変更箇所対応中…"));
+    inTransaction([this] {
+        widenPasswordColumn();
+        moveOldExclusionDays();
+    });
+}
+
+// Older databases hold passwords in 24 characters, too short for a hash.
+void DatabaseSetup::widenPasswordColumn()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT character_maximum_length AS LEN FROM information_schema.columns"));
+    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    q.add(QStringLiteral("   AND table_name   = 'M_SUSER'"));
+    q.add(QStringLiteral("   AND column_name  = 'PASSW'"));
+    q.open();
+    if (q.isEmpty() || q.field(QStringLiteral("LEN")).isNull() || q.field(QStringLiteral("LEN")).asInteger() >= 255)
+        return;
+    q.clear();
+    q.add(QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(255)"));
+    q.execSQL();
+}
+
+// Older review records carried the exclusion mark of their day (JOGAI, NODAY, JRIYU1); it
+// moves to the exclusion-day table and the columns go. Of several marked records of one
+// case and day the first by RNO wins, so such a pair cannot block every later run.
+void DatabaseSetup::moveOldExclusionDays()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT * FROM information_schema.columns"));
+    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    q.add(QStringLiteral("   AND table_name   = 'D_RESTRAINTREC'"));
+    q.add(QStringLiteral("   AND column_name  = 'JOGAI'"));
+    q.open();
+    if (q.isEmpty())
+        return;
+
+    struct TrecJOGAI {
+        int KNO = 0;
+        QDateTime DTE;
+        int JRIYU = 0;
+        QString INSID;
+        QDateTime INSDTM;
+    };
+    QVector<TrecJOGAI> rows;
+    QSet<QString> days;
+    q.clear();
+    q.add(QStringLiteral("SELECT * FROM \"OVO2\".\"D_RESTRAINTREC\""));
+    q.add(QStringLiteral(" WHERE \"JOGAI\" = 1 AND \"DELKBN\" = 0"));
+    q.add(QStringLiteral(" ORDER BY \"KNO\", \"RNO\""));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        TrecJOGAI r;
+        r.KNO = q.field(QStringLiteral("KNO")).asInteger();
+        r.DTE = q.field(QStringLiteral("DTM")).asDateTime();
+        r.JRIYU = q.field(QStringLiteral("NODAY")).asInteger() == 1 ? 1 : 2;
+        r.INSID = q.field(QStringLiteral("INSID")).asString().left(24);
+        r.INSDTM = q.field(QStringLiteral("INSDTM")).asDateTime();
+        const QString day = QString::number(r.KNO) + u'/' + r.DTE.toString(QStringLiteral("yyyyMMdd"));
+        if (days.contains(day))
+            continue;
+        days.insert(day);
+        rows << r;
+    }
+
+    for (const TrecJOGAI &r : rows) {
+        q.clear();
+        q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\""));
+        q.add(QStringLiteral("(\"KNO\",\"DTE\",\"JRIYU\",\"INSID\",\"INSDTM\") VALUES"));
+        q.add(QStringLiteral("(:KNO,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,TO_TIMESTAMP(:INSDTM,'YYYYMMDDHH24MISS'))"));
+        q.setInteger(QStringLiteral("KNO"), r.KNO);
+        q.setText(QStringLiteral("DTE"), r.DTE.toString(QStringLiteral("yyyyMMdd")));
+        q.setInteger(QStringLiteral("JRIYU"), r.JRIYU);
+        q.setText(QStringLiteral("INSID"), r.INSID);
+        q.setText(QStringLiteral("INSDTM"), r.INSDTM.toString(QStringLiteral("yyyyMMddHHmmss")));
+        q.execSQL();
+    }
+
+    for (const QString &column : {QStringLiteral("JOGAI"), QStringLiteral("NODAY"), QStringLiteral("JRIYU1")}) {
+        q.clear();
+        q.add(QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" DROP COLUMN \"%1\"").arg(column));
+        q.execSQL();
+    }
+}
+
+// A current administrator (deleted or not) means nothing to do; otherwise every row of a
+// user "admin" gives way to one new "admin" with the initial password.
+void DatabaseSetup::createInitialAdministrator()
+{
+    progress(QStringLiteral("利用者マスタ更新中"));
+    inTransaction([this] {
+        hashClearTextPasswords();
+
+        DbQuery q(m_connection);
+        q.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SUSER\" WHERE \"ACTKBN\" = 1 AND \"RANK\" = 2"));
+        q.open();
+        if (!q.isEmpty())
+            return;
+
+        q.clear();
+        q.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SUSER\" WHERE \"USERID\" = 'admin'"));
+        q.open();
+        if (!q.isEmpty()) {
+            q.clear();
+            q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_SUSER\" WHERE \"USERID\" = 'admin'"));
+            q.execSQL();
+        }
+
+        q.clear();
+        q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\",\"RNO\",\"ACTKBN\",\"PASSW\",\"USERKANA\",\"USERNM\",\"RANK\""));
+        q.add(QStringLiteral(" ,\"DELKBN\",\"INSDTM\",\"INSUSERID\",\"UPDDTM\",\"UPDUSERID\")"));
+        q.add(QStringLiteral(" VALUES  (:USERID, 1, 1, :PASSW, :USERKANA, :USERNM, :RANK"));
+        q.add(QStringLiteral(" , 0, NOW(), 'admin', NULL, NULL)"));
+        q.setText(QStringLiteral("USERID"), QStringLiteral("admin"));
+        q.setText(QStringLiteral("PASSW"), PasswordHash::hash(m_initialPassword));
+        q.setText(QStringLiteral("USERKANA"), QStringLiteral("しょきかんりしゃ"));
+        q.setText(QStringLiteral("USERNM"), QStringLiteral("初期管理者"));
+        q.setInteger(QStringLiteral("RANK"), 2);
+        q.execSQL();
+    });
+}
+
+// Passwords of older databases are clear text; each row gets the hash of its password
+// with blanks at both ends removed, the form in which a login compares it.
+void DatabaseSetup::hashClearTextPasswords()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT \"USERID\", \"RNO\", \"PASSW\" FROM \"OVO2\".\"M_SUSER\""));
+    q.open();
+    const RecordSet users = q.records();
+    for (int row = 0; row < users.rowCount(); ++row) {
+        const QString stored = users.field(row, QStringLiteral("PASSW")).asString();
+        if (PasswordHash::isHash(stored))
+            continue;
+        q.clear();
+        q.add(QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = :PASSW"));
+        q.add(QStringLiteral(" WHERE \"USERID\" = :USERID AND \"RNO\" = :RNO"));
+        q.setText(QStringLiteral("PASSW"), PasswordHash::hash(trimBlanks(stored)));
+        q.setText(QStringLiteral("USERID"), users.field(row, QStringLiteral("USERID")).asString());
+        q.setInteger(QStringLiteral("RNO"), users.field(row, QStringLiteral("RNO")).asInteger());
+        q.execSQL();
+    }
+}
+
+// The fee-code master is replaced by the carried rows.
+void DatabaseSetup::loadExclusionFeeCodes()
+{
+    progress(QStringLiteral("算定除外レセ電コードマスタ更新中"));
+    const QStringList lines = masterLines(QStringLiteral("rcM_JSANTEIRD_CSV"));
+    inTransaction([&] {
+        DbQuery q(m_connection);
+        q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_JSANTEIRD\""));
+        q.execSQL();
+        for (const QString &line : lines) {
+            const QStringList f = masterFields(line);
+            q.clear();
+            q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\""));
+            q.add(QStringLiteral("(\"RDCD\", \"RDNM\", \"KBNCD\", \"KBNNO\", \"KBNEDA\") VALUES"));
+            q.add(QStringLiteral("(:RDCD, :RDNM, :KBNCD, :KBNNO, :KBNEDA)"));
+            bindInteger(q, QStringLiteral("RDCD"), field(f, 0));
+            bindText(q, QStringLiteral("RDNM"), field(f, 1));
+            bindText(q, QStringLiteral("KBNCD"), field(f, 2));
+            bindInteger(q, QStringLiteral("KBNNO"), field(f, 3));
+            bindInteger(q, QStringLiteral("KBNEDA"), field(f, 4));
+            q.execSQL();
+        }
+    });
+}
+
+// Missing items are added; items already there keep whatever the hospital made of them.
+void DatabaseSetup::loadRestraintItems()
+{
+    progress(QStringLiteral("身体拘束項目マスタ更新中"));
+    const QStringList lines = masterLines(QStringLiteral("rcM_ITEM_CSV"));
+    inTransaction([&] {
+        DbQuery lookup(m_connection);
+        DbQuery q(m_connection);
+        for (const QString &line : lines) {
+            const QStringList f = masterFields(line);
+            lookup.clear();
+            lookup.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_ITEM\""));
+            lookup.add(QStringLiteral(" WHERE \"ITEMNO\" = :ITEMNO"));
+            lookup.add(QStringLiteral("   AND \"ITEMRNO\" = :ITEMRNO"));
+            bindInteger(lookup, QStringLiteral("ITEMNO"), field(f, 0));
+            bindInteger(lookup, QStringLiteral("ITEMRNO"), field(f, 1));
+            lookup.open();
+            if (!lookup.isEmpty())
+                continue;
+            q.clear();
+            q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_ITEM\""));
+            q.add(QStringLiteral("(\"ITEMNO\", \"ITEMRNO\", \"ITEMNM\", \"DSPKBN\") VALUES"));
+            q.add(QStringLiteral("(:ITEMNO, :ITEMRNO, :ITEMNM, :DSPKBN)"));
+            bindInteger(q, QStringLiteral("ITEMNO"), field(f, 0));
+            bindInteger(q, QStringLiteral("ITEMRNO"), field(f, 1));
+            bindText(q, QStringLiteral("ITEMNM"), field(f, 2));
+            bindInteger(q, QStringLiteral("DSPKBN"), field(f, 3));
+            q.execSQL();
+        }
+    });
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class DbConnection;
+
+// Prepares a database for the application: schema "OVO2", the ten tables from the
+// definition scripts carried as resources, the migration of the older review-record
+// table, the initial administrator and the two master tables. Every step may run again
+// on a database that it has already prepared.
+class DatabaseSetup {
+public:
+    DatabaseSetup(DbConnection &connection, QString initialPassword);
+
+    // Called with the progress text before each piece of work.
+    std::function<void(const QString &)> onProgress;
+
+    // Runs every step in order. The first step that fails stops the run (the steps done
+    // so far keep their effect) and its warning text is returned; nothing on success.
+    std::optional<QString> run();
+
+    // The steps, each throwing DbError or std::exception on failure. The transactional
+    // ones (migration, administrator, fee codes, items) roll back completely.
+    void createSchema();        // a failure (the schema exists) is ignored
+    void createMissingTables();
+    void migrateRestraintExclusion();
+    void createInitialAdministrator();
+    void loadExclusionFeeCodes();
+    void loadRestraintItems();
+
+    bool tableMissing(const QString &table);
+
+    // The ten tables in the order they are created.
+    static const QStringList &tableNames();
+    // One of the texts carried by the program: "rc" + table + "_CR" (definition script),
+    // "rcM_JSANTEIRD_CSV" or "rcM_ITEM_CSV" (master rows).
+    static QString resourceText(const QString &name);
+
+private:
+    void progress(const QString &text);
+    void inTransaction(const std::function<void()> &work);
+    void widenPasswordColumn();
+    void moveOldExclusionDays();
+    void hashClearTextPasswords();
+    static QStringList masterLines(const QString &resource);
+
+    DbConnection &m_connection;
+    QString m_initialPassword;
+};
+
+// Splits one line of the master files into its fields: a field that starts with a double
+// quote is a quoted string (a doubled quote stands for one), any other runs up to the
+// next comma or control character; control characters around fields and after commas are
+// skipped. An empty last field after a final comma is lost, so callers append ",999".
+void SplitCsvLine(const QString &line, QStringList &fields);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// What the setup tool reads from the settings folder of the user (never writes):
+//
+// - "ovo2.ini", the application's settings file: the data source name, key SOURCE of
+//   section OVODB, offered in the data source field.
+// - "prjKovoUpd.ini", the tool's own settings file, written by the administrator when
+//   wanted:
+//       [ADMIN]
+//       INITPASS=<password>
+//   the password that the initial administrator "admin" gets when the tool creates that
+//   user. Missing file, key or an empty value: the documented default "kovo". The
+//   password is stored only as a hash; the first user must change it after logging in.
+namespace SetupSettings {
+
+// <application-data folder>/OVO2/
+QString settingsFolder();
+// The application's data source name; empty when the folder, file or key is missing.
+QString dataSourceName();
+QString toolSettingsPath();
+QString initialPassword();
+
+} // namespace SetupSettings
