@@ -1,0 +1,704 @@
+// The print engine: printer settings, page recording, drawing and real PDF output.
+#include "Dialogs.h"
+#include "KovoApplication.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+const PageItem *lastItem(const TplCanvas *canvas, PageItem::Kind kind)
+{
+    const auto &items = canvas->page()->items;
+    for (auto it = items.crbegin(); it != items.crend(); ++it)
+        if (it->kind == kind)
+            return &*it;
+    return nullptr;
+}
+
+// Words of a PDF page with their boxes in points, as pdftotext finds them.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Word> words;
+    for (auto m = re.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        words << Word{w.captured(5), w.captured(1).toDouble(), w.captured(2).toDouble(),
+                      w.captured(3).toDouble(), w.captured(4).toDouble()};
+    }
+    return words;
+}
+
+const Word *findWord(const QList<Word> &words, const QString &text)
+{
+    for (const Word &w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+double mmToPt(double mm)
+{
+    return mm * 72.0 / 25.4;
+}
+
+} // namespace
+
+class TstPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void roundoffRoundsHalfAwayFromZero_data();
+    void roundoffRoundsHalfAwayFromZero();
+    void paperGeometry_data();
+    void paperGeometry();
+    void fontSizeInPageUnits_data();
+    void fontSizeInPageUnits();
+
+    void printerNamesMatchExactlyThenLongest();
+    void applicationSequenceEndsOnDefaultA4();
+    void snapshotFileRoundTrip();
+    void copiesAndCollation();
+
+    void beginDocState();
+    void settingsCarryOverNewPage();
+    void pageCountAndRange();
+    void secondBeginDoc();
+    void clippingAtOffsets();
+    void previewImageOnPaperBackground();
+
+    void linesAndBoxes();
+    void penStyleRules();
+    void anchoredText_data();
+    void anchoredText();
+    void boxedText_data();
+    void boxedText();
+    void ampersandPrintsAsItself();
+    void widthConversions();
+
+    void noPrinterLaysOutA4InOrientation();
+    void printRefusals();
+    void printToPdf();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstPrint::init()
+{
+    PrinterObject::setQueuesForTesting(std::nullopt);
+}
+
+void TstPrint::cleanup()
+{
+    PrinterObject::setQueuesForTesting(std::nullopt);
+}
+
+void TstPrint::roundoffRoundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2.5") << 2.5 << 3;
+    QTest::newRow("-2.5") << -2.5 << -3;
+    QTest::newRow("2.4") << 2.4 << 2;
+    QTest::newRow("-0.4") << -0.4 << 0;
+    QTest::newRow("0.5") << 0.5 << 1;
+    QTest::newRow("12.5") << 12.5 << 13;
+}
+
+void TstPrint::roundoffRoundsHalfAwayFromZero()
+{
+    QFETCH(double, x);
+    QFETCH(int, expected);
+    QCOMPARE(TCustomplPrev::Roundoff(x), expected);
+    // Round (ties to even) differs exactly on the halves.
+    if (std::abs(x - std::trunc(x)) == 0.5 && int(std::trunc(x)) % 2 == 0)
+        QVERIFY(int(std::nearbyint(x)) != expected);
+}
+
+void TstPrint::paperGeometry_data()
+{
+    QTest::addColumn<int>("paperW");
+    QTest::addColumn<int>("paperH");
+    QTest::addColumn<QList<int>>("strips"); // left, top, right, bottom in device pixels
+    QTest::addColumn<bool>("inverse");
+    QTest::addColumn<QList<int>>("expected"); // PaperW, PaperH, Left, Top, Right, Bottom, PageW, PageH
+
+    QTest::newRow("A4 600 dpi") << 4960 << 7015 << QList<int>{100, 100, 100, 100} << false
+                                << QList<int>{2099, 2969, 43, 43, 2057, 2927, 2015, 2885};
+    QTest::newRow("A4 landscape") << 7015 << 4960 << QList<int>{100, 100, 100, 100} << false
+                                  << QList<int>{2969, 2099, 43, 43, 2927, 2057, 2885, 2015};
+    QTest::newRow("uneven strips") << 4960 << 7015 << QList<int>{100, 50, 150, 80} << false
+                                   << QList<int>{2099, 2969, 43, 22, 2036, 2936, 1993, 2914};
+    QTest::newRow("inverse print") << 4960 << 7015 << QList<int>{100, 50, 150, 80} << true
+                                   << QList<int>{2099, 2969, 64, 34, 2057, 2948, 1993, 2914};
+}
+
+void TstPrint::paperGeometry()
+{
+    QFETCH(int, paperW);
+    QFETCH(int, paperH);
+    QFETCH(QList<int>, strips);
+    QFETCH(bool, inverse);
+    QFETCH(QList<int>, expected);
+    DeviceGeometry d;
+    d.xResolution = d.yResolution = 600;
+    d.paperWidth = paperW;
+    d.paperHeight = paperH;
+    d.leftOffset = strips[0];
+    d.topOffset = strips[1];
+    d.pageWidth = paperW - strips[0] - strips[2];
+    d.pageHeight = paperH - strips[1] - strips[3];
+    const auto g = TCustomplPrev::paperGeometry(d, inverse);
+    QCOMPARE((QList<int>{g.PaperWidth, g.PaperHeight, g.LeftOffset, g.TopOffset, g.RightOffset, g.BottomOffset,
+                         g.PageWidth, g.PageHeight}),
+             expected);
+}
+
+void TstPrint::fontSizeInPageUnits_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::addColumn<int>("height");
+    QTest::newRow("10.5") << 10.5 << -37;
+    QTest::newRow("9") << 9.0 << -32;
+    QTest::newRow("12") << 12.0 << -42;
+    QTest::newRow("8") << 8.0 << -28;
+    QTest::newRow("0") << 0.0 << 0;
+}
+
+void TstPrint::fontSizeInPageUnits()
+{
+    QFETCH(double, points);
+    QFETCH(int, height);
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontSize(points);
+    QCOMPARE(prev.Canvas()->font().height, height);
+    prev.EndDoc();
+}
+
+void TstPrint::printerNamesMatchExactlyThenLongest()
+{
+    PrinterObject::setQueuesForTesting(QStringList{"Office", "Office2", "Lab"});
+    QCOMPARE(TplSetPrinter::FindPrinterName("office"), QString("Office"));
+    QCOMPARE(TplSetPrinter::FindPrinterName("Office2 on ne01:"), QString("Office2"));
+    QCOMPARE(TplSetPrinter::FindPrinterName("Office on ne02:"), QString("Office"));
+    QCOMPARE(TplSetPrinter::IndexOfPrinter("Office2"), 1);
+    QCOMPARE(TplSetPrinter::FindPrinterName(""), QString());
+    QCOMPARE(TplSetPrinter::IndexOfPrinter("Kitchen"), -1);
+
+    TplSetPrinter printer;
+    int changes = 0;
+    printer.OnPrinterChange = [&](QObject *) { ++changes; };
+    printer.setPrinterName("Office2 on ne01:");
+    QCOMPARE(printer.PrinterName(), QString("Office2"));
+    QCOMPARE(PrinterObject::instance().printerName(), QString("Office2"));
+    printer.setPrinterName("Office2");
+    QCOMPARE(changes, 1);
+    // An unknown name falls back to the default printer, which is the PDF output here.
+    printer.setPrinterName("Kitchen");
+    QCOMPARE(printer.PrinterName(), PrinterObject::pdfPrinterName());
+    QCOMPARE(changes, 2);
+    QCOMPARE(printer.PrinterList(), (QStringList{"Lab", "Office", "Office2", PrinterObject::pdfPrinterName()}));
+}
+
+void TstPrint::applicationSequenceEndsOnDefaultA4()
+{
+    PrinterObject::setQueuesForTesting(QStringList{"Office", "Lab"});
+    // A stored snapshot of another printer with A3 portrait.
+    TplSetPrinter stored;
+    stored.setPrinterName("Lab");
+    stored.setPaperNumber(8);
+    QCOMPARE(stored.PaperName(), QString("A3"));
+    const QString file = m_dir.filePath("lab.prn");
+    QVERIFY(stored.SaveToFile(file));
+
+    TplSetPrinter printer;
+    QVERIFY(printer.LoadFromFile(file));
+    QCOMPARE(printer.PrinterName(), QString("Lab"));
+    QCOMPARE(printer.PaperNumber(), 8);
+
+    PrinterObject::instance().setPrinterIndex(-1);
+    printer.setPrinterName(PrinterObject::instance().printerName());
+    printer.GetPrinterInfo(false);
+    printer.setPaperNumber(9);
+    printer.setOrientation(poLandscape);
+    printer.CallSetting();
+    const PrinterSettings &now = PrinterObject::instance().settings();
+    QCOMPARE(now.printerName, PrinterObject::pdfPrinterName());
+    QCOMPARE(now.paperNumber, 9);
+    QVERIFY(now.landscape);
+    QCOMPARE(printer.PaperName(), QString("A4"));
+    QVERIFY(printer.PaperWidth() > printer.PaperHeight());
+    // A paper the printer does not offer changes nothing.
+    QVERIFY(!printer.SetPaperNumber(9999));
+    QCOMPARE(printer.PaperNumber(), 9);
+}
+
+void TstPrint::snapshotFileRoundTrip()
+{
+    TplSetPrinter printer;
+    printer.setPrinterName(PrinterObject::pdfPrinterName());
+    printer.setOrientation(poLandscape);
+    printer.setPaperNumber(11); // A5
+    const auto before = printer.saveState();
+    QVERIFY(!printer.LoadFromFile(m_dir.filePath("missing.prn")));
+    QCOMPARE(printer.saveState(), before);
+    const QString file = m_dir.filePath("a5.prn");
+    QVERIFY(printer.SaveToFile(file));
+
+    TplSetPrinter other;
+    QVERIFY(other.LoadFromFile(file));
+    QCOMPARE(other.Orientation(), poLandscape);
+    QCOMPARE(other.PaperName(), QString("A5"));
+}
+
+void TstPrint::copiesAndCollation()
+{
+    TplSetPrinter printer;
+    printer.setPrinterName(PrinterObject::pdfPrinterName());
+    printer.setCollate(1);
+    QCOMPARE(printer.Collate(), 0); // one copy: nothing to collate
+    printer.setCopies(3);
+    printer.setCollate(1);
+    QCOMPARE(printer.Collate(), 1);
+    printer.setCopies(1);
+    QCOMPARE(printer.Collate(), 0);
+    QCOMPARE(printer.Copies(), 1);
+}
+
+void TstPrint::beginDocState()
+{
+    TplPrev prev;
+    QCOMPARE(prev.DrawType(), dtNone);
+    QVERIFY(!prev.Canvas());
+    prev.BeginDoc();
+    QVERIFY(prev.Canvas());
+    QCOMPARE(prev.DrawType(), dtCont);
+    QCOMPARE(prev.Canvas()->font().height, -37);
+    QCOMPARE(prev.Canvas()->brush().style, Qt::NoBrush);
+    QCOMPARE(prev.PageNumber(), 1);
+    QCOMPARE(prev.PrintFromPage(), 1);
+    QCOMPARE(prev.ViewWidth(), prev.PaperWidth());
+    prev.EndDoc();
+    QVERIFY(!prev.Canvas());
+}
+
+void TstPrint::settingsCarryOverNewPage()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontSize(12);
+    prev.FontName("ＭＳ 明朝");
+    prev.LineWidth(3);
+    prev.BrushColor(QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(prev.Canvas()->brush().style, Qt::SolidPattern);
+    prev.Rectangle(100, 500, 200, 300);
+    QCOMPARE(lastItem(prev.Canvas(), PageItem::Rectangle)->brush.color(), QColor(0xE0, 0xE0, 0xE0));
+    // Anchored text leaves the brush clear.
+    prev.TextOutLT(100, 100, "見出し");
+    QCOMPARE(prev.Canvas()->brush().style, Qt::NoBrush);
+    prev.BrushColor(QColor(0xE0, 0xE0, 0xE0));
+    prev.NewPage();
+    const TplCanvas *c = prev.Canvas();
+    QCOMPARE(c->font().height, -42);
+    QCOMPARE(c->font().name, QString("ＭＳ 明朝"));
+    QCOMPARE(c->pen().width, 3);
+    QCOMPARE(c->brush().color, QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(c->brush().style, Qt::NoBrush); // clear again at every page start
+    prev.Rectangle(100, 500, 200, 300);
+    QCOMPARE(lastItem(c, PageItem::Rectangle)->brush.style(), Qt::NoBrush);
+    prev.EndDoc();
+}
+
+void TstPrint::pageCountAndRange()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    for (int page = 2; page <= 4; ++page) {
+        prev.TextOutLT(100, 100, QString("頁%1").arg(page - 1));
+        prev.NewPage();
+    }
+    prev.TextOutLT(100, 100, "頁4");
+    prev.EndDoc();
+    QCOMPARE(prev.PageCount(), 4);
+    QCOMPARE(prev.PageNumber(), 1);
+    QCOMPARE(prev.PrintFromPage(), 1);
+    QCOMPARE(prev.PrintToPage(), 4);
+    // Each page holds only what was drawn on it.
+    for (int page = 1; page <= 4; ++page) {
+        const auto image = prev.GetMetaImage(page);
+        const auto &shown = image->items.last();
+        QCOMPARE(shown.kind, PageItem::Page);
+        QCOMPARE(shown.page->items.size(), 1);
+        QCOMPARE(shown.page->items.first().text, QString("頁%1").arg(page));
+    }
+    QCOMPARE(prev.PageNumber(), 1); // rendering does not move the current page
+
+    TplPrev single;
+    single.BeginDoc();
+    single.EndDoc();
+    QCOMPARE(single.PageCount(), 1);
+}
+
+void TstPrint::secondBeginDoc()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.NewPage();
+    prev.NewPage();
+    // Starting another document inside this one is refused; this one goes on.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, prev.BeginDoc());
+    QCOMPARE(prev.PageNumber(), 3);
+    prev.TextOutLT(0, 0, "三頁目");
+    prev.EndDoc();
+    QCOMPARE(prev.PageCount(), 3);
+
+    prev.BeginDoc();
+    prev.TextOutLT(0, 0, "新しい文書");
+    prev.EndDoc();
+    QCOMPARE(prev.PageCount(), 1);
+    QCOMPARE(prev.GetMetaImage(3)->items.last().page->items.first().text, QString("新しい文書"));
+}
+
+void TstPrint::clippingAtOffsets()
+{
+    PrinterObject::setQueuesForTesting(QStringList{"Office"}, true, QMarginsF(5, 5, 5, 5));
+    TplSetPrinter printer;
+    printer.setPrinterName("Office");
+    printer.setPaperNumber(9);
+    TplPrev prev;
+    prev.setplSetPrinter(&printer);
+    prev.BeginDoc();
+    QCOMPARE(prev.LeftOffset(), 50);
+    QCOMPARE(prev.TopOffset(), 50);
+    prev.BrushColor(Qt::black);
+    prev.FillRect(0, prev.PaperWidth(), 0, prev.PaperHeight());
+    const PageItem *fill = lastItem(prev.Canvas(), PageItem::Rectangle);
+    QCOMPARE(fill->clip, QRectF(QPointF(prev.LeftOffset(), prev.TopOffset()),
+                                QPointF(prev.RightOffset(), prev.BottomOffset())));
+    prev.EndDoc();
+
+    // Rendered at 1 pixel per mm: the strips stay white, the printable area is black.
+    const auto image = prev.GetMetaImage(1)->toImage(QSize(prev.ViewWidth() / 10, prev.ViewHeight() / 10));
+    QCOMPARE(QColor(image.pixel(2, 2)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() - 3)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(10, 10)), QColor(Qt::black));
+
+    TplPrev unclipped;
+    unclipped.ViewClip = false;
+    unclipped.setplSetPrinter(&printer);
+    unclipped.BeginDoc();
+    unclipped.Rectangle(0, 100, 0, 100);
+    QVERIFY(lastItem(unclipped.Canvas(), PageItem::Rectangle)->clip.isEmpty());
+    unclipped.EndDoc();
+}
+
+void TstPrint::previewImageOnPaperBackground()
+{
+    TplPrev prev;
+    prev.PaperColor = QColor(255, 255, 200);
+    QList<int> viewed, noPrint;
+    prev.OnBeforeView = [&](QObject *sender, int page) {
+        QCOMPARE(sender, &prev);
+        viewed << page;
+        prev.TextOutLT(0, 0, "表示時"); // drawn on the view, not stored in the page
+    };
+    prev.OnNoPrintDraw = [&](QObject *, int page) { noPrint << page; };
+    prev.BeginDoc();
+    prev.NewPage();
+    prev.EndDoc();
+    const auto image = prev.GetMetaImage(7);
+    QCOMPARE(viewed, QList<int>{2});
+    QCOMPARE(noPrint, QList<int>{1});
+    QCOMPARE(image->items.first().brush.color(), QColor(255, 255, 200));
+    QCOMPARE(image->items.last().text, QString("表示時"));
+    QVERIFY(prev.GetMetaImage(2)->items.at(1).page->isEmpty());
+}
+
+void TstPrint::linesAndBoxes()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    const TplCanvas *c = prev.Canvas();
+    prev.Line(100, 500, 200, 200);
+    QCOMPARE(lastItem(c, PageItem::Polyline)->points, QPolygonF({QPointF(100, 200), QPointF(500, 200)}));
+    prev.Line(100, 100, 200, 600);
+    QCOMPARE(lastItem(c, PageItem::Polyline)->points, QPolygonF({QPointF(100, 200), QPointF(100, 600)}));
+
+    prev.Rectangle(100, 500, 200, 300);
+    QCOMPARE(lastItem(c, PageItem::Rectangle)->rect, QRectF(QPointF(100, 200), QPointF(500, 300)));
+    QCOMPARE(lastItem(c, PageItem::Rectangle)->brush.style(), Qt::NoBrush);
+
+    prev.BrushColor(QColor(0xE0, 0xE0, 0xE0));
+    prev.RectLine(100, 500, 200, 300);
+    const PageItem *outline = lastItem(c, PageItem::Polyline);
+    QCOMPARE(outline->points, QPolygonF({QPointF(100, 200), QPointF(500, 200), QPointF(500, 300),
+                                         QPointF(100, 300), QPointF(100, 200)}));
+    QCOMPARE(outline->brush.style(), Qt::NoBrush);
+
+    prev.Circle(500, 500, 25);
+    QCOMPARE(lastItem(c, PageItem::Ellipse)->rect, QRectF(QPointF(487, 487), QPointF(513, 513)));
+    prev.EndDoc();
+}
+
+void TstPrint::penStyleRules()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    const TplCanvas *c = prev.Canvas();
+    prev.LineWidth(1);
+    prev.LineStyle(Qt::DotLine);
+    QCOMPARE(c->pen().width, 0);
+    prev.Line(0, 100, 0, 0);
+    QVERIFY(lastItem(c, PageItem::Polyline)->pen.isCosmetic());
+    QCOMPARE(lastItem(c, PageItem::Polyline)->pen.style(), Qt::DotLine);
+
+    prev.LineStyle(Qt::DashLine);
+    prev.LineWidth(1);
+    QCOMPARE(c->pen().width, 0);
+    QCOMPARE(c->pen().style, Qt::DashLine);
+
+    prev.LineWidth(3);
+    QCOMPARE(c->pen().width, 3);
+    prev.Line(0, 100, 0, 0);
+    QCOMPARE(lastItem(c, PageItem::Polyline)->pen.style(), Qt::SolidLine); // wide pens draw solid
+    QCOMPARE(lastItem(c, PageItem::Polyline)->pen.widthF(), 3.0);
+    prev.EndDoc();
+}
+
+void TstPrint::anchoredText_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("horizontal"); // 0 left, 1 centre, 2 right
+    QTest::addColumn<int>("vertical");   // 0 top, 1 middle, 2 bottom
+    const char *names[] = {"LT", "LC", "LB", "CT", "CC", "CB", "RT", "RC", "RB"};
+    for (int i = 0; i < 9; ++i)
+        QTest::newRow(names[i]) << i << i / 3 << i % 3;
+}
+
+void TstPrint::anchoredText()
+{
+    QFETCH(int, method);
+    QFETCH(int, horizontal);
+    QFETCH(int, vertical);
+    using Anchor = void (TCustomplPrev::*)(int, int, const QString &);
+    const Anchor anchors[] = {&TCustomplPrev::TextOutLT, &TCustomplPrev::TextOutLC, &TCustomplPrev::TextOutLB,
+                              &TCustomplPrev::TextOutCT, &TCustomplPrev::TextOutCC, &TCustomplPrev::TextOutCB,
+                              &TCustomplPrev::TextOutRT, &TCustomplPrev::TextOutRC, &TCustomplPrev::TextOutRB};
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontSize(12);
+    const QString text = "合計 1,234円";
+    const int W = prev.Canvas()->textWidth(text);
+    const int H = prev.Canvas()->textHeight("Hg");
+    QVERIFY(W > 200 && H > 40);
+    (prev.*anchors[method])(1000, 1500, text);
+    const PageItem *item = lastItem(prev.Canvas(), PageItem::Text);
+    QCOMPARE(item->text, text);
+    const int left[] = {1000, 1000 - (W + 1) / 2, 1000 - W};
+    const int top[] = {1500, 1500 - (H + 1) / 2, 1500 - H};
+    QCOMPARE(item->rect.topLeft(), QPointF(left[horizontal], top[vertical]));
+    QVERIFY(!item->background.isValid());
+    QCOMPARE(prev.Canvas()->brush().style, Qt::NoBrush);
+
+    // The vertical anchor does not depend on the text's own letters.
+    (prev.*anchors[method])(1000, 1500, "aaa");
+    QCOMPARE(lastItem(prev.Canvas(), PageItem::Text)->rect.top(), double(top[vertical]));
+    prev.EndDoc();
+}
+
+void TstPrint::boxedText_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("horizontal");
+    QTest::addColumn<int>("vertical");
+    const char *names[] = {"LT", "CT", "RT", "LC", "CC", "RC", "LB", "CB", "RB"};
+    for (int i = 0; i < 9; ++i)
+        QTest::newRow(names[i]) << i << i % 3 << i / 3;
+}
+
+void TstPrint::boxedText()
+{
+    QFETCH(int, method);
+    QFETCH(int, horizontal);
+    QFETCH(int, vertical);
+    using Boxed = void (TCustomplPrev::*)(int, int, int, int, const QString &);
+    const Boxed boxes[] = {&TCustomplPrev::TextRectLT, &TCustomplPrev::TextRectCT, &TCustomplPrev::TextRectRT,
+                           &TCustomplPrev::TextRectLC, &TCustomplPrev::TextRectCC, &TCustomplPrev::TextRectRC,
+                           &TCustomplPrev::TextRectLB, &TCustomplPrev::TextRectCB, &TCustomplPrev::TextRectRB};
+    TplPrev prev;
+    prev.BeginDoc();
+    const QString text = "山田　太郎";
+    const double W = prev.Canvas()->textWidthF(text);
+    const double H = prev.Canvas()->metrics().height();
+    // X1, X2, Y1, Y2: the box 200..900 wide and 300..420 high.
+    (prev.*boxes[method])(200, 900, 300, 420, text);
+    const PageItem *item = lastItem(prev.Canvas(), PageItem::Text);
+    QCOMPARE(item->clip, QRectF(QPointF(200, 300), QPointF(900, 420)));
+    const double left[] = {200, 200 + (700 - W) / 2, 900 - W};
+    const double top[] = {300, 300 + (120 - H) / 2, 420 - H};
+    QVERIFY2(std::abs(item->rect.left() - left[horizontal]) < 1e-6, qPrintable(QString::number(item->rect.left())));
+    QVERIFY2(std::abs(item->rect.top() - top[vertical]) < 1e-6, qPrintable(QString::number(item->rect.top())));
+
+    // A text wider than its box is cut at both edges: the box stays the limit.
+    (prev.*boxes[method])(500, 550, 300, 420, text);
+    QCOMPARE(lastItem(prev.Canvas(), PageItem::Text)->clip, QRectF(QPointF(500, 300), QPointF(550, 420)));
+    prev.EndDoc();
+}
+
+void TstPrint::ampersandPrintsAsItself()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.TextRectCC(0, 1000, 0, 100, "A&B商会");
+    const PageItem *item = lastItem(prev.Canvas(), PageItem::Text);
+    QCOMPARE(item->text, QString("A&B商会"));
+    QCOMPARE(item->rect.width(), prev.Canvas()->textWidthF("A&B商会"));
+    prev.EndDoc();
+}
+
+void TstPrint::widthConversions()
+{
+    QCOMPARE(TCustomplPrev::AlpToHank("Ａ１ｂ－"), QString("A1b－"));
+    QCOMPARE(TCustomplPrev::ToZenkaku("ｶﾀｶﾅ ABC1"), QString("カタカナ　ＡＢＣ１"));
+    QCOMPARE(TCustomplPrev::ToHankaku("ＡＢＣ１２３"), QString("ABC123"));
+    QCOMPARE(TCustomplPrev::ToZenkaku(""), QString(""));
+}
+
+void TstPrint::noPrinterLaysOutA4InOrientation()
+{
+    PrinterObject::setQueuesForTesting(QStringList{}, false);
+    TplSetPrinter printer;
+    QCOMPARE(printer.PrintersCount(), 0);
+    printer.setOrientation(poLandscape);
+    TplPrev prev;
+    QVERIFY(prev.NoPrinter());
+    prev.setplSetPrinter(&printer);
+    QCOMPARE(prev.plSetPrinter(), prev.findChild<TplSetPrinter *>("Default")); // internal one stays
+    prev.plSetPrinter()->setOrientation(poLandscape);
+    prev.BeginDoc();
+    QCOMPARE(prev.PaperWidth(), 2970);
+    QCOMPARE(prev.PaperHeight(), 2100);
+    QCOMPARE(prev.RightOffset(), 2970);
+    QCOMPARE(prev.PaperName(), QString("A4"));
+    prev.TextOutRB(2900, 2000, "右下");
+    prev.EndDoc();
+
+    Dialogs::Script script;
+    prev.Print();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().caption, QString(" 印刷"));
+    QCOMPARE(script.shown().first().text, QString("プリンタがインストールされていないので印刷できません．　　"));
+    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Information);
+}
+
+void TstPrint::printRefusals()
+{
+    Dialogs::Script script;
+    TplPrev prev;
+    prev.Print();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().caption, QString("印刷プレビュー制御コンポーネント"));
+    QCOMPARE(script.shown().first().text, QString("Canvasへの描画コードが見つかりません．　　"));
+    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Warning);
+}
+
+void TstPrint::printToPdf()
+{
+    TplSetPrinter printer;
+    printer.setPrinterName(PrinterObject::pdfPrinterName());
+    printer.GetPrinterInfo(false);
+    printer.setPaperNumber(9);
+    printer.setOrientation(poPortrait);
+    printer.CallSetting();
+    TplPrev prev;
+    prev.setplSetPrinter(&printer);
+    prev.Title = "テスト文書";
+    prev.BeginDoc();
+    prev.FontName("ＭＳ Ｐ明朝");
+    prev.FontSize(12);
+    prev.TextOutLT(200, 300, "身体拘束説明書");
+    prev.LineWidth(3);
+    prev.Rectangle(200, 1800, 500, 700);
+    prev.TextOutRT(1800, 800, "12,345円");
+    prev.NewPage();
+    prev.TextOutLT(200, 300, "二頁目");
+    prev.NewPage();
+    prev.TextOutLT(200, 300, "三頁目");
+    prev.EndDoc();
+
+    auto printTo = [&](const QString &name) {
+        const QString pdf = m_dir.filePath(name);
+        PrinterObject::instance().setPdfOutputFile(pdf);
+        QList<int> printed;
+        prev.OnPrint = [&](QObject *, int page) { printed << page; };
+        prev.Print();
+        return std::make_pair(pdf, printed);
+    };
+
+    const auto [pdf, printed] = printTo("all.pdf");
+    QCOMPARE(printed, (QList<int>{1, 2, 3}));
+    const QList<Word> words = pdfWords(pdf);
+    const Word *title = findWord(words, "身体拘束説明書");
+    QVERIFY2(title, qPrintable(pdf));
+    const double tolerance = mmToPt(0.3);
+    QVERIFY2(std::abs(title->xMin - mmToPt(20)) <= tolerance, qPrintable(QString::number(title->xMin)));
+    QVERIFY2(std::abs(title->yMin - mmToPt(30)) <= tolerance, qPrintable(QString::number(title->yMin)));
+    const Word *amount = findWord(words, "12,345円");
+    QVERIFY(amount);
+    QVERIFY2(std::abs(amount->xMax - mmToPt(180)) <= tolerance, qPrintable(QString::number(amount->xMax)));
+    QVERIFY(findWord(words, "三頁目"));
+
+    QProcess fonts;
+    fonts.start("pdffonts", {pdf});
+    fonts.waitForFinished();
+    QVERIFY(QString::fromUtf8(fonts.readAllStandardOutput()).contains("IPAPMincho"));
+
+    // The box's stroke is 0.3 mm wide: a rendered line of the page at 10 pixels per mm
+    // shows it 3 pixels thick on the left edge.
+    const auto image = prev.GetMetaImage(1)->toImage(QSize(2100, 2970));
+    int dark = 0;
+    for (int x = 190; x < 210; ++x)
+        dark += qGray(image.pixel(x, 600)) < 128;
+    QCOMPARE(dark, 3);
+
+    // Pages 5 to 2 of three print 2 and 3; the offset moves the output 2 mm right.
+    prev.setPrintFromPage(5);
+    prev.setPrintToPage(2);
+    prev.PrintOffsetX = 20;
+    const auto [shifted, range] = printTo("range.pdf");
+    QCOMPARE(range, (QList<int>{2, 3}));
+    const Word *second = findWord(pdfWords(shifted), "二頁目");
+    QVERIFY(second);
+    QVERIFY2(std::abs(second->xMin - mmToPt(22)) <= tolerance, qPrintable(QString::number(second->xMin)));
+    QVERIFY(!findWord(pdfWords(shifted), "身体拘束説明書"));
+}
+
+int main(int argc, char **argv)
+{
+    KovoApplication app(argc, argv);
+    app.installJapaneseEnvironment();
+    TstPrint test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_print.moc"
