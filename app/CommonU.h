@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// Process-wide state and the shared routines of the application: the settings file, the
+// data source and the login context.
+
+// The application title, caption of the main window and of most messages.
+extern const QString AppTitle;
+
+extern QString SettingsDir;   // the settings folder, ending in "/"
+extern QString DBSource;      // ODBC data source name
+extern QString DBPassword;    // password of the database user
+extern QString LoginUserID;   // as typed at login, blanks at both ends removed
+extern QString LoginUserName;
+extern int LoginUserRank;     // 0 general, 1 updater, 2 administrator
+extern bool NtDataExists;     // the admissions table of the nursing-need system is there
+
+QString GetAppDataPath();
+QString SettingsFilePath();
+
+// The readers report false and leave Value alone when the settings file does not exist;
+// a missing key reads as 0 or "".
+bool ReadIniInteger(const QString &Section, const QString &Ident, int &Value);
+bool ReadIniString(const QString &Section, const QString &Ident, QString &Value);
+bool WriteIniInteger(const QString &Section, const QString &Ident, int Value);
+bool WriteIniString(const QString &Section, const QString &Ident, const QString &Value);
+
+// The data source and its password. The password lives in the desktop keyring; only
+// where no keyring answers is it kept in the user-only settings file.
+void LoadDBSettings();
+void SaveDBSettings();
+// Empties the stored source and password, so that the next start asks for them again.
+void ClearDBSettings();
+
+// The database settings window; on OK DBSource and DBPassword hold the entries.
+bool ShowDBSetting();
+// The login window; true when a user logged in and the login context holds that user.
+bool ShowLogin();

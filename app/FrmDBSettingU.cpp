@@ -1,0 +1,47 @@
+#include "FrmDBSettingU.h"
+#include "ui_FrmDBSettingU.h"
+
+#include "AppPaths.h"
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+
+#include <QTimer>
+
+TFrmDBSetting::TFrmDBSetting(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDBSetting)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    new EnterMovesFocus(this);
+    new FocusColour(ui->edtSource, QColor(0xB3, 0xFB, 0xFD));
+    new FocusColour(ui->edtPass, QColor(0xB3, 0xFB, 0xFD));
+    connect(ui->Button1, &QPushButton::clicked, this, &TFrmDBSetting::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmDBSetting::~TFrmDBSetting() = default;
+
+void TFrmDBSetting::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, ui->edtSource, qOverload<>(&QWidget::setFocus));
+}
+
+void TFrmDBSetting::Button1Click()
+{
+    makePrivateFolder(SettingsDir);
+    if (trimBlanks(ui->edtSource->text()).isEmpty()) {
+        Dialogs::warning(this, QString(), QStringLiteral("データソースが未設定です。"));
+        ui->edtSource->setFocus();
+        return;
+    }
+    if (trimBlanks(ui->edtPass->text()).isEmpty()) {
+        Dialogs::warning(this, QString(), QStringLiteral("パスワードが未設定です。"));
+        ui->edtPass->setFocus();
+        return;
+    }
+    FSource = ui->edtSource->text();
+    FPass = ui->edtPass->text();
+    accept();
+}

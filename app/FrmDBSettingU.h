@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TFrmDBSetting;
+}
+
+// Asks for the ODBC data source and the database password.
+class TFrmDBSetting : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmDBSetting(QWidget *parent = nullptr);
+    ~TFrmDBSetting() override;
+
+    QString _Source() const { return FSource; }
+    QString _Pass() const { return FPass; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Button1Click();
+
+    std::unique_ptr<Ui::TFrmDBSetting> ui;
+    QString FSource;
+    QString FPass;
+};

@@ -1,0 +1,154 @@
+#include "FrmLoginU.h"
+#include "ui_FrmLoginU.h"
+
+#include "AppPaths.h"
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "PasswordHash.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+
+#include <QTimer>
+#include <sodium.h>
+
+namespace {
+
+void warn(QWidget *parent, const QString &text)
+{
+    Dialogs::warning(parent, QString(), text);
+}
+
+// Compares two secrets in a time that does not depend on where they differ; hashing both
+// first also hides their lengths.
+bool sameSecret(const QString &a, const QString &b)
+{
+    unsigned char ha[crypto_generichash_BYTES], hb[crypto_generichash_BYTES];
+    const QByteArray ba = a.toUtf8(), bb = b.toUtf8();
+    crypto_generichash(ha, sizeof ha, reinterpret_cast<const unsigned char *>(ba.constData()),
+                       size_t(ba.size()), nullptr, 0);
+    crypto_generichash(hb, sizeof hb, reinterpret_cast<const unsigned char *>(bb.constData()),
+                       size_t(bb.size()), nullptr, 0);
+    return sodium_memcmp(ha, hb, sizeof ha) == 0;
+}
+
+} // namespace
+
+TFrmLogin::TFrmLogin(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFrmLogin), ADOQ(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    new EnterMovesFocus(this);
+    new FocusColour(ui->edtUser, QColor(0xB3, 0xFB, 0xFD));
+    new FocusColour(ui->edtPass, QColor(0xB3, 0xFB, 0xFD));
+    connect(ui->Button1, &QPushButton::clicked, this, &TFrmLogin::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFrmLogin::~TFrmLogin() = default;
+
+bool TFrmLogin::PrepareLogin()
+{
+    makePrivateFolder(SettingsDir);
+    try {
+        DbConnection &connection = dmMAIN->ADOCPOST;
+        if (!connection.isOpen())
+            connection.open(DBSource, DBPassword);
+
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 40)"));
+        ADOQ.open();
+        const bool offerLastUser = ADOQ.isEmpty() || ADOQ.field(QStringLiteral("NUM1")).asInteger() != 1;
+        ADOQ.close();
+
+        QString lastUser;
+        if (ReadIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), lastUser))
+            ui->edtUser->setText(offerLastUser ? lastUser : QString());
+        return true;
+    } catch (const std::exception &) {
+        ClearDBSettings();
+        Dialogs::warning(this, QStringLiteral("OVO2"), QStringLiteral("データベースに障害が発生しました。"));
+        return false;
+    }
+}
+
+void TFrmLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        if (ui->edtUser->text().isEmpty())
+            ui->edtUser->setFocus();
+        else
+            ui->edtPass->setFocus();
+    });
+}
+
+void TFrmLogin::Button1Click()
+{
+    ++FintCnt;
+    if (CheckLogin()) {
+        WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), LoginUserID);
+        accept();
+    } else if (FintCnt >= MaxAttempts) {
+        reject();
+    }
+}
+
+// A database failure is not caught here: the application reports it and the window stays
+// open for another try.
+bool TFrmLogin::CheckLogin()
+{
+    const QString userID = trimBlanks(ui->edtUser->text());
+    const QString password = trimBlanks(ui->edtPass->text());
+    struct CloseQuery {
+        DbQuery &q;
+        ~CloseQuery() { q.close(); }
+    } closeQuery{ADOQ};
+
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER")"));
+    ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID)"));
+    ADOQ.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    ADOQ.setText(QStringLiteral("USERID"), userID);
+    ADOQ.open();
+
+    if (ADOQ.isEmpty()) {
+        warn(this, QStringLiteral("未登録ユーザーです。"));
+        ui->edtUser->setFocus();
+        return false;
+    }
+    if (trimBlanks(ADOQ.field(QStringLiteral("USERID")).asString()) != userID) {
+        warn(this, QStringLiteral("ユーザーIDが違います。大文字小文字を確認してください。"));
+        ui->edtUser->setFocus();
+        return false;
+    }
+    const QString stored = trimBlanks(ADOQ.field(QStringLiteral("PASSW")).asString());
+    const bool hashed = PasswordHash::isHash(stored);
+    if (hashed ? !PasswordHash::verify(stored, password) : !sameSecret(stored, password)) {
+        warn(this, QStringLiteral("パスワードが違います。"));
+        ui->edtPass->setFocus();
+        return false;
+    }
+    const QString userName = trimBlanks(ADOQ.field(QStringLiteral("USERNM")).asString());
+    const int rank = ADOQ.field(QStringLiteral("RANK")).asInteger();
+    if (!hashed)
+        UpgradeLegacyPassword(userID, ADOQ.field(QStringLiteral("RNO")).asInteger(), password);
+
+    LoginUserID = userID;
+    LoginUserName = userName;
+    LoginUserRank = rank;
+    return true;
+}
+
+// A password still stored in clear text is replaced by its hash on its first good use.
+void TFrmLogin::UpgradeLegacyPassword(const QString &userID, int rno, const QString &password)
+{
+    DbQuery q(dmMAIN->ADOCPOST);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "PASSW" = :PASSW)"));
+    q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
+    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(password));
+    q.setText(QStringLiteral("USERID"), userID);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.execSQL();
+}

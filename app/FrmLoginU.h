@@ -1,0 +1,38 @@
+#pragma once
+
+#include "DbQuery.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TFrmLogin;
+}
+
+// Logs a user in. PrepareLogin opens the program's connection when it is not open yet;
+// a successful login fills the login context and remembers the user ID.
+class TFrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmLogin(QWidget *parent = nullptr);
+    ~TFrmLogin() override;
+
+    // False when the database cannot be reached; the stored source and password are then
+    // emptied and the user has been told.
+    bool PrepareLogin();
+
+    // Failed attempts after which the window gives up.
+    static constexpr int MaxAttempts = 3;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Button1Click();
+    bool CheckLogin();
+    void UpgradeLegacyPassword(const QString &userID, int rno, const QString &password);
+
+    std::unique_ptr<Ui::TFrmLogin> ui;
+    DbQuery ADOQ;
+    int FintCnt = 0;
+};

@@ -1,0 +1,46 @@
+#include "ProgramStart.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "FrmMainU.h"
+#include "KovoApplication.h"
+#include "SingleInstance.h"
+#include "UntDM.h"
+
+bool PrepareDataSource()
+{
+    SettingsDir = GetAppDataPath();
+    if (!SettingsDir.endsWith(u'/'))
+        SettingsDir += u'/';
+    SettingsDir += QStringLiteral("OVO2/");
+
+    LoadDBSettings();
+    if (!DBSource.isEmpty())
+        return true;
+    if (!ShowDBSetting())
+        return false;
+    SaveDBSettings();
+    return true;
+}
+
+int RunKovo(KovoApplication &app)
+{
+    Dialogs::setApplicationTitle(AppTitle);
+    if (!PrepareDataSource())
+        return 0;
+
+    SingleInstance instance(QStringLiteral("prjKovoLock"));
+    if (!instance.acquire()) {
+        instance.signalRunningInstance();
+        return 0;
+    }
+
+    TdmMAIN dm;
+    dmMAIN = &dm;
+    TFrmMain main;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &main, &TFrmMain::bringToFront);
+    main.show();
+    const int code = app.exec();
+    dmMAIN = nullptr;
+    return code;
+}

@@ -1,0 +1,3 @@
+#include "UntDM.h"
+
+TdmMAIN *dmMAIN = nullptr;
