@@ -4,6 +4,7 @@
 #include "FrmDBSettingU.h"
 #include "FrmLoginU.h"
 #include "IniFile.h"
+#include "PasswordHash.h"
 #include "ProgramStart.h"
 #include "SingleInstance.h"
 #include "TestDatabase.h"
@@ -64,6 +65,13 @@ private slots:
     void unreachableDataSourceClearsSettingsOnce();
     void databaseWithoutSchemaIsAFailureToo();
     void secondInstanceRaisesFirstAndEnds();
+    void loginTable_data();
+    void loginTable();
+    void legacyPasswordIsReplacedByItsHash();
+    void thirdFailureCloses();
+    void lastUserOffered_data();
+    void lastUserOffered();
+    void loginThroughWindowAndCancelledReloginKeepsUser();
 
 private:
     QTemporaryDir m_home;
@@ -213,6 +221,222 @@ void TstLogin::secondInstanceRaisesFirstAndEnds()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(raised.size() == 1 || raised.wait(5000));
+}
+
+namespace {
+
+void addUser(DbConnection &c, const QString &id, int rno, int act, int del, const QString &passw,
+             const QString &name, int rank)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
+    q.add(QStringLiteral(" VALUES (:USERID, :RNO, :ACTKBN, :PASSW, :USERNM, :RANK, :DELKBN)"));
+    q.setText(QStringLiteral("USERID"), id);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setInteger(QStringLiteral("ACTKBN"), act);
+    q.setText(QStringLiteral("PASSW"), passw);
+    q.setText(QStringLiteral("USERNM"), name);
+    q.setInteger(QStringLiteral("RANK"), rank);
+    q.setInteger(QStringLiteral("DELKBN"), del);
+    q.execSQL();
+}
+
+QString storedPassword(DbConnection &c, const QString &id)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(SELECT "PASSW" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1)"));
+    q.setText(QStringLiteral("USERID"), id);
+    q.open();
+    return q.field(QStringLiteral("PASSW")).asString();
+}
+
+const QString kLongId = QStringLiteral("abcdefghijklmnopqrstuvwx");   // 24 characters
+const QString kLongPass = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
+
+// Users of the login tests: a hashed administrator, a legacy clear-text user, one whose ID
+// and password use the full 24 characters, a deleted user and a superseded version.
+void addLoginUsers(DbConnection &c)
+{
+    addUser(c, QStringLiteral("admin2"), 1, 1, 0, PasswordHash::hash(QStringLiteral("pw2")),
+            QStringLiteral(" 管理者二 "), 2);
+    addUser(c, QStringLiteral("Nurse"), 1, 1, 0, QStringLiteral("abc"), QStringLiteral("看護師"), 0);
+    addUser(c, kLongId, 1, 1, 0, PasswordHash::hash(kLongPass), QStringLiteral("長い"), 1);
+    addUser(c, QStringLiteral("gone"), 1, 1, 1, QStringLiteral("x"), QStringLiteral("削除"), 0);
+    addUser(c, QStringLiteral("old"), 1, 0, 0, QStringLiteral("x"), QStringLiteral("旧"), 0);
+}
+
+} // namespace
+
+// A database with the real tables, the program's connection open on it and the settings
+// folder in place.
+struct LoginFixture {
+    TestDatabase db{TestDatabase::Content::Tables};
+    LoginFixture()
+    {
+        SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+        DBSource = TestDatabase::dataSource();
+        DBPassword = TestDatabase::password();
+        dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+        addLoginUsers(db.connection());
+    }
+    ~LoginFixture() { dmMAIN->ADOCPOST.close(); }
+};
+
+void TstLogin::loginTable_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("refusal"); // empty: logged in
+    QTest::addColumn<QString>("focus");
+    const QString unknown = QStringLiteral("未登録ユーザーです。");
+    const QString wrongPass = QStringLiteral("パスワードが違います。");
+    QTest::newRow("unknown user") << "nobody" << "x" << unknown << "edtUser";
+    QTest::newRow("ID in other case") << "NURSE" << "abc" << unknown << "edtUser";
+    QTest::newRow("deleted user") << "gone" << "x" << unknown << "edtUser";
+    QTest::newRow("superseded version") << "old" << "x" << unknown << "edtUser";
+    QTest::newRow("wrong hashed password") << "admin2" << "pw" << wrongPass << "edtPass";
+    QTest::newRow("password in other case") << "admin2" << "PW2" << wrongPass << "edtPass";
+    QTest::newRow("wrong legacy password") << "Nurse" << "abd" << wrongPass << "edtPass";
+    QTest::newRow("empty password") << "Nurse" << "" << wrongPass << "edtPass";
+    QTest::newRow("hashed password") << "admin2" << "pw2" << "" << "";
+    QTest::newRow("blanks around ID and password") << "  Nurse " << " abc  " << "" << "";
+    QTest::newRow("24 characters") << kLongId << kLongPass << "" << "";
+}
+
+void TstLogin::loginTable()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, pass);
+    QFETCH(QString, refusal);
+    QFETCH(QString, focus);
+    LoginFixture fx;
+    LoginUserID = QStringLiteral("before");
+
+    Dialogs::Script script;
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    typeInto(&frm, "edtUser", user);
+    typeInto(&frm, "edtPass", pass);
+    QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), user); // nothing cut at 24
+    click(&frm, "Button1");
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(script.texts(), QStringList{refusal});
+        QCOMPARE(script.shown().at(0).caption, QString());
+        QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+        QCOMPARE(frm.focusWidget()->objectName(), focus);
+        QCOMPARE(frm.result(), 0);
+        QCOMPARE(LoginUserID, QStringLiteral("before"));
+        return;
+    }
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+    QCOMPARE(LoginUserID, user.trimmed());
+    QCOMPARE(iniValue(QStringLiteral("USER")), user.trimmed());
+    if (user == QStringLiteral("admin2")) {
+        QCOMPARE(LoginUserName, QStringLiteral("管理者二"));
+        QCOMPARE(LoginUserRank, 2);
+    }
+}
+
+void TstLogin::legacyPasswordIsReplacedByItsHash()
+{
+    LoginFixture fx;
+    Dialogs::Script script;
+    for (int round = 0; round < 2; ++round) {
+        TFrmLogin frm;
+        QVERIFY(frm.PrepareLogin());
+        typeInto(&frm, "edtUser", QStringLiteral("Nurse"));
+        typeInto(&frm, "edtPass", QStringLiteral(" abc "));
+        click(&frm, "Button1");
+        QCOMPARE(frm.result(), int(QDialog::Accepted));
+        const QString stored = storedPassword(fx.db.connection(), QStringLiteral("Nurse"));
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("abc")));
+    }
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(LoginUserName, QStringLiteral("看護師"));
+    QCOMPARE(LoginUserRank, 0);
+}
+
+void TstLogin::thirdFailureCloses()
+{
+    LoginFixture fx;
+    Dialogs::Script script;
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    frm.show();
+    typeInto(&frm, "edtUser", QStringLiteral("admin2"));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        typeInto(&frm, "edtPass", QStringLiteral("wrong"));
+        click(&frm, "Button1");
+        QCOMPARE(frm.isVisible(), attempt < 3);
+    }
+    QCOMPARE(frm.result(), int(QDialog::Rejected));
+    QCOMPARE(script.shown().size(), 3);
+}
+
+void TstLogin::lastUserOffered_data()
+{
+    QTest::addColumn<int>("code40");    // -1: no row
+    QTest::addColumn<bool>("iniExists");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no row") << -1 << true << "Nurse";
+    QTest::newRow("NUM1 0") << 0 << true << "Nurse";
+    QTest::newRow("NUM1 2") << 2 << true << "Nurse";
+    QTest::newRow("NUM1 1 hides it") << 1 << true << "";
+    QTest::newRow("no settings file") << -1 << false << "";
+}
+
+void TstLogin::lastUserOffered()
+{
+    QFETCH(int, code40);
+    QFETCH(bool, iniExists);
+    QFETCH(QString, expected);
+    LoginFixture fx;
+    if (code40 >= 0) {
+        DbQuery q(fx.db.connection());
+        q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","NUM1") VALUES (40, :NUM1))"));
+        q.setInteger(QStringLiteral("NUM1"), code40);
+        q.execSQL();
+    }
+    if (iniExists)
+        WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), QStringLiteral("Nurse"));
+
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
+    QTRY_VERIFY(frm.focusWidget());
+    QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), expected);
+    QCOMPARE(frm.focusWidget()->objectName(), expected.isEmpty() ? QStringLiteral("edtUser")
+                                                                 : QStringLiteral("edtPass"));
+}
+
+void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
+{
+    LoginFixture fx;
+    Dialogs::Script script;
+    whenModal([](QWidget *w) {
+        typeInto(w, "edtUser", QStringLiteral("admin2"));
+        typeInto(w, "edtPass", QStringLiteral("pw2"));
+        click(w, "Button1");
+    });
+    QVERIFY(ShowLogin());
+    QCOMPARE(LoginUserID, QStringLiteral("admin2"));
+
+    // Logging in again reuses the open connection; cancelling keeps the user.
+    whenModal([](QWidget *w) {
+        QCOMPARE(w->findChild<QLineEdit *>("edtUser")->text(), QStringLiteral("admin2"));
+        typeInto(w, "edtUser", QStringLiteral("Nurse"));
+        click(w, "Button2");
+    });
+    QVERIFY(!ShowLogin());
+    QVERIFY(dmMAIN->ADOCPOST.isOpen());
+    QCOMPARE(LoginUserID, QStringLiteral("admin2"));
+    QCOMPARE(LoginUserName, QStringLiteral("管理者二"));
+    QCOMPARE(LoginUserRank, 2);
+    QVERIFY(script.shown().isEmpty());
 }
 
 QTEST_MAIN(TstLogin)
