@@ -93,6 +93,8 @@ private slots:
     void boxedText();
     void ampersandPrintsAsItself();
     void widthConversions();
+    void postalCodeBoxes();
+    void onDemandPages();
 
     void noPrinterLaysOutA4InOrientation();
     void printRefusals();
@@ -584,6 +586,61 @@ void TstPrint::widthConversions()
     QCOMPARE(TCustomplPrev::ToZenkaku(""), QString(""));
 }
 
+void TstPrint::postalCodeBoxes()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    const TplCanvas *c = prev.Canvas();
+    const int before = c->page()->items.size();
+    prev.ZipOut("〒１２３－４５６７", 0, 0, true, 10);
+    QList<QRectF> boxes;
+    QStringList digits;
+    QList<QPolygonF> lines;
+    for (int i = before; i < c->page()->items.size(); ++i) {
+        const PageItem &item = c->page()->items.at(i);
+        if (item.kind == PageItem::Text)
+            digits << item.text;
+        else if (item.points.size() == 5)
+            boxes << QRectF(item.points.at(0), item.points.at(2));
+        else
+            lines << item.points;
+    }
+    QCOMPARE(digits, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(boxes.size(), 7);
+    const int x0 = prev.ViewWidth() - 552;
+    QCOMPARE(boxes.at(0), QRectF(x0, 130, 60, 85));
+    QCOMPARE(boxes.at(2), QRectF(x0 + 140, 130, 60, 85));
+    QCOMPARE(boxes.at(3), QRectF(x0 + 216, 130, 60, 85));
+    QCOMPARE(boxes.at(6), QRectF(x0 + 216 + 210, 130, 60, 85));
+    QCOMPARE(lines, QList<QPolygonF>{QPolygonF({QPointF(x0 + 200, 170), QPointF(x0 + 214, 170)})});
+    // Each digit is centred in its box.
+    const PageItem &last = c->page()->items.last();
+    QCOMPARE(last.clip, boxes.at(6));
+    QVERIFY(std::abs(last.rect.center().x() - boxes.at(6).center().x()) < 1e-6);
+    prev.EndDoc();
+}
+
+void TstPrint::onDemandPages()
+{
+    TplPrev prev;
+    prev.DesignedPaperSize(1000, 1480);
+    int calls = 0;
+    prev.setProcName([&] {
+        ++calls;
+        prev.TextOutLT(100, 100, QString("頁%1").arg(prev.PageNumber()));
+    });
+    QCOMPARE(prev.DrawType(), dtStat);
+    QCOMPARE(prev.PaperWidth(), 1000);
+    QCOMPARE(prev.PaperHeight(), 1480);
+    prev.setPageCount(3);
+    QCOMPARE(prev.PageCount(), 3);
+    const auto image = prev.GetMetaImage(5);
+    QCOMPARE(prev.PageNumber(), 3);
+    QCOMPARE(calls, 1);
+    QCOMPARE(image->items.last().text, QString("頁3"));
+    QVERIFY(!prev.Canvas());
+}
+
 void TstPrint::noPrinterLaysOutA4InOrientation()
 {
     PrinterObject::setQueuesForTesting(QStringList{}, false);
@@ -691,6 +748,18 @@ void TstPrint::printToPdf()
     QVERIFY(second);
     QVERIFY2(std::abs(second->xMin - mmToPt(22)) <= tolerance, qPrintable(QString::number(second->xMin)));
     QVERIFY(!findWord(pdfWords(shifted), "身体拘束説明書"));
+
+    // Turned by 180 degrees, the title's start lands 20 mm from the sheet's right edge.
+    prev.PrintOffsetX = 0;
+    prev.setInversePrint(true);
+    prev.setPrintFromPage(1);
+    prev.setPrintToPage(1);
+    const auto [turned, one] = printTo("turned.pdf");
+    QCOMPARE(one, QList<int>{1});
+    const Word *upsideDown = findWord(pdfWords(turned), "身体拘束説明書");
+    QVERIFY(upsideDown);
+    QVERIFY2(std::abs(upsideDown->xMax - mmToPt(190)) <= tolerance, qPrintable(QString::number(upsideDown->xMax)));
+    QVERIFY2(std::abs(upsideDown->yMax - mmToPt(297 - 30)) <= tolerance, qPrintable(QString::number(upsideDown->yMax)));
 }
 
 int main(int argc, char **argv)

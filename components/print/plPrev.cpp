@@ -152,6 +152,38 @@ void TCustomplPrev::FormReleased()
     FIsPrevFormShow = false;
 }
 
+TCustomplPrev::TDesignPaperValue TCustomplPrev::DesignPaperValue()
+{
+    FPrinterName = FplSetPrinter->PrinterName();
+    FPaperName = FplSetPrinter->PaperName();
+    FBinName = FplSetPrinter->BinName();
+    FPaperNumber = FplSetPrinter->PaperNumber();
+    TDesignPaperValue v;
+    v.printerName = FPrinterName;
+    v.paperName = FPaperName;
+    v.binName = FBinName;
+    v.paperWidth = FPaperWidth;
+    v.paperHeight = FPaperHeight;
+    v.xResolution = FXResolution;
+    v.yResolution = FYResolution;
+    v.orientation = FplSetPrinter->Orientation() == poLandscape ? 1 : 0;
+    v.leftOffset = FLeftOffset;
+    v.rightOffset = FRightOffset;
+    v.topOffset = FTopOffset;
+    v.bottomOffset = FBottomOffset;
+    v.paperNumber = FPaperNumber;
+    return v;
+}
+
+void TCustomplPrev::setDesignPaperValue(const TDesignPaperValue &v)
+{
+    FPrinterName = v.printerName;
+    FPaperName = v.paperName;
+    FBinName = v.binName;
+    FOrientation = v.orientation;
+    FPaperNumber = v.paperNumber;
+}
+
 void TCustomplPrev::SavePrinterSetting()
 {
     FSavePrinterNameStr = FplSetPrinter->saveState();

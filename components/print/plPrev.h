@@ -133,6 +133,18 @@ public:
     void FormReleased();
     bool AutoCreateForm() const { return FAutoCreateForm; }
 
+    // The stored paper snapshot: names, sheet and resolutions, orientation (0 portrait),
+    // offsets and paper number. Only orientation and paper number matter when printers exist
+    // (they serve UseOriginPaperSize); the geometry is always taken from the printer.
+    struct TDesignPaperValue {
+        QString printerName, paperName, binName;
+        int paperWidth = 0, paperHeight = 0, xResolution = 0, yResolution = 0, orientation = 0;
+        int leftOffset = 0, rightOffset = 0, topOffset = 0, bottomOffset = 0, paperNumber = 9;
+    };
+    // Reading refreshes the names and the paper number from the linked printer component.
+    TDesignPaperValue DesignPaperValue();
+    void setDesignPaperValue(const TDesignPaperValue &value);
+
     // Takes and re-applies the printer settings snapshot of the linked component.
     void SavePrinterSetting();
     void LoadPrinterSetting();
@@ -227,6 +239,14 @@ public:
     void TextRectTurnC(int X, int X2, int Y1, int Y2, const QString &Text);
     void TextRectTurnR(int X, int X2, int Y1, int Y2, const QString &Text);
 
+    // The seven boxes of a postal code at the sheet's top right, the digits of Zip in them;
+    // with PrtOut false they show in the preview only. ZipOutEx is the larger form.
+    void ZipOut(const QString &Zip, int OffsetX, int OffsetY, bool PrtOut, int DispOffsetY);
+    void ZipOutEx(const QString &Zip, int OffsetX, int OffsetY, bool PrtOut, int DispOffsetY);
+    // Text with its reference point at (X, Y), its width R percent of normal, turned V degrees
+    // counter-clockwise.
+    void TextSpecial(int X, int Y, int R, int V, const QString &Text);
+
     void DrawPict(int X1, int Y1, const QString &FileName);
     void StretchDrawPict(int X1, int X2, int Y1, int Y2, bool IsFit, const QString &FileName);
     void StretchDrawPict2(int X1, int X2, int Y1, int Y2, bool IsFit, const QImage &plPict);
@@ -274,6 +294,8 @@ private:
     void anchoredText(int x, int y, const QString &text, int horizontal, int vertical);
     void boxText(int X1, int X2, int Y1, int Y2, const QString &text, int flags);
     void turnedText(const QRectF &clip, QPointF origin, int escapement, const QString &text);
+    struct ZipForm;
+    void zipBoxes(const ZipForm &form, const QString &zip, int offsetX, int offsetY, bool prtOut, int dispOffsetY);
     void stretchPicture(int X1, int X2, int Y1, int Y2, bool IsFit, const QImage &picture);
     static QImage loadPicture(const QString &fileName);
 

@@ -361,6 +361,105 @@ void TCustomplPrev::TextRectTurnR(int X, int X2, int Y1, int Y2, const QString &
     turnedText(box(X, X2, Y1, Y2), QPointF(X2, Y1 + cy), 1800, Text);
 }
 
+void TCustomplPrev::TextSpecial(int X, int Y, int R, int V, const QString &Text)
+{
+    if (!canvasReady())
+        return;
+    const PageFont font = FCanvas->font();
+    PageFont special = font;
+    special.width = Roundoff(FCanvas->metrics().averageCharWidth * R / 100.0);
+    special.escapement = V * 10;
+    FCanvas->setFont(special);
+    PageBrush brush = FCanvas->brush();
+    brush.style = Qt::NoBrush;
+    FCanvas->setBrush(brush);
+    FCanvas->textOut(X, Y, Text);
+    FCanvas->setFont(font);
+}
+
+// --- postal-code boxes ----------------------------------------------------------------------
+
+struct TCustomplPrev::ZipForm {
+    int boxWidth, boxHeight, pitch, secondGroup, fromRight, fromTop, firstPen, secondPen;
+    int hyphenFrom, hyphenTo, hyphenAt;       // portrait: x from, x to, y below the top
+    int turnedAt, turnedFrom, turnedTo;       // landscape: x right of the column, y from, y to
+};
+
+void TCustomplPrev::ZipOut(const QString &Zip, int OffsetX, int OffsetY, bool PrtOut, int DispOffsetY)
+{
+    static const ZipForm form{60, 85, 70, 216, 552, 120, 5, 2, -10, 4, 40, 40, -10, 5};
+    zipBoxes(form, Zip, OffsetX, OffsetY, PrtOut, DispOffsetY);
+}
+
+void TCustomplPrev::ZipOutEx(const QString &Zip, int OffsetX, int OffsetY, bool PrtOut, int DispOffsetY)
+{
+    static const ZipForm form{105, 138, 120, 370, 1007, 185, 7, 3, -15, 8, 65, 65, -15, 7};
+    zipBoxes(form, Zip, OffsetX, OffsetY, PrtOut, DispOffsetY);
+}
+
+void TCustomplPrev::zipBoxes(const ZipForm &f, const QString &zip, int offsetX, int offsetY, bool prtOut,
+                             int dispOffsetY)
+{
+    if (!canvasReady())
+        return;
+    PagePen pen = FCanvas->pen();
+    pen.color = prtOut ? QColor(0xFF, 0x00, 0x00) : QColor(0xFF, 0xAA, 0xAA);
+    pen.style = Qt::SolidLine;
+    pen.width = f.firstPen;
+    FCanvas->setPen(pen);
+    if (!FPrinting)
+        offsetX = offsetY = 0;
+    const bool drawBoxes = prtOut || !FPrinting;
+
+    QString digits;
+    for (QChar c : ToHankaku(zip))
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+
+    const bool landscape = FplSetPrinter->Orientation() == poLandscape;
+    // Box i of the seven: the first group of three, then the second of four.
+    auto boxAt = [&](int i) {
+        const int step = i < 3 ? i * f.pitch : f.secondGroup + (i - 3) * f.pitch;
+        if (!landscape) {
+            const int x = offsetX + FViewWidth - f.fromRight + step;
+            const int y = offsetY + f.fromTop + dispOffsetY;
+            return QRect(QPoint(x, y), QSize(f.boxWidth, f.boxHeight));
+        }
+        const int x = offsetX + FViewWidth - f.fromTop - f.boxHeight + dispOffsetY;
+        const int y = offsetY + FViewHeight - f.fromRight + step;
+        return QRect(QPoint(x, y), QSize(f.boxHeight, f.boxWidth));
+    };
+
+    for (int i = 0; i < 7; ++i) {
+        if (i == 3) {
+            const QRect first = boxAt(0);
+            if (drawBoxes && !landscape) {
+                const int x = first.left() + 3 * f.pitch;
+                Line(x + f.hyphenFrom, x + f.hyphenTo, first.top() + f.hyphenAt, first.top() + f.hyphenAt);
+            } else if (drawBoxes) {
+                const int y = first.top() + 3 * f.pitch;
+                Line(first.left() + f.turnedAt, first.left() + f.turnedAt, y + f.turnedFrom, y + f.turnedTo);
+            }
+            pen.width = f.secondPen;
+            FCanvas->setPen(pen);
+        }
+        const QRect b = boxAt(i);
+        if (drawBoxes)
+            RectLine(b.left(), b.left() + b.width(), b.top(), b.top() + b.height());
+        if (i >= digits.size())
+            continue;
+        const QString text = digits.mid(i, 1);
+        if (!landscape) {
+            TextRectCC(b.left(), b.left() + b.width(), b.top(), b.top() + b.height(), text);
+        } else {
+            // Turned a quarter clockwise, the digit's cell lies left of and below its reference point.
+            const int cellHeight = FCanvas->textHeight(text);
+            const int width = FCanvas->textWidth(text);
+            TextSpecial(b.left() + (b.width() + cellHeight) / 2, b.top() + (b.height() - width) / 2, 100, 270, text);
+        }
+    }
+}
+
 // --- pictures -------------------------------------------------------------------------------
 
 QImage TCustomplPrev::loadPicture(const QString &fileName)
