@@ -1,15 +1,13 @@
+#include "DbConnection.h"
+#include "FrmFstMainU.h"
 #include "KovoApplication.h"
-
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     KovoApplication app(argc, argv);
     app.installJapaneseEnvironment();
-    QLabel window(QStringLiteral("身体拘束管理支援「Kovo」データベース設定"));
-    window.setWindowTitle(QStringLiteral("prjKovoUpd"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(480, 160);
+    DbConnection ADOCPOST;
+    TFrmFstMain window(ADOCPOST);
     window.show();
     return app.exec();
 }

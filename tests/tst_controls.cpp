@@ -1,5 +1,6 @@
 #include "DBGridEx.h"
 #include "RecordSetModel.h"
+#include "ShadoLbl.h"
 #include "WakuLabel.h"
 
 #include <QHeaderView>
@@ -45,6 +46,12 @@ private slots:
     void gridWheelMovesOneRowAndClamps_data();
     void gridWheelMovesOneRowAndClamps();
     void gridFollowsModelAndReportsTitleClicks();
+    void shadowReportsOnlyChanges();
+    void shadowLabelBackground_data();
+    void shadowLabelBackground();
+    void shadowLabelTextGradient_data();
+    void shadowLabelTextGradient();
+    void shadowLabelCopiesAndDisabledColours();
 };
 
 void TstControls::wakuLabelFrameAndText()
@@ -225,6 +232,215 @@ void TstControls::gridFollowsModelAndReportsTitleClicks()
     QCOMPARE(spy.at(0).at(0).toInt(), 1);
     QCOMPARE(model.field(0, QStringLiteral("ID")).asInteger(), 1);
     QVERIFY(!header->isSortIndicatorShown());
+}
+
+void TstControls::shadowReportsOnlyChanges()
+{
+    TShadow shadow;
+    int changes = 0;
+    shadow.onChange = [&](TShadow *sender) {
+        QCOMPARE(sender, &shadow);
+        ++changes;
+    };
+    shadow.setColor(QColor(0xC0, 0xC0, 0xC0));
+    shadow.setOffsetLeft(1);
+    shadow.setVisible(true);
+    QCOMPARE(changes, 0);
+    shadow.setOffsetTop(3);
+    QCOMPARE(changes, 1);
+
+    TShadow same;
+    same.setOffsetTop(3);
+    shadow.assign(same); // reports once even though nothing differs
+    QCOMPARE(changes, 2);
+
+    TShadowLabel label;
+    QCOMPARE(label.highlight()->color(), QColor(Qt::white));
+    QCOMPARE(label.highlight()->offsetLeft(), -1);
+    QCOMPARE(label.shadow()->color(), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(label.shadow()->offsetTop(), 1);
+    label.setShadow(&same);
+    QCOMPARE(label.shadow()->offsetTop(), 3);
+    label.setShadow(nullptr);
+    QCOMPARE(label.shadow()->offsetTop(), 3);
+}
+
+namespace {
+
+// A label of the given size with an empty caption, so only its background shows.
+QImage labelBackground(QSize size, bool gradation, bool vertical, bool transparent, bool flickerless)
+{
+    QWidget parent;
+    QPalette pp = parent.palette();
+    pp.setColor(QPalette::Window, QColor(0, 0xFF, 0));
+    parent.setPalette(pp);
+    parent.setAutoFillBackground(true);
+    parent.resize(size);
+    auto *label = new TShadowLabel(&parent);
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::Window, QColor(0, 0, 0xFF));
+    label->setPalette(lp);
+    label->setGradationColor(QColor(0x20, 0x40, 0x80));
+    label->setGradation(gradation);
+    label->setGradateVert(vertical);
+    label->setTransparent(transparent);
+    label->setFlickerless(flickerless);
+    label->setGeometry(QRect(QPoint(0, 0), size));
+    return parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void TstControls::shadowLabelBackground_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("gradation");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<bool>("flickerless");
+    QTest::newRow("vertical band") << QSize(60, 40) << true << true << false << true;
+    QTest::newRow("vertical band drawn directly") << QSize(60, 40) << true << true << false << false;
+    QTest::newRow("horizontal") << QSize(50, 30) << true << false << false << true;
+    QTest::newRow("one pixel high, vertical") << QSize(30, 1) << true << true << false << true;
+    QTest::newRow("one pixel wide, horizontal") << QSize(1, 20) << true << false << false << true;
+    QTest::newRow("plain") << QSize(30, 20) << false << true << false << true;
+    QTest::newRow("transparent") << QSize(30, 20) << true << true << true << true;
+}
+
+void TstControls::shadowLabelBackground()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, gradation);
+    QFETCH(bool, vertical);
+    QFETCH(bool, transparent);
+    QFETCH(bool, flickerless);
+    const QImage image = labelBackground(size, gradation, vertical, transparent, flickerless);
+    const QColor start(0x20, 0x40, 0x80), end(0, 0, 0xFF);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            QColor expected;
+            if (transparent) {
+                expected = QColor(0, 0xFF, 0);
+            } else if (!gradation) {
+                expected = end;
+            } else {
+                const int steps = vertical ? size.height() : size.width();
+                const double t = steps == 1 ? 0.0 : double(vertical ? y : x) / (steps - 1);
+                // truncated, not rounded: 0x20 - 0x20 * t and so on
+                expected = QColor(int(0x20 - 0x20 * t), int(0x40 - 0x40 * t), int(0x80 + 0x7F * t));
+            }
+            if (image.pixelColor(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
+                                     .arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
+        }
+    }
+}
+
+namespace {
+
+// Which of the colours occur as pixels in the columns [from, to) of the image.
+QVector<bool> coloursIn(const QImage &image, int from, int to, const QVector<QColor> &colours)
+{
+    QVector<bool> found(colours.size(), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from; x < to; ++x)
+            for (int i = 0; i < colours.size(); ++i)
+                if (image.pixel(x, y) == colours.at(i).rgb())
+                    found[i] = true;
+    return found;
+}
+
+TShadowLabel *textLabel(QWidget *parent, const QString &caption)
+{
+    auto *label = new TShadowLabel(parent);
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(40);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    label->setPalette(p);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->shadow()->setVisible(false);
+    label->highlight()->setVisible(false);
+    label->setTextMidColor(QColor(0, 200, 0));
+    label->setTextGradationColor(QColor(0, 0, 200));
+    label->setText(caption);
+    label->setGeometry(0, 0, 300, 50);
+    return label;
+}
+
+} // namespace
+
+void TstControls::shadowLabelTextGradient_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("gradation");
+    QTest::addColumn<QVector<QColor>>("colours"); // of each character in turn
+    const QColor font(200, 0, 0), mid(0, 200, 0), end(0, 0, 200);
+    QTest::newRow("one character stays plain") << "A" << int(TShadowLabel::tg2Colors) << QVector<QColor>{font};
+    QTest::newRow("two colours") << "AB" << int(TShadowLabel::tg2Colors) << QVector<QColor>{font, end};
+    QTest::newRow("two colours, three letters") << "ABC" << int(TShadowLabel::tg2Colors)
+                                                << QVector<QColor>{font, QColor(100, 0, 100), end};
+    QTest::newRow("three colours on two characters") << "AB" << int(TShadowLabel::tg3Colors) << QVector<QColor>{font, end};
+    QTest::newRow("three colours, ABC") << "ABC" << int(TShadowLabel::tg3Colors) << QVector<QColor>{font, mid, end};
+    QTest::newRow("three colours, ABCDE") << "ABCDE" << int(TShadowLabel::tg3Colors)
+                                          << QVector<QColor>{font, mid, mid, QColor(0, 100, 100), end};
+    QTest::newRow("no gradation") << "AB" << int(TShadowLabel::tgNone) << QVector<QColor>{font, font};
+}
+
+// Each character lies in its own cell from the left edge and has exactly its colour.
+void TstControls::shadowLabelTextGradient()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, gradation);
+    QFETCH(QVector<QColor>, colours);
+    QWidget parent;
+    parent.resize(300, 50);
+    TShadowLabel *label = textLabel(&parent, caption);
+    label->setTextGradation(TShadowLabel::TTextGradation(gradation));
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const QFontMetrics metrics(label->font());
+    QVector<QColor> all{QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(100, 0, 100), QColor(0, 100, 100)};
+    int x = 0;
+    for (int i = 0; i < caption.size(); ++i) {
+        const int width = metrics.horizontalAdvance(caption.at(i));
+        const QVector<bool> found = coloursIn(image, x + 1, x + width - 1, all);
+        for (int c = 0; c < all.size(); ++c)
+            QVERIFY2(found.at(c) == (all.at(c) == colours.at(i)),
+                     qPrintable(QStringLiteral("character %1, colour %2").arg(i).arg(all.at(c).name())));
+        x += width;
+    }
+}
+
+void TstControls::shadowLabelCopiesAndDisabledColours()
+{
+    QWidget parent;
+    parent.resize(300, 50);
+    TShadowLabel *label = textLabel(&parent, QStringLiteral("■"));
+    label->shadow()->setVisible(true);
+    label->shadow()->setColor(QColor(0, 0, 200));
+    label->shadow()->setOffsetLeft(6);
+    label->shadow()->setOffsetTop(6);
+    label->highlight()->setVisible(true);
+    label->highlight()->setColor(QColor(0, 200, 0));
+    label->highlight()->setOffsetLeft(-3);
+    label->highlight()->setOffsetTop(-3);
+    const QVector<QColor> colours{QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 200, 0),
+                                  QColor(0x80, 0x80, 0x80), label->palette().color(QPalette::Active, QPalette::Dark)};
+    const QImage enabled = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(coloursIn(enabled, 0, 300, colours), (QVector<bool>{true, true, true, false, false}));
+    // The text lies on top: the square's centre has the text colour.
+    const int side = QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("■"));
+    QCOMPARE(enabled.pixelColor(side / 2, 20), QColor(200, 0, 0));
+
+    label->setEnabled(false);
+    const QImage disabled = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QVector<bool> found = coloursIn(disabled, 0, 300, colours);
+    QVERIFY(!found.at(0) && !found.at(1) && !found.at(2));
+    QVERIFY(found.at(3) && found.at(4));
 }
 
 QTEST_MAIN(TstControls)

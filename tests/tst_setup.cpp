@@ -1,16 +1,24 @@
+#include "AppPaths.h"
 #include "DatabaseSetup.h"
 #include "DbError.h"
 #include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmFstMainU.h"
+#include "IniFile.h"
 #include "PasswordHash.h"
 #include "SetupSettings.h"
+#include "ShadoLbl.h"
 #include "TestDatabase.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
-// The setup tool's database steps against the real server.
+// The setup tool's database steps and its window against the real server.
 class TstSetup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void splitCsvLine_data();
     void splitCsvLine();
     void emptyDatabaseGetsEverything();
@@ -20,7 +28,24 @@ private slots:
     void demotedAdministratorsGetNewAdmin();
     void deletedAdministratorStillCounts();
     void clearTextPasswordsAreHashed();
+    void initialPasswordComesFromSettings();
+    void windowOffersStoredDataSource();
+    void windowRefusesEmptyDataSource();
+    void windowReportsUnreachableDataSource();
+    void windowNoStopsBeforeConnecting();
+    void windowRunsEveryStepAndCloses();
+    void windowShowsFailingStepAndStaysOpen();
+
+private:
+    QTemporaryDir m_config; // the settings folder of this program's tests
 };
+
+void TstSetup::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QCOMPARE(appDataFolder(), m_config.path());
+}
 
 namespace {
 
@@ -343,5 +368,191 @@ void TstSetup::clearTextPasswordsAreHashed()
     QCOMPARE(column(c, "SELECT \"PASSW\" FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "PASSW"), stored);
 }
 
-QTEST_GUILESS_MAIN(TstSetup)
+void TstSetup::initialPasswordComesFromSettings()
+{
+    const QString standard = SetupSettings::initialPassword();
+    QVERIFY(!standard.isEmpty());
+    QVERIFY(QDir().mkpath(SetupSettings::settingsFolder()));
+    IniFile settings(SetupSettings::toolSettingsPath());
+    QVERIFY(settings.writeString("ADMIN", "INITPASS", ""));
+    QCOMPARE(SetupSettings::initialPassword(), standard);
+    QVERIFY(settings.writeString("ADMIN", "INITPASS", "Ward-7;x"));
+    QCOMPARE(SetupSettings::initialPassword(), QStringLiteral("Ward-7;x"));
+
+    TestDatabase db(TestDatabase::Content::Tables);
+    const Run r = runSetup(db.connection());
+    QFile::remove(SetupSettings::toolSettingsPath());
+    QVERIFY(!r.failure);
+    const QString stored = scalar(db.connection(), "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\"");
+    QVERIFY(PasswordHash::verify(stored, "Ward-7;x"));
+    QVERIFY(!PasswordHash::verify(stored, standard));
+}
+
+namespace {
+
+// The window with its controls, shown as the program shows it.
+struct Window {
+    explicit Window(DbConnection &connection) : form(connection)
+    {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        edtOdbc = form.findChild<QLineEdit *>("edtOdbc");
+        bbtnUpdate = form.findChild<QPushButton *>("bbtnUpdate");
+        bbtnClose = form.findChild<QPushButton *>("bbtnClose");
+        lblMsg = form.findChild<QLabel *>("lblMsg");
+        QVERIFY(edtOdbc && bbtnUpdate && bbtnClose && lblMsg);
+    }
+
+    TFrmFstMain form;
+    QLineEdit *edtOdbc = nullptr;
+    QPushButton *bbtnUpdate = nullptr;
+    QPushButton *bbtnClose = nullptr;
+    QLabel *lblMsg = nullptr;
+};
+
+const QString kQuestion = QStringLiteral("実行します。よろしいですか？");
+
+void checkShown(const Dialogs::Shown &shown, Dialogs::Icon icon, const QString &text)
+{
+    QCOMPARE(shown.caption, QStringLiteral("Kovo"));
+    QCOMPARE(shown.icon, icon);
+    QCOMPARE(shown.text, text);
+}
+
+} // namespace
+
+void TstSetup::windowOffersStoredDataSource()
+{
+    QDir(SetupSettings::settingsFolder()).removeRecursively();
+    DbConnection connection;
+    {
+        Window w(connection);
+        QCOMPARE(w.edtOdbc->text(), QString());
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Kovo"));
+        QCOMPARE(w.form.size(), QSize(410, 250));
+        QCOMPARE(w.edtOdbc->maxLength(), 254);
+
+        // Title band: white text on navy at the top to blue at the bottom.
+        auto *title = w.form.findChild<TShadowLabel *>("slblTitle");
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("身体拘束管理支援システム　－Ｋｏｖｏ－"));
+        const QImage band = title->grab().toImage();
+        QCOMPARE(band.pixelColor(0, 0), QColor(0, 0, 0x80));
+        QCOMPARE(band.pixelColor(0, band.height() - 1), QColor(0, 0, 0xFF));
+        bool white = false;
+        for (int x = 0; x < band.width() && !white; ++x)
+            white = band.pixelColor(x, band.height() / 2) == QColor(Qt::white);
+        QVERIFY(white);
+    }
+
+    QVERIFY(QDir().mkpath(SetupSettings::settingsFolder()));
+    IniFile(SetupSettings::settingsFolder() + "ovo2.ini").writeString("OVODB", "SOURCE", "Ward DSN");
+    Window w(connection);
+    QCOMPARE(w.edtOdbc->text(), QStringLiteral("Ward DSN"));
+    QDir(SetupSettings::settingsFolder()).removeRecursively();
+}
+
+void TstSetup::windowRefusesEmptyDataSource()
+{
+    DbConnection connection;
+    Window w(connection);
+    w.edtOdbc->setText(" \t ");
+    w.bbtnUpdate->setFocus();
+    Dialogs::Script script;
+    w.bbtnUpdate->click();
+    QCOMPARE(script.shown().size(), 2);
+    checkShown(script.shown().at(0), Dialogs::Icon::Question, kQuestion);
+    QCOMPARE(script.shown().at(0).buttons.size(), 2);
+    checkShown(script.shown().at(1), Dialogs::Icon::Warning, QStringLiteral("データソース名が入力されていません。"));
+    QVERIFY(!connection.isOpen());
+    QVERIFY(w.edtOdbc->hasFocus());
+    QVERIFY(w.bbtnClose->isEnabled());
+    QVERIFY(w.form.isVisible());
+}
+
+void TstSetup::windowReportsUnreachableDataSource()
+{
+    DbConnection connection;
+    Window w(connection);
+    w.edtOdbc->setText(" NoSuchSource ");
+    Dialogs::Script script;
+    w.bbtnUpdate->click();
+    QCOMPARE(script.shown().size(), 2);
+    checkShown(script.shown().at(1), Dialogs::Icon::Warning,
+               QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。"));
+    QVERIFY(!connection.isOpen());
+    QVERIFY(w.bbtnClose->isEnabled());
+    QVERIFY(w.form.isVisible());
+}
+
+void TstSetup::windowNoStopsBeforeConnecting()
+{
+    DbConnection connection;
+    Window w(connection);
+    w.edtOdbc->setText(TestDatabase::dataSource());
+    Dialogs::Script script;
+    script.answer(false);
+    w.bbtnUpdate->click();
+    QCOMPARE(script.texts(), QStringList{kQuestion});
+    QVERIFY(!connection.isOpen());
+    QVERIFY(w.bbtnClose->isEnabled());
+}
+
+void TstSetup::windowRunsEveryStepAndCloses()
+{
+    QDir(appDataFolder() + "/postgresql").removeRecursively();
+    TestDatabase db; // its open connection is the one the window uses
+    Window w(db.connection());
+    w.edtOdbc->setText(TestDatabase::dataSource());
+    Dialogs::Script script;
+    QString progressAtEnd;
+    bool closeEnabledDuringRun = true;
+    script.onShow = [&](const Dialogs::Shown &) {
+        progressAtEnd = w.lblMsg->text();
+        closeEnabledDuringRun = w.bbtnClose->isEnabled();
+    };
+    w.bbtnUpdate->click();
+
+    QCOMPARE(script.shown().size(), 2);
+    checkShown(script.shown().at(1), Dialogs::Icon::Information, QStringLiteral("正常に終了しました。"));
+    QCOMPARE(progressAtEnd, QStringLiteral("正常終了"));
+    QVERIFY(!closeEnabledDuringRun);
+    QVERIFY(!w.form.isVisible());
+    const QFileInfo folder(appDataFolder() + "/postgresql");
+    QVERIFY(folder.isDir());
+    QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
+    QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"RANK\" = 2"), QStringLiteral("1"));
+}
+
+void TstSetup::windowShowsFailingStepAndStaysOpen()
+{
+    TestDatabase db(TestDatabase::Content::Tables);
+    DbConnection &c = db.connection();
+    addOldExclusionColumns(c);
+    addReviewRecord(c, 1, 1, "202405011530", 0, 1, 1);
+    exec(c, "INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" VALUES (1, '2024-05-01', 2, 'x', now())");
+
+    Window w(c);
+    w.edtOdbc->setText(TestDatabase::dataSource());
+    Dialogs::Script script;
+    w.bbtnUpdate->click();
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(1).caption, QStringLiteral("Kovo"));
+    QCOMPARE(script.shown().at(1).icon, Dialogs::Icon::Warning);
+    QVERIFY(script.shown().at(1).text.startsWith(QStringLiteral("テーブル修正対応に失敗しました。\r\nエラー内容: ")));
+    QCOMPARE(w.lblMsg->text(), QStringLiteral("テーブル変更箇所対応中…"));
+    QVERIFY(w.form.isVisible());
+    QVERIFY(w.bbtnClose->isEnabled());
+
+    // The user clears the collision and runs again on the connection that stayed open.
+    exec(c, "DELETE FROM \"OVO2\".\"D_RESTRAINTJOGAI\"");
+    script.clear();
+    w.bbtnUpdate->click();
+    QCOMPARE(script.texts(), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
+    QCOMPARE(scalar(c, "SELECT \"JRIYU\" AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\""), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TstSetup)
 #include "tst_setup.moc"

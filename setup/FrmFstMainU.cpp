@@ -1,0 +1,142 @@
+#include "FrmFstMainU.h"
+#include "ui_FrmFstMainU.h"
+
+#include "AppPaths.h"
+#include "DatabaseSetup.h"
+#include "DbConnection.h"
+#include "Dialogs.h"
+#include "SetupSettings.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+
+#include <QCloseEvent>
+#include <QDir>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Kovo");
+
+void setColours(QWidget *widget, const QColor &background, const QColor &text = QColor())
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    if (text.isValid())
+        palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TFrmFstMain>()), m_ADOCPOST(ADOCPOST)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+
+    // Title band: navy at the top to blue at the bottom, white text without copies.
+    QFont titleFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    titleFont.setPixelSize(16);
+    ui->slblTitle->setFont(titleFont);
+    setColours(ui->slblTitle, QColor(0, 0, 0xFF), Qt::white);
+    ui->slblTitle->shadow()->setVisible(false);
+    ui->slblTitle->highlight()->setVisible(false);
+    setColours(ui->slblOdbc, QColor(0, 0, 0x80), Qt::white);
+    ui->slblOdbc->shadow()->setVisible(false);
+    ui->slblOdbc->highlight()->setVisible(false);
+
+    setColours(ui->pnlMain, QColor(0xFF, 0xFB, 0xF0));
+    setColours(ui->lblMsg, Qt::white);
+    setColours(ui->pnlBottom, QColor(0xDD, 0xFF, 0xDD));
+    ui->edtOdbc->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmFstMain::bbtnUpdateClick);
+    connect(ui->bbtnClose, &QPushButton::clicked, this, &TFrmFstMain::bbtnCloseClick);
+}
+
+TFrmFstMain::~TFrmFstMain() = default;
+
+void TFrmFstMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        LoadDataSourceName();
+}
+
+// While a run is going the window stays: the close button is off and so is this.
+void TFrmFstMain::closeEvent(QCloseEvent *event)
+{
+    if (m_running)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
+void TFrmFstMain::LoadDataSourceName()
+{
+    ui->edtOdbc->setText(SetupSettings::dataSourceName());
+}
+
+void TFrmFstMain::bbtnCloseClick()
+{
+    close();
+}
+
+void TFrmFstMain::bbtnUpdateClick()
+{
+    if (!Dialogs::question(this, kCaption, QStringLiteral("実行します。よろしいですか？")))
+        return;
+    ui->bbtnClose->setEnabled(false);
+    m_running = true;
+    const bool done = ConnectDatabase() && UpdateDatabase();
+    m_running = false;
+    if (done) {
+        Dialogs::information(this, kCaption, QStringLiteral("正常に終了しました。"));
+        close();
+        return;
+    }
+    ui->bbtnClose->setEnabled(true);
+}
+
+// No password of the tool's own: the data source supplies it (its own entry or the
+// libpq password file).
+bool TFrmFstMain::ConnectDatabase()
+{
+    const QString source = trimBlanks(ui->edtOdbc->text());
+    if (source.isEmpty()) {
+        Dialogs::warning(this, kCaption, QStringLiteral("データソース名が入力されていません。"));
+        ui->edtOdbc->setFocus();
+        return false;
+    }
+    try {
+        if (!m_ADOCPOST.isOpen())
+            m_ADOCPOST.open(source, QString());
+    } catch (const std::exception &) {
+        Dialogs::warning(this, kCaption, QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。"));
+        return false;
+    }
+    return true;
+}
+
+bool TFrmFstMain::UpdateDatabase()
+{
+    CursorGuard cursor;
+    // The application's backup and restore keep their password file there.
+    const QString folder = appDataFolder() + QStringLiteral("/postgresql");
+    if (!QDir(folder).exists() && !makePrivateFolder(folder)) {
+        Dialogs::message(this, QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+        return false;
+    }
+
+    DatabaseSetup setup(m_ADOCPOST, SetupSettings::initialPassword());
+    setup.onProgress = [this](const QString &text) {
+        ui->lblMsg->setText(text);
+        // Repaint the progress line; clicks wait until the run is over.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    if (const auto failure = setup.run()) {
+        Dialogs::warning(this, kCaption, *failure);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class DbConnection;
+
+namespace Ui {
+class TFrmFstMain;
+}
+
+// The one window of the setup tool: connects to an ODBC data source as "postgres" (the data
+// source supplies the password) and brings the database up to date for the application.
+class TFrmFstMain : public QWidget {
+    Q_OBJECT
+public:
+    // ADOCPOST: the tool's one connection; it stays open for further runs once connected.
+    explicit TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent = nullptr);
+    ~TFrmFstMain() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void bbtnUpdateClick();
+    void bbtnCloseClick();
+
+private:
+    void LoadDataSourceName();
+    bool ConnectDatabase();
+    bool UpdateDatabase();
+
+    std::unique_ptr<Ui::TFrmFstMain> ui;
+    DbConnection &m_ADOCPOST;
+    bool m_running = false;
+};
