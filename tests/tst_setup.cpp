@@ -34,6 +34,7 @@ private slots:
     void windowReportsUnreachableDataSource();
     void windowNoStopsBeforeConnecting();
     void windowRunsEveryStepAndCloses();
+    void windowConnectsWithPasswordFromDataSource();
     void windowShowsFailingStepAndStaysOpen();
 
 private:
@@ -524,6 +525,39 @@ void TstSetup::windowRunsEveryStepAndCloses()
     QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
     QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"RANK\" = 2"), QStringLiteral("1"));
+}
+
+// The tool's own connection: no password of its own, the libpq password file supplies it.
+void TstSetup::windowConnectsWithPasswordFromDataSource()
+{
+    TestDatabase db;
+    // A data source of this test's database, in a private copy of the ODBC settings.
+    QFile shared(qEnvironmentVariable("ODBCINI"));
+    QVERIFY(shared.open(QIODevice::ReadOnly));
+    QString ini = QString::fromUtf8(shared.readAll());
+    ini.replace(QStringLiteral("[%1]").arg(TestDatabase::dataSource()), QStringLiteral("[KovoSetupOwn]"));
+    ini.replace(QStringLiteral("Database=postgres"), QStringLiteral("Database=") + db.name());
+    QTemporaryDir folder;
+    QFile own(folder.filePath("odbc.ini"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write(ini.toUtf8());
+    own.close();
+    const QByteArray sharedIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(own.fileName()));
+    TestDatabase::writePasswordFile(folder.path());
+
+    DbConnection connection;
+    {
+        Window w(connection);
+        w.edtOdbc->setText("KovoSetupOwn");
+        Dialogs::Script script;
+        w.bbtnUpdate->click();
+        QCOMPARE(script.texts(), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
+    }
+    qputenv("ODBCINI", sharedIni);
+    qunsetenv("PGPASSFILE");
+    QVERIFY(connection.isOpen());
+    QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_JSANTEIRD\""), QStringLiteral("72"));
 }
 
 void TstSetup::windowShowsFailingStepAndStaysOpen()
