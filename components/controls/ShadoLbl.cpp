@@ -97,6 +97,7 @@ void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start,
 
 TShadowLabel::TShadowLabel(QWidget *parent) : QLabel(parent)
 {
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_highlight.setColor(Qt::white);
     m_highlight.setOffsetLeft(-1);
     m_highlight.setOffsetTop(-1);
