@@ -72,6 +72,7 @@ private slots:
     void lastUserOffered_data();
     void lastUserOffered();
     void loginThroughWindowAndCancelledReloginKeepsUser();
+    void enterMovesThroughFieldsAndLogsIn();
 
 private:
     QTemporaryDir m_home;
@@ -436,6 +437,29 @@ void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
     QCOMPARE(LoginUserID, QStringLiteral("admin2"));
     QCOMPARE(LoginUserName, QStringLiteral("管理者二"));
     QCOMPARE(LoginUserRank, 2);
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstLogin::enterMovesThroughFieldsAndLogsIn()
+{
+    LoginFixture fx;
+    Dialogs::Script script;
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
+    auto *user = frm.findChild<QLineEdit *>("edtUser");
+    QTRY_COMPARE(QApplication::focusWidget(), user);
+    QTest::keyClicks(user, QStringLiteral("admin2"));
+    QTest::keyClick(user, Qt::Key_Return);
+    auto *pass = frm.findChild<QLineEdit *>("edtPass");
+    QCOMPARE(QApplication::focusWidget(), pass);
+    QTest::keyClicks(pass, QStringLiteral("pw2"));
+    QTest::keyClick(pass, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), frm.findChild<QPushButton *>("Button1"));
+    QCOMPARE(frm.result(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
     QVERIFY(script.shown().isEmpty());
 }
 
