@@ -39,6 +39,18 @@ TFrmLogin::TFrmLogin(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Title bands: navy at the top to blue at the bottom, white text without copies.
+    QFont bandFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    bandFont.setPixelSize(16);
+    for (TShadowLabel *band : {ui->slblUser, ui->slblPass}) {
+        band->setFont(bandFont);
+        QPalette pal = band->palette();
+        pal.setColor(QPalette::Window, QColor(0, 0, 0xFF));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        band->setPalette(pal);
+        band->shadow()->setVisible(false);
+        band->highlight()->setVisible(false);
+    }
     new EnterMovesFocus(this);
     new FocusColour(ui->edtUser, QColor(0xB3, 0xFB, 0xFD));
     new FocusColour(ui->edtPass, QColor(0xB3, 0xFB, 0xFD));
