@@ -92,6 +92,56 @@ void RecordSetModel::setFilter(RowFilter filter)
     emit currentRowChanged(m_current);
 }
 
+namespace {
+
+// One column's values in a form that compares without going through QVariant.
+struct SortKeys {
+    QVector<bool> isNull;
+    QVector<double> numbers; // numbers, or milliseconds of dates and time stamps
+    QVector<QString> texts;
+    bool numeric = false;
+
+    SortKeys(const RecordSet &records, int column)
+    {
+        const int n = records.rowCount();
+        isNull.resize(n);
+        for (int r = 0; r < n; ++r) {
+            const QVariant &v = records.row(r).at(column);
+            if (!v.isNull()) {
+                numeric = isNumber(v) || v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+                break;
+            }
+        }
+        if (numeric)
+            numbers.resize(n);
+        else
+            texts.resize(n);
+        for (int r = 0; r < n; ++r) {
+            const QVariant &v = records.row(r).at(column);
+            isNull[r] = v.isNull();
+            if (isNull[r])
+                continue;
+            if (!numeric)
+                texts[r] = v.toString();
+            else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+                numbers[r] = double(v.toDateTime().toMSecsSinceEpoch());
+            else
+                numbers[r] = v.toDouble();
+        }
+    }
+
+    int compare(int a, int b) const
+    {
+        if (isNull[a] || isNull[b])
+            return int(!isNull[a]) - int(!isNull[b]);
+        if (numeric)
+            return numbers[a] < numbers[b] ? -1 : (numbers[a] > numbers[b] ? 1 : 0);
+        return QString::compare(texts[a], texts[b]);
+    }
+};
+
+} // namespace
+
 void RecordSetModel::rebuildOrder()
 {
     m_order.clear();
@@ -102,9 +152,10 @@ void RecordSetModel::rebuildOrder()
     const int column = m_sortField.isEmpty() ? -1 : m_records.fieldIndex(m_sortField);
     if (column < 0)
         return;
+    const SortKeys keys(m_records, column);
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-        const int c = compareValues(m_records.row(x).at(column), m_records.row(y).at(column));
+        const int c = keys.compare(x, y);
         return descending ? c > 0 : c < 0;
     });
 }

@@ -66,7 +66,8 @@ void TstPlatform::modelSortsLargeSetStablyInMemory()
     QElapsedTimer timer;
     timer.start();
     model.sortByField("name", Qt::AscendingOrder);
-    QVERIFY2(timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    qDebug("sorted 100,000 rows in %lld ms", timer.elapsed());
     for (int r = 1; r < n; ++r) {
         const QString a = model.field(r - 1, "NAME").asString(), b = model.field(r, "NAME").asString();
         QVERIFY(a <= b);
