@@ -3,6 +3,7 @@
 #include "JapaneseEra.h"
 #include "plDateEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -109,6 +110,8 @@ private slots:
     void enterMovesOn();
     void keysInTheFields();
     void deleteClearsTheEraList();
+    void downOpensTheListAndEnterMovesOn();
+    void withoutTabStopTabPassesOver();
     void exitCheckHoldsTheFocus();
     void getAge_data();
     void getAge();
@@ -508,6 +511,39 @@ void TstDateEdit::deleteClearsTheEraList()
     QCOMPARE(changed.count(), 1); // nothing left to clear
     QVERIFY(!w.read()); // without an era the year 6 is Western
     QCOMPARE(w.script.texts(), QStringList{"1873年1月1日(明治6年1月1日)より前の日付は処理できません．　　"});
+}
+
+void TstDateEdit::downOpensTheListAndEnterMovesOn()
+{
+    DateWindow w;
+    QComboBox *eras = w.edit->gengoCombo();
+    eras->setFocus();
+    QTest::keyClick(eras, Qt::Key_Down);
+    QTRY_VERIFY(eras->view()->isVisible());
+    QCOMPARE(eras->currentIndex(), -1); // opening chooses nothing
+    eras->view()->setCurrentIndex(eras->model()->index(eras->findText("平成"), 0));
+    QTest::keyClick(eras->view(), Qt::Key_Return);
+    QTRY_VERIFY(!eras->view()->isVisible());
+    QCOMPARE(eras->currentText(), QString("平成"));
+    QTRY_COMPARE(w.focusName(), QString("yearEdit"));
+}
+
+void TstDateEdit::withoutTabStopTabPassesOver()
+{
+    DateWindow w;
+    w.edit->setTabStop(false);
+    w.before->setFocus();
+    QTest::keyClick(w.before, Qt::Key_Tab);
+    QCOMPARE(w.focusName(), QString("after"));
+
+    // Once inside, Tab goes from field to field.
+    w.edit->yearEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(w.edit->yearEdit(), Qt::Key_Tab);
+    QCOMPARE(w.focusName(), QString("monthEdit"));
+    w.after->setFocus();
+    w.before->setFocus();
+    QTest::keyClick(w.before, Qt::Key_Tab);
+    QCOMPARE(w.focusName(), QString("after"));
 }
 
 void TstDateEdit::exitCheckHoldsTheFocus()

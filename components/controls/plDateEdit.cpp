@@ -622,7 +622,8 @@ void TplDateEdit::setGengo(bool on)
     if (value == m_gengo)
         return;
     m_gengo = value;
-    validateInput(); // shows the value again in the new form
+    if (!isEmpty()) // an empty entry has nothing to show again (and a form may set this first)
+        validateInput(); // shows the value again in the new form
 }
 
 void TplDateEdit::setYeardigit(TplYeardigitSet digits)
