@@ -52,6 +52,10 @@ private slots:
     void shadowLabelTextGradient_data();
     void shadowLabelTextGradient();
     void shadowLabelCopiesAndDisabledColours();
+    void shadowLabelSurrogatePairIsOneCharacter();
+    void shadowLabelCentresTallTextUpwards();
+    void shadowLabelPathEllipsis_data();
+    void shadowLabelPathEllipsis();
 };
 
 void TstControls::wakuLabelFrameAndText()
@@ -441,6 +445,81 @@ void TstControls::shadowLabelCopiesAndDisabledColours()
     const QVector<bool> found = coloursIn(disabled, 0, 300, colours);
     QVERIFY(!found.at(0) && !found.at(1) && !found.at(2));
     QVERIFY(found.at(3) && found.at(4));
+}
+
+void TstControls::shadowLabelSurrogatePairIsOneCharacter()
+{
+    // Two characters of two code units each: the first in the font colour, the second in
+    // the end colour, nothing in between.
+    const QString caption = QString::fromUcs4(U"\U00020BB7\U00020BB7");
+    QWidget parent;
+    parent.resize(300, 50);
+    TShadowLabel *label = textLabel(&parent, caption);
+    label->setTextGradation(TShadowLabel::tg2Colors);
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QFontMetrics metrics(label->font());
+    const int first = metrics.horizontalAdvance(caption.left(2));
+    const int second = metrics.horizontalAdvance(caption.mid(2));
+    const QVector<QColor> colours{QColor(200, 0, 0), QColor(0, 0, 200), QColor(100, 0, 100)};
+    QCOMPARE(coloursIn(image, 1, first - 1, colours), (QVector<bool>{true, false, false}));
+    QCOMPARE(coloursIn(image, first + 1, first + second - 1, colours), (QVector<bool>{false, true, false}));
+}
+
+void TstControls::shadowLabelCentresTallTextUpwards()
+{
+    // A 40-pixel font in a 30-pixel label: the text rectangle moves up by half the excess
+    // (and still clips at its own bottom), so the label shows the rows of the same text
+    // drawn from the top of a tall label, shifted up.
+    QWidget parent;
+    parent.resize(300, 120);
+    TShadowLabel *centred = textLabel(&parent, QStringLiteral("Kovo"));
+    centred->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    centred->setGeometry(0, 0, 300, 30);
+    TShadowLabel *top = textLabel(&parent, QStringLiteral("Kovo"));
+    top->setGeometry(0, 0, 300, 120);
+    const QImage small = centred->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage tall = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const int textHeight = QFontMetrics(top->font()).boundingRect(QRect(0, 0, 300, 30), Qt::AlignLeft, QStringLiteral("Kovo")).height();
+    const int shift = -((30 - textHeight) / 2);
+    QVERIFY(shift > 0);
+    QCOMPARE(small.copy(0, 0, 300, 30 - shift), tall.copy(0, shift, 300, 30 - shift));
+}
+
+void TstControls::shadowLabelPathEllipsis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("fits") << "C:\\OVO2\\a.txt" << 400 << "C:\\OVO2\\a.txt";
+    QTest::newRow("backslashes") << "C:\\Users\\kovo\\Documents\\backup\\OVO2.backup" << 200 << "...\\OVO2.backup";
+    QTest::newRow("slashes") << "/home/kovo/backups/2024/OVO2202401011200.backup" << 260 << "...\\/OVO2202401011200.backup";
+    QTest::newRow("no separator") << "OVO2202401011200202401011200.backup" << 120 << "";
+}
+
+void TstControls::shadowLabelPathEllipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, ending);
+    ending.replace(QStringLiteral("\\/"), QStringLiteral("/"));
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString shown = ElidePath(metrics, text, width);
+    QVERIFY(metrics.horizontalAdvance(shown) <= width);
+    if (metrics.horizontalAdvance(text) <= width) {
+        QCOMPARE(shown, text);
+        return;
+    }
+    if (ending.isEmpty()) {
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.endsWith(QStringLiteral("backup")));
+        return;
+    }
+    QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+    const QString start = shown.left(shown.size() - ending.size());
+    QVERIFY(!start.isEmpty() && text.startsWith(start));
 }
 
 QTEST_MAIN(TstControls)

@@ -95,6 +95,26 @@ void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start,
     painter.restore();
 }
 
+QString ElidePath(const QFontMetrics &metrics, const QString &text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype separator = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'));
+    if (separator < 0)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    const QString dots = QStringLiteral("...");
+    const QString tail = text.mid(separator);
+    for (qsizetype keep = separator; keep > 0; --keep) {
+        if (text.at(keep - 1).isHighSurrogate())
+            continue; // never part a surrogate pair
+        const QString candidate = text.left(keep) + dots + tail;
+        if (metrics.horizontalAdvance(candidate) <= width)
+            return candidate;
+    }
+    // Not even the last part fits: it loses its end instead.
+    return metrics.elidedText(dots + tail, Qt::ElideRight, width);
+}
+
 TShadowLabel::TShadowLabel(QWidget *parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -245,9 +265,10 @@ void TShadowLabel::paintLabel(QPainter &painter) const
 
     painter.setFont(font());
     painter.setBrush(Qt::NoBrush);
-    if (m_ellipsis != elNone && !wordWrap())
-        text = painter.fontMetrics().elidedText(text, m_ellipsis == elEnd ? Qt::ElideRight : Qt::ElideMiddle,
-                                                client.width(), flags);
+    if (m_ellipsis == elEnd && !wordWrap())
+        text = painter.fontMetrics().elidedText(text, Qt::ElideRight, client.width(), flags);
+    else if (m_ellipsis == elPath && !wordWrap())
+        text = ElidePath(painter.fontMetrics(), text, client.width());
 
     const int textHeight = painter.boundingRect(client, flags, text).height();
     QRect r = client;

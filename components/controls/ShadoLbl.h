@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <functional>
 
@@ -55,6 +56,9 @@ class TShadowLabel : public QLabel {
     Q_PROPERTY(QColor textMidColor READ textMidColor WRITE setTextMidColor)
     Q_PROPERTY(bool transparent READ transparent WRITE setTransparent)
     Q_PROPERTY(bool showAccelChar READ showAccelChar WRITE setShowAccelChar)
+    // Forms switch the copies off without code.
+    Q_PROPERTY(bool shadowVisible READ shadowVisible WRITE setShadowVisible)
+    Q_PROPERTY(bool highlightVisible READ highlightVisible WRITE setHighlightVisible)
 public:
     enum TEllipsis { elNone, elEnd, elPath };
     Q_ENUM(TEllipsis)
@@ -95,6 +99,10 @@ public:
     // The owned copies; changing them repaints the label.
     TShadow *highlight() { return &m_highlight; }
     TShadow *shadow() { return &m_shadow; }
+    bool shadowVisible() const { return m_shadow.visible(); }
+    void setShadowVisible(bool visible) { m_shadow.setVisible(visible); }
+    bool highlightVisible() const { return m_highlight.visible(); }
+    void setHighlightVisible(bool visible) { m_highlight.setVisible(visible); }
     // Take over the values of source; nullptr is ignored.
     void setHighlight(const TShadow *source);
     void setShadow(const TShadow *source);
@@ -121,6 +129,10 @@ private:
     TShadow m_highlight;
     TShadow m_shadow;
 };
+
+// Shortens a path that is wider than width in its middle: the start is cut and "..." put
+// before the part after the last separator, which stays as far as possible.
+QString ElidePath(const QFontMetrics &metrics, const QString &text, int width);
 
 // Fills rect with a gradient from start (top row or left column) to end: one colour per row
 // (vertical) or per column, channels interpolated and truncated; a side of one pixel gets
