@@ -220,6 +220,7 @@ void TstDateEdit::reading_data()
     QTest::newRow("month missing") << ymd << false << true << "era=西暦;y=2024;d=1" << "" << partEmpty << "monthEdit" << int(TplDateEdit::derMonthEmpty);
     QTest::newRow("era and month missing") << ymd << false << true << "y=2024;d=1" << "" << partEmpty << "gengoCombo"
                                            << int(TplDateEdit::derYearEmpty | TplDateEdit::derMonthEmpty);
+    QTest::newRow("Tokyo daylight-saving gap") << ymd << false << true << "era=昭和;y=24;m=4;d=3" << "1949-04-03 00:00" << "昭和|24|4|3||||" << "" << 0;
     QTest::newRow("year and month") << TplDateEdit::desYearMonth << false << true << "era=令和;y=6;m=5" << "2024-05-01 00:00" << "令和|6|5|||||" << "" << 0;
     QTest::newRow("date and time") << TplDateEdit::desYearMonthDayHMS << false << true << "era=西暦;y=2024;m=1;d=2;h=3;n=4;s=5"
                                    << "2024-01-02 03:04" << "令和|6|1|2||3|4|5" << "" << 0;
@@ -290,6 +291,8 @@ void TstDateEdit::writing_data()
     QTest::newRow("zero date empties") << ymd << false << "era=平成;y=2;m=3;d=4" << wall("1899-12-30 00:00") << "|||||||" << "";
     QTest::newRow("no value empties") << ymd << false << "era=平成;y=2;m=3;d=4" << QDateTime() << "|||||||" << "";
     QTest::newRow("empty value empties a time") << hm << false << "h=9;n=30" << wall("1872-12-31 00:00") << "|||||||" << "";
+    QTest::newRow("Tokyo daylight-saving gap") << ymd << false << "" << wall("1949-04-03 00:00") << "昭和|24|4|3||||" << "1949-04-03 00:00";
+    QTest::newRow("local time in the gap") << ymd << false << "" << QDateTime(QDate(1949, 4, 3), QTime(0, 0)) << "昭和|24|4|3||||" << "1949-04-03 00:00";
     QTest::newRow("date and time at midnight") << TplDateEdit::desYearMonthDayHM << false << "h=9;n=30" << wall("2024-05-06 00:00")
                                                << "令和|6|5|6||0|0|" << "2024-05-06 00:00";
 }

@@ -347,20 +347,24 @@ void TplDateEdit::setDateTime(const QDateTime &value)
     m_errorKinds = {};
     const bool hasDate = m_editStyle <= desYear;
     const bool hasTime = m_editStyle != desYearMonthDay && m_editStyle != desYearMonth && m_editStyle != desYear;
+    // Only the wall-clock fields count: a local time in a daylight-saving gap (Tokyo
+    // 1948-1951) is an invalid QDateTime but still a birth date.
+    const QDate day = value.date();
+    const QTime time = value.time().isValid() ? value.time() : QTime(0, 0);
     // No value, the empty value and (where a date shows) the zero date empty the entry:
     // leaving the previous date on screen would save it with the next record.
-    if (!value.isValid() || value.date() < baseDate().date() || (hasDate && value.date() == kZeroDate)) {
+    if (!day.isValid() || day < baseDate().date() || (hasDate && day == kZeroDate)) {
         setEditEmpty();
         return;
     }
-    if (value.date().year() > 9999)
+    if (day.year() > 9999)
         showInputError(derSetDateTimeError, kBadValueSet, nullptr);
     if (hasDate && hasTime)
-        m_dateTime = wallClock(value.date(), value.time());
+        m_dateTime = wallClock(day, time);
     else if (hasDate)
-        m_dateTime = wallClock(value.date(), QTime(0, 0));
+        m_dateTime = wallClock(day, QTime(0, 0));
     else
-        m_dateTime = wallClock(kZeroDate, value.time());
+        m_dateTime = wallClock(kZeroDate, time);
     showDateTime(); // always, so a button that writes the stored value again still refreshes
 }
 
@@ -536,7 +540,7 @@ bool TplDateEdit::getAge(const QDateTime &date1, const QDateTime &date2, int age
 {
     age = 0;
     month = 0;
-    if (!date1.isValid() || !date2.isValid())
+    if (!date1.date().isValid() || !date2.date().isValid()) // wall-clock fields, as everywhere here
         return false;
     const QDate d1 = date1.date(), d2 = date2.date();
     int year2 = d2.year(), month2 = d2.month(), day2 = d2.day();
@@ -546,7 +550,7 @@ bool TplDateEdit::getAge(const QDateTime &date1, const QDateTime &date2, int age
     } else {
         // The last day of a month counts as day 0 of the next one.
         const QDate firstOfNext = QDate(year2, month2, 1).addMonths(1);
-        if (date2 == QDateTime(firstOfNext.addDays(-1), QTime(0, 0), date2.timeSpec())) {
+        if (d2 == firstOfNext.addDays(-1) && date2.time() == QTime(0, 0)) {
             day2 = 0;
             year2 = firstOfNext.year();
             month2 = firstOfNext.month();

@@ -106,8 +106,9 @@ public:
 
     // Validates; throws SilentAbort after showing the problem.
     QDateTime dateTime();
-    // Fills the fields. A value before baseDate(), a null value and, in styles with a date,
-    // the zero date 1899-12-30 empty the entry.
+    // Fills the fields from the value's wall-clock date and time. A value before
+    // baseDate(), one without a date and, in styles with a date, the zero date 1899-12-30
+    // empty the entry.
     void setDateTime(const QDateTime &value);
     QDate date() { return dateTime().date(); }
     void setDate(const QDate &value) { setDateTime(QDateTime(value, QTime(0, 0), Qt::UTC)); }
