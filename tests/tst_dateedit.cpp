@@ -113,6 +113,7 @@ private slots:
     void downOpensTheListAndEnterMovesOn();
     void withoutTabStopTabPassesOver();
     void exitCheckHoldsTheFocus();
+    void exitHandlerMayStopSilently();
     void getAge_data();
     void getAge();
 };
@@ -567,6 +568,15 @@ void TstDateEdit::exitCheckHoldsTheFocus()
     QCOMPARE(w.focusName(), QString("after"));
     QCOMPARE(w.shown(), QString("令和|6|12|1||||"));
     QCOMPARE(w.script.shown().size(), 1);
+}
+
+void TstDateEdit::exitHandlerMayStopSilently()
+{
+    DateWindow w;
+    connect(w.edit, &TplDateEdit::exited, w.edit, [] { throw SilentAbort(); });
+    w.edit->yearEdit()->setFocus();
+    w.after->setFocus();
+    QCOMPARE(w.focusName(), QString("after"));
 }
 
 void TstDateEdit::getAge_data()

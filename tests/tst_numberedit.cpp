@@ -1,3 +1,4 @@
+#include "DbError.h"
 #include "NumberEdit.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ private slots:
     void limitSettersMoveValue();
     void composedTextGoesThroughTheFilter();
     void exitSeesFinalTextAndValue();
+    void exitHandlerMayStopSilently();
 };
 
 void TstNumberEdit::newControlShowsZero()
@@ -358,6 +360,17 @@ void TstNumberEdit::exitSeesFinalTextAndValue()
     w.enter();
     w.leave();
     QVERIFY(!w.edit->isModified()); // nothing typed this time
+}
+
+void TstNumberEdit::exitHandlerMayStopSilently()
+{
+    NumberWindow w;
+    connect(w.edit, &TNumberEdit::exited, w.edit, [] { throw SilentAbort(); });
+    w.enter();
+    QTest::keyClicks(w.edit, "5");
+    w.leave();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.other));
+    QCOMPARE(w.edit->text(), QString("5"));
 }
 
 QTEST_MAIN(TstNumberEdit)

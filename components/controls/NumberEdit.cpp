@@ -1,5 +1,7 @@
 #include "NumberEdit.h"
 
+#include "DbError.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -627,7 +629,11 @@ void TNumberEdit::focusOutEvent(QFocusEvent *event)
         m_value = *v;
     setText(formatValueText());
     setModified(m_keyin);
-    emit exited();
+    try {
+        emit exited();
+    } catch (const SilentAbort &) {
+        // The handler has shown its message and stopped; the focus change goes on.
+    }
 }
 
 // ---- setters ----

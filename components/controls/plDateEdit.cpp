@@ -751,7 +751,13 @@ void TplDateEdit::onFocusChanged(QWidget *old, QWidget *now)
 
 void TplDateEdit::leaveControl()
 {
-    emit exited();
+    // This runs inside Qt's focus change, which no exception may cross: a handler that
+    // stops after showing its message ends the leaving here.
+    try {
+        emit exited();
+    } catch (const SilentAbort &) {
+        return;
+    }
     if (m_exitCheck) {
         try {
             validateInput();
