@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>

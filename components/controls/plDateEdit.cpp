@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -328,7 +329,6 @@ void TplDateEdit::setEditEmpty()
     for (QLineEdit *field : {m_yearEdit, m_monthEdit, m_dayEdit, m_hourEdit, m_minuteEdit, m_secondEdit})
         field->clear();
     m_dateTime = baseDate().addDays(-1);
-    m_isEmpty = true;
 }
 
 bool TplDateEdit::isEmpty() const
@@ -378,7 +378,6 @@ void TplDateEdit::showDateTime()
 {
     const bool filled = m_dateTime.date() >= baseDate().date();
     if (!m_yearEdit->isHidden() && filled) {
-        m_isEmpty = false;
         const QDate d = m_dateTime.date();
         m_year = d.year();
         m_month = d.month();
@@ -405,7 +404,6 @@ void TplDateEdit::showDateTime()
     // Midnight shows as 0時0分 like any other time: leaving the old time on screen would
     // save it instead.
     if (!m_hourEdit->isHidden() && filled) {
-        m_isEmpty = false;
         const QTime t = m_dateTime.time();
         m_hour = t.hour();
         if (m_editAmpm) {
@@ -441,7 +439,6 @@ void TplDateEdit::validateInput()
     const QString secondText = trimBlanks(m_secondEdit->text());
 
     if (isEmpty()) {
-        m_isEmpty = true;
         if (!m_canEmpty)
             showInputError(derAllEmpty, kAllEmpty, nullptr);
         setEditEmpty();
@@ -455,7 +452,6 @@ void TplDateEdit::validateInput()
                noHour = blank(hourText, m_hourEdit), noMinute = blank(minuteText, m_minuteEdit),
                noSecond = blank(secondText, m_secondEdit);
     if (noAmpm || noYear || noMonth || noDay || noHour || noMinute || noSecond) {
-        m_isEmpty = false;
         TplDateEditErrors kinds;
         kinds.setFlag(derSecondEmpty, noSecond);
         kinds.setFlag(derMinuteEmpty, noMinute);

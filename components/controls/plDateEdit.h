@@ -243,7 +243,6 @@ private:
     QDateTime m_dateTime;
     bool m_gengo = true;
     bool m_canEmpty = true;
-    bool m_isEmpty = true;
     bool m_autoSelect = true;
     QString m_gengoStr;
     int m_gengoYear = 0;
