@@ -222,6 +222,19 @@ void TstLogin::secondInstanceRaisesFirstAndEnds()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(raised.size() == 1 || raised.wait(5000));
+
+    // Without a stored data source the second start asks for one before it looks for the
+    // first instance: it waits in the database settings window.
+    ClearDBSettings();
+    raised.clear();
+    QProcess asking;
+    asking.start(QStringLiteral(KOVO_APP_PATH), {});
+    QVERIFY(asking.waitForStarted());
+    QVERIFY(!asking.waitForFinished(2000));
+    QTest::qWait(300); // a raise request would be delivered now
+    QCOMPARE(raised.size(), 0);
+    asking.kill();
+    asking.waitForFinished();
 }
 
 namespace {
