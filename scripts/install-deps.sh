@@ -10,6 +10,7 @@ packages=(
   postgresql-15 postgresql-client-15
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
+  cups-daemon cups-client
 )
 
 missing=()

@@ -1,12 +1,11 @@
 // The print engine: printer settings, page recording, drawing and real PDF output.
 #include "Dialogs.h"
 #include "KovoApplication.h"
+#include "PdfText.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -20,42 +19,6 @@ const PageItem *lastItem(const TplCanvas *canvas, PageItem::Kind kind)
         if (it->kind == kind)
             return &*it;
     return nullptr;
-}
-
-// Words of a PDF page with their boxes in points, as pdftotext finds them.
-struct Word {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
-
-QList<Word> pdfWords(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished();
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression re(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<Word> words;
-    for (auto m = re.globalMatch(html); m.hasNext();) {
-        const auto w = m.next();
-        words << Word{w.captured(5), w.captured(1).toDouble(), w.captured(2).toDouble(),
-                      w.captured(3).toDouble(), w.captured(4).toDouble()};
-    }
-    return words;
-}
-
-const Word *findWord(const QList<Word> &words, const QString &text)
-{
-    for (const Word &w : words)
-        if (w.text == text)
-            return &w;
-    return nullptr;
-}
-
-double mmToPt(double mm)
-{
-    return mm * 72.0 / 25.4;
 }
 
 } // namespace
@@ -714,21 +677,18 @@ void TstPrint::printToPdf()
 
     const auto [pdf, printed] = printTo("all.pdf");
     QCOMPARE(printed, (QList<int>{1, 2, 3}));
-    const QList<Word> words = pdfWords(pdf);
-    const Word *title = findWord(words, "身体拘束説明書");
+    const QList<PdfWord> words = pdfWords(pdf);
+    const PdfWord *title = findPdfWord(words, "身体拘束説明書");
     QVERIFY2(title, qPrintable(pdf));
     const double tolerance = mmToPt(0.3);
     QVERIFY2(std::abs(title->xMin - mmToPt(20)) <= tolerance, qPrintable(QString::number(title->xMin)));
     QVERIFY2(std::abs(title->yMin - mmToPt(30)) <= tolerance, qPrintable(QString::number(title->yMin)));
-    const Word *amount = findWord(words, "12,345円");
+    const PdfWord *amount = findPdfWord(words, "12,345円");
     QVERIFY(amount);
     QVERIFY2(std::abs(amount->xMax - mmToPt(180)) <= tolerance, qPrintable(QString::number(amount->xMax)));
-    QVERIFY(findWord(words, "三頁目"));
+    QVERIFY(findPdfWord(words, "三頁目"));
 
-    QProcess fonts;
-    fonts.start("pdffonts", {pdf});
-    fonts.waitForFinished();
-    QVERIFY(QString::fromUtf8(fonts.readAllStandardOutput()).contains("IPAPMincho"));
+    QVERIFY(pdfFonts(pdf).contains("IPAPMincho"));
 
     // The box's stroke is 0.3 mm wide: a rendered line of the page at 10 pixels per mm
     // shows it 3 pixels thick on the left edge.
@@ -744,10 +704,10 @@ void TstPrint::printToPdf()
     prev.PrintOffsetX = 20;
     const auto [shifted, range] = printTo("range.pdf");
     QCOMPARE(range, (QList<int>{2, 3}));
-    const Word *second = findWord(pdfWords(shifted), "二頁目");
+    const PdfWord *second = findPdfWord(pdfWords(shifted), "二頁目");
     QVERIFY(second);
     QVERIFY2(std::abs(second->xMin - mmToPt(22)) <= tolerance, qPrintable(QString::number(second->xMin)));
-    QVERIFY(!findWord(pdfWords(shifted), "身体拘束説明書"));
+    QVERIFY(!findPdfWord(pdfWords(shifted), "身体拘束説明書"));
 
     // Turned by 180 degrees, the title's start lands 20 mm from the sheet's right edge.
     prev.PrintOffsetX = 0;
@@ -756,7 +716,7 @@ void TstPrint::printToPdf()
     prev.setPrintToPage(1);
     const auto [turned, one] = printTo("turned.pdf");
     QCOMPARE(one, QList<int>{1});
-    const Word *upsideDown = findWord(pdfWords(turned), "身体拘束説明書");
+    const PdfWord *upsideDown = findPdfWord(pdfWords(turned), "身体拘束説明書");
     QVERIFY(upsideDown);
     QVERIFY2(std::abs(upsideDown->xMax - mmToPt(190)) <= tolerance, qPrintable(QString::number(upsideDown->xMax)));
     QVERIFY2(std::abs(upsideDown->yMax - mmToPt(297 - 30)) <= tolerance, qPrintable(QString::number(upsideDown->yMax)));
