@@ -227,6 +227,12 @@ void TstControls::gridFollowsModelAndReportsTitleClicks()
     QCOMPARE(grid.currentIndex().row(), 1);
     QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
 
+    // New columns keep the selected row.
+    model.setColumns({{QStringLiteral("NAME"), QStringLiteral("氏名")}});
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
+    model.setColumns({});
+
     // Title clicks reach the window and never sort by themselves.
     QSignalSpy spy(&grid, &TDBGridEx::titleClick);
     QHeaderView *header = grid.horizontalHeader();

@@ -88,6 +88,7 @@ TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -119,6 +120,8 @@ void TDBGridEx::setRecordSetModel(RecordSetModel *model)
     if (!model)
         return;
     connect(model, &RecordSetModel::currentRowChanged, this, &TDBGridEx::selectModelRow);
+    // A reset (new columns, say) clears the view's selection but not the current row.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { selectModelRow(m_model->currentRow()); });
     selectModelRow(model->currentRow());
 }
 
@@ -175,12 +178,20 @@ void TDBGridEx::currentChanged(const QModelIndex &current, const QModelIndex &pr
         m_model->setCurrentRow(current.row());
 }
 
+// Rows are as high as the grid's font needs.
+void TDBGridEx::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
 void TDBGridEx::selectModelRow(int row)
 {
     if (!m_model)
         return;
     m_syncing = true;
-    if (row < 0) {
+    if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clearSelection();
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     } else {
