@@ -5,7 +5,10 @@
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -20,6 +23,40 @@ const PageItem *lastItem(const TplCanvas *canvas, PageItem::Kind kind)
             return &*it;
     return nullptr;
 }
+
+// Closes the next modal dialog as soon as it shows.
+void answerNextDialog(bool accept)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, accept] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            accept ? dialog->accept() : dialog->reject();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+// A stand-in preview window: records what the component asks of it and closes at once.
+class FakePrevWindow : public QDialog, public TplPrevWindow {
+public:
+    FakePrevWindow() { setObjectName("FakePrevWindow"); }
+    QWidget *widget() override { return this; }
+    void setplPrev(TCustomplPrev *prev) override { linked = prev; }
+    void DrawMetaImage() override { shownPages << linked->PageNumber(); }
+    void PrintBtnClick() override {}
+    void CloseBtnClick() override { close(); }
+    void ShowImage(bool) override {}
+    int exec() override
+    {
+        shownWhileOpen = linked->IsPrevFormShow();
+        return QDialog::Accepted;
+    }
+
+    TCustomplPrev *linked = nullptr;
+    QList<int> shownPages;
+    bool shownWhileOpen = false;
+};
 
 } // namespace
 
@@ -40,6 +77,7 @@ private slots:
     void applicationSequenceEndsOnDefaultA4();
     void snapshotFileRoundTrip();
     void copiesAndCollation();
+    void driverDialogAnswers();
 
     void beginDocState();
     void settingsCarryOverNewPage();
@@ -61,6 +99,9 @@ private slots:
 
     void noPrinterLaysOutA4InOrientation();
     void printRefusals();
+    void showModalCreatesAndForgetsItsWindow();
+    void acrobatPrinterPrintsInsteadOfShowing();
+    void freedPrinterComponentFallsBack();
     void printToPdf();
 
 private:
@@ -248,6 +289,29 @@ void TstPrint::copiesAndCollation()
     printer.setCopies(1);
     QCOMPARE(printer.Collate(), 0);
     QCOMPARE(printer.Copies(), 1);
+}
+
+void TstPrint::driverDialogAnswers()
+{
+    TplSetPrinter printer;
+    printer.setPrinterName(PrinterObject::pdfPrinterName());
+    printer.setOrientation(poLandscape);
+    printer.setPaperNumber(11);
+    const auto before = printer.saveState();
+    QList<int> closed;
+    printer.OnDialogClose = [&](QObject *sender, int id) {
+        QCOMPARE(sender, &printer);
+        closed << id;
+    };
+    answerNextDialog(false);
+    QVERIFY(!printer.ShowDialog());
+    QCOMPARE(closed, QList<int>{2});
+    QCOMPARE(printer.saveState(), before);
+    answerNextDialog(true);
+    QVERIFY(printer.ShowDialog());
+    QCOMPARE(closed, (QList<int>{2, 1}));
+    QCOMPARE(printer.Orientation(), poLandscape);
+    QCOMPARE(printer.PaperName(), QString("A5"));
 }
 
 void TstPrint::beginDocState()
@@ -640,6 +704,78 @@ void TstPrint::printRefusals()
     QCOMPARE(script.shown().first().caption, QString("印刷プレビュー制御コンポーネント"));
     QCOMPARE(script.shown().first().text, QString("Canvasへの描画コードが見つかりません．　　"));
     QCOMPARE(script.shown().first().icon, Dialogs::Icon::Warning);
+}
+
+void TstPrint::showModalCreatesAndForgetsItsWindow()
+{
+    TplPrev prev;
+    prev.setObjectName("plPrev1");
+    prev.BeginDoc();
+    prev.EndDoc();
+    // No preview window installed: nothing is shown and nothing is left behind.
+    prev.ShowModal();
+    QVERIFY(!prev.Form());
+    QVERIFY(!prev.IsPrevFormShow());
+
+    QPointer<FakePrevWindow> window;
+    TCustomplPrev::prevFormFactory() = [&](TCustomplPrev *) { return window = new FakePrevWindow; };
+    prev.ShowModal();
+    TCustomplPrev::prevFormFactory() = nullptr;
+    QVERIFY(window);
+    QCOMPARE(window->linked, &prev);
+    QVERIFY(window->shownWhileOpen);
+    QVERIFY(!prev.Form()); // released with its closing
+    QVERIFY(prev.FormName.isEmpty());
+
+    // A window that is being shown refuses a modal showing.
+    Dialogs::Script script;
+    prev.setIsPrevFormShow(true);
+    prev.ShowModal();
+    QCOMPARE(script.texts(), QStringList{"表示中のフォームをモーダル表示で開くことはできません(矛盾)．　　"});
+    QCOMPARE(script.shown().first().caption, QString("印刷プレビュー制御コンポーネント"));
+    prev.setIsPrevFormShow(false);
+    delete window;
+}
+
+void TstPrint::acrobatPrinterPrintsInsteadOfShowing()
+{
+    PrinterObject::setQueuesForTesting(QStringList{"Adobe acrobat"});
+    TplSetPrinter printer;
+    printer.setPrinterName("Adobe acrobat");
+    TplPrev prev;
+    prev.setplSetPrinter(&printer);
+    QVERIFY(prev.AcrobatOut());
+    prev.BeginDoc();
+    prev.NewPage();
+    prev.EndDoc();
+    QList<int> printed;
+    prev.OnPrint = [&](QObject *, int page) { printed << page; };
+    bool created = false;
+    TCustomplPrev::prevFormFactory() = [&](TCustomplPrev *) {
+        created = true;
+        return new FakePrevWindow;
+    };
+    PrinterObject::instance().setPdfOutputFile(m_dir.filePath("acrobat.pdf"));
+    prev.ShowModal();
+    TCustomplPrev::prevFormFactory() = nullptr;
+    QCOMPARE(printed, (QList<int>{1, 2}));
+    QVERIFY(!created);
+}
+
+void TstPrint::freedPrinterComponentFallsBack()
+{
+    TplPrev prev;
+    auto *printer = new TplSetPrinter;
+    printer->setPrinterName(PrinterObject::pdfPrinterName());
+    printer->setOrientation(poLandscape);
+    prev.setplSetPrinter(printer);
+    QCOMPARE(prev.plSetPrinter(), printer);
+    delete printer;
+    QCOMPARE(prev.plSetPrinter()->objectName(), QString("Default"));
+    prev.BeginDoc();
+    prev.TextOutLT(100, 100, "続行");
+    prev.EndDoc();
+    QCOMPARE(prev.PageCount(), 1);
 }
 
 void TstPrint::printToPdf()

@@ -57,6 +57,8 @@ TCustomplPrev::TCustomplPrev(QObject *owner)
 TCustomplPrev::~TCustomplPrev()
 {
     setBusyCursor(false);
+    if (FAutoCreateForm && FForm)
+        delete FForm->widget();
 }
 
 TplPrev::TplPrev(QObject *owner)
@@ -636,6 +638,12 @@ void TCustomplPrev::ShowModal()
             dialog->exec();
         else
             window->show();
+        // A window of our own released itself when it closed.
+        if (FAutoCreateForm) {
+            FForm = nullptr;
+            FormName.clear();
+            FAutoCreateForm = false;
+        }
     } else {
         BeforeOutput();
         FIsPrevFormShow = true;
