@@ -312,6 +312,20 @@ void TstPrint::driverDialogAnswers()
     QCOMPARE(closed, (QList<int>{2, 1}));
     QCOMPARE(printer.Orientation(), poLandscape);
     QCOMPARE(printer.PaperName(), QString("A5"));
+
+    // The printer set-up dialog: cancel changes nothing, OK takes the dialog's printer.
+    QStringList events;
+    printer.OnSetupDialogShow = [&](QObject *) { events << "show"; };
+    printer.OnSetupDialogClose = [&](QObject *) { events << "close"; };
+    answerNextDialog(false);
+    QVERIFY(!printer.ShowSetupDialog());
+    QCOMPARE(printer.saveState(), before);
+    answerNextDialog(true);
+    QVERIFY(printer.ShowSetupDialog());
+    QCOMPARE(events, (QStringList{"show", "close", "show", "close"}));
+    QCOMPARE(printer.PrinterName(), PrinterObject::pdfPrinterName());
+    QCOMPARE(printer.dsPrinterName(), PrinterObject::pdfPrinterName());
+    PrinterObject::instance().setPdfOutputFile(QString());
 }
 
 void TstPrint::beginDocState()
