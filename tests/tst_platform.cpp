@@ -8,9 +8,20 @@
 #include "SqlParams.h"
 #include "TextTrim.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <ctime>
+
+namespace {
+
+qint64 threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+} // namespace
 
 class TstPlatform : public QObject {
     Q_OBJECT
@@ -63,11 +74,11 @@ void TstPlatform::modelSortsLargeSetStablyInMemory()
     RecordSetModel model;
     model.setRecordSet(RecordSet({"NO", "NAME"}, rows));
 
-    QElapsedTimer timer;
-    timer.start();
+    // Processor time of this thread: other programs on a busy machine do not count.
+    const qint64 start = threadCpuMs();
     model.sortByField("name", Qt::AscendingOrder);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    qDebug("sorted 100,000 rows in %lld ms", timer.elapsed());
+    const qint64 used = threadCpuMs() - start;
+    QVERIFY2(used < 500, qPrintable(QStringLiteral("%1 ms").arg(used)));
     for (int r = 1; r < n; ++r) {
         const QString a = model.field(r - 1, "NAME").asString(), b = model.field(r, "NAME").asString();
         QVERIFY(a <= b);
