@@ -1,6 +1,7 @@
 #include "CommonU.h"
 
 #include "AppPaths.h"
+#include "Dialogs.h"
 #include "FrmDBSettingU.h"
 #include "FrmLoginU.h"
 #include "IniFile.h"
@@ -109,4 +110,16 @@ bool ShowLogin()
         return false;
     }
     return frm.exec() == QDialog::Accepted;
+}
+
+const QString RankUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");
+const QString RankAdminRefusal = QStringLiteral("この処理は「管理者」の権限が必要です。");
+const QString RankAdminMenuRefusal = QStringLiteral("この処理は「管理者」以上の権限が必要です。");
+
+bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
+{
+    if (LoginUserRank >= Needed)
+        return true;
+    Dialogs::warning(Parent, AppTitle, Refusal);
+    return false;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Process-wide state and the shared routines of the application: the settings file, the
 // data source and the login context.
 
@@ -37,3 +39,10 @@ void ClearDBSettings();
 bool ShowDBSetting();
 // The login window; true when a user logged in and the login context holds that user.
 bool ShowLogin();
+
+// Rights checks: true when the logged-in user has at least rank Needed; otherwise the
+// warning Refusal, headed with the application title, and false.
+bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal);
+extern const QString RankUpdaterRefusal;   // "この処理は「更新ユーザー」以上の権限が必要です。"
+extern const QString RankAdminRefusal;     // "この処理は「管理者」の権限が必要です。"
+extern const QString RankAdminMenuRefusal; // "この処理は「管理者」以上の権限が必要です。"

@@ -2,19 +2,131 @@
 #include "ui_FrmMainU.h"
 
 #include "CommonU.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "FrmMntMenuU.h"
+#include "FrmPrnMenuU.h"
+#include "FrmTokeiU.h"
+#include "FrmVerU.h"
+#include "RecordSetModel.h"
+#include "Shell.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QShortcut>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kEnded = QStringLiteral("ENDDTM_D");
+
+struct ListColumn {
+    const char16_t *title;
+    const char16_t *field;
+    Qt::Alignment alignment;
+    int width;
+};
+
+// The last column (備考) takes what the others leave of the list's width.
+const ListColumn kColumns[] = {
+    {u"№", u"KNO", Qt::AlignRight, 60},
+    {u"日付", u"DTE", Qt::AlignLeft, 120},
+    {u"患者ID", u"ID", Qt::AlignRight, 100},
+    {u"かな", u"KANA", Qt::AlignLeft, 140},
+    {u"氏名", u"NAME", Qt::AlignLeft, 200},
+    {u"予定開始日", u"STRDATE", Qt::AlignLeft, 120},
+    {u"予定終了日", u"ENDDATE_D", Qt::AlignLeft, 120},
+    {u"説明者", u"SNAME", Qt::AlignLeft, 140},
+    {u"説明済", u"PRNKBNN", Qt::AlignHCenter, 60},
+    {u"拘束終了日", u"ENDDTM_D", Qt::AlignLeft, 120},
+    {u"備考", u"BIKO", Qt::AlignLeft, 0},
+};
+constexpr int kFixedColumnsWidth = 1160;
+
+const QColor kDeletedColour(0xD4, 0xD4, 0xD4);
+const QColor kEndedColour(0xBF, 0xDF, 0xFF);
+const QColor kExplainedColour(0xFF, 0xFF, 0xB3);
+const QColor kSelectedText(0x00, 0x00, 0xFF);
+
+const QString kDateFormat = QStringLiteral("yyyyMMdd");
+const QString kZeroDate = QStringLiteral("18991230");
+
+} // namespace
 
 TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMain)
 {
     ui->setupUi(this);
-    for (TWakuLabel *label : {ui->lblUserRank, ui->lblUserID, ui->lblUserNm}) {
+    for (TWakuLabel *label : {ui->lblUserRank, ui->lblUserID, ui->lblUserNm, ui->lblKENSU}) {
         label->setAutoSize(false);
         label->setOutline(true);
         QPalette pal = label->palette();
         pal.setColor(QPalette::Window, Qt::white);
         label->setPalette(pal);
     }
+
+    ui->nedtID->setMaxIntLength(9);
+    ui->nedtID->setLimit(true);
+    ui->nedtID->setMin(0);
+    ui->nedtID->setMax(999999999);
+    ui->nedtID->setZeroVisible(false);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({ui->ppmLock, ui->ppmUnlock, ui->ppmEnd, ui->ppmEndBack});
+    ADOQMeiAfterScroll();
+    connect(ui->dbgMei, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (ui->ppmLock->isVisible() || ui->ppmUnlock->isVisible() || ui->ppmEnd->isVisible()
+            || ui->ppmEndBack->isVisible())
+            PopupMenu1->popup(ui->dbgMei->viewport()->mapToGlobal(pos));
+    });
+
+    ui->dbgMei->setOnDrawColumnCell([this](int row, int column, bool selected, TDBGridEx::CellStyle &style) {
+        dbgMeiDrawColumnCell(row, column, selected, style);
+    });
+    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmMain::dbgMeiTitleClick);
+    connect(ui->dbgMei, &QAbstractItemView::doubleClicked, this, &TFrmMain::bbtnUpdateClick);
+    ui->pnlMain->installEventFilter(this);
+
+    connect(ui->bbtnInput, &QPushButton::clicked, this, &TFrmMain::bbtnInputClick);
+    connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmMain::bbtnUpdateClick);
+    connect(ui->bbtnEnd, &QPushButton::clicked, this, &TFrmMain::bbtnEndClick);
+    connect(ui->ppmEnd, &QAction::triggered, this, &TFrmMain::bbtnEndClick);
+    connect(ui->bbtnKeika, &QPushButton::clicked, this, &TFrmMain::bbtnKeikaClick);
+    connect(ui->bbtnRecord, &QPushButton::clicked, this, &TFrmMain::bbtnRecordClick);
+    connect(ui->bbtnPrint, &QPushButton::clicked, this, &TFrmMain::bbtnPrintClick);
+    connect(ui->bbtnDelete, &QPushButton::clicked, this, &TFrmMain::bbtnDeleteClick);
+    connect(ui->bbtnMntMenu, &QPushButton::clicked, this, &TFrmMain::bbtnMntMenuClick);
+    connect(ui->bbtnTokei, &QPushButton::clicked, this, &TFrmMain::bbtnTokeiClick);
+    connect(ui->bbtnPrnMenu, &QPushButton::clicked, this, &TFrmMain::bbtnPrnMenuClick);
+    connect(ui->bbtnRequery, &QPushButton::clicked, this, &TFrmMain::bbtnRequeryClick);
+    connect(ui->bbtnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->ppmLock, &QAction::triggered, this, &TFrmMain::ppmLockClick);
+    connect(ui->ppmUnlock, &QAction::triggered, this, &TFrmMain::ppmUnlockClick);
+    connect(ui->ppmEndBack, &QAction::triggered, this, &TFrmMain::ppmEndBackClick);
+    connect(ui->miLogIn, &QAction::triggered, this, &TFrmMain::miLogInClick);
+    connect(ui->N4, &QAction::triggered, this, &TFrmMain::N4Click);
+    connect(ui->N6, &QAction::triggered, this, &TFrmMain::N6Click);
+    connect(ui->N7, &QAction::triggered, this, &TFrmMain::N7Click);
+    connect(ui->N8, &QAction::triggered, this, &TFrmMain::N8Click);
+    addAction(ui->N4); // F1 from anywhere in the window
+
+    // The date buttons move their picker; like every filter they count on the next loading.
+    const auto shift = [](QDateEdit *picker, int days) { picker->setDate(picker->date().addDays(days)); };
+    connect(ui->btnFBef, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteFr, -1); });
+    connect(ui->btnFAft, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteFr, 1); });
+    connect(ui->btnTBef, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteTo, -1); });
+    connect(ui->btnTAft, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteTo, 1); });
+    connect(ui->btnFToday, &QPushButton::clicked, this, [this] { ui->dtpDteFr->setDate(QDate::currentDate()); });
+    connect(ui->btnTToday, &QPushButton::clicked, this, [this] { ui->dtpDteTo->setDate(QDate::currentDate()); });
+
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -22,7 +134,7 @@ TFrmMain::~TFrmMain() = default;
 void TFrmMain::bringToFront()
 {
     if (isMinimized())
-        showNormal();
+        showMaximized();
     raise();
     activateWindow();
 }
@@ -33,17 +145,47 @@ void TFrmMain::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
-    // The login runs once the window is on screen.
-    QTimer::singleShot(0, this, &TFrmMain::FormFirstShow);
+    // The start goes on once the window is on screen.
+    QTimer::singleShot(0, this, &TFrmMain::InitMain);
 }
 
-void TFrmMain::FormFirstShow()
+void TFrmMain::InitMain()
 {
+    if (FStarted)
+        return;
+    FStarted = true;
     if (!ShowLogin()) {
         close();
         return;
     }
     ShowUser();
+    FOldField.clear();
+    FSortAsc = true;
+
+    int endDisp = 0, delDisp = 0;
+    ReadIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), endDisp);
+    ReadIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), delDisp);
+    ui->cbEnd->setChecked(endDisp == 1);
+    ui->cbDel->setChecked(delDisp == 1);
+    FFiltersRestored = true;
+    QCoreApplication::processEvents();
+
+    // Whatever fails from here on is reported by the step it failed in; the window stays
+    // open with what was set up so far.
+    QString step;
+    try {
+        step = QStringLiteral("Step-3 Error");
+        TestNtData();
+        step = QStringLiteral("Step-4 Error");
+        SetupGrid();
+        step = QStringLiteral("Step-5 Error");
+        RefreshList();
+        FOldField.clear();
+        if (!dscMei->isEmpty())
+            ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+    } catch (...) {
+        Dialogs::message(this, step);
+    }
 }
 
 void TFrmMain::ShowUser()
@@ -53,4 +195,416 @@ void TFrmMain::ShowUser()
     static const QStringList ranks{QStringLiteral("一般"), QStringLiteral("更新者"), QStringLiteral("管理者")};
     if (LoginUserRank >= 0 && LoginUserRank < ranks.size())
         ui->lblUserRank->setText(ranks.at(LoginUserRank));
+}
+
+void TFrmMain::TestNtData()
+{
+    DbQuery ADOQ(dmMAIN->ADOCPOST);
+    ADOQ.add(QStringLiteral("SELECT * FROM information_schema.tables"));
+    ADOQ.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    ADOQ.add(QStringLiteral("   AND table_name = 'D_NTDATA'"));
+    ADOQ.open();
+    NtDataExists = !ADOQ.isEmpty();
+    ADOQ.close();
+}
+
+void TFrmMain::SetupGrid()
+{
+    ADOQMei = std::make_unique<DbQuery>(dmMAIN->ADOCPOST);
+    dscMei = new RecordSetModel(this);
+    QVector<RecordSetModel::Column> columns;
+    for (const ListColumn &c : kColumns)
+        columns.push_back({QString::fromUtf16(c.field), QString::fromUtf16(c.title)});
+    dscMei->setColumns(columns);
+    ui->dbgMei->setRecordSetModel(dscMei);
+    for (int i = 0; i < int(std::size(kColumns)); ++i)
+        ui->dbgMei->setColumnAlignment(i, kColumns[i].alignment, Qt::AlignHCenter);
+    connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmMain::ADOQMeiAfterScroll);
+    ApplyColumnWidths();
+}
+
+void TFrmMain::ApplyColumnWidths()
+{
+    if (!dscMei)
+        return;
+    const int last = int(std::size(kColumns)) - 1;
+    for (int i = 0; i < last; ++i)
+        ui->dbgMei->setColumnWidth(i, kColumns[i].width);
+    const int rest = ui->pnlMain->width() - kFixedColumnsWidth;
+    ui->dbgMei->setColumnWidth(last, rest < 80 ? 100 : rest);
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->pnlMain && event->type() == QEvent::Resize)
+        ApplyColumnWidths();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmMain::RefreshList()
+{
+    CursorGuard wait;
+    DbQuery &q = *ADOQMei;
+    q.close();
+    q.clear();
+    q.add(QStringLiteral("SELECT"));
+    q.add(QStringLiteral("  D.*"));
+    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)"));
+    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)"));
+    q.add(QStringLiteral(R"(, Z."NAME")"));
+    q.add(QStringLiteral(R"(, Z."KANA")"));
+    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."PRNKBN" = 1 THEN '〇')"));
+    q.add(QStringLiteral(R"(  ELSE '' END) AS character varying(2)) AS PRNKBNN)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON (D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0))"));
+    q.add(QStringLiteral(R"( WHERE D."DTE" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))"));
+    if (ui->cbEnd->isChecked())
+        q.add(QStringLiteral(R"( AND D."ENDDTM" < TO_TIMESTAMP('19000101','YYYYMMDD'))"));
+    if (!ui->cbDel->isChecked())
+        q.add(QStringLiteral(R"( AND D."DELKBN" = 0)"));
+    const qint64 id = ui->nedtID->asInt64();
+    if (id > 0) {
+        q.add(QStringLiteral(R"( AND D."ID" = :ID)"));
+        q.setInt64(QStringLiteral("ID"), id);
+    }
+    q.setText(QStringLiteral("STRDTE"), ui->dtpDteFr->date().toString(kDateFormat));
+    q.setText(QStringLiteral("ENDDTE"), ui->dtpDteTo->date().toString(kDateFormat));
+    q.add(QStringLiteral(R"(ORDER BY D."DTE" DESC)"));
+    q.open();
+    dscMei->setRecordSet(q.records());
+    ShowCount();
+}
+
+void TFrmMain::ShowCount()
+{
+    const int rows = ADOQMei->recordCount();
+    ui->lblKENSU->setText(rows > 0 ? QString::number(rows) : QString());
+}
+
+void TFrmMain::Requery(int KNO)
+{
+    if (!ADOQMei || ADOQMei->sql().isEmpty())
+        return;
+    CursorGuard wait;
+    ADOQMei->close();
+    ADOQMei->open();
+    dscMei->setRecordSet(ADOQMei->records());
+    ShowCount();
+    if (KNO > 0)
+        dscMei->locate(QStringLiteral("KNO"), KNO);
+}
+
+void TFrmMain::SetPrnKbn(int KNO, int Value)
+{
+    DbQuery ADOQ(dmMAIN->ADOCPOST);
+    ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = :STS)"));
+    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    ADOQ.setInteger(QStringLiteral("STS"), Value);
+    ADOQ.setInteger(QStringLiteral("KNO"), KNO);
+    ADOQ.execSQL();
+}
+
+bool TFrmMain::HasRow() const
+{
+    return dscMei && dscMei->currentRow() >= 0;
+}
+
+int TFrmMain::RowKNO() const
+{
+    return dscMei->currentField(QStringLiteral("KNO")).asInteger();
+}
+
+bool TFrmMain::RowDeleted() const
+{
+    return dscMei->currentField(QStringLiteral("DELKBN")).asInteger() == 1;
+}
+
+bool TFrmMain::RowEnded() const
+{
+    return !dscMei->currentField(kEnded).asString().isEmpty();
+}
+
+bool TFrmMain::RowExplained() const
+{
+    return dscMei->currentField(QStringLiteral("PRNKBN")).asInteger() != 0;
+}
+
+void TFrmMain::dbgMeiDrawColumnCell(int row, int, bool selected, TDBGridEx::CellStyle &style)
+{
+    if (dscMei->field(row, QStringLiteral("DELKBN")).asInteger() == 1)
+        style.background = kDeletedColour;
+    else if (!dscMei->field(row, kEnded).asString().isEmpty())
+        style.background = kEndedColour;
+    else if (dscMei->field(row, QStringLiteral("PRNKBN")).asInteger() == 1)
+        style.background = kExplainedColour;
+    else
+        style.background = Qt::white;
+    style.text = selected ? kSelectedText : QColor(Qt::black);
+}
+
+// Sorts the loaded rows; a second click on the same title turns the order round.
+void TFrmMain::dbgMeiTitleClick(int column)
+{
+    if (!dscMei || dscMei->isEmpty())
+        return;
+    const QString field = dscMei->columnField(column);
+    if (field != FOldField) {
+        FOldField = field;
+        FSortAsc = true;
+    } else {
+        FSortAsc = !FSortAsc;
+    }
+    dscMei->sortByField(field, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// The context menu offers what the current case allows.
+void TFrmMain::ADOQMeiAfterScroll()
+{
+    const bool usable = HasRow() && !RowDeleted();
+    const bool ended = usable && RowEnded();
+    const bool open = usable && !ended;
+    const bool explained = open && RowExplained();
+    ui->ppmLock->setVisible(open && !explained);
+    ui->ppmUnlock->setVisible(explained);
+    ui->ppmEnd->setVisible(explained);
+    ui->ppmEndBack->setVisible(ended);
+}
+
+void TFrmMain::bbtnInputClick()
+{
+    const auto &open = WindowOpeners().CaseEntry;
+    if (!open)
+        return;
+    int KNO = 0;
+    if (open(this, KNO))
+        Requery(KNO);
+}
+
+void TFrmMain::bbtnUpdateClick()
+{
+    if (!HasRow())
+        return;
+    const auto &open = WindowOpeners().CaseEntry;
+    if (!open)
+        return;
+    int KNO = RowKNO();
+    if (open(this, KNO))
+        Requery(KNO);
+}
+
+void TFrmMain::bbtnEndClick()
+{
+    if (!HasRow())
+        return;
+    if (RowDeleted()) {
+        Dialogs::information(this, AppTitle, QStringLiteral("削除済です。"));
+        return;
+    }
+    if (RowEnded()) {
+        Dialogs::information(this, AppTitle, QStringLiteral("既に身体拘束終了処理済です。"));
+        return;
+    }
+    const auto &open = WindowOpeners().RestraintEnd;
+    if (!open)
+        return;
+    const int KNO = RowKNO();
+    if (open(this, KNO))
+        Requery(KNO);
+}
+
+// The checks before either record list opens; false stops.
+bool TFrmMain::CanRecord()
+{
+    if (!HasRow())
+        return false;
+    if (RowDeleted()) {
+        Dialogs::warning(this, AppTitle, QStringLiteral("削除済みのため記録できません。"));
+        return false;
+    }
+    if (RowEnded()
+        && !Dialogs::question(this, AppTitle, QStringLiteral("既に拘束終了していますが記録を行いますか？")))
+        return false;
+    return true;
+}
+
+void TFrmMain::bbtnKeikaClick()
+{
+    if (!CanRecord())
+        return;
+    if (const auto &open = WindowOpeners().ProgressRecords)
+        open(this, RowKNO());
+}
+
+void TFrmMain::bbtnRecordClick()
+{
+    if (!CanRecord())
+        return;
+    if (const auto &open = WindowOpeners().ReviewRecords)
+        open(this, RowKNO());
+}
+
+void TFrmMain::bbtnPrintClick()
+{
+    if (!HasRow())
+        return;
+    if (RowDeleted()) {
+        Dialogs::warning(this, AppTitle, QStringLiteral("削除済情報は印刷できません。"));
+        return;
+    }
+    // Only a case that is still open and not explained is offered the mark after printing.
+    bool offerMark = false;
+    if (RowEnded()) {
+        if (!Dialogs::question(this, AppTitle, QStringLiteral("既に拘束終了していますが印刷しますか？")))
+            return;
+    } else if (RowExplained()) {
+        if (!Dialogs::question(this, AppTitle, QStringLiteral("既に説明済ですが印刷しますか？")))
+            return;
+    } else {
+        offerMark = true;
+    }
+    const auto &print = WindowOpeners().ExplanationDocument;
+    if (!print)
+        return;
+    const int KNO = RowKNO();
+    print(this, KNO);
+    if (!offerMark
+        || !Dialogs::question(this, AppTitle,
+                              QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。")))
+        return;
+    SetPrnKbn(KNO, 1);
+    Requery(KNO);
+}
+
+void TFrmMain::ppmLockClick()
+{
+    if (!HasRow())
+        return;
+    const int KNO = RowKNO();
+    SetPrnKbn(KNO, 1);
+    Requery(KNO);
+}
+
+void TFrmMain::ppmUnlockClick()
+{
+    if (!HasRow() || !CheckRank(this, 1, RankUpdaterRefusal))
+        return;
+    const int KNO = RowKNO();
+    SetPrnKbn(KNO, 0);
+    Requery(KNO);
+}
+
+void TFrmMain::ppmEndBackClick()
+{
+    if (!HasRow() || !CheckRank(this, 1, RankUpdaterRefusal))
+        return;
+    const int KNO = RowKNO();
+    const bool done = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {
+        DbQuery ADOQ(dmMAIN->ADOCPOST);
+        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'))"));
+        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+        ADOQ.setText(QStringLiteral("ENDDTM"), kZeroDate);
+        ADOQ.setInteger(QStringLiteral("KNO"), KNO);
+        ADOQ.execSQL();
+    });
+    if (done)
+        Requery(KNO);
+}
+
+void TFrmMain::bbtnDeleteClick()
+{
+    if (!HasRow())
+        return;
+    if (RowDeleted()) {
+        Dialogs::warning(this, AppTitle, QStringLiteral("既に削除されています。"));
+        return;
+    }
+    if (!CheckRank(this, 1, RankUpdaterRefusal))
+        return;
+    if (!Dialogs::question(this, AppTitle,
+                           QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
+        return;
+    const int KNO = RowKNO();
+    const bool done = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {
+        DbQuery ADOQ(dmMAIN->ADOCPOST);
+        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1)"));
+        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+        ADOQ.setInteger(QStringLiteral("KNO"), KNO);
+        ADOQ.execSQL();
+    });
+    if (done)
+        Requery(ui->cbDel->isChecked() ? KNO : 0);
+}
+
+void TFrmMain::bbtnMntMenuClick()
+{
+    TFrmMntMenu frm(this);
+    frm.exec();
+}
+
+void TFrmMain::bbtnTokeiClick()
+{
+    TFrmTokei frm(this);
+    frm.exec();
+}
+
+void TFrmMain::bbtnPrnMenuClick()
+{
+    TFrmPrnMenu frm(this);
+    frm.exec();
+}
+
+void TFrmMain::bbtnRequeryClick()
+{
+    RefreshList();
+}
+
+void TFrmMain::miLogInClick()
+{
+    if (ShowLogin())
+        ShowUser();
+}
+
+// Help is the file beside the program, shown by the desktop's viewer; without it nothing
+// happens.
+void TFrmMain::N4Click()
+{
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/KOVO.chm");
+    if (QFileInfo::exists(help))
+        Shell::openUrl(QUrl::fromLocalFile(help));
+}
+
+void TFrmMain::N6Click()
+{
+    TFrmVer frm(this);
+    frm.set_Name(QStringLiteral("身体拘束管理支援システム「Kovo」"));
+    frm.exec();
+}
+
+void TFrmMain::N7Click()
+{
+    if (!CheckRank(this, 2, RankAdminRefusal))
+        return;
+    if (const auto &open = WindowOpeners().Backup)
+        open(this);
+}
+
+void TFrmMain::N8Click()
+{
+    if (!CheckRank(this, 2, RankAdminRefusal))
+        return;
+    if (const auto &open = WindowOpeners().Restore)
+        open(this);
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (ADOQMei)
+        ADOQMei->close();
+    // The boxes are stored only once they were read, so that a start that ends at the
+    // login keeps the stored choice.
+    if (FFiltersRestored) {
+        WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), ui->cbEnd->isChecked() ? 1 : 0);
+        WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), ui->cbDel->isChecked() ? 1 : 0);
+    }
+    event->accept();
 }

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "DBGridEx.h"
+#include "DbQuery.h"
+
 #include <QWidget>
 #include <memory>
 
 namespace Ui {
 class TFrmMain;
 }
+class QMenu;
+class RecordSetModel;
 
-// The main window. Its first showing logs a user in; when nobody logs in it closes, which
-// ends the program. For now it shows who is logged in.
+// The main window: the list of restraint cases with its filters, and the hub from which
+// every other window opens. Its first showing runs the rest of the program start (login,
+// filters, first loading of the list); closing it stores the filter boxes and ends the
+// program.
 class TFrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -18,13 +25,69 @@ public:
     // Brings the window to the front (a second start of the program asks for this).
     void bringToFront();
 
+    // The start, run once on the first showing: login, user labels, filters, the test
+    // for the admissions table, the grid and the first loading of the list.
+    void InitMain();
+    // Builds the list statement from the filters and loads it. A failure reaches the
+    // caller after the cursor is restored.
+    void RefreshList();
+    // Sets PRNKBN (explained mark) of one case.
+    void SetPrnKbn(int KNO, int Value);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The grid's column titles, field names and alignments (start step 4).
+    virtual void SetupGrid();
 
 private:
-    void FormFirstShow();
     void ShowUser();
+    void TestNtData();
+    void ApplyColumnWidths();
+    // Runs the list's statement again and makes the case KNO current when it is shown.
+    void Requery(int KNO);
+    void ShowCount();
+
+    // The list's current row.
+    bool HasRow() const;
+    int RowKNO() const;
+    bool RowDeleted() const;
+    bool RowEnded() const;
+    bool RowExplained() const;
+
+    void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);
+    void dbgMeiTitleClick(int column);
+    void ADOQMeiAfterScroll();
+
+    void bbtnInputClick();
+    void bbtnUpdateClick();
+    void bbtnEndClick();
+    void bbtnKeikaClick();
+    void bbtnRecordClick();
+    void bbtnPrintClick();
+    void bbtnDeleteClick();
+    void bbtnMntMenuClick();
+    void bbtnTokeiClick();
+    void bbtnPrnMenuClick();
+    void bbtnRequeryClick();
+    void ppmLockClick();
+    void ppmUnlockClick();
+    void ppmEndBackClick();
+    void miLogInClick();
+    void N4Click();
+    void N6Click();
+    void N7Click();
+    void N8Click();
+    bool CanRecord();
 
     std::unique_ptr<Ui::TFrmMain> ui;
+    QMenu *PopupMenu1 = nullptr;
+    RecordSetModel *dscMei = nullptr;
+    std::unique_ptr<DbQuery> ADOQMei;
+    QString FOldField;
+    bool FSortAsc = true;
     bool FShown = false;
+    bool FStarted = false;
+    bool FFiltersRestored = false;
 };

@@ -6,6 +6,7 @@
 #include "KovoApplication.h"
 #include "SingleInstance.h"
 #include "UntDM.h"
+#include "Version.h"
 
 bool PrepareDataSource()
 {
@@ -25,6 +26,7 @@ bool PrepareDataSource()
 
 int RunKovo(KovoApplication &app)
 {
+    ReadVersionData();
     Dialogs::setApplicationTitle(AppTitle);
     if (!PrepareDataSource())
         return 0;
@@ -39,7 +41,7 @@ int RunKovo(KovoApplication &app)
     dmMAIN = &dm;
     TFrmMain main;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, &TFrmMain::bringToFront);
-    main.show();
+    main.showMaximized();
     const int code = app.exec();
     dmMAIN = nullptr;
     return code;

@@ -215,7 +215,11 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
     const int column = m_records.fieldIndex(columnField(index.column()));
     if (column < 0)
         return QVariant();
-    return DbField(m_records.row(m_order.at(index.row())).at(column)).asString();
+    const QVariant &value = m_records.row(m_order.at(index.row())).at(column);
+    // A date-time at midnight is a plain date and shows as one.
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().time() == QTime(0, 0))
+        return value.toDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
+    return DbField(value).asString();
 }
 
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const

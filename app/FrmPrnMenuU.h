@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TFrmPrnMenu;
+}
+
+// The print menu: the reports over all cases.
+class TFrmPrnMenu : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPrnMenu(QWidget *parent = nullptr);
+    ~TFrmPrnMenu() override;
+
+private:
+    void bbtn01Click();
+    void bbtn02Click();
+    void bbtn03Click();
+    void bbtn04Click();
+    void bbtn05Click();
+
+    std::unique_ptr<Ui::TFrmPrnMenu> ui;
+};

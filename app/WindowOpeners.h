@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+class TFrmMain;
+
+// How the main window and the menus reach the windows of the case records, the masters,
+// the statistics and the reports. Each of those windows fills in its own entry here; an
+// empty entry means that the window is not part of this build yet, and the caller then
+// stops after its own checks. Every opener creates its window, shows it modally and
+// releases it.
+struct TWindowOpeners {
+    // Case entry: KNO 0 registers a new case. True on OK, KNO then holds the saved case.
+    std::function<bool(QWidget *owner, int &KNO)> CaseEntry;
+    // End of a case; true on OK.
+    std::function<bool(QWidget *owner, int KNO)> RestraintEnd;
+    // Progress-record and review-record lists of a case.
+    std::function<void(QWidget *owner, int KNO)> ProgressRecords;
+    std::function<void(QWidget *owner, int KNO)> ReviewRecords;
+    // Draws the explanation document of a case and shows its preview.
+    std::function<void(TFrmMain *main, int KNO)> ExplanationDocument;
+
+    // Masters (settings menu).
+    std::function<void(QWidget *owner)> UserMaintenance;
+    std::function<void(QWidget *owner)> PatientMaintenance;
+    std::function<void(QWidget *owner)> PatientImport;
+    std::function<void(QWidget *owner)> FacilityName;
+    // Statistics menu.
+    std::function<void(QWidget *owner)> EfileImport;
+    std::function<void(QWidget *owner)> RestraintCsv;
+    // Print menu; the two record reports open on every case.
+    std::function<void(QWidget *owner)> ReviewReport;
+    std::function<void(QWidget *owner)> ProgressReport;
+    std::function<void(QWidget *owner)> PeriodTally;
+    std::function<void(QWidget *owner)> DayCases;
+    std::function<void(QWidget *owner)> MonthCalendar;
+    // Database menu of the main window.
+    std::function<void(QWidget *owner)> Backup;
+    std::function<void(QWidget *owner)> Restore;
+};
+
+TWindowOpeners &WindowOpeners();
+
+// Opens a window through its entry; nothing happens while the window is not built.
+inline void OpenWindow(const std::function<void(QWidget *)> &opener, QWidget *owner)
+{
+    if (opener)
+        opener(owner);
+}

@@ -1,0 +1,872 @@
+#include "CommonU.h"
+#include "DBGridEx.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmMainU.h"
+#include "IniFile.h"
+#include "NumberEdit.h"
+#include "PasswordHash.h"
+#include "RecordSetModel.h"
+#include "Shell.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");
+const QString kAdminRefusal = QStringLiteral("この処理は「管理者」の権限が必要です。");
+
+void exec(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.execSQL();
+}
+
+void addUser(DbConnection &c, const QString &id, const QString &name, int rank)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
+    q.add(QStringLiteral(" VALUES (:USERID, 1, 1, :PASSW, :USERNM, :RANK, 0)"));
+    q.setText(QStringLiteral("USERID"), id);
+    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(QStringLiteral("pw")));
+    q.setText(QStringLiteral("USERNM"), name);
+    q.setInteger(QStringLiteral("RANK"), rank);
+    q.execSQL();
+}
+
+void addPatient(DbConnection &c, int id, int rno, int act, int del, const QString &name, const QString &kana)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
+    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, :KANA)"));
+    q.setInteger(QStringLiteral("ID"), id);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setInteger(QStringLiteral("ACT"), act);
+    q.setInteger(QStringLiteral("DEL"), del);
+    q.setText(QStringLiteral("NAME"), name);
+    q.setText(QStringLiteral("KANA"), kana);
+    q.execSQL();
+}
+
+// Dates as "yyyymmdd"; "18991230" is the zero date.
+void addCase(DbConnection &c, int kno, qint64 id, const QString &dte, const QString &enddate,
+             const QString &enddtm, int prnkbn, int delkbn)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","PRNKBN","DELKBN","SNAME","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), TO_TIMESTAMP(:DTE,'YYYYMMDD'),"));
+    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'), :PRNKBN, :DELKBN,"));
+    q.add(QStringLiteral("  '説明者', 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setText(QStringLiteral("DTE"), dte);
+    q.setText(QStringLiteral("ENDDATE"), enddate);
+    q.setText(QStringLiteral("ENDDTM"), enddtm);
+    q.setInteger(QStringLiteral("PRNKBN"), prnkbn);
+    q.setInteger(QStringLiteral("DELKBN"), delkbn);
+    q.execSQL();
+}
+
+// One column of one case as text, straight from the table.
+QString caseValue(DbConnection &c, int kno, const QString &expression)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral("SELECT ") + expression + QStringLiteral(R"( AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.open();
+    return q.field(QStringLiteral("V")).asString();
+}
+
+const QString kZero = QStringLiteral("18991230");
+
+// The cases of the list tests, by number:
+// 1 open, 2 explained with a planned end, 3 ended, 4 deleted, 5 before the first day of the
+// default range, 6 on that first day (its patient's current row is deleted).
+void addCases(DbConnection &c)
+{
+    addPatient(c, 100, 1, 0, 0, QStringLiteral("旧名"), QStringLiteral("きゅうめい"));
+    addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"), QStringLiteral("やまだ はなこ"));
+    addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"), QStringLiteral("さとう いちろう"));
+    addPatient(c, 300, 1, 0, 1, QStringLiteral("削除 患者"), QStringLiteral("さくじょ"));
+    addCase(c, 1, 100, QStringLiteral("20240110"), kZero, kZero, 0, 0);
+    addCase(c, 2, 100, QStringLiteral("20240201"), QStringLiteral("20240301"), kZero, 1, 0);
+    addCase(c, 3, 200, QStringLiteral("20240305"), kZero, QStringLiteral("20240320"), 0, 0);
+    addCase(c, 4, 200, QStringLiteral("20240401"), kZero, kZero, 0, 1);
+    addCase(c, 5, 300, QStringLiteral("20191231"), kZero, kZero, 0, 0);
+    addCase(c, 6, 300, QStringLiteral("20200101"), kZero, kZero, 0, 0);
+}
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void logInWith(const QString &user, const QString &pass)
+{
+    whenModal([user, pass](QWidget *w) {
+        child<QLineEdit>(w, "edtUser")->setText(user);
+        child<QLineEdit>(w, "edtPass")->setText(pass);
+        child<QPushButton>(w, "Button1")->click();
+    });
+}
+
+} // namespace
+
+// The database with the real schema, the program's connection on it and the settings
+// folder of this test.
+struct MainFixture {
+    TestDatabase db{TestDatabase::Content::Tables};
+    MainFixture()
+    {
+        SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+        QDir().mkpath(SettingsDir);
+        DBSource = TestDatabase::dataSource();
+        DBPassword = TestDatabase::password();
+        dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+        addUser(db.connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
+        addUser(db.connection(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
+        addUser(db.connection(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
+    }
+    ~MainFixture() { dmMAIN->ADOCPOST.close(); }
+};
+
+// A main window started by the given user.
+struct StartedMain {
+    TFrmMain frm;
+    explicit StartedMain(const QString &user = QStringLiteral("kanri"))
+    {
+        logInWith(user, QStringLiteral("pw"));
+        frm.InitMain();
+    }
+    RecordSetModel *model() { return child<TDBGridEx>(&frm, "dbgMei")->recordSetModel(); }
+    TDBGridEx *grid() { return child<TDBGridEx>(&frm, "dbgMei"); }
+    QList<int> shownCases()
+    {
+        QList<int> knos;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            knos << model()->field(r, QStringLiteral("KNO")).asInteger();
+        return knos;
+    }
+    int currentCase() { return model()->currentField(QStringLiteral("KNO")).asInteger(); }
+    void select(int kno) { QVERIFY(model()->locate(QStringLiteral("KNO"), kno)); }
+    void refresh() { child<QPushButton>(&frm, "bbtnRequery")->click(); }
+    void click(const char *button) { child<QPushButton>(&frm, button)->click(); }
+    void trigger(const char *action) { child<QAction>(&frm, action)->trigger(); }
+    bool visible(const char *action) { return child<QAction>(&frm, action)->isVisible(); }
+    QString text(const char *label) { return child<QLabel>(&frm, label)->text(); }
+    QString cell(int row, int column) { return model()->data(model()->index(row, column)).toString(); }
+    int rowOf(int kno)
+    {
+        for (int r = 0; r < model()->rowCount(); ++r)
+            if (model()->field(r, QStringLiteral("KNO")).asInteger() == kno)
+                return r;
+        return -1;
+    }
+    // The painted background of a case's row, read in its empty 備考 column.
+    QColor background(int kno)
+    {
+        const QRect rect = grid()->visualRect(model()->index(rowOf(kno), 10));
+        return grid()->viewport()->grab().toImage().pixelColor(rect.center());
+    }
+    // Whether the number in the row's first cell is painted in blue.
+    bool blueText(int kno)
+    {
+        const QRect rect = grid()->visualRect(model()->index(rowOf(kno), 0));
+        const QImage image = grid()->viewport()->grab().toImage();
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 200 && c.red() < 90 && c.green() < 90)
+                    return true;
+            }
+        return false;
+    }
+};
+
+class TstMainWin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cancelledLoginClosesAndKeepsFilters();
+    void userLabels_data();
+    void userLabels();
+    void filtersRestoredAndStoredOnEsc();
+    void ntDataExists();
+    void stepErrors_data();
+    void stepErrors();
+
+    void refreshList_data();
+    void refreshList();
+    void listTextsAndColumns();
+    void rowColours();
+    void contextMenu_data();
+    void contextMenu();
+    void titleClicksSortWithoutQuery();
+
+    void explainedMarkWithoutRank();
+    void refusalsBelowUpdater();
+    void unmarkAndEndCancel();
+    void deleteAsksAndReselects();
+    void endWindowAndRecordLists();
+    void printOffersMarkOnlyForOpenCases();
+    void inputReselectsNewCase();
+    void backupRestoreNeedAdministrator();
+    void helpOpensOnlyAnExistingFile();
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TdmMAIN> m_dm;
+};
+
+void TstMainWin::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    Dialogs::setApplicationTitle(AppTitle);
+}
+
+void TstMainWin::init()
+{
+    static int n = 0;
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
+    LoginUserID.clear();
+    LoginUserName.clear();
+    LoginUserRank = 0;
+    NtDataExists = false;
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+}
+
+void TstMainWin::cleanup()
+{
+    WindowOpeners() = TWindowOpeners{};
+    Shell::setUrlOpener({});
+}
+
+void TstMainWin::cancelledLoginClosesAndKeepsFilters()
+{
+    MainFixture fx;
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), 1);
+    Dialogs::Script script;
+    TFrmMain frm;
+    frm.show();
+    whenModal([](QWidget *w) { child<QPushButton>(w, "Button2")->click(); });
+    frm.InitMain();
+    QVERIFY(!frm.isVisible());
+    QCOMPARE(child<QLabel>(&frm, "lblUserID")->text(), QString());
+    QVERIFY(child<TDBGridEx>(&frm, "dbgMei")->recordSetModel() == nullptr);
+    QVERIFY(script.shown().isEmpty());
+    // The stored choice survives a start that ended at the login.
+    IniFile ini(SettingsFilePath());
+    QCOMPARE(ini.readString(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), QString()), QStringLiteral("1"));
+    QCOMPARE(ini.readString(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), QStringLiteral("<missing>")),
+             QStringLiteral("<missing>"));
+}
+
+void TstMainWin::userLabels_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("rank");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("rank 0") << "ippan" << "一般" << " 一般 太郎";
+    QTest::newRow("rank 1") << "koushin" << "更新者" << " 更新 次郎";
+    QTest::newRow("rank 2") << "kanri" << "管理者" << " 管理 三郎";
+}
+
+void TstMainWin::userLabels()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, rank);
+    QFETCH(QString, name);
+    MainFixture fx;
+    Dialogs::Script script;
+    StartedMain m(user);
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(m.text("lblUserID"), user);
+    QCOMPARE(m.text("lblUserRank"), rank);
+    QCOMPARE(m.text("lblUserNm"), name);
+
+    // Logging in as another user sets the labels again; the list is not loaded again.
+    exec(fx.db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","INSDTM") VALUES (9, 1, NOW(), NOW(), NOW(), NOW(), NOW()))"));
+    logInWith(QStringLiteral("ippan"), QStringLiteral("pw"));
+    m.trigger("miLogIn");
+    QCOMPARE(m.text("lblUserID"), QStringLiteral("ippan"));
+    QCOMPARE(m.text("lblUserRank"), QStringLiteral("一般"));
+    QCOMPARE(m.text("lblUserNm"), QStringLiteral(" 一般 太郎"));
+    QCOMPARE(m.model()->rowCount(), 0);
+}
+
+void TstMainWin::filtersRestoredAndStoredOnEsc()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), 1);
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
+    Dialogs::Script script;
+    StartedMain m;
+    QVERIFY(child<QCheckBox>(&m.frm, "cbEnd")->isChecked());
+    QVERIFY(child<QCheckBox>(&m.frm, "cbDel")->isChecked());
+    QCOMPARE(m.shownCases(), (QList<int>{4, 2, 1, 6}));
+
+    m.frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.frm));
+    m.frm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m.frm));
+    child<QCheckBox>(&m.frm, "cbEnd")->setChecked(false);
+    QTest::keyClick(child<QLineEdit>(&m.frm, "nedtID"), Qt::Key_Escape);
+    QVERIFY(!m.frm.isVisible());
+    IniFile ini(SettingsFilePath());
+    QCOMPARE(ini.readString(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), QString()), QStringLiteral("0"));
+    QCOMPARE(ini.readString(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), QString()), QStringLiteral("1"));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::ntDataExists()
+{
+    MainFixture fx;
+    {
+        StartedMain m;
+        QVERIFY(!NtDataExists);
+    }
+    exec(fx.db.connection(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint))"));
+    StartedMain m;
+    QVERIFY(NtDataExists);
+}
+
+namespace {
+
+// A main window whose grid set-up fails.
+class FailingGridMain : public TFrmMain {
+protected:
+    void SetupGrid() override { throw std::runtime_error("grid"); }
+};
+
+} // namespace
+
+void TstMainWin::stepErrors_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("admissions test") << 3;
+    QTest::newRow("grid set-up") << 4;
+    QTest::newRow("first loading") << 5;
+}
+
+void TstMainWin::stepErrors()
+{
+    QFETCH(int, step);
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    std::unique_ptr<TFrmMain> frm(step == 4 ? new FailingGridMain : new TFrmMain);
+    frm->show();
+    if (step == 5)
+        exec(fx.db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
+    QString backend;
+    if (step == 3) {
+        DbQuery q(dmMAIN->ADOCPOST);
+        q.add(QStringLiteral("SELECT pg_backend_pid() AS PID"));
+        q.open();
+        backend = q.field(QStringLiteral("PID")).asString();
+    }
+    whenModal([&](QWidget *w) {
+        child<QLineEdit>(w, "edtUser")->setText(QStringLiteral("kanri"));
+        child<QLineEdit>(w, "edtPass")->setText(QStringLiteral("pw"));
+        child<QPushButton>(w, "Button1")->click();
+        // The program's connection dies right after the login.
+        if (step == 3)
+            exec(fx.db.connection(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+    });
+    frm->InitMain();
+
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Step-%1 Error").arg(step)});
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::None);
+    QVERIFY(frm->isVisible());
+    QCOMPARE(child<QLabel>(frm.get(), "lblUserRank")->text(), QStringLiteral("管理者"));
+    RecordSetModel *model = child<TDBGridEx>(frm.get(), "dbgMei")->recordSetModel();
+    QCOMPARE(model != nullptr, step == 5);
+    if (step == 5)
+        QCOMPARE(model->rowCount(), 0);
+}
+
+void TstMainWin::refreshList_data()
+{
+    QTest::addColumn<bool>("hideEnded");
+    QTest::addColumn<bool>("showDeleted");
+    QTest::addColumn<int>("patient");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QList<int>>("cases");
+    const QDate first(2020, 1, 1), last(2099, 12, 31);
+    QTest::newRow("defaults") << false << false << 0 << first << last << QList<int>{3, 2, 1, 6};
+    QTest::newRow("deleted shown") << false << true << 0 << first << last << QList<int>{4, 3, 2, 1, 6};
+    QTest::newRow("ended hidden") << true << false << 0 << first << last << QList<int>{2, 1, 6};
+    QTest::newRow("both boxes") << true << true << 0 << first << last << QList<int>{4, 2, 1, 6};
+    QTest::newRow("one patient") << false << false << 100 << first << last << QList<int>{2, 1};
+    QTest::newRow("unknown patient") << false << true << 999 << first << last << QList<int>{};
+    QTest::newRow("both ends included") << false << false << 0 << QDate(2024, 1, 10) << QDate(2024, 3, 5)
+                                        << QList<int>{3, 2, 1};
+    QTest::newRow("one day") << false << false << 0 << QDate(2019, 12, 31) << QDate(2019, 12, 31)
+                             << QList<int>{5};
+}
+
+void TstMainWin::refreshList()
+{
+    QFETCH(bool, hideEnded);
+    QFETCH(bool, showDeleted);
+    QFETCH(int, patient);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QList<int>, cases);
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    StartedMain m;
+    QCOMPARE(m.shownCases(), (QList<int>{3, 2, 1, 6}));
+    QCOMPARE(m.text("lblKENSU"), QStringLiteral("4"));
+
+    // The filters count only from the next loading.
+    child<QCheckBox>(&m.frm, "cbEnd")->setChecked(hideEnded);
+    child<QCheckBox>(&m.frm, "cbDel")->setChecked(showDeleted);
+    child<TNumberEdit>(&m.frm, "nedtID")->setAsInt64(patient);
+    child<QDateEdit>(&m.frm, "dtpDteFr")->setDate(from);
+    child<QDateEdit>(&m.frm, "dtpDteTo")->setDate(to);
+    QCOMPARE(m.shownCases(), (QList<int>{3, 2, 1, 6}));
+    m.refresh();
+    QCOMPARE(m.shownCases(), cases);
+    QCOMPARE(m.text("lblKENSU"), cases.isEmpty() ? QString() : QString::number(cases.size()));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::listTextsAndColumns()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    StartedMain m;
+    m.frm.resize(1500, 600);
+    m.frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.frm));
+
+    const QStringList titles{"№", "日付", "患者ID", "かな", "氏名", "予定開始日", "予定終了日",
+                             "説明者", "説明済", "拘束終了日", "備考"};
+    for (int c = 0; c < titles.size(); ++c)
+        QCOMPARE(m.model()->headerData(c, Qt::Horizontal).toString(), titles.at(c));
+    QCOMPARE(m.grid()->cellAlignment(0), Qt::AlignRight);
+    QCOMPARE(m.grid()->cellAlignment(2), Qt::AlignRight);
+    QCOMPARE(m.grid()->cellAlignment(8), Qt::AlignHCenter);
+    QCOMPARE(m.grid()->cellAlignment(4), Qt::AlignLeft);
+    QCOMPARE(m.grid()->titleAlignment(4), Qt::AlignHCenter);
+
+    // Case 2: explained, planned end; the patient's current row gives the name.
+    const int r2 = m.rowOf(2);
+    QCOMPARE(m.cell(r2, 1), QStringLiteral("2024/02/01"));
+    QCOMPARE(m.cell(r2, 3), QStringLiteral("やまだ はなこ"));
+    QCOMPARE(m.cell(r2, 4), QStringLiteral("山田 花子"));
+    QCOMPARE(m.cell(r2, 6), QStringLiteral("2024/03/01"));
+    QCOMPARE(m.cell(r2, 8), QStringLiteral("〇"));
+    QCOMPARE(m.cell(r2, 9), QString());
+    const int r3 = m.rowOf(3);
+    QCOMPARE(m.cell(r3, 6), QString());
+    QCOMPARE(m.cell(r3, 8), QString());
+    QCOMPARE(m.cell(r3, 9), QStringLiteral("2024/03/20"));
+    // A deleted patient's cases show no name.
+    QCOMPARE(m.cell(m.rowOf(6), 4), QString());
+
+    // Widths, the last column taking what is left of the list's width.
+    const QList<int> widths{60, 120, 100, 140, 200, 120, 120, 140, 60, 120};
+    for (int c = 0; c < widths.size(); ++c)
+        QCOMPARE(m.grid()->columnWidth(c), widths.at(c));
+    QWidget *list = child<QWidget>(&m.frm, "pnlMain");
+    QCOMPARE(m.grid()->columnWidth(10), list->width() - 1160);
+    m.frm.resize(1000, 600);
+    QTRY_COMPARE(list->width() < 1240, true);
+    QCOMPARE(m.grid()->columnWidth(10), 100);
+    QCOMPARE(m.grid()->columnWidth(4), 200);
+}
+
+void TstMainWin::rowColours()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
+    StartedMain m;
+    m.frm.resize(1500, 600);
+    m.frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.frm));
+    QCOMPARE(m.currentCase(), 4);
+    QCOMPARE(m.background(4), QColor(0xD4, 0xD4, 0xD4));
+    QCOMPARE(m.background(3), QColor(0xBF, 0xDF, 0xFF));
+    QCOMPARE(m.background(2), QColor(0xFF, 0xFF, 0xB3));
+    QCOMPARE(m.background(1), QColor(Qt::white));
+    QVERIFY(m.blueText(4));
+    QVERIFY(!m.blueText(1));
+    m.select(1);
+    QVERIFY(m.blueText(1));
+    QVERIFY(!m.blueText(4));
+}
+
+void TstMainWin::contextMenu_data()
+{
+    QTest::addColumn<int>("kno"); // 0: empty list
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty list") << 0 << "";
+    QTest::newRow("deleted") << 4 << "";
+    QTest::newRow("ended") << 3 << "ppmEndBack";
+    QTest::newRow("explained") << 2 << "ppmUnlock ppmEnd";
+    QTest::newRow("open") << 1 << "ppmLock";
+}
+
+void TstMainWin::contextMenu()
+{
+    QFETCH(int, kno);
+    QFETCH(QString, shown);
+    MainFixture fx;
+    addCases(fx.db.connection());
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
+    StartedMain m;
+    if (kno == 0) {
+        child<TNumberEdit>(&m.frm, "nedtID")->setAsInt64(999);
+        m.refresh();
+    } else {
+        m.select(kno);
+    }
+    for (const char *action : {"ppmLock", "ppmUnlock", "ppmEnd", "ppmEndBack"})
+        QCOMPARE(m.visible(action), shown.split(u' ').contains(QLatin1String(action)));
+}
+
+void TstMainWin::titleClicksSortWithoutQuery()
+{
+    MainFixture fx;
+    Dialogs::Script script;
+    StartedMain m;
+    // A click on an empty list changes nothing.
+    emit m.grid()->horizontalHeader()->sectionClicked(0);
+    addCases(fx.db.connection());
+    m.refresh();
+    QCOMPARE(m.shownCases(), (QList<int>{3, 2, 1, 6}));
+    // A new case after the loading shows that no click runs the statement again.
+    addCase(fx.db.connection(), 7, 100, QStringLiteral("20240601"), kZero, kZero, 0, 0);
+    m.select(2);
+
+    QHeaderView *titles = m.grid()->horizontalHeader();
+    emit titles->sectionClicked(0);
+    QCOMPARE(m.shownCases(), (QList<int>{1, 2, 3, 6}));
+    QCOMPARE(m.currentCase(), 2);
+    emit titles->sectionClicked(0);
+    QCOMPARE(m.shownCases(), (QList<int>{6, 3, 2, 1}));
+    emit titles->sectionClicked(2); // patient number, ascending; equal numbers keep their order
+    QCOMPARE(m.shownCases(), (QList<int>{2, 1, 3, 6}));
+    emit titles->sectionClicked(0);
+    QCOMPARE(m.shownCases(), (QList<int>{1, 2, 3, 6}));
+    QCOMPARE(m.text("lblKENSU"), QStringLiteral("4"));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::explainedMarkWithoutRank()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("ippan"));
+    m.select(1);
+    m.trigger("ppmLock");
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
+    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"(TO_CHAR("INSDTM",'YYYYMMDD'))")),
+             QStringLiteral("20240101"));
+    QCOMPARE(m.currentCase(), 1);
+    QCOMPARE(m.cell(m.rowOf(1), 8), QStringLiteral("〇"));
+    QVERIFY(m.visible("ppmUnlock"));
+    QVERIFY(!m.visible("ppmLock"));
+}
+
+void TstMainWin::refusalsBelowUpdater()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("ippan"));
+    m.select(2);
+    m.trigger("ppmUnlock");
+    m.select(3);
+    m.trigger("ppmEndBack");
+    m.select(1);
+    m.click("bbtnDelete");
+    QCOMPARE(script.texts(), (QStringList{kUpdaterRefusal, kUpdaterRefusal, kUpdaterRefusal}));
+    for (const Dialogs::Shown &s : script.shown()) {
+        QCOMPARE(s.caption, AppTitle);
+        QCOMPARE(s.icon, Dialogs::Icon::Warning);
+        QCOMPARE(s.buttons.size(), 1);
+    }
+    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
+    QCOMPARE(caseValue(fx.db.connection(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")),
+             QStringLiteral("20240320"));
+    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
+}
+
+void TstMainWin::unmarkAndEndCancel()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("koushin"));
+    m.select(2);
+    m.trigger("ppmUnlock");
+    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("0"));
+    QCOMPARE(m.currentCase(), 2);
+    QVERIFY(m.visible("ppmLock"));
+
+    m.select(3);
+    m.trigger("ppmEndBack");
+    QCOMPARE(caseValue(fx.db.connection(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")), kZero);
+    QCOMPARE(caseValue(fx.db.connection(), 3, QStringLiteral(R"("INSID")")), QStringLiteral("setup"));
+    QCOMPARE(m.currentCase(), 3);
+    QCOMPARE(m.cell(m.rowOf(3), 9), QString());
+    QVERIFY(m.visible("ppmLock"));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::deleteAsksAndReselects()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("koushin"));
+    const QString question = QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？");
+
+    m.select(2);
+    script.answer(false);
+    m.click("bbtnDelete");
+    QCOMPARE(script.texts(), QStringList{question});
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).buttons.size(), 2);
+    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
+
+    // Deleted cases hidden: the case leaves the list.
+    script.clear();
+    m.click("bbtnDelete");
+    QCOMPARE(script.texts(), QStringList{question});
+    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("1"));
+    QCOMPARE(m.shownCases(), (QList<int>{3, 1, 6}));
+    QCOMPARE(m.text("lblKENSU"), QStringLiteral("3"));
+
+    // Deleted cases shown: the case stays, current, with no menu entry.
+    child<QCheckBox>(&m.frm, "cbDel")->setChecked(true);
+    m.refresh();
+    m.select(1);
+    script.clear();
+    m.click("bbtnDelete");
+    QCOMPARE(m.currentCase(), 1);
+    QCOMPARE(m.shownCases(), (QList<int>{4, 3, 2, 1, 6}));
+    for (const char *action : {"ppmLock", "ppmUnlock", "ppmEnd", "ppmEndBack"})
+        QVERIFY(!m.visible(action));
+    script.clear();
+    m.click("bbtnDelete");
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("既に削除されています。")});
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+}
+
+void TstMainWin::endWindowAndRecordLists()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
+    Dialogs::Script script;
+    StartedMain m;
+    QList<int> ended, progress, review;
+    WindowOpeners().RestraintEnd = [&](QWidget *, int kno) {
+        ended << kno;
+        exec(fx.db.connection(),
+             QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('20240115','YYYYMMDD') WHERE "KNO" = %1)").arg(kno));
+        return true;
+    };
+    WindowOpeners().ProgressRecords = [&](QWidget *, int kno) { progress << kno; };
+    WindowOpeners().ReviewRecords = [&](QWidget *, int kno) { review << kno; };
+
+    m.select(4);
+    m.click("bbtnEnd");
+    m.click("bbtnKeika");
+    m.click("bbtnRecord");
+    m.select(3);
+    m.trigger("ppmEnd");
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("削除済です。"),
+                                          QStringLiteral("削除済みのため記録できません。"),
+                                          QStringLiteral("削除済みのため記録できません。"),
+                                          QStringLiteral("既に身体拘束終了処理済です。")}));
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(script.shown().at(1).icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown().at(3).icon, Dialogs::Icon::Information);
+    QVERIFY(ended.isEmpty() && progress.isEmpty() && review.isEmpty());
+
+    // An ended case asks before its records open.
+    script.clear();
+    script.answer(false);
+    m.click("bbtnKeika");
+    script.answer(true);
+    m.click("bbtnRecord");
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("既に拘束終了していますが記録を行いますか？"),
+                                          QStringLiteral("既に拘束終了していますが記録を行いますか？")}));
+    QVERIFY(progress.isEmpty());
+    QCOMPARE(review, QList<int>{3});
+
+    // Ending an open case: the row is reselected, light blue, with only the end cancel.
+    script.clear();
+    m.select(1);
+    m.click("bbtnKeika");
+    QCOMPARE(progress, QList<int>{1});
+    m.click("bbtnEnd");
+    QCOMPARE(ended, QList<int>{1});
+    QCOMPARE(m.currentCase(), 1);
+    QCOMPARE(m.cell(m.rowOf(1), 9), QStringLiteral("2024/01/15"));
+    QVERIFY(m.visible("ppmEndBack"));
+    QVERIFY(!m.visible("ppmLock"));
+    QVERIFY(script.shown().isEmpty());
+
+    // With ended cases hidden the ended case leaves the list.
+    child<QCheckBox>(&m.frm, "cbEnd")->setChecked(true);
+    m.refresh();
+    m.select(6);
+    m.trigger("ppmEnd"); // not offered for an unexplained case, but the checks hold
+    QCOMPARE(ended, (QList<int>{1, 6}));
+    QVERIFY(m.rowOf(6) < 0);
+}
+
+void TstMainWin::printOffersMarkOnlyForOpenCases()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
+    Dialogs::Script script;
+    StartedMain m;
+    const QString mark = QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。");
+
+    // Until the document is part of the program, only the checks run.
+    m.select(1);
+    m.click("bbtnPrint");
+    QVERIFY(script.shown().isEmpty());
+
+    QList<int> printed;
+    WindowOpeners().ExplanationDocument = [&](TFrmMain *, int kno) { printed << kno; };
+    m.select(4);
+    m.click("bbtnPrint");
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("削除済情報は印刷できません。")});
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+
+    script.clear();
+    m.select(3);
+    script.answer(false);
+    m.click("bbtnPrint");
+    m.select(2);
+    script.answer(true);
+    m.click("bbtnPrint");
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("既に拘束終了していますが印刷しますか？"),
+                                          QStringLiteral("既に説明済ですが印刷しますか？")}));
+    QCOMPARE(printed, QList<int>{2});
+
+    script.clear();
+    m.select(1);
+    script.answer(false);
+    m.click("bbtnPrint");
+    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("0"));
+    script.answer(true);
+    m.click("bbtnPrint");
+    QCOMPARE(script.texts(), (QStringList{mark, mark}));
+    QCOMPARE(printed, (QList<int>{2, 1, 1}));
+    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
+    QCOMPARE(m.currentCase(), 1);
+    QCOMPARE(m.cell(m.rowOf(1), 8), QStringLiteral("〇"));
+}
+
+void TstMainWin::inputReselectsNewCase()
+{
+    MainFixture fx;
+    Dialogs::Script script;
+    StartedMain m;
+    QCOMPARE(m.model()->rowCount(), 0);
+    QList<int> opened;
+    WindowOpeners().CaseEntry = [&](QWidget *, int &kno) {
+        opened << kno;
+        if (kno == 0) {
+            addCases(fx.db.connection());
+            kno = 2;
+        }
+        return true;
+    };
+    // Registering works on an empty list too.
+    m.click("bbtnInput");
+    QCOMPARE(opened, QList<int>{0});
+    QCOMPARE(m.shownCases(), (QList<int>{3, 2, 1, 6}));
+    QCOMPARE(m.currentCase(), 2);
+    QCOMPARE(m.text("lblKENSU"), QStringLiteral("4"));
+    m.select(6);
+    m.click("bbtnUpdate");
+    m.select(1);
+    emit m.grid()->doubleClicked(m.model()->index(m.rowOf(1), 3));
+    QCOMPARE(opened, (QList<int>{0, 6, 1}));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::backupRestoreNeedAdministrator()
+{
+    MainFixture fx;
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("koushin"));
+    QStringList opened;
+    WindowOpeners().Backup = [&](QWidget *) { opened << QStringLiteral("backup"); };
+    WindowOpeners().Restore = [&](QWidget *) { opened << QStringLiteral("restore"); };
+    m.trigger("N7");
+    m.trigger("N8");
+    QCOMPARE(script.texts(), (QStringList{kAdminRefusal, kAdminRefusal}));
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+    QVERIFY(opened.isEmpty());
+    LoginUserRank = 2;
+    m.trigger("N7");
+    m.trigger("N8");
+    QCOMPARE(opened, (QStringList{QStringLiteral("backup"), QStringLiteral("restore")}));
+}
+
+void TstMainWin::helpOpensOnlyAnExistingFile()
+{
+    MainFixture fx;
+    StartedMain m;
+    QList<QUrl> opened;
+    Shell::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/KOVO.chm");
+    QFile::remove(help);
+    m.trigger("N4");
+    QVERIFY(opened.isEmpty());
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m.trigger("N4");
+    QFile::remove(help);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+    QCOMPARE(child<QAction>(&m.frm, "N4")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+QTEST_MAIN(TstMainWin)
+#include "tst_mainwin.moc"
