@@ -1,11 +1,14 @@
 #include "CommonU.h"
 
 #include "AppPaths.h"
+#include "DbQuery.h"
 #include "Dialogs.h"
 #include "FrmDBSettingU.h"
 #include "FrmLoginU.h"
 #include "IniFile.h"
 #include "SecretStore.h"
+#include "TextTrim.h"
+#include "UntDM.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +21,7 @@ QString LoginUserID;
 QString LoginUserName;
 int LoginUserRank = 0;
 bool NtDataExists = false;
+DbQuery *CommonQuery = nullptr;
 
 namespace {
 
@@ -25,6 +29,19 @@ const QString kDbSection = QStringLiteral("OVODB");
 const QString kSourceKey = QStringLiteral("SOURCE");
 const QString kPassKey = QStringLiteral("PASS");
 const QString kPassSecret = QStringLiteral("OVODB/PASS");
+
+// Value of an ASCII digit in base 10 or 16; -1 for anything else.
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (base == 16 && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (base == 16 && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
 
 } // namespace
 
@@ -122,4 +139,99 @@ bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
         return true;
     Dialogs::warning(Parent, AppTitle, Refusal);
     return false;
+}
+
+void CreateCommonQuery()
+{
+    FreeCommonQuery();
+    CommonQuery = new DbQuery(dmMAIN->ADOCPOST);
+}
+
+void FreeCommonQuery()
+{
+    delete CommonQuery;
+    CommonQuery = nullptr;
+}
+
+bool IsIntegerText(const QString &S)
+{
+    qsizetype i = 0;
+    const qsizetype n = S.size();
+    while (i < n && S[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (S[i] == u'+' || S[i] == u'-')) {
+        negative = S[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && (S[i] == u'$' || S[i] == u'x' || S[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && S[i] == u'0' && (S[i + 1] == u'x' || S[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        return false;
+    // Decimal text must stay within the signed range; hexadecimal text names a 32-bit
+    // pattern, so "$FFFFFFFF" is -1 as the standard conversion has it.
+    const qint64 limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 0x80000000LL : 0x7FFFFFFFLL);
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const int digit = digitValue(S[i], base);
+        if (digit < 0)
+            return false;
+        value = value * base + digit;
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
+
+int CalcAge(const QDateTime &Birth, const QDateTime &Today)
+{
+    const QDate b = Birth.date(), t = Today.date();
+    if (t < b || (t == b && Today.time() < Birth.time()))
+        return -1;
+    int age = t.year() - b.year();
+    if (t.month() < b.month() || (t.month() == b.month() && t.day() < b.day()))
+        --age;
+    return age;
+}
+
+QDateTime GetServerDateTime()
+{
+    struct CloseAlways {
+        ~CloseAlways() { CommonQuery->close(); }
+    } closeAlways;
+    CommonQuery->clear();
+    CommonQuery->add(QStringLiteral("SELECT NOW() AS SVRDTM"));
+    CommonQuery->open();
+    if (!CommonQuery->isEmpty())
+        return CommonQuery->field(QStringLiteral("SVRDTM")).asDateTime();
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+QString ToCsvText(const QString &S)
+{
+    const QString text = trimBlanks(S);
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            // A pair of CR and LF in either order is one line break.
+            const QChar partner = c == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < text.size() && text[i + 1] == partner)
+                ++i;
+            result += u' ';
+        } else if (c == u',') {
+            result += u' ';
+        } else {
+            result += c;
+        }
+    }
+    return result;
 }

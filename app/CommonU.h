@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class QWidget;
+class DbQuery;
 
 // Process-wide state and the shared routines of the application: the settings file, the
 // data source and the login context.
@@ -46,3 +48,27 @@ bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal);
 extern const QString RankUpdaterRefusal;   // "この処理は「更新ユーザー」以上の権限が必要です。"
 extern const QString RankAdminRefusal;     // "この処理は「管理者」の権限が必要です。"
 extern const QString RankAdminMenuRefusal; // "この処理は「管理者」以上の権限が必要です。"
+
+// The shared query on the program's connection, for the small look-ups of the shared
+// routines. The main window creates it when it first shows and frees it when it closes;
+// each user sets its SQL, runs it and closes it.
+extern DbQuery *CommonQuery;
+void CreateCommonQuery();
+void FreeCommonQuery();
+
+// True when the whole of S is a signed 32-bit integer: leading blanks, an optional sign,
+// then decimal digits, or hexadecimal digits after "$", "x" or "0x".
+bool IsIntegerText(const QString &S);
+
+// Age in whole years on Today; -1 when Today is earlier than Birth. The fields are compared
+// as wall-clock values, whatever time spec the two carry.
+int CalcAge(const QDateTime &Birth, const QDateTime &Today);
+
+// The database server's current time in the connection's time zone, as a wall-clock value
+// (time spec UTC carrying the fields, as fetched values do); the local clock when the
+// server returns no row. A database error reaches the caller. Uses CommonQuery.
+QDateTime GetServerDateTime();
+
+// S made fit for one CSV field: trimmed of blanks and control characters at both ends,
+// every line break (CR LF, LF CR, lone CR or LF) and every comma turned into one blank.
+QString ToCsvText(const QString &S);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class TFrmDspMsg;
+}
+
+// Shows a list of lines read-only, for instance the explanation of the exemption
+// categories. The caller fills the list and sets it before showing the window.
+class TFrmDspMsg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmDspMsg(QWidget *parent = nullptr);
+    ~TFrmDspMsg() override;
+
+    QStringList _MSG() const { return FslMsg; }
+    void set_MSG(const QStringList &lines) { FslMsg = lines; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+
+    std::unique_ptr<Ui::TFrmDspMsg> ui;
+    QStringList FslMsg;
+};
+
+// The window while it is shown.
+extern TFrmDspMsg *FrmDspMsg;

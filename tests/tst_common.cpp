@@ -1,0 +1,182 @@
+#include "CommonU.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "FrmDspMsgU.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TstCommon : public QObject {
+    Q_OBJECT
+private slots:
+    void isIntegerText_data();
+    void isIntegerText();
+    void calcAge_data();
+    void calcAge();
+    void toCsvText_data();
+    void toCsvText();
+    void serverDateTimeComesFromTheServer();
+    void serverDateTimeErrorReachesCaller();
+    void messageListShowsCallersLines();
+};
+
+void TstCommon::isIntegerText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("integer");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks only") << "   " << false;
+    QTest::newRow("sign only") << "-" << false;
+    QTest::newRow("digits") << "42" << true;
+    QTest::newRow("leading blank") << " 42" << true;
+    QTest::newRow("trailing blank") << "42 " << false;
+    QTest::newRow("negative") << "-7" << true;
+    QTest::newRow("plus") << "+7" << true;
+    QTest::newRow("letter after digits") << "12a" << false;
+    QTest::newRow("decimal point") << "1.0" << false;
+    QTest::newRow("full-width digits") << "４２" << false;
+    QTest::newRow("largest") << "2147483647" << true;
+    QTest::newRow("one too large") << "2147483648" << false;
+    QTest::newRow("smallest") << "-2147483648" << true;
+    QTest::newRow("one too small") << "-2147483649" << false;
+    QTest::newRow("far too large") << "99999999999999999999" << false;
+    QTest::newRow("dollar hex") << "$1F" << true;
+    QTest::newRow("x hex") << "x1f" << true;
+    QTest::newRow("0x hex") << "0x7FFFFFFF" << true;
+    QTest::newRow("hex all bits") << "$FFFFFFFF" << true;
+    QTest::newRow("hex beyond 32 bits") << "$100000000" << false;
+    QTest::newRow("hex prefix only") << "0x" << false;
+    QTest::newRow("hex letters in decimal") << "1F" << false;
+}
+
+void TstCommon::isIntegerText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, integer);
+    QCOMPARE(IsIntegerText(text), integer);
+}
+
+void TstCommon::calcAge_data()
+{
+    QTest::addColumn<QDateTime>("birth");
+    QTest::addColumn<QDateTime>("today");
+    QTest::addColumn<int>("age");
+    auto at = [](int y, int m, int d, int h = 0) { return QDateTime(QDate(y, m, d), QTime(h, 0)); };
+    QTest::newRow("leap birthday, day before in common year") << at(2000, 2, 29) << at(2021, 2, 28) << 20;
+    QTest::newRow("leap birthday, 1 March") << at(2000, 2, 29) << at(2021, 3, 1) << 21;
+    QTest::newRow("leap birthday in leap year") << at(2000, 2, 29) << at(2024, 2, 29) << 24;
+    QTest::newRow("day of birth") << at(2000, 2, 29) << at(2000, 2, 29) << 0;
+    QTest::newRow("day before birth") << at(2000, 2, 29) << at(2000, 2, 28) << -1;
+    QTest::newRow("earlier hour of the birth day") << at(2000, 5, 1, 10) << at(2000, 5, 1, 9) << -1;
+    QTest::newRow("day before birthday") << at(1950, 6, 15) << at(2020, 6, 14) << 69;
+    QTest::newRow("birthday") << at(1950, 6, 15) << at(2020, 6, 15) << 70;
+    QTest::newRow("earlier month") << at(1950, 6, 15) << at(2020, 5, 30) << 69;
+    QTest::newRow("later month, earlier day") << at(1950, 6, 15) << at(2020, 7, 1) << 70;
+    QTest::newRow("new year's eve") << at(1999, 12, 31) << at(2000, 1, 1) << 0;
+    // A birth date read from the database carries its fields in a UTC spec.
+    QTest::newRow("mixed specs compare fields")
+        << QDateTime(QDate(1949, 4, 3), QTime(0, 0), Qt::UTC) << at(2019, 4, 3) << 70;
+}
+
+void TstCommon::calcAge()
+{
+    QFETCH(QDateTime, birth);
+    QFETCH(QDateTime, today);
+    QFETCH(int, age);
+    QCOMPARE(CalcAge(birth, today), age);
+}
+
+void TstCommon::toCsvText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("trim, comma, CR LF") << "  a,b\r\nc  " << "a b c";
+    QTest::newRow("blanks only") << "   " << "";
+    QTest::newRow("control characters only") << "\t\r\n " << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("lone LF") << "a\nb" << "a b";
+    QTest::newRow("lone CR") << "a\rb" << "a b";
+    QTest::newRow("LF CR is one break") << "a\n\rb" << "a b";
+    QTest::newRow("two breaks") << "a\r\n\r\nb" << "a  b";
+    QTest::newRow("breaks at the ends trimmed") << "\r\na\r\n" << "a";
+    QTest::newRow("ideographic space kept") << "\u3000あ,い\u3000" << "\u3000あ い\u3000";
+    QTest::newRow("inner blanks kept") << "a  b" << "a  b";
+}
+
+void TstCommon::toCsvText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, csv);
+    QCOMPARE(ToCsvText(text), csv);
+}
+
+void TstCommon::serverDateTimeComesFromTheServer()
+{
+    TestDatabase db;
+    TdmMAIN dm;
+    dmMAIN = &dm;
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                     db.name());
+    CreateCommonQuery();
+
+    // The session runs in the client's zone, so the server's wall clock is ours.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime server = GetServerDateTime();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime local(server.date(), server.time());
+    QVERIFY2(before <= local && local <= after, qPrintable(server.toString(Qt::ISODateWithMs)));
+    QVERIFY(CommonQuery->isEmpty());
+
+    // The query is NOW(), which stands still within a transaction: the value is the server's.
+    dm.ADOCPOST.beginTrans();
+    DbQuery q(dm.ADOCPOST);
+    q.add(QStringLiteral("SELECT NOW() AS T"));
+    q.open();
+    QTest::qWait(20);
+    QCOMPARE(GetServerDateTime(), q.field(QStringLiteral("T")).asDateTime());
+    dm.ADOCPOST.rollbackTrans();
+
+    FreeCommonQuery();
+    dmMAIN = nullptr;
+}
+
+void TstCommon::serverDateTimeErrorReachesCaller()
+{
+    TdmMAIN dm; // never opened
+    dmMAIN = &dm;
+    CreateCommonQuery();
+    QVERIFY_THROWS_EXCEPTION(DbError, GetServerDateTime());
+    QVERIFY(CommonQuery->isEmpty());
+    FreeCommonQuery();
+    dmMAIN = nullptr;
+}
+
+void TstCommon::messageListShowsCallersLines()
+{
+    QWidget owner;
+    const QStringList lines{QStringLiteral("ア：切迫性"), QStringLiteral("イ：非代替性"),
+                            QStringLiteral("ウ：一時性")};
+    FrmDspMsg = new TFrmDspMsg(&owner);
+    FrmDspMsg->set_MSG(lines);
+    QString shown;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        shown = FrmDspMsg->findChild<QPlainTextEdit *>("memMsg")->toPlainText();
+        caption = FrmDspMsg->windowTitle();
+        QVERIFY(FrmDspMsg->findChild<QPlainTextEdit *>("memMsg")->isReadOnly());
+        FrmDspMsg->findChild<QPushButton *>("bbtnClose")->click();
+    });
+    QCOMPARE(FrmDspMsg->exec(), int(QDialog::Rejected));
+    delete FrmDspMsg;
+    FrmDspMsg = nullptr;
+    QCOMPARE(shown, QStringLiteral("ア：切迫性\nイ：非代替性\nウ：一時性"));
+    QCOMPARE(caption, QStringLiteral("身体拘束管理支援「Kovo」"));
+}
+
+QTEST_MAIN(TstCommon)
+#include "tst_common.moc"
