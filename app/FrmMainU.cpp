@@ -129,7 +129,10 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMain)
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain()
+{
+    FreeCommonQuery();
+}
 
 void TFrmMain::bringToFront()
 {
@@ -154,6 +157,7 @@ void TFrmMain::InitMain()
     if (FStarted)
         return;
     FStarted = true;
+    CreateCommonQuery();
     if (!ShowLogin()) {
         close();
         return;
