@@ -44,6 +44,27 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+EscapeCloses::EscapeCloses(QWidget *window) : QObject(window), m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+bool EscapeCloses::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_window)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != m_window)
+        return false;
+    if (widget != QApplication::focusWidget() && widget != m_window)
+        return false;
+    m_window->close();
+    return true;
+}
+
 FocusColour::FocusColour(QWidget *control, const QColor &focused)
     : QObject(control), m_focused(focused)
 {

@@ -28,6 +28,19 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// Esc in any control of the window closes it, as its close button would, before the
+// control itself can use the key.
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // Paints a control's background in a colour of its own while it has the focus.
 class FocusColour : public QObject {
 public:

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QHBoxLayout;
+class QPushButton;
+class TShadowLabel;
+
+namespace Ui {
+class TFrmOBase;
+}
+
+// Base of the working windows: the application title as caption, a title band at the top,
+// a band at the bottom with the close button, Esc closes the window and Enter moves to the
+// next control (a multi-line edit keeps Enter for a new line).
+//
+// A derived window sets its own form up on clientArea(), puts its title into slblTitle()
+// and adds its buttons to the bottom band with addBottomButton().
+class TFrmOBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmOBase(QWidget *parent = nullptr);
+    ~TFrmOBase() override;
+
+protected:
+    QWidget *clientArea() const;
+    TShadowLabel *slblTitle() const;
+    QWidget *pnlBottom() const;
+    QPushButton *bbtnClose() const;
+    // Places a control on the bottom band, left of the close button, after those added before.
+    void addBottomButton(QWidget *control);
+
+    // Closes the window with the cancel result; a derived window may do more first.
+    virtual void bbtnCloseClick();
+
+private:
+    std::unique_ptr<Ui::TFrmOBase> baseUi;
+};
+
+// What both base windows do when they are created: the caption, the look of the title band
+// and the keys.
+void InitBaseWindow(QDialog *window, TShadowLabel *title);

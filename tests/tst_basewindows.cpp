@@ -1,0 +1,242 @@
+#include "CommonU.h"
+#include "FrmOBaseDlgU.h"
+#include "FrmOBaseU.h"
+#include "ShadoLbl.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// An edit that uses Esc itself, as an editing grid cell or a popup field does.
+class GreedyEdit : public QLineEdit {
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            clear();
+        else
+            QLineEdit::keyPressEvent(event);
+    }
+};
+
+// The controls a derived window puts on its client area: two edits, a memo and a greedy edit.
+void addControls(QWidget *area)
+{
+    auto *layout = new QVBoxLayout(area);
+    for (const char *name : {"edt1", "edt2"}) {
+        auto *edit = new QLineEdit(area);
+        edit->setObjectName(name);
+        layout->addWidget(edit);
+    }
+    auto *memo = new QPlainTextEdit(area);
+    memo->setObjectName("mem");
+    layout->addWidget(memo);
+    auto *greedy = new GreedyEdit;
+    greedy->setObjectName("edtGreedy");
+    layout->addWidget(greedy);
+}
+
+class TFrmWithBand : public TFrmOBase {
+public:
+    TFrmWithBand()
+    {
+        addControls(clientArea());
+        slblTitle()->setText(QStringLiteral("身体拘束管理一覧"));
+        auto *ok = new QPushButton(QStringLiteral("登録"));
+        ok->setObjectName("bbtnOk");
+        addBottomButton(ok);
+        auto *print = new QPushButton(QStringLiteral("印刷"));
+        print->setObjectName("bbtnPrint");
+        addBottomButton(print);
+    }
+};
+
+class TFrmWithoutBand : public TFrmOBaseDlg {
+public:
+    TFrmWithoutBand() { addControls(clientArea()); }
+};
+
+std::unique_ptr<QDialog> makeWindow(bool withBand)
+{
+    if (withBand)
+        return std::make_unique<TFrmWithBand>();
+    return std::make_unique<TFrmWithoutBand>();
+}
+
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void showActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TstBaseWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void bothKinds_data();
+    void captionAndTitleBand();
+    void captionAndTitleBand_data() { bothKinds_data(); }
+    void enterMovesOnButNotInMemo();
+    void enterMovesOnButNotInMemo_data() { bothKinds_data(); }
+    void escapeClosesFromAnyControl_data();
+    void escapeClosesFromAnyControl();
+    void escapeAsksTheWindowLikeClosing();
+    void closeButtonAndBottomBand();
+};
+
+void TstBaseWindows::bothKinds_data()
+{
+    QTest::addColumn<bool>("withBand");
+    QTest::newRow("TFrmOBase") << true;
+    QTest::newRow("TFrmOBaseDlg") << false;
+}
+
+void TstBaseWindows::captionAndTitleBand()
+{
+    QFETCH(bool, withBand);
+    auto window = makeWindow(withBand);
+    QCOMPARE(window->windowTitle(), QStringLiteral("身体拘束管理支援「Kovo」"));
+    QCOMPARE(window->windowTitle(), AppTitle);
+    auto *title = child<TShadowLabel>(window.get(), "slblTitle");
+    QCOMPARE(title->font().pixelSize(), 16);
+    QCOMPARE(title->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QVERIFY(title->gradation());
+    QVERIFY(title->gradateVert());
+    QCOMPARE(title->gradationColor(), QColor(0, 0, 0xFF));
+    QCOMPARE(title->palette().color(QPalette::Window), QColor(0, 0, 0x80));
+    QVERIFY(!title->shadow()->visible());
+    QVERIFY(!title->highlight()->visible());
+    QCOMPARE(title->alignment(), Qt::AlignCenter);
+
+    showActive(window.get());
+    QCOMPARE(child<QWidget>(window.get(), "pnlTop")->height(), 32);
+    QCOMPARE(title->geometry(), child<QWidget>(window.get(), "pnlTop")->rect());
+    QCOMPARE(window->findChild<QWidget *>("pnlBottom") != nullptr, withBand);
+    QCOMPARE(window->findChild<QPushButton *>("bbtnClose") != nullptr, withBand);
+}
+
+void TstBaseWindows::enterMovesOnButNotInMemo()
+{
+    QFETCH(bool, withBand);
+    auto window = makeWindow(withBand);
+    showActive(window.get());
+    auto *edt1 = child<QLineEdit>(window.get(), "edt1");
+    auto *edt2 = child<QLineEdit>(window.get(), "edt2");
+    auto *mem = child<QPlainTextEdit>(window.get(), "mem");
+
+    edt1->setFocus();
+    QTest::keyClicks(edt1, "ab");
+    QTest::keyClick(edt1, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), edt2);
+    QTest::keyClick(edt2, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(QApplication::focusWidget(), mem);
+    QCOMPARE(edt1->text(), QStringLiteral("ab"));
+
+    QTest::keyClicks(mem, "x");
+    QTest::keyClick(mem, Qt::Key_Return);
+    QTest::keyClicks(mem, "y");
+    QCOMPARE(QApplication::focusWidget(), mem);
+    QCOMPARE(mem->toPlainText(), QStringLiteral("x\ny"));
+    QVERIFY(window->isVisible());
+}
+
+void TstBaseWindows::escapeClosesFromAnyControl_data()
+{
+    QTest::addColumn<bool>("withBand");
+    QTest::addColumn<QString>("control");
+    for (bool band : {true, false})
+        for (const char *control : {"edt1", "mem", "edtGreedy"})
+            QTest::addRow("%s in %s", control, band ? "TFrmOBase" : "TFrmOBaseDlg") << band << control;
+}
+
+void TstBaseWindows::escapeClosesFromAnyControl()
+{
+    QFETCH(bool, withBand);
+    QFETCH(QString, control);
+    auto window = makeWindow(withBand);
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *w = child<QWidget>(window.get(), control.toLatin1());
+        w->setFocus();
+        QTest::keyClicks(w, "text");
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QTimer::singleShot(3000, [&] { window->done(99); }); // only when Esc did nothing
+    result = window->exec();
+    QCOMPARE(result, int(QDialog::Rejected));
+}
+
+// Esc closes the way the close button does, so a window that refuses to close stays.
+void TstBaseWindows::escapeAsksTheWindowLikeClosing()
+{
+    class TFrmRefusing : public TFrmWithBand {
+    public:
+        int asked = 0;
+
+    protected:
+        void closeEvent(QCloseEvent *event) override
+        {
+            ++asked;
+            event->ignore();
+        }
+    } window;
+    showActive(&window);
+    auto *edt1 = child<QLineEdit>(&window, "edt1");
+    edt1->setFocus();
+    QTest::keyClick(edt1, Qt::Key_Escape);
+    QCOMPARE(window.asked, 1);
+    QVERIFY(window.isVisible());
+    child<QPushButton>(&window, "bbtnClose")->click();
+    QCOMPARE(window.asked, 2);
+    QVERIFY(window.isVisible());
+}
+
+void TstBaseWindows::closeButtonAndBottomBand()
+{
+    TFrmWithBand window;
+    auto *band = child<QWidget>(&window, "pnlBottom");
+    auto *close = child<QPushButton>(&window, "bbtnClose");
+    QCOMPARE(close->text(), QStringLiteral(" 閉じる"));
+    QCOMPARE(close->toolTip(), QStringLiteral("処理を終了します。"));
+    QVERIFY(!(close->focusPolicy() & Qt::TabFocus));
+
+    showActive(&window);
+    QCOMPARE(band->height(), 46);
+    QCOMPARE(close->size(), QSize(105, 35));
+    QCOMPARE(close->y(), 6);
+    // Derived buttons line up left of the close button, in the order added.
+    auto *ok = child<QPushButton>(&window, "bbtnOk");
+    auto *print = child<QPushButton>(&window, "bbtnPrint");
+    QCOMPARE(ok->parentWidget(), band);
+    QVERIFY(ok->x() < print->x());
+    QVERIFY(print->x() < close->x());
+    // Anchored right: the close button follows a wider window.
+    const int gap = band->width() - close->geometry().right();
+    window.resize(window.width() + 200, window.height());
+    QTRY_COMPARE(band->width() - close->geometry().right(), gap);
+    window.hide();
+
+    int result = -1;
+    QTimer::singleShot(0, close, &QPushButton::click);
+    result = window.exec();
+    QCOMPARE(result, int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TstBaseWindows)
+#include "tst_basewindows.moc"
