@@ -9,6 +9,7 @@
 #include "FrmTokeiU.h"
 #include "FrmVerU.h"
 #include "RecordSetModel.h"
+#include "ShadoLbl.h"
 #include "Shell.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -18,7 +19,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
-#include <QShortcut>
+#include <QBoxLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -59,9 +60,18 @@ const QString kZeroDate = QStringLiteral("18991230");
 
 } // namespace
 
-TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMain)
+TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
 {
-    ui->setupUi(this);
+    ui->setupUi(clientArea());
+    // A main window of its own, not a dialog: it can be maximised and ends the program.
+    setWindowFlags(Qt::Window);
+    slblTitle()->setText(QStringLiteral("身体拘束管理一覧"));
+    ui->MainMenu1->setParent(this);
+    layout()->setMenuBar(ui->MainMenu1);
+    addBottomButton(ui->pnlLeftButtons);
+    // The right-hand group keeps to the close button at the right edge.
+    auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
+    band->insertWidget(band->count() - 1, ui->pnlRightButtons);
     for (TWakuLabel *label : {ui->lblUserRank, ui->lblUserID, ui->lblUserNm, ui->lblKENSU}) {
         label->setAutoSize(false);
         label->setOutline(true);
@@ -105,7 +115,6 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMain)
     connect(ui->bbtnTokei, &QPushButton::clicked, this, &TFrmMain::bbtnTokeiClick);
     connect(ui->bbtnPrnMenu, &QPushButton::clicked, this, &TFrmMain::bbtnPrnMenuClick);
     connect(ui->bbtnRequery, &QPushButton::clicked, this, &TFrmMain::bbtnRequeryClick);
-    connect(ui->bbtnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->ppmLock, &QAction::triggered, this, &TFrmMain::ppmLockClick);
     connect(ui->ppmUnlock, &QAction::triggered, this, &TFrmMain::ppmUnlockClick);
     connect(ui->ppmEndBack, &QAction::triggered, this, &TFrmMain::ppmEndBackClick);
@@ -124,9 +133,6 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMain)
     connect(ui->btnTAft, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteTo, 1); });
     connect(ui->btnFToday, &QPushButton::clicked, this, [this] { ui->dtpDteFr->setDate(QDate::currentDate()); });
     connect(ui->btnTToday, &QPushButton::clicked, this, [this] { ui->dtpDteTo->setDate(QDate::currentDate()); });
-
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 TFrmMain::~TFrmMain()
@@ -144,7 +150,7 @@ void TFrmMain::bringToFront()
 
 void TFrmMain::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    TFrmOBase::showEvent(event);
     if (FShown)
         return;
     FShown = true;
@@ -242,7 +248,7 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->pnlMain && event->type() == QEvent::Resize)
         ApplyColumnWidths();
-    return QWidget::eventFilter(watched, event);
+    return TFrmOBase::eventFilter(watched, event);
 }
 
 void TFrmMain::RefreshList()
@@ -602,6 +608,7 @@ void TFrmMain::N8Click()
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
+    FreeCommonQuery();
     if (ADOQMei)
         ADOQMei->close();
     // The boxes are stored only once they were read, so that a start that ends at the
@@ -610,5 +617,5 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), ui->cbEnd->isChecked() ? 1 : 0);
         WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), ui->cbDel->isChecked() ? 1 : 0);
     }
-    event->accept();
+    TFrmOBase::closeEvent(event);
 }

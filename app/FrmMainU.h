@@ -2,8 +2,8 @@
 
 #include "DBGridEx.h"
 #include "DbQuery.h"
+#include "FrmOBaseU.h"
 
-#include <QWidget>
 #include <memory>
 
 namespace Ui {
@@ -16,7 +16,7 @@ class RecordSetModel;
 // every other window opens. Its first showing runs the rest of the program start (login,
 // filters, first loading of the list); closing it stores the filter boxes and ends the
 // program.
-class TFrmMain : public QWidget {
+class TFrmMain : public TFrmOBase {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget *parent = nullptr);

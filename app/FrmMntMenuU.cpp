@@ -1,18 +1,19 @@
 #include "FrmMntMenuU.h"
 #include "ui_FrmMntMenuU.h"
 
+#include "ShadoLbl.h"
 #include "CommonU.h"
 #include "WindowOpeners.h"
 
-TFrmMntMenu::TFrmMntMenu(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMntMenu)
+TFrmMntMenu::TFrmMntMenu(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMntMenu)
 {
-    ui->setupUi(this);
-    setFixedSize(size());
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("設定関係メニュー"));
+    setFixedSize(367, sizeHint().height());
     connect(ui->bbtn01, &QPushButton::clicked, this, &TFrmMntMenu::bbtn01Click);
     connect(ui->bbtn02, &QPushButton::clicked, this, &TFrmMntMenu::bbtn02Click);
     connect(ui->bbtn03, &QPushButton::clicked, this, &TFrmMntMenu::bbtn03Click);
     connect(ui->bbtn04, &QPushButton::clicked, this, &TFrmMntMenu::bbtn04Click);
-    connect(ui->bbtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmMntMenu::~TFrmMntMenu() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FrmOBaseU.h"
+
 #include <memory>
 
 namespace Ui {
@@ -9,7 +10,7 @@ class TFrmMntMenu;
 
 // The settings menu: the user and patient masters, the patient import and the facility
 // name, each behind the rank it needs.
-class TFrmMntMenu : public QDialog {
+class TFrmMntMenu : public TFrmOBase {
     Q_OBJECT
 public:
     explicit TFrmMntMenu(QWidget *parent = nullptr);

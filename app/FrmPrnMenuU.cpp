@@ -1,18 +1,19 @@
 #include "FrmPrnMenuU.h"
 #include "ui_FrmPrnMenuU.h"
 
+#include "ShadoLbl.h"
 #include "WindowOpeners.h"
 
-TFrmPrnMenu::TFrmPrnMenu(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPrnMenu)
+TFrmPrnMenu::TFrmPrnMenu(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmPrnMenu)
 {
-    ui->setupUi(this);
-    setFixedSize(size());
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("印刷関係メニュー"));
+    setFixedSize(367, sizeHint().height());
     connect(ui->bbtn01, &QPushButton::clicked, this, &TFrmPrnMenu::bbtn01Click);
     connect(ui->bbtn02, &QPushButton::clicked, this, &TFrmPrnMenu::bbtn02Click);
     connect(ui->bbtn03, &QPushButton::clicked, this, &TFrmPrnMenu::bbtn03Click);
     connect(ui->bbtn04, &QPushButton::clicked, this, &TFrmPrnMenu::bbtn04Click);
     connect(ui->bbtn05, &QPushButton::clicked, this, &TFrmPrnMenu::bbtn05Click);
-    connect(ui->bbtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmPrnMenu::~TFrmPrnMenu() = default;

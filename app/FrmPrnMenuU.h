@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FrmOBaseU.h"
+
 #include <memory>
 
 namespace Ui {
@@ -8,7 +9,7 @@ class TFrmPrnMenu;
 }
 
 // The print menu: the reports over all cases.
-class TFrmPrnMenu : public QDialog {
+class TFrmPrnMenu : public TFrmOBase {
     Q_OBJECT
 public:
     explicit TFrmPrnMenu(QWidget *parent = nullptr);

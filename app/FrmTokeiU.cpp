@@ -1,15 +1,16 @@
 #include "FrmTokeiU.h"
 #include "ui_FrmTokeiU.h"
 
+#include "ShadoLbl.h"
 #include "WindowOpeners.h"
 
-TFrmTokei::TFrmTokei(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTokei)
+TFrmTokei::TFrmTokei(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmTokei)
 {
-    ui->setupUi(this);
-    setFixedSize(size());
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("統計メニュー"));
+    setFixedSize(367, sizeHint().height());
     connect(ui->bbtn01, &QPushButton::clicked, this, &TFrmTokei::bbtn01Click);
     connect(ui->bbtn02, &QPushButton::clicked, this, &TFrmTokei::bbtn02Click);
-    connect(ui->bbtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmTokei::~TFrmTokei() = default;

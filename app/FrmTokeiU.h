@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FrmOBaseU.h"
+
 #include <memory>
 
 namespace Ui {
@@ -8,7 +9,7 @@ class TFrmTokei;
 }
 
 // The statistics menu: the E-file import and the restraint CSV export.
-class TFrmTokei : public QDialog {
+class TFrmTokei : public TFrmOBase {
     Q_OBJECT
 public:
     explicit TFrmTokei(QWidget *parent = nullptr);
