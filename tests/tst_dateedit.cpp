@@ -112,6 +112,7 @@ private slots:
     void deleteClearsTheEraList();
     void downOpensTheListAndEnterMovesOn();
     void withoutTabStopTabPassesOver();
+    void formTabOrderPlacesTheFields();
     void exitCheckHoldsTheFocus();
     void exitHandlerMayStopSilently();
     void getAge_data();
@@ -548,6 +549,24 @@ void TstDateEdit::withoutTabStopTabPassesOver()
     w.before->setFocus();
     QTest::keyClick(w.before, Qt::Key_Tab);
     QCOMPARE(w.focusName(), QString("after"));
+}
+
+void TstDateEdit::formTabOrderPlacesTheFields()
+{
+    DateWindow w(TplDateEdit::desHourMinute);
+    // A form's tab order that differs from the order of creation: after, the entry, before.
+    QWidget::setTabOrder(w.after, w.edit);
+    QWidget::setTabOrder(w.edit, w.before);
+    w.after->setFocus();
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << w.focusName();
+    }
+    QCOMPARE(order, (QStringList{"hourEdit", "minuteEdit", "before", "after"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(w.focusName(), QString("minuteEdit"));
 }
 
 void TstDateEdit::exitCheckHoldsTheFocus()

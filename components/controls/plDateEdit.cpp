@@ -137,7 +137,10 @@ void TplDateEditLabel::paintEvent(QPaintEvent *)
 
 TplDateEdit::TplDateEdit(QWidget *parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus); // the fields take the focus, never the control itself
+    // The fields take the focus, never the control itself: its focus goes on to the first
+    // field (the focus proxy) and Tab passes over it to the fields. Yet it must take a tab
+    // stop, or a form could not place it in its tab order.
+    setFocusPolicy(Qt::TabFocus);
     QStringList eras{kWestern};
     for (const JapaneseEra::Era &era : JapaneseEra::eras())
         eras << era.name;
@@ -211,11 +214,11 @@ QList<QWidget *> TplDateEdit::fields() const
     return {m_gengoCombo, m_yearEdit, m_monthEdit, m_dayEdit, m_ampmCombo, m_hourEdit, m_minuteEdit, m_secondEdit};
 }
 
-QWidget *TplDateEdit::firstFocusable() const
+QWidget *TplDateEdit::firstField() const
 {
     for (QWidget *child : {static_cast<QWidget *>(m_gengoCombo), static_cast<QWidget *>(m_yearEdit),
                            static_cast<QWidget *>(m_ampmCombo), static_cast<QWidget *>(m_hourEdit)})
-        if (!child->isHidden() && child->isEnabled())
+        if (!child->isHidden())
             return child;
     return nullptr;
 }
@@ -298,15 +301,9 @@ void TplDateEdit::arrangeControls(bool empty)
     x = place(m_secondEdit, x, top, hasTime && showSecond);
     x = place(m_secondLabel, x, top, hasTime && showSecond);
 
+    setFocusProxy(firstField());
     // The size always follows the layout; nobody outside resizes the control.
     setFixedSize(hasTime ? std::max(dateRight, x) : dateRight, height);
-}
-
-void TplDateEdit::focusInEvent(QFocusEvent *event)
-{
-    // The control never keeps the focus: it hands it to its first field.
-    if (QWidget *first = firstFocusable())
-        first->setFocus(event->reason());
 }
 
 // ---- value ----
@@ -525,8 +522,8 @@ void TplDateEdit::showInputError(TplDateEditErrors kinds, const QString &message
     m_errorKinds = kinds;
     if (m_displayError)
         Dialogs::information(this, m_dialogCaption, message);
-    QWidget *target = child ? child : firstFocusable();
-    if (target && isEnabled() && isVisible())
+    QWidget *target = child ? child : firstField();
+    if (target && isEnabled() && isVisible()) // the fields are enabled while the control is
         target->setFocus(Qt::OtherFocusReason);
     m_focused = true;
     throw SilentAbort();

@@ -219,14 +219,13 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QComboBox *makeCombo(const QStringList &items, const QString &name);
     QLineEdit *makeField(const QString &name);
     TplDateEditLabel *makeLabel(const QString &text);
     QList<QWidget *> fields() const; // the eight children in focus order
-    QWidget *firstFocusable() const;
+    QWidget *firstField() const; // the first shown of era list, year, AM/PM list, hour
     void arrangeControls(bool empty);
     void showDateTime();
     void validateInput();
