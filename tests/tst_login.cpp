@@ -9,6 +9,7 @@
 #include "SingleInstance.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -22,21 +23,6 @@
 #include <functional>
 
 namespace {
-
-// Runs action on the next modal window that opens.
-void whenModal(std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
 
 void typeInto(QWidget *window, const char *edit, const QString &text)
 {
