@@ -71,9 +71,9 @@ void error(QWidget *parent, const QString &caption, const QString &text)
     show(parent, caption, text, Icon::Error, false);
 }
 
-bool question(QWidget *parent, const QString &caption, const QString &text)
+bool question(QWidget *parent, const QString &caption, const QString &text, Icon icon)
 {
-    return show(parent, caption, text, Icon::Question, true);
+    return show(parent, caption, text, icon, true);
 }
 
 void message(QWidget *parent, const QString &text)

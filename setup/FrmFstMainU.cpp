@@ -84,7 +84,7 @@ void TFrmFstMain::bbtnCloseClick()
 
 void TFrmFstMain::bbtnUpdateClick()
 {
-    if (!Dialogs::question(this, kCaption, QStringLiteral("実行します。よろしいですか？")))
+    if (!Dialogs::question(this, kCaption, QStringLiteral("実行します。よろしいですか？"), Dialogs::Icon::Information))
         return;
     ui->bbtnClose->setEnabled(false);
     m_running = true;

@@ -463,7 +463,7 @@ void TstSetup::windowRefusesEmptyDataSource()
     Dialogs::Script script;
     w.bbtnUpdate->click();
     QCOMPARE(script.shown().size(), 2);
-    checkShown(script.shown().at(0), Dialogs::Icon::Question, kQuestion);
+    checkShown(script.shown().at(0), Dialogs::Icon::Information, kQuestion);
     QCOMPARE(script.shown().at(0).buttons.size(), 2);
     checkShown(script.shown().at(1), Dialogs::Icon::Warning, QStringLiteral("データソース名が入力されていません。"));
     QVERIFY(!connection.isOpen());
