@@ -52,3 +52,6 @@ protected:
 private:
     QColor m_focused;
 };
+
+// Places a top-level window in the middle of the screen's available area.
+void centreOnScreen(QWidget *window);

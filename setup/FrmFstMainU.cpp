@@ -33,6 +33,7 @@ TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(size());
+    centreOnScreen(this);
 
     // Title band: navy at the top to blue at the bottom, white text without copies.
     QFont titleFont(QStringLiteral("ＭＳ Ｐゴシック"));

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 // The setup tool's database steps and its window against the real server.
@@ -432,6 +433,9 @@ void TstSetup::windowOffersStoredDataSource()
         QCOMPARE(w.edtOdbc->text(), QString());
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Kovo"));
         QCOMPARE(w.form.size(), QSize(410, 250));
+        // Centred on the screen, give or take the window frame that the system adds.
+        const QPoint offCentre = w.form.frameGeometry().center() - w.form.screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 10, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(w.edtOdbc->maxLength(), 254);
 
         // Title band: white text on navy at the top to blue at the bottom.
