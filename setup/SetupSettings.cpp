@@ -7,13 +7,6 @@
 
 namespace SetupSettings {
 
-namespace {
-
-// Same for every installation and told to the first user in the README.
-const QString kDefaultInitialPassword = QStringLiteral("kovo");
-
-} // namespace
-
 QString settingsFolder()
 {
     return appDataFolder() + QStringLiteral("/OVO2/");
@@ -32,10 +25,17 @@ QString toolSettingsPath()
     return settingsFolder() + QStringLiteral("prjKovoUpd.ini");
 }
 
+QString defaultToolSettingsPath()
+{
+    return QStringLiteral(":/setup/prjKovoUpd.ini");
+}
+
 QString initialPassword()
 {
-    const QString value = IniFile(toolSettingsPath()).readString(QStringLiteral("ADMIN"), QStringLiteral("INITPASS"), QString());
-    return value.isEmpty() ? kDefaultInitialPassword : value;
+    const QString section = QStringLiteral("ADMIN");
+    const QString key = QStringLiteral("INITPASS");
+    const QString value = IniFile(toolSettingsPath()).readString(section, key, QString());
+    return value.isEmpty() ? IniFile(defaultToolSettingsPath()).readString(section, key, QString()) : value;
 }
 
 } // namespace SetupSettings

@@ -11,8 +11,9 @@
 //       [ADMIN]
 //       INITPASS=<password>
 //   the password that the initial administrator "admin" gets when the tool creates that
-//   user. Missing file, key or an empty value: the documented default "kovo". The
-//   password is stored only as a hash; the first user must change it after logging in.
+//   user. Missing file, key or an empty value: the value of the same file as delivered
+//   with the tool (resources/prjKovoUpd.ini, documented in the README). The password is
+//   stored only as a hash; the first user must change it after logging in.
 namespace SetupSettings {
 
 // <application-data folder>/OVO2/
@@ -20,6 +21,8 @@ QString settingsFolder();
 // The application's data source name; empty when the folder, file or key is missing.
 QString dataSourceName();
 QString toolSettingsPath();
+// The tool's settings file as delivered, carried by the program.
+QString defaultToolSettingsPath();
 QString initialPassword();
 
 } // namespace SetupSettings

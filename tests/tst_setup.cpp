@@ -372,8 +372,10 @@ void TstSetup::clearTextPasswordsAreHashed()
 
 void TstSetup::initialPasswordComesFromSettings()
 {
+    // Without a file of the user's own: the tool's settings as delivered, four lower-case letters.
     const QString standard = SetupSettings::initialPassword();
-    QVERIFY(!standard.isEmpty());
+    QCOMPARE(standard, IniFile(SetupSettings::defaultToolSettingsPath()).readString("ADMIN", "INITPASS", ""));
+    QVERIFY(QRegularExpression("^[a-z]{4}$").match(standard).hasMatch());
     QVERIFY(QDir().mkpath(SetupSettings::settingsFolder()));
     IniFile settings(SetupSettings::toolSettingsPath());
     QVERIFY(settings.writeString("ADMIN", "INITPASS", ""));
