@@ -218,6 +218,8 @@ void TstDateEdit::reading_data()
     QTest::newRow("1872/12/31") << ymd << false << true << "era=西暦;y=1872;m=12;d=31" << "" << before << "yearEdit" << int(TplDateEdit::derBeforeBaseDate);
     QTest::newRow("2088 with gengo") << ymd << false << true << "era=西暦;y=2088;m=1;d=1" << "" << noEra << "yearEdit" << int(TplDateEdit::derChangeGengo);
     QTest::newRow("2088 without gengo") << ymd << false << false << "era=西暦;y=2088;m=1;d=1" << "2088-01-01 00:00" << "西暦|2088|1|1||||" << "" << 0;
+    QTest::newRow("era year beyond 9999") << ymd << false << true << "era=明治;y=9999;m=1;d=1" << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
+    QTest::newRow("era year beyond 9999 without gengo") << ymd << false << false << "era=明治;y=9999;m=1;d=1" << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
     QTest::newRow("2023/2/29") << ymd << false << true << "era=西暦;y=2023;m=2;d=29" << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
     QTest::newRow("month missing") << ymd << false << true << "era=西暦;y=2024;d=1" << "" << partEmpty << "monthEdit" << int(TplDateEdit::derMonthEmpty);
     QTest::newRow("era and month missing") << ymd << false << true << "y=2024;d=1" << "" << partEmpty << "gengoCombo"

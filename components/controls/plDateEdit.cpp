@@ -33,6 +33,7 @@ const QString kWestern = QStringLiteral("西暦");
 const QDate kZeroDate(1899, 12, 30); // "no date" of the database; day 0 of a time
 const int kFirstYear = 1873;
 const int kLastEraYear = 2088; // beyond the years an era can be given for
+const int kLastYear = 9999;    // the last year a date value holds
 
 const QColor kCellColour(0xE4, 0xE4, 0xE4);
 
@@ -354,7 +355,7 @@ void TplDateEdit::setDateTime(const QDateTime &value)
         setEditEmpty();
         return;
     }
-    if (day.year() > 9999)
+    if (day.year() > kLastYear)
         showInputError(derSetDateTimeError, kBadValueSet, nullptr);
     if (hasDate && hasTime)
         m_dateTime = wallClock(day, time);
@@ -502,7 +503,7 @@ void TplDateEdit::validateInput()
     QDate date = kZeroDate;
     if (!m_yearEdit->isHidden()) {
         date = QDate(year, month, day);
-        if (!date.isValid())
+        if (!date.isValid() || year > kLastYear) // 明治9999年 is no date either
             showInputError(derDateError, kBadDate, m_yearEdit);
         if (year < kFirstYear)
             showInputError(derBeforeBaseDate, kBeforeBase, m_yearEdit);
