@@ -142,31 +142,36 @@ void TstPrint::roundoffRoundsHalfAwayFromZero()
 
 void TstPrint::paperGeometry_data()
 {
+    QTest::addColumn<int>("dpi");
     QTest::addColumn<int>("paperW");
     QTest::addColumn<int>("paperH");
     QTest::addColumn<QList<int>>("strips"); // left, top, right, bottom in device pixels
     QTest::addColumn<bool>("inverse");
     QTest::addColumn<QList<int>>("expected"); // PaperW, PaperH, Left, Top, Right, Bottom, PageW, PageH
 
-    QTest::newRow("A4 600 dpi") << 4960 << 7015 << QList<int>{100, 100, 100, 100} << false
+    QTest::newRow("A4 600 dpi") << 600 << 4960 << 7015 << QList<int>{100, 100, 100, 100} << false
                                 << QList<int>{2099, 2969, 43, 43, 2057, 2927, 2015, 2885};
-    QTest::newRow("A4 landscape") << 7015 << 4960 << QList<int>{100, 100, 100, 100} << false
+    QTest::newRow("A4 landscape") << 600 << 7015 << 4960 << QList<int>{100, 100, 100, 100} << false
                                   << QList<int>{2969, 2099, 43, 43, 2927, 2057, 2885, 2015};
-    QTest::newRow("uneven strips") << 4960 << 7015 << QList<int>{100, 50, 150, 80} << false
+    QTest::newRow("uneven strips") << 600 << 4960 << 7015 << QList<int>{100, 50, 150, 80} << false
                                    << QList<int>{2099, 2969, 43, 22, 2036, 2936, 1993, 2914};
-    QTest::newRow("inverse print") << 4960 << 7015 << QList<int>{100, 50, 150, 80} << true
+    QTest::newRow("inverse print") << 600 << 4960 << 7015 << QList<int>{100, 50, 150, 80} << true
                                    << QList<int>{2099, 2969, 64, 34, 2057, 2948, 1993, 2914};
+    // Half an inch is exactly 127: the offset must not come out one larger.
+    QTest::newRow("360 dpi half-inch strips") << 360 << 2976 << 4209 << QList<int>{180, 180, 180, 180} << false
+                                              << QList<int>{2099, 2969, 127, 127, 1972, 2842, 1845, 2715};
 }
 
 void TstPrint::paperGeometry()
 {
+    QFETCH(int, dpi);
     QFETCH(int, paperW);
     QFETCH(int, paperH);
     QFETCH(QList<int>, strips);
     QFETCH(bool, inverse);
     QFETCH(QList<int>, expected);
     DeviceGeometry d;
-    d.xResolution = d.yResolution = 600;
+    d.xResolution = d.yResolution = dpi;
     d.paperWidth = paperW;
     d.paperHeight = paperH;
     d.leftOffset = strips[0];

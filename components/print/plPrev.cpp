@@ -233,24 +233,27 @@ TCustomplPrev::PaperGeometry TCustomplPrev::paperGeometry(const DeviceGeometry &
     g.plPageHeight = d.pageHeight;
     if (g.XResolution <= 0 || g.YResolution <= 0)
         return g;
-    const double toX = 254.0 / g.XResolution;
-    const double toY = 254.0 / g.YResolution;
-    g.PaperWidth = int(std::trunc(g.plPaperWidth * toX));
-    g.PaperHeight = int(std::trunc(g.plPaperHeight * toY));
-    g.LeftOffset = int(std::ceil(g.PaperLO * toX));
-    g.TopOffset = int(std::ceil(g.PaperTO * toY));
-    g.RightOffset = g.PaperWidth - int(std::trunc(g.PaperRO * toX));
-    g.BottomOffset = g.PaperHeight - int(std::trunc(g.PaperBO * toY));
+    // Pixels to 0.1 mm as (pixels x 254) / dpi: multiplying by a rounded 254 / dpi first puts
+    // whole results such as half an inch at 360 dpi (180 px = 127) a hair above, and Ceil then
+    // gives one more.
+    auto toX = [&](int pixels) { return pixels * 254.0 / g.XResolution; };
+    auto toY = [&](int pixels) { return pixels * 254.0 / g.YResolution; };
+    g.PaperWidth = int(std::trunc(toX(g.plPaperWidth)));
+    g.PaperHeight = int(std::trunc(toY(g.plPaperHeight)));
+    g.LeftOffset = int(std::ceil(toX(g.PaperLO)));
+    g.TopOffset = int(std::ceil(toY(g.PaperTO)));
+    g.RightOffset = g.PaperWidth - int(std::trunc(toX(g.PaperRO)));
+    g.BottomOffset = g.PaperHeight - int(std::trunc(toY(g.PaperBO)));
     if (designedSize.width() >= 1 && designedSize.height() >= 1) {
         g.PaperWidth = designedSize.width();
         g.PaperHeight = designedSize.height();
-        g.RightOffset = g.PaperWidth - int(std::trunc(g.PaperRO * toX));
-        g.BottomOffset = g.PaperHeight - int(std::trunc(g.PaperBO * toY));
+        g.RightOffset = g.PaperWidth - int(std::trunc(toX(g.PaperRO)));
+        g.BottomOffset = g.PaperHeight - int(std::trunc(toY(g.PaperBO)));
         g.PageWidth = g.RightOffset - g.LeftOffset;
         g.PageHeight = g.BottomOffset - g.TopOffset;
     } else {
-        g.PageWidth = int(std::trunc(g.plPageWidth * toX));
-        g.PageHeight = int(std::trunc(g.plPageHeight * toY));
+        g.PageWidth = int(std::trunc(toX(g.plPageWidth)));
+        g.PageHeight = int(std::trunc(toY(g.plPageHeight)));
     }
     return g;
 }
