@@ -695,9 +695,9 @@ void TstPrint::noPrinterLaysOutA4InOrientation()
     printer.setOrientation(poLandscape);
     TplPrev prev;
     QVERIFY(prev.NoPrinter());
+    // The document's component asks for landscape; the internal one stays linked and follows it.
     prev.setplSetPrinter(&printer);
-    QCOMPARE(prev.plSetPrinter(), prev.findChild<TplSetPrinter *>("Default")); // internal one stays
-    prev.plSetPrinter()->setOrientation(poLandscape);
+    QCOMPARE(prev.plSetPrinter(), prev.findChild<TplSetPrinter *>("Default"));
     prev.BeginDoc();
     QCOMPARE(prev.PaperWidth(), 2970);
     QCOMPARE(prev.PaperHeight(), 2100);

@@ -83,6 +83,10 @@ void TCustomplPrev::setplSetPrinter(TplSetPrinter *printer)
             CalcPaperSize();
         });
     } else {
+        // Without printers the internal component lays the pages out, in the orientation that
+        // the document's own component asks for.
+        if (printer)
+            FTempSetPrinter->setOrientation(printer->Orientation());
         FplSetPrinter = FTempSetPrinter;
     }
     FViewWidth = 0;
