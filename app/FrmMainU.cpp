@@ -58,6 +58,12 @@ const QColor kSelectedText(0x00, 0x00, 0xFF);
 const QString kDateFormat = QStringLiteral("yyyyMMdd");
 const QString kZeroDate = QStringLiteral("18991230");
 
+// The window's questions: Yes and No with the information icon; No stops.
+bool Ask(QWidget *parent, const QString &text)
+{
+    return Dialogs::question(parent, AppTitle, text, Dialogs::Icon::Information);
+}
+
 } // namespace
 
 TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
@@ -432,7 +438,7 @@ bool TFrmMain::CanRecord()
         return false;
     }
     if (RowEnded()
-        && !Dialogs::question(this, AppTitle, QStringLiteral("既に拘束終了していますが記録を行いますか？")))
+        && !Ask(this, QStringLiteral("既に拘束終了していますが記録を行いますか？")))
         return false;
     return true;
 }
@@ -464,10 +470,10 @@ void TFrmMain::bbtnPrintClick()
     // Only a case that is still open and not explained is offered the mark after printing.
     bool offerMark = false;
     if (RowEnded()) {
-        if (!Dialogs::question(this, AppTitle, QStringLiteral("既に拘束終了していますが印刷しますか？")))
+        if (!Ask(this, QStringLiteral("既に拘束終了していますが印刷しますか？")))
             return;
     } else if (RowExplained()) {
-        if (!Dialogs::question(this, AppTitle, QStringLiteral("既に説明済ですが印刷しますか？")))
+        if (!Ask(this, QStringLiteral("既に説明済ですが印刷しますか？")))
             return;
     } else {
         offerMark = true;
@@ -478,8 +484,7 @@ void TFrmMain::bbtnPrintClick()
     const int KNO = RowKNO();
     print(this, KNO);
     if (!offerMark
-        || !Dialogs::question(this, AppTitle,
-                              QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。")))
+        || !Ask(this, QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。")))
         return;
     SetPrnKbn(KNO, 1);
     Requery(KNO);
@@ -530,8 +535,7 @@ void TFrmMain::bbtnDeleteClick()
     }
     if (!CheckRank(this, 1, RankUpdaterRefusal))
         return;
-    if (!Dialogs::question(this, AppTitle,
-                           QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
+    if (!Ask(this, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return;
     const int KNO = RowKNO();
     const bool done = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {

@@ -660,6 +660,7 @@ void TstMainWin::deleteAsksAndReselects()
     QCOMPARE(script.texts(), QStringList{question});
     QCOMPARE(script.shown().at(0).caption, AppTitle);
     QCOMPARE(script.shown().at(0).buttons.size(), 2);
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
     QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
 
     // Deleted cases hidden: the case leaves the list.
@@ -792,6 +793,11 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
     m.click("bbtnPrint");
     QCOMPARE(script.texts(), (QStringList{mark, mark}));
     QCOMPARE(printed, (QList<int>{2, 1, 1}));
+    for (const Dialogs::Shown &shown : script.shown()) {
+        QCOMPARE(shown.caption, AppTitle);
+        QCOMPARE(shown.icon, Dialogs::Icon::Information);
+        QCOMPARE(shown.buttons.size(), 2);
+    }
     QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
     QCOMPARE(m.currentCase(), 1);
     QCOMPARE(m.cell(m.rowOf(1), 8), QStringLiteral("〇"));
