@@ -1,5 +1,7 @@
+#include "KovoApplication.h"
 #include "TextFlow.h"
 #include "TextUtils.h"
+#include "plPrev.h"
 
 #include <QFontDatabase>
 #include <QtTest>
@@ -115,6 +117,14 @@ private slots:
     void flow();
     void kinsokuRowKeepsItsRightEdge();
     void rowWithoutGapsIsDrawnAsItIs();
+
+    // On the page of a print component.
+    void stringListOutOnThePage();
+    void textRectJust_data();
+    void textRectJust();
+    void textRectJustTate();
+    void textRectFit();
+    void textSpecial();
 };
 
 void TstTextFlow::characterClasses()
@@ -451,5 +461,168 @@ void TstTextFlow::rowWithoutGapsIsDrawnAsItIs()
     QCOMPARE(canvas.texts(), (QStringList{"　、、"}));
 }
 
-QTEST_MAIN(TstTextFlow)
+namespace {
+
+QList<const PageItem *> texts(const TplPrev &prev)
+{
+    QList<const PageItem *> result;
+    for (const PageItem &item : prev.Canvas()->page()->items)
+        if (item.kind == PageItem::Text)
+            result << &item;
+    return result;
+}
+
+// Pen positions of a text item's glyphs, left to right, relative to its cell.
+QList<double> glyphXs(const PageItem &item)
+{
+    QList<double> xs;
+    for (const QGlyphRun &run : item.glyphs)
+        for (const QPointF &p : run.positions())
+            xs << p.x();
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+} // namespace
+
+void TstTextFlow::stringListOutOnThePage()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontName(QStringLiteral("ＭＳ 明朝"));
+    prev.FontSize(10.5);
+    prev.BrushColor(Qt::yellow); // rows are drawn on a transparent background all the same
+
+    // 28 full-width characters and a half-width one fill the row; "、" is pulled up.
+    QStringList sl{kKen.repeated(28) + QStringLiteral("ｱ、確認"), QString(), QStringLiteral("次の行")};
+    QCOMPARE(prev.StringListOut(sl, {}, 100, 1160, 200, 1000, 50, 2), 400);
+    QVERIFY(sl.isEmpty());
+    const auto items = texts(prev);
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0]->text, kKen.repeated(28) + QStringLiteral("ｱ、"));
+    QCOMPARE(items[0]->rect.topLeft(), QPointF(100, 200));
+    QVERIFY(!items[0]->background.isValid());
+    // The row kept its right edge: 28 x 37 + 18.5, rounded to even, less the comma's 37.
+    const QList<double> xs = glyphXs(*items[0]);
+    QCOMPARE(xs.size(), 30);
+    QCOMPARE(xs.last(), 1054.0 - 37);
+    QCOMPARE(items[0]->rect.width(), 1054.0);
+    QCOMPARE(items[1]->text, QStringLiteral("確認"));
+    QCOMPARE(items[1]->rect.topLeft(), QPointF(100, 250));
+    QCOMPARE(items[2]->text, QStringLiteral("次の行"));
+    QCOMPARE(items[2]->rect.topLeft(), QPointF(100, 350)); // the empty line took a row
+
+    // A full page leaves the rest of the line in the list for the next one.
+    QStringList rest{kKen.repeated(100)};
+    QCOMPARE(prev.StringListOut(rest, {}, 100, 1160, 200, 300, 50, 2), 350);
+    QCOMPARE(rest, QStringList{kKen.repeated(100 - 3 * 28)});
+    QStringList none;
+    QCOMPARE(prev.StringListOut(none, {}, 100, 1160, 200, 300, 50, 2), 200);
+    prev.EndDoc();
+}
+
+void TstTextFlow::textRectJust_data()
+{
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("x2");
+    QTest::addColumn<QList<double>>("xs");
+
+    // Five characters 80 wide (400 in all).
+    QTest::newRow("spread apart") << 100 << 700 << QList<double>{100, 230, 360, 490, 620};
+    QTest::newRow("box given right to left") << 700 << 100 << QList<double>{100, 230, 360, 490, 620};
+    QTest::newRow("overlapping above 85 percent") << 100 << 460 << QList<double>{100, 170, 240, 310, 380};
+    QTest::newRow("condensed to 75 percent") << 100 << 400 << QList<double>{100, 160, 220, 280, 340};
+    QTest::newRow("remainder to the first gaps") << 100 << 703 << QList<double>{100, 231, 362, 493, 623};
+}
+
+void TstTextFlow::textRectJust()
+{
+    QFETCH(int, x1);
+    QFETCH(int, x2);
+    QFETCH(QList<double>, xs);
+
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontName(QStringLiteral("ＭＳ 明朝"));
+    prev.FontHeight(-80);
+    const PageFont before = prev.Canvas()->font();
+    prev.TextRectJust(x1, x2, 100, 300, QStringLiteral("身体拘束中"));
+    const auto items = texts(prev);
+    QCOMPARE(items.size(), 5);
+    QList<double> drawn;
+    for (const PageItem *item : items)
+        drawn << item->rect.x();
+    QCOMPARE(drawn, xs);
+    const int cy = prev.Canvas()->textHeight(QStringLiteral("身"));
+    QCOMPARE(items[0]->rect.y(), double(TCustomplPrev::Roundoff(200 - cy / 2.0)));
+    QCOMPARE(prev.Canvas()->font(), before);
+    prev.EndDoc();
+}
+
+void TstTextFlow::textRectJustTate()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontName(QStringLiteral("ＭＳ 明朝"));
+    prev.FontHeight(-80);
+    const int cy = prev.Canvas()->textHeight(QStringLiteral("あ"));
+    // A column 400 high for 200 of text (80, 80, 40): gaps of 100; Japanese upright, Latin turned.
+    prev.TextRectJustTate(100, 200, 100, 500, QStringLiteral("あいA"));
+    const auto items = texts(prev);
+    QCOMPARE(items.size(), 3);
+    const int centred = TCustomplPrev::Roundoff((80 - cy) / 2.0); // the cell centred on its advance
+    QCOMPARE(items[0]->rect.topLeft(), QPointF(110, 100 + centred));
+    QCOMPARE(items[0]->angle, 0.0);
+    QCOMPARE(items[1]->rect.topLeft(), QPointF(110, 280 + centred));
+    QCOMPARE(items[2]->angle, 270.0);
+    QCOMPARE(items[2]->rect.topLeft(), QPointF(TCustomplPrev::Roundoff(150 + cy / 2.0), 460));
+    prev.EndDoc();
+}
+
+void TstTextFlow::textRectFit()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontName(QStringLiteral("ＭＳ 明朝"));
+    prev.FontHeight(-40);
+    // Five cells of 100: the three digits take the last three, each centred.
+    prev.TextRectFit(100, 600, 100, 200, 5, QStringLiteral("123"));
+    const auto items = texts(prev);
+    QCOMPARE(items.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(items[i]->rect.center().x() - (350 + 100 * i)) <= 1,
+                 qPrintable(QString::number(items[i]->rect.center().x())));
+    prev.TextRectFit(100, 600, 100, 200, 0, QStringLiteral("123")); // no cells: nothing
+    QCOMPARE(texts(prev).size(), 3);
+    prev.EndDoc();
+}
+
+void TstTextFlow::textSpecial()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontName(QStringLiteral("ＭＳ 明朝"));
+    prev.FontHeight(-40);
+    prev.BrushColor(Qt::yellow);
+    prev.TextSpecial(500, 600, 50, 270, QStringLiteral("郵便"));
+    prev.TextSpecial(500, 900, 100, 0, QStringLiteral("郵便"));
+    const auto items = texts(prev);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->rect.topLeft(), QPointF(500, 600));
+    QCOMPARE(items[0]->angle, 270.0);
+    QVERIFY(!items[0]->background.isValid()); // the brush became clear
+    QCOMPARE(items[0]->rect.width(), 40.0); // half the width
+    QCOMPARE(items[1]->rect.width(), 80.0);
+    QCOMPARE(prev.Canvas()->font().escapement, 0);
+    prev.EndDoc();
+}
+
+int main(int argc, char **argv)
+{
+    KovoApplication app(argc, argv);
+    app.installJapaneseEnvironment();
+    TstTextFlow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_textflow.moc"
