@@ -104,6 +104,9 @@ private slots:
     void withoutPrinter();
     void closingReleasesTheWindow();
     void windowSettings();
+    void modalPreview();
+    void dockedIntoAControl();
+    void hardCopyPrintsTheWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -111,7 +114,6 @@ private:
 
 void TstPreview::initTestCase()
 {
-    TplPrevForm::install();
     QVERIFY(m_dir.isValid());
 }
 
@@ -417,6 +419,81 @@ void TstPreview::windowSettings()
     QCOMPARE(form->size(), QSize(600, 500));
     form->resize(700, 600);
     QCOMPARE(form->size(), QSize(600, 500));
+    form->CloseBtnClick();
+
+    // A window that may not move stays where it was put.
+    auto still = document(1);
+    still->FormCanMove = false;
+    still->FormLeft = 40;
+    still->FormTop = 30;
+    form = shown(*still);
+    const QPoint placed = form->pos();
+    form->move(placed + QPoint(100, 100));
+    QCOMPARE(form->pos(), placed);
+    form->CloseBtnClick();
+}
+
+void TstPreview::modalPreview()
+{
+    auto prev = document(2);
+    QString labelWhileShown;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *form = dynamic_cast<QWidget *>(prev->Form());
+        if (!form || !form->isVisible() || pageLabel(form).isEmpty())
+            return;
+        poll.stop();
+        labelWhileShown = pageLabel(form);
+        prev->Close();
+    });
+    poll.start();
+    prev->ShowModal();
+    QCOMPARE(labelWhileShown, QString("  A4   Page  1/2"));
+    QCOMPARE(prev->Form(), nullptr);
+    QVERIFY(prev->FormName.isEmpty());
+    QVERIFY(!prev->IsPrevFormShow());
+
+    // Closed while the view is still being set up: the close waits for it, then ends the loop.
+    auto early = document(1);
+    QTimer::singleShot(0, [&] { early->Close(); });
+    early->ShowModal();
+    QCOMPARE(early->Form(), nullptr);
+}
+
+void TstPreview::dockedIntoAControl()
+{
+    QWidget host;
+    host.resize(640, 520);
+    host.show();
+    auto prev = document(1);
+    prev->setFormParent(&host);
+    TplPrevForm *form = shown(*prev);
+    QCOMPARE(form->parentWidget(), &host);
+    QCOMPARE(form->geometry(), host.rect());
+    host.resize(700, 560);
+    QCOMPARE(form->geometry(), host.rect());
+    form->CloseBtnClick();
+}
+
+void TstPreview::hardCopyPrintsTheWindow()
+{
+    auto prev = document(1);
+    TplPrevForm *form = shown(*prev);
+    const QString pdf = m_dir.filePath("hardcopy.pdf");
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        dialog->findChild<QLineEdit *>("filename")->setText(pdf);
+        dialog->accept();
+    });
+    poll.start();
+    form->ActionHardCopyExecute();
+    QCOMPARE(pdfPages(pdf), 1);
     form->CloseBtnClick();
 }
 

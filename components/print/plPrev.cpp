@@ -1,4 +1,5 @@
 #include "plPrev.h"
+#include "plPrevFrm.h"
 
 #include "Dialogs.h"
 
@@ -35,7 +36,9 @@ private:
 
 std::function<TplPrevWindow *(TCustomplPrev *owner)> &TCustomplPrev::prevFormFactory()
 {
-    static std::function<TplPrevWindow *(TCustomplPrev *)> factory;
+    static std::function<TplPrevWindow *(TCustomplPrev *)> factory = [](TCustomplPrev *) -> TplPrevWindow * {
+        return new TplPrevForm();
+    };
     return factory;
 }
 

@@ -2,6 +2,7 @@
 
 #include "PageCanvas.h"
 #include "PageImage.h"
+#include "TextUtils.h"
 #include "plSetPrinter.h"
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -238,6 +240,14 @@ public:
     void TextRectTurnL(int X, int X2, int Y1, int Y2, const QString &Text);
     void TextRectTurnC(int X, int X2, int Y1, int Y2, const QString &Text);
     void TextRectTurnR(int X, int X2, int Y1, int Y2, const QString &Text);
+
+    // Flowing text and text fitted to a box (plPrevText.cpp). StringListOut leaves what does
+    // not fit in SL and returns the y at which the next row would start.
+    int StringListOut(QStringList &SL, TFormatOptions Options, int Xl, int Xr, int Yt, int Yb, int RowH,
+                      int KinsokuCnt);
+    void TextRectJust(int X1, int X2, int Y1, int Y2, const QString &Text);
+    void TextRectJustTate(int X1, int X2, int Y1, int Y2, const QString &Text);
+    void TextRectFit(int X1, int X2, int Y1, int Y2, int Cnt, const QString &Text);
 
     // The seven boxes of a postal code at the sheet's top right, the digits of Zip in them;
     // with PrtOut false they show in the preview only. ZipOutEx is the larger form.

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -114,11 +115,6 @@ TplPrevForm::~TplPrevForm()
         FPrev->setForm(nullptr);
 }
 
-void TplPrevForm::install()
-{
-    TCustomplPrev::prevFormFactory() = [](TCustomplPrev *) -> TplPrevWindow * { return new TplPrevForm(); };
-}
-
 void TplPrevForm::setplPrev(TCustomplPrev *V)
 {
     if (!V)
@@ -128,6 +124,29 @@ void TplPrevForm::setplPrev(TCustomplPrev *V)
     if (!isVisible())
         ApplyPrevSettings();
 }
+
+// While a routine of the window lets pending events run, a request to close the window waits
+// until the routine has finished: the window would otherwise go away under it.
+class TplPrevForm::Busy {
+public:
+    explicit Busy(TplPrevForm *form)
+        : m_form(form)
+    {
+        ++form->m_busy;
+    }
+    ~Busy()
+    {
+        if (--m_form->m_busy == 0 && m_form->m_closePending) {
+            m_form->m_closePending = false;
+            QTimer::singleShot(0, m_form, &TplPrevForm::close);
+        }
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    TplPrevForm *m_form;
+};
 
 void TplPrevForm::processPendingEvents()
 {
@@ -240,16 +259,21 @@ void TplPrevForm::ArrangeButtons()
 
 // --- showing ------------------------------------------------------------------------------
 
-void TplPrevForm::showEvent(QShowEvent *event)
+void TplPrevForm::setVisible(bool visible)
 {
-    ImageDragFlag = false;
-    if (FPrev && FPrev->FormParent() && parentWidget() != FPrev->FormParent()) {
-        // Docked into a control of another window: fill it.
+    if (visible && FPrev && FPrev->FormParent() && parentWidget() != FPrev->FormParent()) {
+        // Docked into a control of another window: it fills that control.
         setParent(FPrev->FormParent(), Qt::Widget);
         setGeometry(FPrev->FormParent()->rect());
         FPrev->FormParent()->installEventFilter(this);
-        show();
     }
+    QDialog::setVisible(visible);
+}
+
+void TplPrevForm::showEvent(QShowEvent *event)
+{
+    Busy busy(this);
+    ImageDragFlag = false;
     QDialog::showEvent(event);
     if (!FPrev) {
         fgView = true;
@@ -287,6 +311,7 @@ void TplPrevForm::ShowImage(bool visible)
 
 void TplPrevForm::DrawMetaImage()
 {
+    Busy busy(this);
     if (!FPrev || ui->Image1->isHidden())
         return;
     processPendingEvents();
@@ -401,6 +426,7 @@ void TplPrevForm::LastPageBtnClick()
 
 void TplPrevForm::PageWholeBtnClick()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     FPrev->ZoomType = ztWholePage;
@@ -434,6 +460,7 @@ void TplPrevForm::PageWholeBtnClick()
 
 void TplPrevForm::PageWidthBtnClick()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     FPrev->ZoomType = ztPageWidth;
@@ -455,6 +482,7 @@ void TplPrevForm::PageWidthBtnClick()
 
 void TplPrevForm::ZoomDownBtnClick()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     FPrev->ZoomType = ztOther;
@@ -473,6 +501,7 @@ void TplPrevForm::ZoomDownBtnClick()
 
 void TplPrevForm::ZoomUpBtnClick()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     FPrev->ZoomType = ztOther;
@@ -574,6 +603,7 @@ void TplPrevForm::Image1MouseDown(QMouseEvent *event)
 
 void TplPrevForm::ActionPageCopyExecute()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     const auto page = FPrev->GetMetaImage(FPrev->PageNumber());
@@ -588,12 +618,14 @@ void TplPrevForm::ActionPageCopyExecute()
 
 void TplPrevForm::ActionDispCopyExecute()
 {
+    Busy busy(this);
     QGuiApplication::clipboard()->setImage(window()->grab().toImage());
     processPendingEvents();
 }
 
 void TplPrevForm::ActionHardCopyExecute()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     const QImage shot = window()->grab().toImage();
@@ -632,6 +664,7 @@ void TplPrevForm::ActionHardCopyExecute()
 
 void TplPrevForm::PrintBtnClick()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     bool canPrint = !FPrev->NoPrinter();
@@ -688,6 +721,7 @@ void TplPrevForm::PrintBtnClick()
 
 void TplPrevForm::PrinterSetBtnClick()
 {
+    Busy busy(this);
     if (!FPrev)
         return;
     if (FPrev->NoPrinter()) {
@@ -759,6 +793,10 @@ TCloseAction TplPrevForm::FormClose()
 
 bool TplPrevForm::closeWindow()
 {
+    if (m_busy > 0) {
+        m_closePending = true;
+        return false;
+    }
     if (!FormCloseQuery())
         return false;
     const TCloseAction action = FormClose();

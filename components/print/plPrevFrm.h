@@ -31,9 +31,6 @@ public:
     void CloseBtnClick() override;
     void ShowImage(bool visible) override;
 
-    // Installs the window as the one that print components create.
-    static void install();
-
     void PrinterSetBtnClick();
     void FirstPageBtnClick();
     void PriorPageBtnClick();
@@ -47,6 +44,8 @@ public:
     void ActionDispCopyExecute();
     void ActionHardCopyExecute();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -56,6 +55,8 @@ protected:
     void reject() override;
 
 private:
+    class Busy;
+
     void ApplyPrevSettings();
     void ArrangeButtons();
     void InitView();
@@ -84,4 +85,6 @@ private:
     bool ImageDragFlag = false;
     QPoint m_settledPos;  // where the window stays when it may not be moved
     bool m_placing = false;
+    int m_busy = 0;             // routines running that let pending events run
+    bool m_closePending = false; // a close asked for meanwhile
 };

@@ -184,16 +184,3 @@ void TCustomplPrev::TextRectFit(int X1, int X2, int Y1, int Y2, int Cnt, const Q
     for (int i = 0; i < chars.size(); ++i)
         TextOutCC(X1 + Roundoff(pitch / 2.0) + (lead + i) * pitch, y, chars[i]);
 }
-
-void TCustomplPrev::TextSpecial(int X, int Y, int R, int V, const QString &Text)
-{
-    if (!FCanvas)
-        return;
-    TplCanvas &canvas = *FCanvas;
-    PageFont special = canvas.font();
-    special.width = Roundoff(canvas.metrics().averageCharWidth * R / 100);
-    special.escapement = V * 10;
-    FontSwap swap(canvas, special);
-    BrushStyle(Qt::NoBrush);
-    canvas.textOut(X, Y, Text);
-}
