@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 #include "KovoApplication.h"
 #include "PageView.h"
+#include "PdfText.h"
 #include "PrinterObject.h"
 #include "plPrev.h"
 #include "plPrevFrm.h"
@@ -331,6 +332,10 @@ void TstPreview::printsTheChosenRangeToPdf()
     QCOMPARE(dialogFrom, 2); // the page shown
     QCOMPARE(printed, (QList<int>{2, 3}));
     QCOMPARE(pdfPages(pdf), 2);
+    const QList<PdfWord> words = pdfWords(pdf);
+    QVERIFY(findPdfWord(words, "2頁目"));
+    QVERIFY(findPdfWord(words, "3頁目"));
+    QVERIFY(!findPdfWord(words, "1頁目"));
     QCOMPARE(prev->PageNumber(), 2);
     QVERIFY(button(form, "PrintBtn")->isEnabled());
     QCOMPARE(prev->plSetPrinter()->PrinterName(), before);
