@@ -732,6 +732,8 @@ void TstPrint::showModalCreatesAndForgetsItsWindow()
     prev.BeginDoc();
     prev.EndDoc();
     // No preview window installed: nothing is shown and nothing is left behind.
+    const auto previewWindow = TCustomplPrev::prevFormFactory();
+    TCustomplPrev::prevFormFactory() = nullptr;
     prev.ShowModal();
     QVERIFY(!prev.Form());
     QVERIFY(!prev.IsPrevFormShow());
@@ -754,6 +756,7 @@ void TstPrint::showModalCreatesAndForgetsItsWindow()
     QCOMPARE(script.shown().first().caption, QString("印刷プレビュー制御コンポーネント"));
     prev.setIsPrevFormShow(false);
     delete window;
+    TCustomplPrev::prevFormFactory() = previewWindow;
 }
 
 void TstPrint::acrobatPrinterPrintsInsteadOfShowing()
@@ -770,13 +773,14 @@ void TstPrint::acrobatPrinterPrintsInsteadOfShowing()
     QList<int> printed;
     prev.OnPrint = [&](QObject *, int page) { printed << page; };
     bool created = false;
+    const auto previewWindow = TCustomplPrev::prevFormFactory();
     TCustomplPrev::prevFormFactory() = [&](TCustomplPrev *) {
         created = true;
         return new FakePrevWindow;
     };
     PrinterObject::instance().setPdfOutputFile(m_dir.filePath("acrobat.pdf"));
     prev.ShowModal();
-    TCustomplPrev::prevFormFactory() = nullptr;
+    TCustomplPrev::prevFormFactory() = previewWindow;
     QCOMPARE(printed, (QList<int>{1, 2}));
     QVERIFY(!created);
 }
