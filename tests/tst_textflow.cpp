@@ -1,3 +1,4 @@
+#include "Cp932.h"
 #include "KovoApplication.h"
 #include "TextFlow.h"
 #include "TextUtils.h"
@@ -124,6 +125,8 @@ private slots:
     void textRectJust();
     void textRectJustTate();
     void textRectFit();
+    void textRectExSpreadsOnlyWhenTooWide();
+    void textOutFileFlowsToTheBottomMargin();
     void textSpecial();
 };
 
@@ -614,6 +617,44 @@ void TstTextFlow::textSpecial()
     QCOMPARE(items[0]->rect.width(), 40.0); // half the width
     QCOMPARE(items[1]->rect.width(), 80.0);
     QCOMPARE(prev.Canvas()->font().escapement, 0);
+    prev.EndDoc();
+}
+
+void TstTextFlow::textRectExSpreadsOnlyWhenTooWide()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.FontName(QStringLiteral("ＭＳ 明朝"));
+    prev.FontHeight(-80);
+    prev.TextRectCCEx(100, 700, 100, 300, QStringLiteral("身体拘束中")); // 400 wide: one centred text
+    prev.TextRectLCEx(100, 460, 400, 600, QStringLiteral("身体拘束中")); // too wide: spread
+    const auto items = texts(prev);
+    QCOMPARE(items.size(), 1 + 5);
+    QCOMPARE(items[0]->rect.x(), 200.0);
+    QCOMPARE(items[5]->rect.x(), 380.0);
+    prev.EndDoc();
+}
+
+void TstTextFlow::textOutFileFlowsToTheBottomMargin()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("text.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Cp932::encode(QStringLiteral("一行目\r\n二行目\r\n三行目\r\n")));
+    file.close();
+
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.BottomMargin = prev.PaperHeight() - 1100; // rows may start down to y 1100
+    QCOMPARE(prev.TextOutFile(1000, 100, 1000, 50, path), 1150);
+    QCOMPARE(texts(prev).size(), 3);
+    QCOMPARE(texts(prev)[2]->rect.y(), 1100.0);
+
+    QFile empty(dir.filePath("empty.txt"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QCOMPARE(prev.TextOutFile(300, 100, 1000, 50, empty.fileName()), 300);
     prev.EndDoc();
 }
 

@@ -248,6 +248,12 @@ public:
     void TextRectJust(int X1, int X2, int Y1, int Y2, const QString &Text);
     void TextRectJustTate(int X1, int X2, int Y1, int Y2, const QString &Text);
     void TextRectFit(int X1, int X2, int Y1, int Y2, int Cnt, const QString &Text);
+    // As TextRectLC and TextRectCC while the text is narrower than the box, else spread over it.
+    void TextRectLCEx(int X1, int X2, int Y1, int Y2, const QString &Text);
+    void TextRectCCEx(int X1, int X2, int Y1, int Y2, const QString &Text);
+    // Flows a text file (justified rows) from Yt down to the bottom margin; what does not fit
+    // is dropped. Returns the y at which the next row would start.
+    int TextOutFile(int Yt, int Xl, int Xr, int RowH, const QString &FileName);
 
     // The seven boxes of a postal code at the sheet's top right, the digits of Zip in them;
     // with PrtOut false they show in the preview only. ZipOutEx is the larger form.

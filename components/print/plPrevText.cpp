@@ -1,9 +1,12 @@
 // Flowing text and text fitted to a box, drawn on the current page of a print component.
 
+#include "Cp932.h"
 #include "TextFlow.h"
 #include "plPrev.h"
 
+#include <QFile>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -183,4 +186,39 @@ void TCustomplPrev::TextRectFit(int X1, int X2, int Y1, int Y2, int Cnt, const Q
     const int y = Roundoff((Y1 + Y2) / 2.0);
     for (int i = 0; i < chars.size(); ++i)
         TextOutCC(X1 + Roundoff(pitch / 2.0) + (lead + i) * pitch, y, chars[i]);
+}
+
+void TCustomplPrev::TextRectLCEx(int X1, int X2, int Y1, int Y2, const QString &Text)
+{
+    if (!FCanvas)
+        return;
+    if (FCanvas->textWidth(Text) < std::abs(X2 - X1))
+        TextRectLC(X1, X2, Y1, Y2, Text);
+    else
+        TextRectJust(X1, X2, Y1, Y2, Text);
+}
+
+void TCustomplPrev::TextRectCCEx(int X1, int X2, int Y1, int Y2, const QString &Text)
+{
+    if (!FCanvas)
+        return;
+    if (FCanvas->textWidth(Text) < std::abs(X2 - X1))
+        TextRectCC(X1, X2, Y1, Y2, Text);
+    else
+        TextRectJust(X1, X2, Y1, Y2, Text);
+}
+
+int TCustomplPrev::TextOutFile(int Yt, int Xl, int Xr, int RowH, const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("ファイル「%1」を開けません。").arg(FileName).toStdString());
+    QString text = Cp932::decodeFile(file.readAll());
+    text.remove(QLatin1Char('\r'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return Yt;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    return StringListOut(lines, foJustify, Xl, Xr, Yt, FPaperHeight - BottomMargin, RowH, 2);
 }
