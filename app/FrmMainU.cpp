@@ -6,6 +6,7 @@
 #include "ErrorGuard.h"
 #include "FrmMntMenuU.h"
 #include "FrmPrnMenuU.h"
+#include "FrmSrcKanjaU.h"
 #include "FrmTokeiU.h"
 #include "FrmVerU.h"
 #include "RecordSetModel.h"
@@ -121,6 +122,7 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     connect(ui->bbtnTokei, &QPushButton::clicked, this, &TFrmMain::bbtnTokeiClick);
     connect(ui->bbtnPrnMenu, &QPushButton::clicked, this, &TFrmMain::bbtnPrnMenuClick);
     connect(ui->bbtnRequery, &QPushButton::clicked, this, &TFrmMain::bbtnRequeryClick);
+    connect(ui->sbSrc, &QPushButton::clicked, this, &TFrmMain::sbSrcClick);
     connect(ui->ppmLock, &QAction::triggered, this, &TFrmMain::ppmLockClick);
     connect(ui->ppmUnlock, &QAction::triggered, this, &TFrmMain::ppmUnlockClick);
     connect(ui->ppmEndBack, &QAction::triggered, this, &TFrmMain::ppmEndBackClick);
@@ -565,6 +567,13 @@ void TFrmMain::bbtnPrnMenuClick()
 {
     TFrmPrnMenu frm(this);
     frm.exec();
+}
+
+void TFrmMain::sbSrcClick()
+{
+    int id = 0;
+    if (SearchPatient(this, id))
+        ui->nedtID->setAsInteger(id);
 }
 
 void TFrmMain::bbtnRequeryClick()

@@ -71,6 +71,7 @@ private:
     void bbtnTokeiClick();
     void bbtnPrnMenuClick();
     void bbtnRequeryClick();
+    void sbSrcClick();
     void ppmLockClick();
     void ppmUnlockClick();
     void ppmEndBackClick();

@@ -4,11 +4,8 @@
 #include "CommonU.h"
 #include "UiHelpers.h"
 
-void InitBaseWindow(QDialog *window, TShadowLabel *title)
+void StyleTitleBand(TShadowLabel *title)
 {
-    window->setWindowTitle(AppTitle);
-    window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(16);
     title->setFont(font);
@@ -22,7 +19,13 @@ void InitBaseWindow(QDialog *window, TShadowLabel *title)
     title->shadow()->setVisible(false);
     title->highlight()->setVisible(false);
     title->setAlignment(Qt::AlignCenter);
+}
 
+void InitBaseWindow(QDialog *window, TShadowLabel *title)
+{
+    window->setWindowTitle(AppTitle);
+    window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    StyleTitleBand(title);
     new EscapeCloses(window);
     new EnterMovesFocus(window);
 }

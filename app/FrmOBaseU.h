@@ -41,3 +41,5 @@ private:
 // What both base windows do when they are created: the caption, the look of the title band
 // and the keys.
 void InitBaseWindow(QDialog *window, TShadowLabel *title);
+// The look of a title band: white text centred on a gradient from blue to navy.
+void StyleTitleBand(TShadowLabel *title);

@@ -62,6 +62,13 @@ void DbQuery::setNull(const QString &name, Type type)
     m_params.insert(name.toUpper(), QVariant(meta));
 }
 
+QStringList DbQuery::paramNames() const
+{
+    QStringList names = m_params.keys();
+    names.sort();
+    return names;
+}
+
 void DbQuery::open()
 {
     run(true);

@@ -30,6 +30,10 @@ public:
     enum class Type { Text, Integer, Int64, Date, DateTime };
     void setNull(const QString &name, Type type);
 
+    // The bound values by upper-case name, as they will be sent.
+    QStringList paramNames() const;
+    QVariant paramValue(const QString &name) const { return m_params.value(name.toUpper()); }
+
     void open();
     int execSQL();
     void close(); // forgets the fetched rows

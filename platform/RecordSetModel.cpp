@@ -216,6 +216,8 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
     if (column < 0)
         return QVariant();
     const QVariant &value = m_records.row(m_order.at(index.row())).at(column);
+    if (!m_columns.isEmpty() && m_columns.at(index.column()).text)
+        return m_columns.at(index.column()).text(DbField(value));
     // A date-time at midnight is a plain date and shows as one.
     if (value.typeId() == QMetaType::QDateTime && value.toDateTime().time() == QTime(0, 0))
         return value.toDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));

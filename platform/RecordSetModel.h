@@ -13,6 +13,9 @@ public:
     struct Column {
         QString field;
         QString title;
+        // The shown text of a value, where it differs from the plain one (a code shown as
+        // its name, a date in another form).
+        std::function<QString(const DbField &)> text = nullptr;
     };
     using RowFilter = std::function<bool(const RecordSet &, int row)>;
 

@@ -38,7 +38,8 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget != QApplication::focusWidget() || widget->window() != m_window)
         return false;
     if (qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
-        || qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget))
+        || qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget)
+        || m_keepers.contains(widget))
         return false;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(widget, &tab);

@@ -20,12 +20,15 @@ public:
 class EnterMovesFocus : public QObject {
 public:
     explicit EnterMovesFocus(QWidget *window);
+    // A control of the window that uses Enter itself (a list that chooses its row).
+    void keepEnterIn(QWidget *control) { m_keepers << control; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_keepers;
 };
 
 // Esc in any control of the window closes it, as its close button would, before the

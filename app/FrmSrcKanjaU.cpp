@@ -1,0 +1,266 @@
+#include "FrmSrcKanjaU.h"
+#include "ui_FrmSrcKanjaU.h"
+
+#include "FrmOBaseU.h"
+#include "JapaneseEra.h"
+#include "RecordSetModel.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+TFrmSrcKanja *FrmSrcKanja = nullptr;
+
+namespace {
+
+QString likePattern(const QString &text)
+{
+    return u'%' + text + u'%';
+}
+
+QString sexText(const DbField &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.asInteger()) {
+    case 0: return QStringLiteral("男性");
+    case 1: return QStringLiteral("女性");
+    default: return QString();
+    }
+}
+
+QString birthText(const DbField &value)
+{
+    if (value.isNull() || value.asDate() == QDate(1899, 12, 30))
+        return QString();
+    return JapaneseEra::format(value.asDate(), QStringLiteral("gge\"年\"m\"月\"d\"日\""));
+}
+
+} // namespace
+
+void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
+{
+    query.add(QStringLiteral("SELECT \"ID\""));
+    query.add(QStringLiteral("     , \"KANA\""));
+    query.add(QStringLiteral("     , \"NAME\""));
+    query.add(QStringLiteral("     , \"SEX\""));
+    query.add(QStringLiteral("     , \"POSTCD\""));
+    query.add(QStringLiteral("     , CAST((COALESCE(\"ADR1\",'') || COALESCE(\"ADR2\",'')) AS character varying(100)) AS \"ADR\""));
+    query.add(QStringLiteral("     , \"TEL\""));
+    query.add(QStringLiteral("     , \"BIRTH\""));
+    query.add(QStringLiteral("     , \"KEITAI\""));
+    query.add(QStringLiteral("  FROM \"OVO2\".\"M_KANJA\""));
+    query.add(QStringLiteral(" WHERE \"ACTKBN\" = 1 AND \"DELKBN\" = 0"));
+
+    const QString kana = trimBlanks(search.kana);
+    if (!kana.isEmpty()) {
+        query.add(QStringLiteral(" AND \"KANA\" LIKE :KANA"));
+        query.setText(QStringLiteral("KANA"), likePattern(kana));
+    }
+    const QString address = trimBlanks(search.address);
+    if (!address.isEmpty()) {
+        query.add(QStringLiteral(" AND \"ADR1\" LIKE :ADR"));
+        query.setText(QStringLiteral("ADR"), likePattern(address));
+    }
+    const QString telephone = trimBlanks(search.telephone);
+    if (!telephone.isEmpty()) {
+        query.add(QStringLiteral(" AND ((\"KEITAI\" LIKE :TEL)"));
+        query.add(QStringLiteral("  OR (\"TEL\" LIKE :TEL))"));
+        query.setText(QStringLiteral("TEL"), likePattern(telephone));
+    }
+    if (search.useBirth) {
+        query.add(QStringLiteral(" AND \"BIRTH\" = :BIRTH"));
+        query.setDate(QStringLiteral("BIRTH"), search.birth);
+    }
+    if (search.sexIndex > 0) {
+        query.add(QStringLiteral(" AND \"SEX\" = :SEX"));
+        query.setInteger(QStringLiteral("SEX"), search.sexIndex - 1);
+    }
+}
+
+TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFrmSrcKanja), ADOQMei(dmMAIN->ADOCPOST),
+      dscMei(new RecordSetModel(this))
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    setWindowState(Qt::WindowMaximized);
+    StyleTitleBand(ui->slblTitle);
+
+    // The input method cannot be switched to a kana mode from here; the telephone field
+    // takes none at all.
+    ui->edtTel->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    auto *sex = new QButtonGroup(this);
+    sex->addButton(ui->rbAll, 0);
+    sex->addButton(ui->rbMale, 1);
+    sex->addButton(ui->rbFemale, 2);
+
+    auto *enterMovesFocus = new EnterMovesFocus(this);
+    enterMovesFocus->keepEnterIn(ui->dbgMei);
+    ui->dbgMei->installEventFilter(this);
+
+    ui->dbgMei->setRecordSetModel(dscMei);
+    ui->dbgMei->setOnDrawColumnCell([](int, int, bool selected, TDBGridEx::CellStyle &style) {
+        style.background = selected ? QColor(0, 0, 0x80) : QColor(Qt::white);
+        style.text = selected ? QColor(Qt::white) : QColor(Qt::black);
+    });
+    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmSrcKanja::dbgMeiTitleClick);
+    // A double click on a row chooses it, as Enter in the grid does (dbgMeiKeyPress).
+    connect(ui->dbgMei, &QAbstractItemView::doubleClicked, this, &TFrmSrcKanja::bbtnOkClick);
+    connect(ui->bbtnSrc, &QPushButton::clicked, this, &TFrmSrcKanja::bbtnSrcClick);
+    connect(ui->bbtnOk, &QPushButton::clicked, this, &TFrmSrcKanja::bbtnOkClick);
+    connect(ui->bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->cbBirth, &QCheckBox::toggled, this, &TFrmSrcKanja::cbBirthClick);
+}
+
+TFrmSrcKanja::~TFrmSrcKanja() = default;
+
+void TFrmSrcKanja::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TFrmSrcKanja::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->dbgMei) {
+        // The column widths follow the grid, as its panel is resized.
+        if (event->type() == QEvent::Resize)
+            pnlMainResize();
+        if (event->type() == QEvent::KeyPress)
+            return dbgMeiKeyPress(static_cast<QKeyEvent *>(event));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFrmSrcKanja::dbgMeiKeyPress(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    bbtnOkClick();
+    return true;
+}
+
+void TFrmSrcKanja::FormShow()
+{
+    InitGrid();
+}
+
+void TFrmSrcKanja::InitGrid()
+{
+    FOldField.clear();
+    FSortAsc = true;
+    ADOQMei.close();
+    dscMei->setColumns({
+        {QStringLiteral("ID"), QStringLiteral("ID")},
+        {QStringLiteral("NAME"), QStringLiteral("患者名")},
+        {QStringLiteral("KANA"), QStringLiteral("カナ")},
+        {QStringLiteral("SEX"), QStringLiteral("性別"), sexText},
+        {QStringLiteral("BIRTH"), QStringLiteral("生年月日"), birthText},
+        {QStringLiteral("POSTCD"), QStringLiteral("郵便番号")},
+        {QStringLiteral("ADR"), QStringLiteral("住所")},
+        {QStringLiteral("TEL"), QStringLiteral("電話番号")},
+        {QStringLiteral("KEITAI"), QStringLiteral("携帯番号")},
+    });
+    dscMei->setRecordSet(RecordSet());
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (int column = 0; column < dscMei->columnCount(); ++column)
+        ui->dbgMei->setColumnAlignment(column, left, left);
+    ui->dbgMei->setColumnAlignment(0, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter);
+    ui->dbgMei->setColumnAlignment(3, Qt::AlignCenter, Qt::AlignCenter);
+    pnlMainResize();
+    ui->bbtnOk->setEnabled(false);
+}
+
+void TFrmSrcKanja::bbtnSrcClick()
+{
+    SearchPatients();
+    ui->dbgMei->setFocus();
+}
+
+void TFrmSrcKanja::SearchPatients()
+{
+    TPatientSearch search;
+    search.kana = ui->edtName->text();
+    search.address = ui->edtAdr->text();
+    search.telephone = ui->edtTel->text();
+    search.useBirth = ui->cbBirth->isChecked();
+    if (search.useBirth)
+        search.birth = ui->dtpBirth->date(); // an invalid entry is reported and stops here
+    search.sexIndex = ui->rbMale->isChecked() ? 1 : (ui->rbFemale->isChecked() ? 2 : 0);
+
+    CursorGuard wait;
+    ADOQMei.clear();
+    dscMei->setRecordSet(RecordSet());
+    ui->bbtnOk->setEnabled(false);
+    BuildPatientSearch(ADOQMei, search);
+    ADOQMei.open();
+    dscMei->setRecordSet(ADOQMei.records());
+    ui->bbtnOk->setEnabled(!dscMei->isEmpty());
+    if (dscMei->isEmpty())
+        return;
+    if (FOldField.isEmpty()) {
+        FOldField = QStringLiteral("ID");
+        FSortAsc = true;
+    }
+    SortRows();
+    dscMei->setCurrentRow(0);
+    ui->dbgMei->setCurrentIndex(dscMei->index(0, 0));
+}
+
+void TFrmSrcKanja::SortRows()
+{
+    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TFrmSrcKanja::dbgMeiTitleClick(int column)
+{
+    const QString field = dscMei->columnField(column);
+    if (field == FOldField) {
+        FSortAsc = !FSortAsc;
+    } else {
+        FOldField = field;
+        FSortAsc = true;
+    }
+    SortRows();
+}
+
+void TFrmSrcKanja::bbtnOkClick()
+{
+    if (dscMei->isEmpty() || dscMei->currentRow() < 0)
+        return;
+    FintID = dscMei->currentField(QStringLiteral("ID")).asInteger();
+    accept();
+}
+
+void TFrmSrcKanja::cbBirthClick()
+{
+    ui->dtpBirth->setEnabled(ui->cbBirth->isChecked());
+}
+
+void TFrmSrcKanja::pnlMainResize()
+{
+    const int w = ui->dbgMei->width() - 21;
+    ui->dbgMei->setColumnWidth(0, int(w * 0.10));
+    ui->dbgMei->setColumnWidth(1, int(w * 0.14));
+    ui->dbgMei->setColumnWidth(2, int(w * 0.11));
+    ui->dbgMei->setColumnWidth(3, int(w * 0.05));
+}
+
+bool SearchPatient(QWidget *owner, int &id)
+{
+    FrmSrcKanja = new TFrmSrcKanja(owner);
+    const bool chosen = FrmSrcKanja->exec() == QDialog::Accepted;
+    if (chosen)
+        id = FrmSrcKanja->_ID();
+    delete FrmSrcKanja;
+    FrmSrcKanja = nullptr;
+    return chosen;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "DbQuery.h"
+
+#include <QDate>
+#include <QDialog>
+#include <memory>
+
+class QKeyEvent;
+class RecordSetModel;
+
+namespace Ui {
+class TFrmSrcKanja;
+}
+
+// What the user searches patients by. Blank texts add no condition.
+struct TPatientSearch {
+    QString kana;
+    QString address;   // the first address line
+    QString telephone; // fixed or mobile number
+    bool useBirth = false;
+    QDate birth;
+    int sexIndex = 0;  // 0 all, 1 male (SEX 0), 2 female (SEX 1)
+};
+
+// Puts the search statement on the current, not deleted patient rows into query. Every
+// text reaches the server as a bound parameter: '%' + text + '%' for each LIKE, so "%" and
+// "_" typed by the user keep their wildcard meaning and a quote is only a character.
+void BuildPatientSearch(DbQuery &query, const TPatientSearch &search);
+
+// Finds a patient of the patient master by kana, address, telephone, birth date and sex;
+// on OK, _ID() is the chosen patient's number.
+class TFrmSrcKanja : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmSrcKanja(QWidget *parent = nullptr);
+    ~TFrmSrcKanja() override;
+
+    int _ID() const { return FintID; }
+    void set_ID(int id) { FintID = id; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void InitGrid();
+    void bbtnSrcClick();
+    void SearchPatients();
+    void bbtnOkClick();
+    bool dbgMeiKeyPress(QKeyEvent *event);
+    void cbBirthClick();
+    void dbgMeiTitleClick(int column);
+    void pnlMainResize();
+    void SortRows();
+
+    std::unique_ptr<Ui::TFrmSrcKanja> ui;
+    DbQuery ADOQMei;
+    RecordSetModel *dscMei;
+    QString FOldField;
+    bool FSortAsc = true;
+    int FintID = 0;
+};
+
+// The search window while its opener shows it.
+extern TFrmSrcKanja *FrmSrcKanja;
+
+// Opens the patient search over owner; true when a patient was chosen, whose number is
+// then in id.
+bool SearchPatient(QWidget *owner, int &id);

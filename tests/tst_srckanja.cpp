@@ -1,0 +1,403 @@
+#include "DbConnection.h"
+#include "DbQuery.h"
+#include "DBGridEx.h"
+#include "FrmSrcKanjaU.h"
+#include "RecordSetModel.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "plDateEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+const int baseLines = 11; // the select list, the table and the current-row condition
+
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QList<int> shownIds(QWidget *window)
+{
+    auto *model = child<TDBGridEx>(window, "dbgMei")->recordSetModel();
+    QList<int> ids;
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids << model->field(row, QStringLiteral("ID")).asInteger();
+    return ids;
+}
+
+QString shownText(QWidget *window, int row, int column)
+{
+    auto *model = child<TDBGridEx>(window, "dbgMei")->recordSetModel();
+    return model->data(model->index(row, column)).toString();
+}
+
+struct Patient {
+    int id;
+    int rno;
+    int actkbn;
+    int delkbn;
+    QString kana;
+    QVariant sex; // null for none
+    QString birth; // "yyyy-mm-dd", empty for NULL
+    QString adr1;
+    QString adr2;
+    QString tel;
+    QString keitai;
+};
+
+void insertPatient(DbConnection &db, const Patient &p)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"DELKBN\", \"KANA\", \"NAME\", \"SEX\", \"BIRTH\","));
+    q.add(QStringLiteral("  \"POSTCD\", \"ADR1\", \"ADR2\", \"TEL\", \"KEITAI\")"));
+    q.add(QStringLiteral("VALUES (:ID, :RNO, :ACT, :DEL, :KANA, :NAME, :SEX,"));
+    q.add(p.birth.isEmpty() ? QStringLiteral("NULL,") : QStringLiteral("TO_TIMESTAMP(:BIRTH, 'YYYY-MM-DD'),"));
+    q.add(QStringLiteral("  '100-0001', :ADR1, :ADR2, :TEL, :KEITAI)"));
+    q.setInteger(QStringLiteral("ID"), p.id);
+    q.setInteger(QStringLiteral("RNO"), p.rno);
+    q.setInteger(QStringLiteral("ACT"), p.actkbn);
+    q.setInteger(QStringLiteral("DEL"), p.delkbn);
+    q.setText(QStringLiteral("KANA"), p.kana);
+    q.setText(QStringLiteral("NAME"), QStringLiteral("患者") + QString::number(p.id));
+    if (p.sex.isNull())
+        q.setNull(QStringLiteral("SEX"), DbQuery::Type::Integer);
+    else
+        q.setInteger(QStringLiteral("SEX"), p.sex.toInt());
+    if (!p.birth.isEmpty())
+        q.setText(QStringLiteral("BIRTH"), p.birth);
+    q.setText(QStringLiteral("ADR1"), p.adr1);
+    q.setText(QStringLiteral("ADR2"), p.adr2);
+    q.setText(QStringLiteral("TEL"), p.tel);
+    q.setText(QStringLiteral("KEITAI"), p.keitai);
+    q.execSQL();
+}
+
+} // namespace
+
+class TstSrcKanja : public QObject {
+    Q_OBJECT
+private slots:
+    void statementBuilding_data();
+    void statementBuilding();
+
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void showingRunsNoSearchAndOkIsOff();
+    void filters_data();
+    void filters();
+    void birthAndSexDisplay();
+    void emptyResultTurnsOkOff();
+    void titleSortStaysForLaterSearches();
+    void choosing_data();
+    void choosing();
+    void cancelKeepsId();
+
+private:
+    void search(const QString &kana = QString());
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TFrmSrcKanja> m_window;
+};
+
+void TstSrcKanja::statementBuilding_data()
+{
+    QTest::addColumn<QString>("kana");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("telephone");
+    QTest::addColumn<bool>("useBirth");
+    QTest::addColumn<int>("sex");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QVariantMap>("params");
+
+    const QDate birth(1949, 4, 3);
+    QTest::newRow("nothing") << "" << "" << "" << false << 0 << QStringList() << QVariantMap();
+    QTest::newRow("blanks add nothing") << " \t " << "  " << " " << false << 0 << QStringList() << QVariantMap();
+    QTest::newRow("kana trimmed") << " ヤマダ " << "" << "" << false << 0
+                                  << QStringList{" AND \"KANA\" LIKE :KANA"}
+                                  << QVariantMap{{"KANA", "%ヤマダ%"}};
+    QTest::newRow("quote and wildcards as typed") << "オ'ニ%_" << "" << "" << false << 0
+                                                  << QStringList{" AND \"KANA\" LIKE :KANA"}
+                                                  << QVariantMap{{"KANA", "%オ'ニ%_%"}};
+    QTest::newRow("address") << "" << "東京" << "" << false << 0
+                             << QStringList{" AND \"ADR1\" LIKE :ADR"}
+                             << QVariantMap{{"ADR", "%東京%"}};
+    QTest::newRow("telephone, fixed or mobile") << "" << "" << "03-1" << false << 0
+                                                << QStringList{" AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))"}
+                                                << QVariantMap{{"TEL", "%03-1%"}};
+    QTest::newRow("birth ticked") << "" << "" << "" << true << 0
+                                  << QStringList{" AND \"BIRTH\" = :BIRTH"}
+                                  << QVariantMap{{"BIRTH", birth}};
+    QTest::newRow("male") << "" << "" << "" << false << 1
+                          << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 0}};
+    QTest::newRow("female") << "" << "" << "" << false << 2
+                            << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 1}};
+    QTest::newRow("all together") << "ア" << "県" << "9" << true << 2
+                                  << QStringList{" AND \"KANA\" LIKE :KANA", " AND \"ADR1\" LIKE :ADR",
+                                                 " AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))",
+                                                 " AND \"BIRTH\" = :BIRTH", " AND \"SEX\" = :SEX"}
+                                  << QVariantMap{{"KANA", "%ア%"}, {"ADR", "%県%"}, {"TEL", "%9%"},
+                                                 {"BIRTH", birth}, {"SEX", 1}};
+}
+
+void TstSrcKanja::statementBuilding()
+{
+    QFETCH(QString, kana);
+    QFETCH(QString, address);
+    QFETCH(QString, telephone);
+    QFETCH(bool, useBirth);
+    QFETCH(int, sex);
+    QFETCH(QStringList, lines);
+    QFETCH(QVariantMap, params);
+
+    DbConnection connection;
+    DbQuery query(connection);
+    TPatientSearch search{kana, address, telephone, useBirth, QDate(1949, 4, 3), sex};
+    BuildPatientSearch(query, search);
+    const QStringList all = query.sql().split(u'\n');
+    QCOMPARE(all.mid(0, 2), (QStringList{"SELECT \"ID\"", "     , \"KANA\""}));
+    QCOMPARE(all.at(baseLines - 1), QStringLiteral(" WHERE \"ACTKBN\" = 1 AND \"DELKBN\" = 0"));
+    QCOMPARE(all.mid(baseLines), lines);
+    QCOMPARE(query.paramNames(), QStringList(params.keys()));
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        QCOMPARE(query.paramValue(it.key()), it.value());
+}
+
+void TstSrcKanja::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                        m_db->name());
+    DbConnection &db = m_dm->ADOCPOST;
+    // ID 1 has an older version; ID 2 is deleted; ID 4 lives in 東京 only on its second
+    // address line; 1949-04-03 began a daylight-saving period in Tokyo at midnight.
+    insertPatient(db, {1, 1, 0, 0, "ヤマダタロウ", 0, "1950-01-01", "東京都", "", "03-1111", ""});
+    insertPatient(db, {1, 2, 1, 0, "ヤマダ タロウ", 0, "1950-01-02", "千葉県", "", "043-1111", ""});
+    insertPatient(db, {2, 1, 0, 1, "ヤマダハナコ", 1, "1960-05-05", "東京都", "", "", ""});
+    insertPatient(db, {3, 1, 1, 0, "オ'ニール", 1, "1949-04-03", "東京都港区", "", "03-5555", "090-2222"});
+    insertPatient(db, {4, 1, 1, 0, "スズキ%", QVariant(), "", "大阪府", "東京都", "", ""});
+    insertPatient(db, {5, 1, 1, 0, "サトウ", 0, "1899-12-30", "京都府", "", "075-3333", ""});
+}
+
+void TstSrcKanja::cleanupTestCase()
+{
+    m_dm.reset();
+    dmMAIN = nullptr;
+    m_db.reset();
+}
+
+void TstSrcKanja::init()
+{
+    m_window = std::make_unique<TFrmSrcKanja>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TstSrcKanja::cleanup()
+{
+    m_window.reset();
+}
+
+void TstSrcKanja::search(const QString &kana)
+{
+    child<QLineEdit>(m_window.get(), "edtName")->setText(kana);
+    child<QPushButton>(m_window.get(), "bbtnSrc")->click();
+}
+
+void TstSrcKanja::showingRunsNoSearchAndOkIsOff()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("OVO2"));
+    QCOMPARE(child<QLabel>(m_window.get(), "slblTitle")->text(), QStringLiteral("患者検索"));
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+    QCOMPARE(m_window->minimumSize(), QSize(780, 300));
+    auto *grid = child<TDBGridEx>(m_window.get(), "dbgMei");
+    QCOMPARE(grid->recordSetModel()->rowCount(), 0);
+    QStringList titles;
+    for (int c = 0; c < grid->recordSetModel()->columnCount(); ++c)
+        titles << grid->recordSetModel()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, (QStringList{"ID", "患者名", "カナ", "性別", "生年月日", "郵便番号", "住所", "電話番号", "携帯番号"}));
+    QCOMPARE(grid->cellAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(grid->cellAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(!child<QPushButton>(m_window.get(), "bbtnOk")->isEnabled());
+    QVERIFY(!child<TplDateEdit>(m_window.get(), "dtpBirth")->isEnabled());
+    QVERIFY(child<QRadioButton>(m_window.get(), "rbAll")->isChecked());
+    child<QCheckBox>(m_window.get(), "cbBirth")->click();
+    QVERIFY(child<TplDateEdit>(m_window.get(), "dtpBirth")->isEnabled());
+    child<QCheckBox>(m_window.get(), "cbBirth")->click();
+    QVERIFY(!child<TplDateEdit>(m_window.get(), "dtpBirth")->isEnabled());
+}
+
+void TstSrcKanja::filters_data()
+{
+    QTest::addColumn<QString>("kana");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("telephone");
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QDate>("birth"); // filled into the date field
+    QTest::addColumn<bool>("useBirth");
+    QTest::addColumn<QList<int>>("ids");
+
+    const QDate none;
+    QTest::newRow("no condition: current rows only") << "" << "" << "" << "rbAll" << none << false << QList<int>{1, 3, 4, 5};
+    QTest::newRow("blank kana") << "   " << "" << "" << "rbAll" << none << false << QList<int>{1, 3, 4, 5};
+    QTest::newRow("kana of the current version") << "ヤマダ" << "" << "" << "rbAll" << none << false << QList<int>{1};
+    QTest::newRow("quote in the kana") << "オ'ニ" << "" << "" << "rbAll" << none << false << QList<int>{3};
+    QTest::newRow("percent is a wildcard") << "ス%キ" << "" << "" << "rbAll" << none << false << QList<int>{4};
+    QTest::newRow("underscore is a wildcard") << "ヤマダ_タロウ" << "" << "" << "rbAll" << none << false << QList<int>{1};
+    QTest::newRow("first address line only") << "" << "東京" << "" << "rbAll" << none << false << QList<int>{3};
+    QTest::newRow("mobile number") << "" << "" << "2222" << "rbAll" << none << false << QList<int>{3};
+    QTest::newRow("fixed number") << "" << "" << "1111" << "rbAll" << none << false << QList<int>{1};
+    QTest::newRow("male") << "" << "" << "" << "rbMale" << none << false << QList<int>{1, 5};
+    QTest::newRow("female") << "" << "" << "" << "rbFemale" << none << false << QList<int>{3};
+    QTest::newRow("birth ticked") << "" << "" << "" << "rbAll" << QDate(1949, 4, 3) << true << QList<int>{3};
+    QTest::newRow("birth filled but not ticked") << "" << "" << "" << "rbAll" << QDate(1949, 4, 3) << false << QList<int>{1, 3, 4, 5};
+    QTest::newRow("conditions combine") << "" << "東京" << "" << "rbMale" << none << false << QList<int>{};
+}
+
+void TstSrcKanja::filters()
+{
+    QFETCH(QString, kana);
+    QFETCH(QString, address);
+    QFETCH(QString, telephone);
+    QFETCH(QString, sex);
+    QFETCH(QDate, birth);
+    QFETCH(bool, useBirth);
+    QFETCH(QList<int>, ids);
+
+    QWidget *w = m_window.get();
+    child<QLineEdit>(w, "edtAdr")->setText(address);
+    child<QLineEdit>(w, "edtTel")->setText(telephone);
+    child<QRadioButton>(w, sex.toLatin1())->setChecked(true);
+    if (birth.isValid()) {
+        child<QCheckBox>(w, "cbBirth")->setChecked(true);
+        child<TplDateEdit>(w, "dtpBirth")->setDate(birth);
+    }
+    child<QCheckBox>(w, "cbBirth")->setChecked(useBirth);
+    search(kana);
+    QCOMPARE(shownIds(w), ids);
+    QCOMPARE(child<QPushButton>(w, "bbtnOk")->isEnabled(), !ids.isEmpty());
+}
+
+void TstSrcKanja::birthAndSexDisplay()
+{
+    search();
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{1, 3, 4, 5}));
+    QCOMPARE(shownText(m_window.get(), 0, 3), QStringLiteral("男性"));
+    QCOMPARE(shownText(m_window.get(), 0, 4), QStringLiteral("昭和25年1月2日"));
+    QCOMPARE(shownText(m_window.get(), 1, 3), QStringLiteral("女性"));
+    QCOMPARE(shownText(m_window.get(), 1, 4), QStringLiteral("昭和24年4月3日"));
+    QCOMPARE(shownText(m_window.get(), 1, 6), QStringLiteral("東京都港区"));
+    QCOMPARE(shownText(m_window.get(), 2, 3), QString()); // no sex
+    QCOMPARE(shownText(m_window.get(), 2, 4), QString()); // no birth date
+    QCOMPARE(shownText(m_window.get(), 2, 6), QStringLiteral("大阪府東京都"));
+    QCOMPARE(shownText(m_window.get(), 3, 4), QString()); // the zero date
+}
+
+void TstSrcKanja::emptyResultTurnsOkOff()
+{
+    search();
+    QVERIFY(child<QPushButton>(m_window.get(), "bbtnOk")->isEnabled());
+    search(QStringLiteral("ナイ"));
+    QCOMPARE(shownIds(m_window.get()), QList<int>());
+    QVERIFY(!child<QPushButton>(m_window.get(), "bbtnOk")->isEnabled());
+    // A double click on the empty grid chooses nothing.
+    auto *grid = child<TDBGridEx>(m_window.get(), "dbgMei");
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->result(), 0);
+}
+
+void TstSrcKanja::titleSortStaysForLaterSearches()
+{
+    auto *grid = child<TDBGridEx>(m_window.get(), "dbgMei");
+    search();
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{1, 3, 4, 5}));
+    emit grid->titleClick(0); // ID again: descending
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{5, 4, 3, 1}));
+    search();
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{5, 4, 3, 1}));
+    QCOMPARE(grid->currentRow(), 0);
+    emit grid->titleClick(2); // カナ, ascending
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{3, 5, 4, 1}));
+    emit grid->titleClick(2);
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{1, 4, 5, 3}));
+    search(QStringLiteral("ス"));
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{4}));
+    search();
+    QCOMPARE(shownIds(m_window.get()), (QList<int>{1, 4, 5, 3}));
+}
+
+void TstSrcKanja::choosing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK button") << "ok";
+    QTest::newRow("Enter in the grid") << "enter";
+    QTest::newRow("double click") << "double";
+}
+
+void TstSrcKanja::choosing()
+{
+    QFETCH(QString, how);
+    m_window.reset();
+    int id = -1;
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(FrmSrcKanja);
+        QVERIFY(QTest::qWaitForWindowActive(FrmSrcKanja));
+        QWidget *w = FrmSrcKanja;
+        child<QLineEdit>(w, "edtName")->setText(QStringLiteral("ス"));
+        child<QPushButton>(w, "bbtnSrc")->click();
+        child<QLineEdit>(w, "edtName")->clear();
+        child<QPushButton>(w, "bbtnSrc")->click();
+        auto *grid = child<TDBGridEx>(w, "dbgMei");
+        QCOMPARE(QApplication::focusWidget(), grid);
+        grid->recordSetModel()->setCurrentRow(1); // ID 3
+        if (how == "ok") {
+            child<QPushButton>(w, "bbtnOk")->click();
+        } else if (how == "enter") {
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else {
+            const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+            const QPoint at = grid->viewport()->mapTo(w, cell.center());
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, at);
+        }
+    });
+    QTimer::singleShot(5000, [] {
+        if (FrmSrcKanja)
+            FrmSrcKanja->reject();
+    });
+    QWidget owner;
+    chosen = SearchPatient(&owner, id);
+    QVERIFY(chosen);
+    QCOMPARE(id, 3);
+    QVERIFY(!FrmSrcKanja);
+}
+
+void TstSrcKanja::cancelKeepsId()
+{
+    m_window->set_ID(77);
+    search();
+    child<QPushButton>(m_window.get(), "bbtnCancel")->click();
+    QCOMPARE(m_window->result(), int(QDialog::Rejected));
+    QCOMPARE(m_window->_ID(), 77);
+}
+
+QTEST_MAIN(TstSrcKanja)
+#include "tst_srckanja.moc"
