@@ -233,6 +233,7 @@ private slots:
     void inputReselectsNewCase();
     void backupRestoreNeedAdministrator();
     void helpOpensOnlyAnExistingFile();
+    void patientSearchFillsPatientNumber();
 
 private:
     QTemporaryDir m_home;
@@ -872,6 +873,31 @@ void TstMainWin::helpOpensOnlyAnExistingFile()
     QFile::remove(help);
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
     QCOMPARE(child<QAction>(&m.frm, "N4")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+void TstMainWin::patientSearchFillsPatientNumber()
+{
+    MainFixture fx;
+    addCases(fx.db.connection());
+    Dialogs::Script script;
+    StartedMain m;
+    auto *id = child<TNumberEdit>(&m.frm, "nedtID");
+    whenModal([](QWidget *w) { child<QPushButton>(w, "bbtnCancel")->click(); });
+    m.click("sbSrc");
+    QCOMPARE(id->asInt64(), 0);
+
+    qint64 chosen = 0;
+    whenModal([&](QWidget *w) {
+        child<QPushButton>(w, "bbtnSrc")->click();
+        chosen = child<TDBGridEx>(w, "dbgMei")->recordSetModel()->currentField(QStringLiteral("ID")).asInt64();
+        child<QPushButton>(w, "bbtnOk")->click();
+    });
+    m.click("sbSrc");
+    QVERIFY(chosen == 100 || chosen == 200);
+    QCOMPARE(id->asInt64(), chosen);
+    m.refresh();
+    QCOMPARE(m.shownCases(), chosen == 100 ? (QList<int>{2, 1}) : (QList<int>{3}));
+    QVERIFY(script.shown().isEmpty());
 }
 
 QTEST_MAIN(TstMainWin)
