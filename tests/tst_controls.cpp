@@ -25,10 +25,10 @@ RecordSet numbers(int count)
     return RecordSet({QStringLiteral("ID"), QStringLiteral("NAME")}, rows);
 }
 
-void wheel(QWidget *target, int delta)
+void wheel(QWidget *target, QPoint delta, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
-    QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), delta, Qt::NoButton,
+                  Qt::NoModifier, phase, false);
     QApplication::sendEvent(target, &e);
     QVERIFY(e.isAccepted());
 }
@@ -183,20 +183,27 @@ void TstControls::gridRowColoursComeFromWindow()
 void TstControls::gridWheelMovesOneRowAndClamps_data()
 {
     QTest::addColumn<int>("start");
-    QTest::addColumn<int>("delta");
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<int>("phase");
     QTest::addColumn<int>("expected");
-    QTest::newRow("up 120") << 2 << 120 << 1;
-    QTest::newRow("up 240 still one") << 2 << 240 << 1;
-    QTest::newRow("down -120") << 2 << -120 << 3;
-    QTest::newRow("zero moves down") << 2 << 0 << 3;
-    QTest::newRow("clamped at first") << 0 << 120 << 0;
-    QTest::newRow("clamped at last") << 4 << -120 << 4;
+    const int none = Qt::NoScrollPhase;
+    QTest::newRow("up 120") << 2 << QPoint(0, 120) << none << 1;
+    QTest::newRow("up 240 still one") << 2 << QPoint(0, 240) << none << 1;
+    QTest::newRow("down -120") << 2 << QPoint(0, -120) << none << 3;
+    QTest::newRow("zero moves down") << 2 << QPoint(0, 0) << none << 3;
+    QTest::newRow("clamped at first") << 0 << QPoint(0, 120) << none << 0;
+    QTest::newRow("clamped at last") << 4 << QPoint(0, -120) << none << 4;
+    QTest::newRow("touchpad step") << 2 << QPoint(3, -8) << int(Qt::ScrollUpdate) << 3;
+    QTest::newRow("sideways turn stays") << 2 << QPoint(-120, 0) << none << 2;
+    QTest::newRow("gesture start stays") << 2 << QPoint(0, 0) << int(Qt::ScrollBegin) << 2;
+    QTest::newRow("gesture end stays") << 2 << QPoint(0, 0) << int(Qt::ScrollEnd) << 2;
 }
 
 void TstControls::gridWheelMovesOneRowAndClamps()
 {
     QFETCH(int, start);
-    QFETCH(int, delta);
+    QFETCH(QPoint, delta);
+    QFETCH(int, phase);
     QFETCH(int, expected);
     RecordSetModel model;
     model.setRecordSet(numbers(5));
@@ -204,7 +211,7 @@ void TstControls::gridWheelMovesOneRowAndClamps()
     grid.setRecordSetModel(&model);
     grid.resize(300, 300);
     model.setCurrentRow(start);
-    wheel(grid.viewport(), delta);
+    wheel(grid.viewport(), delta, Qt::ScrollPhase(phase));
     QCOMPARE(model.currentRow(), expected);
     QCOMPARE(grid.currentIndex().row(), expected);
 }

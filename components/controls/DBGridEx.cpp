@@ -160,13 +160,18 @@ int TDBGridEx::currentRow() const
 }
 
 // One record per wheel step, up for a positive delta and down otherwise, whatever the
-// size of the delta; the grid does not scroll by pages.
+// size of the delta; the grid does not scroll by pages. A sideways turn and the bare start
+// or end of a touchpad gesture are no vertical step and leave the row alone.
 void TDBGridEx::wheelEvent(QWheelEvent *event)
 {
     event->accept();
     if (!m_model || m_model->isEmpty())
         return;
-    const int step = event->angleDelta().y() > 0 ? -1 : 1;
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 && (delta.x() != 0 || event->phase() == Qt::ScrollBegin
+                           || event->phase() == Qt::ScrollEnd))
+        return;
+    const int step = delta.y() > 0 ? -1 : 1;
     const int row = std::clamp(m_model->currentRow() + step, 0, m_model->rowCount() - 1);
     m_model->setCurrentRow(row);
 }
