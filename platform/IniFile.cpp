@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "AppPaths.h"
+#include "TextTrim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,30 @@ namespace {
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// Blanks around a value are dropped on reading and one pair of enclosing quotes is taken
+// off, as the settings files of this format have always been read. A value that would lose
+// something that way (a password ending in a blank, say) is written inside double quotes.
+QString quoted(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const bool blankAtEnd = value.front().unicode() <= 0x20 || value.back().unicode() <= 0x20;
+    const bool enclosed = value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
+    return blankAtEnd || enclosed ? u'"' + value + u'"' : value;
+}
+
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
@@ -32,17 +57,17 @@ QVector<IniFile::Section> IniFile::load() const
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     for (QString line : text.split(u'\n')) {
-        line = line.trimmed();
+        line = trimBlanks(line);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            sections.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
+            sections.push_back({trimBlanks(line.mid(1, line.size() - 2)), {}});
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || sections.isEmpty())
             continue;
-        sections.back().entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        sections.back().entries.push_back({trimBlanks(line.left(eq)), unquoted(trimBlanks(line.mid(eq + 1)))});
     }
     return sections;
 }
@@ -55,7 +80,7 @@ bool IniFile::save(const QVector<Section> &sections) const
     for (const Section &s : sections) {
         text += u'[' + s.name + QStringLiteral("]\n");
         for (const Entry &e : s.entries)
-            text += e.key + u'=' + e.value + u'\n';
+            text += e.key + u'=' + quoted(e.value) + u'\n';
         text += u'\n';
     }
     QSaveFile f(m_path);

@@ -4,7 +4,7 @@
 #include <QVector>
 
 // A settings file of sections and keys. Names match case-insensitively, the file is UTF-8,
-// values are kept verbatim (only blanks around them are dropped), and every write goes
+// values are kept verbatim (quoted where blanks around them would be lost), and every write goes
 // to disk at once, readable by the user only in a folder of the user only.
 class IniFile {
 public:

@@ -102,7 +102,8 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
         typeInto(w, "edtPass", QStringLiteral("   "));
         click(w, "Button1");
         QVERIFY(w->isVisible());
-        typeInto(w, "edtPass", QStringLiteral("pa;ss}word"));
+        // Kept as typed, blanks at its ends included.
+        typeInto(w, "edtPass", QStringLiteral(" pa;ss}word "));
         click(w, "Button1");
     });
     QVERIFY(PrepareDataSource());
@@ -116,11 +117,11 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
         QCOMPARE(s.icon, Dialogs::Icon::Warning);
     }
     QCOMPARE(DBSource, QStringLiteral("KovoTest"));
-    QCOMPARE(DBPassword, QStringLiteral("pa;ss}word"));
+    QCOMPARE(DBPassword, QStringLiteral(" pa;ss}word "));
     QVERIFY(SettingsDir.endsWith(QStringLiteral("/OVO2/")));
     // No keyring answers in the tests, so the password stays in the user-only file.
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QStringLiteral("KovoTest"));
-    QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral("pa;ss}word"));
+    QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral(" pa;ss}word "));
     const auto ownerGroupOther = QFile::Permissions(0x7077);
     QCOMPARE(QFileInfo(SettingsFilePath()).permissions() & ownerGroupOther,
              QFile::ReadOwner | QFile::WriteOwner);
@@ -132,7 +133,7 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     DBPassword.clear();
     QVERIFY(PrepareDataSource());
     QCOMPARE(DBSource, QStringLiteral("KovoTest"));
-    QCOMPARE(DBPassword, QStringLiteral("pa;ss}word"));
+    QCOMPARE(DBPassword, QStringLiteral(" pa;ss}word "));
 }
 
 void TstLogin::firstStartCancelledWritesNothing()

@@ -167,6 +167,20 @@ void TstPlatform::iniFileKeepsValuesAndIsPrivate()
     QVERIFY(ini.deleteKey("OVODB", "SOURCE"));
     QVERIFY(!ini.readString("OVODB", "SOURCE", value));
 
+    // Blanks and quotes at the ends of a value survive the trip through the file.
+    for (const QString &kept : {QStringLiteral(" pass word "), QStringLiteral("\tx"), QStringLiteral("'a'"),
+                                QStringLiteral("\"b\""), QStringLiteral("\"c"), QStringLiteral("　病棟　")}) {
+        QVERIFY(ini.writeString("OVODB", "PASS", kept));
+        QCOMPARE(IniFile(ini.path()).readString("OVODB", "PASS", QString()), kept);
+    }
+    // A value written by hand in quotes is read without them.
+    QFile handWritten(tmp.path() + "/hand.ini");
+    QVERIFY(handWritten.open(QIODevice::WriteOnly));
+    handWritten.write("[BACKUP]\r\nOUTPATH = \" /srv/backup \" \r\n");
+    handWritten.close();
+    QCOMPARE(IniFile(handWritten.fileName()).readString("BACKUP", "OUTPATH", QString()),
+             QStringLiteral(" /srv/backup "));
+
     QCOMPARE(QFile::permissions(ini.path()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(QFile::permissions(folder) & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
