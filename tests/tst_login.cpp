@@ -96,6 +96,10 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     whenModal([&](QWidget *w) {
         sawWindow = qobject_cast<TFrmDBSetting *>(w) != nullptr;
         QCOMPARE(w->windowTitle(), QStringLiteral("データベース設定"));
+        QCOMPARE(w->minimumSize(), w->maximumSize()); // a dialog border: not resizable
+        typeInto(w, "edtPass", QStringLiteral("ab"));
+        QCOMPARE(w->findChild<QLineEdit *>("edtPass")->displayText(), QStringLiteral("**"));
+        typeInto(w, "edtPass", QString());
         click(w, "Button1");
         typeInto(w, "edtSource", QStringLiteral("KovoTest"));
         click(w, "Button1");
@@ -410,6 +414,9 @@ void TstLogin::lastUserOffered()
     QVERIFY(QTest::qWaitForWindowActive(&frm));
     QTRY_VERIFY(frm.focusWidget());
     QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), expected);
+    QCOMPARE(frm.minimumSize(), frm.maximumSize()); // a single border: not resizable
+    typeInto(&frm, "edtPass", QStringLiteral("ab"));
+    QCOMPARE(frm.findChild<QLineEdit *>("edtPass")->displayText(), QStringLiteral("**"));
     QCOMPARE(frm.focusWidget()->objectName(), expected.isEmpty() ? QStringLiteral("edtUser")
                                                                  : QStringLiteral("edtPass"));
 }
