@@ -625,15 +625,22 @@ bool TCustomplPrev::CreatePrevForm()
     return true;
 }
 
+// Acrobat output goes straight to the printer; there is nothing to preview.
+bool TCustomplPrev::PrintedInsteadOfShown()
+{
+    if (!AcrobatOut())
+        return false;
+    if (FDrawType == dtCont)
+        Print();
+    return true;
+}
+
 void TCustomplPrev::ShowModal()
 {
     if (!fgDisplay)
         return;
-    if (AcrobatOut()) {
-        if (FDrawType == dtCont)
-            Print();
+    if (PrintedInsteadOfShown())
         return;
-    }
     if (FIsPrevFormShow) {
         Dialogs::warning(nullptr, componentCaption, modalWhileShownText);
         return;
@@ -674,11 +681,8 @@ void TCustomplPrev::Show()
 {
     if (!fgDisplay)
         return;
-    if (AcrobatOut()) {
-        if (FDrawType == dtCont)
-            Print();
+    if (PrintedInsteadOfShown())
         return;
-    }
     FlagGuard idle(fgDisplay, false);
     if (FIsPrevFormShow && FForm) {
         FForm->widget()->show();

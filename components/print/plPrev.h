@@ -296,6 +296,7 @@ protected:
     virtual bool BeforeOutput();
 
 private:
+    bool PrintedInsteadOfShown();
     bool CreatePrevForm();
     void preparePrinter();
     void clearPages();
