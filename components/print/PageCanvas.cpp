@@ -144,18 +144,19 @@ void TplCanvas::polyline(const QPolygonF &points)
 
 void TplCanvas::rectangle(const QRectF &rect)
 {
-    PageItem item;
-    item.kind = PageItem::Rectangle;
-    item.pen = qtPen();
-    item.brush = qtBrush();
-    item.rect = rect.normalized();
-    append(item);
+    appendShape(PageItem::Rectangle, rect);
 }
 
 void TplCanvas::ellipse(const QRectF &rect)
 {
+    appendShape(PageItem::Ellipse, rect);
+}
+
+// A box or an ellipse outlined with the current pen and filled with the current brush.
+void TplCanvas::appendShape(PageItem::Kind kind, const QRectF &rect)
+{
     PageItem item;
-    item.kind = PageItem::Ellipse;
+    item.kind = kind;
     item.pen = qtPen();
     item.brush = qtBrush();
     item.rect = rect.normalized();

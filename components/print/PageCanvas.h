@@ -113,6 +113,7 @@ private:
     QBrush qtBrush() const;
     void appendText(double x, double y, const QString &text, const QVector<double> *advances, const QRectF &clip);
     void append(PageItem item);
+    void appendShape(PageItem::Kind kind, const QRectF &rect);
 
     PageImage *m_page;
     PageFont m_font;
