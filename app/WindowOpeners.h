@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <functional>
 
 class QWidget;
@@ -18,6 +19,11 @@ struct TWindowOpeners {
     // Progress-record and review-record lists of a case.
     std::function<void(QWidget *owner, int KNO)> ProgressRecords;
     std::function<void(QWidget *owner, int KNO)> ReviewRecords;
+    // Exclusion days of a case, opened from the record windows; DTE is the day to preselect
+    // (a null date: today). The opener re-reads its marks afterwards.
+    std::function<void(QWidget *owner, int KNO, const QDate &DTE)> ExclusionDays;
+    // The review-record report, opened from the record list for its case.
+    std::function<void(QWidget *owner, int KNO)> ReviewRecordReport;
     // Draws the explanation document of a case and shows its preview.
     std::function<void(TFrmMain *main, int KNO)> ExplanationDocument;
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DayMarks.h"
+
+#include <QDate>
+#include <QString>
+
+class DbQuery;
+class QLabel;
+class QWidget;
+class TplDateEdit;
+
+// What the review-record and progress-record windows share: the case header, the record
+// date and its questions against the case period, the next record number and deleting.
+
+// The case of a record window. A case that is not found has the zero date 1899-12-30 as
+// start and end day, so that every record date lies after its "end".
+struct TRecordCase {
+    bool found = false;
+    qint64 ID = 0;
+    QDate STRDATE;
+    QDate endDay; // effective end day of the case period
+};
+
+// The list windows put a blank before the start hour, the entry windows do not.
+enum class THourStyle { List, Entry };
+
+struct TCaseHeaderLabels {
+    QLabel *lblID;
+    QLabel *lblKNJNM;
+    QLabel *lblSTRDTM;
+    QLabel *lblENDDTM;
+};
+
+// Reads case KNO with the patient's current name into the four header labels (emptied
+// when there is no such case). A database error reaches the caller.
+TRecordCase ShowCaseHeader(DbQuery &ADOQ, int KNO, THourStyle style, const TCaseHeaderLabels &labels);
+
+// The record's date and time as sent in the DTM parameter: "yyyymmdd" + "hhnn", or
+// "yyyymmdd" alone when the time entry is empty. Reading the time entry validates it; an
+// invalid time is shown by the entry and throws SilentAbort.
+QString RecordDtmText(const QDate &day, TplDateEdit *time);
+
+// The questions on a record date outside the case period (start day and end day
+// themselves belong to it); false when the user answers No.
+bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &recordCase);
+
+// The next record number of the case: the highest one, deleted records included, plus
+// one; 1 for the first record. A database error reaches the caller.
+int NextRecordNo(DbQuery &ADOQ, TRecordTable table, int KNO);
+
+// Deletes record RNO of the case logically after the checks and the question; rowDeleted
+// tells whether the selected row is deleted already. True when the row was marked; a
+// refusal, a No or a failure (reported) gives false.
+bool DeleteRecord(QWidget *parent, DbQuery &ADOQ, TRecordTable table, int KNO, int RNO, bool rowDeleted);
+
+// The unsaved-changes question on closing an entry window; true when it may close.
+bool ConfirmCloseUnsaved(QWidget *parent);
+
+// Caption cells (TShadowLabel) of a record window in the title colours.
+void StyleCaptionCells(QWidget *area);
+
+// The look of a record window's header band: white, caption cells in the title colours,
+// framed value labels on white.
+void StyleCaseHeader(QWidget *header);
