@@ -1,11 +1,14 @@
 #include "WindowOpeners.h"
 
+#include "FrmImpEfileU.h"
+
 namespace {
 
 // Every window that is built adds its opener here.
 TWindowOpeners MakeOpeners()
 {
     TWindowOpeners openers;
+    openers.EfileImport = ShowEfileImport;
     return openers;
 }
 

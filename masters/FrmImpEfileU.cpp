@@ -1,0 +1,433 @@
+#include "FrmImpEfileU.h"
+#include "ui_FrmImpEfileU.h"
+
+#include "CommonU.h"
+#include "Cp932.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "ShadoLbl.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QShowEvent>
+#include <stdexcept>
+
+TFrmImpEfile *FrmImpEfile = nullptr;
+
+namespace {
+
+const QString MsgCaption = QStringLiteral("Eファイル取込");
+const QString DateFormat = QStringLiteral("yyyyMMdd");
+
+// The fields of an E-file line that the import reads (counted from 0).
+enum EfileField {
+    FieldDataId = 1,     // data identification number: patient number plus the addend
+    FieldDataClass = 4,  // 90 and 92 are the inpatient-fee lines
+    FieldReceiptCode = 7,
+    FieldDate = 17,      // "yyyymmdd"
+    FieldWard = 21,
+};
+const int FieldsNeeded = FieldWard + 1;
+
+// Something in the file that the import cannot use. kind names the sort of fault; the
+// failure report shows it above the text.
+class TEfileError : public std::runtime_error {
+public:
+    TEfileError(const QString &kind, const QString &text)
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text)
+    {
+    }
+    QString kind() const { return m_kind; }
+    QString text() const { return m_text; }
+
+private:
+    QString m_kind;
+    QString m_text;
+};
+
+const QString ConvertError = QStringLiteral("ConvertError");
+const QString RangeError = QStringLiteral("RangeError");
+const QString FileError = QStringLiteral("FileError");
+
+QString lineLabel(int index)
+{
+    return QString::number(index + 1) + QStringLiteral("行目: ");
+}
+
+qint64 toInt64(const QString &field, int index, const QString &what)
+{
+    bool ok = false;
+    const qint64 value = trimBlanks(field).toLongLong(&ok);
+    if (!ok)
+        throw TEfileError(ConvertError, lineLabel(index) + what + QStringLiteral("「") + field
+                                            + QStringLiteral("」は整数ではありません。"));
+    return value;
+}
+
+int toInteger(const QString &field, int index, const QString &what)
+{
+    bool ok = false;
+    const int value = trimBlanks(field).toInt(&ok);
+    if (!ok)
+        throw TEfileError(ConvertError, lineLabel(index) + what + QStringLiteral("「") + field
+                                            + QStringLiteral("」は整数ではありません。"));
+    return value;
+}
+
+// A fee day must name a real calendar day: the server would turn a short or empty text
+// into some other day and the fee day would be stored on it.
+QString checkedDay(const QString &day, int index)
+{
+    const bool digits = day.size() == 8
+        && std::all_of(day.cbegin(), day.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || !QDate::fromString(day, DateFormat).isValid())
+        throw TEfileError(ConvertError, lineLabel(index) + QStringLiteral("日付「") + day
+                                            + QStringLiteral("」は正しい日付ではありません。"));
+    return day;
+}
+
+// The file's text as lines, split at CR, LF or CR LF; a line break at the very end starts
+// no further line.
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TEfileError(FileError, path + QStringLiteral(": ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TEfileError(FileError, path + QStringLiteral(": ") + file.errorString());
+    QString text = Cp932::decodeFile(bytes);
+    if (text.isEmpty())
+        return {};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (text.endsWith(u'\n'))
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TFrmImpEfile::TFrmImpEfile(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), ADOQ(dmMAIN->ADOCPOST), ADOQR(dmMAIN->ADOCPOST),
+      ADOQC(dmMAIN->ADOCPOST), ADOQDEL(dmMAIN->ADOCPOST), ADOQINS(dmMAIN->ADOCPOST),
+      ADOQUPD(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("Ｅファイル取込処理"));
+
+    ui->nedtAdd->setFigure(0);
+    ui->nedtAdd->setMax(9000000000.0L);
+
+    auto *bbtnUpdate = new QPushButton(QStringLiteral("　取　込"));
+    bbtnUpdate->setObjectName(QStringLiteral("bbtnUpdate"));
+    bbtnUpdate->setFixedSize(105, 35);
+    bbtnUpdate->setAutoDefault(false);
+    addBottomButton(bbtnUpdate);
+
+    setFixedSize(570, 323);
+    connect(bbtnUpdate, &QPushButton::clicked, this, &TFrmImpEfile::bbtnUpdateClick);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFrmImpEfile::SpeedButton1Click);
+}
+
+TFrmImpEfile::~TFrmImpEfile() = default;
+
+void TFrmImpEfile::SplitTabLine(const QString &line, QStringList &fields)
+{
+    fields.clear();
+    if (line.isEmpty())
+        return;
+    fields = line.split(u'\t');
+    if (line.endsWith(u'\t'))
+        fields.removeLast();
+}
+
+void TFrmImpEfile::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmImpEfile::FormShow()
+{
+    InitQueries();
+}
+
+void TFrmImpEfile::InitQueries()
+{
+    for (DbQuery *q : {&ADOQ, &ADOQR, &ADOQC, &ADOQDEL, &ADOQINS, &ADOQUPD})
+        q->clear();
+    ADOQC.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_IDTOSNO\" WHERE \"ID\" = :ID"));
+    ADOQR.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_JSANTEIRD\""));
+    ADOQR.add(QStringLiteral(" WHERE \"RDCD\" = :RDCD"));
+    ADOQDEL.add(QStringLiteral("DELETE FROM \"OVO2\".\"D_SANTEI\" WHERE \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
+
+    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 5000"));
+    ADOQ.open();
+    intCust = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("NUM1")).asInteger();
+    ADOQ.clear();
+
+    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
+    ADOQ.open();
+    qint64 addend = 0;
+    if (!ADOQ.isEmpty()) {
+        // Only this window writes the value, always as integer text; anything else counts as 0.
+        bool ok = false;
+        addend = trimBlanks(ADOQ.field(QStringLiteral("STR2")).asString()).toLongLong(&ok);
+        if (!ok)
+            addend = 0;
+    }
+    ui->nedtAdd->setAsInt64(addend);
+    ADOQ.close();
+}
+
+void TFrmImpEfile::SpeedButton1Click()
+{
+    QFileDialog opdE(this, QStringLiteral("Eファイル指定"), QString(),
+                     QStringLiteral("Eファイル指定 (*.txt)"));
+    opdE.setAcceptMode(QFileDialog::AcceptOpen);
+    opdE.setFileMode(QFileDialog::ExistingFile);
+    if (opdE.exec() == QDialog::Accepted && !opdE.selectedFiles().isEmpty())
+        ui->edtPathE->setText(opdE.selectedFiles().constFirst());
+}
+
+bool TFrmImpEfile::CheckInput()
+{
+    const QString path = ui->edtPathE->text();
+    auto refuse = [this](const QString &text) {
+        Dialogs::warning(this, AppTitle, text);
+        return false;
+    };
+    if (trimBlanks(path).isEmpty())
+        return refuse(QStringLiteral("Eファイルが指定されていません。"));
+    if (!QFileInfo(path).isFile())
+        return refuse(QStringLiteral("指定されたEファイルが存在しません。"));
+    const qsizetype slash = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
+    if (path.mid(slash + 1, 2) != QStringLiteral("En"))
+        return refuse(QStringLiteral("Eファイル名が不正です。（頭がEn以外のファイル）"));
+    return true;
+}
+
+void TFrmImpEfile::bbtnUpdateClick()
+{
+    if (!CheckInput())
+        return;
+    auto *bbtnUpdate = findChild<QPushButton *>(QStringLiteral("bbtnUpdate"));
+    bool imported = false;
+    {
+        CursorGuard wait;
+        bbtnUpdate->setEnabled(false);
+        bbtnClose()->setEnabled(false);
+        imported = ImportEfile();
+        if (imported) {
+            ui->lblMsg->clear();
+            Dialogs::information(this, MsgCaption, QStringLiteral("正常に終了しました。"));
+        }
+    }
+    bbtnUpdate->setEnabled(true);
+    bbtnClose()->setEnabled(true);
+}
+
+qint64 TFrmImpEfile::GetSnoFromId(qint64 id)
+{
+    // Bound as a 64-bit number: the data identification number is one.
+    ADOQC.setInt64(QStringLiteral("ID"), id);
+    ADOQC.open();
+    const qint64 sno = ADOQC.isEmpty() ? 0 : ADOQC.field(QStringLiteral("SNO")).asInt64();
+    ADOQC.close();
+    return sno;
+}
+
+bool TFrmImpEfile::IsExcludedCode(int code)
+{
+    ADOQR.setInteger(QStringLiteral("RDCD"), code);
+    ADOQR.open();
+    const bool found = !ADOQR.isEmpty();
+    ADOQR.close();
+    return found;
+}
+
+bool TFrmImpEfile::DeleteMonth(const QString &date)
+{
+    try {
+        const int year = toInteger(date.left(4), 0, QStringLiteral("年"));
+        const int month = toInteger(date.mid(4, 2), 0, QStringLiteral("月"));
+        const QDate first(year, month, 1);
+        if (!first.isValid())
+            throw TEfileError(ConvertError, lineLabel(0) + QStringLiteral("日付「") + date
+                                                + QStringLiteral("」の年月は正しくありません。"));
+        const QDate last = first.addMonths(1).addDays(-1);
+        ADOQDEL.setText(QStringLiteral("STRDTE"), first.toString(DateFormat));
+        ADOQDEL.setText(QStringLiteral("ENDDTE"), last.toString(DateFormat));
+        ADOQDEL.execSQL();
+        return true;
+    } catch (const DbError &e) {
+        Dialogs::message(this, ErrorGuard::databaseErrorText(e.text()));
+    } catch (const TEfileError &e) {
+        Dialogs::message(this, QStringLiteral("予期せぬエラーが発生しました。エラー内容: ") + e.text());
+    } catch (const std::exception &e) {
+        Dialogs::message(this, QStringLiteral("予期せぬエラーが発生しました。エラー内容: ")
+                                   + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool TFrmImpEfile::ImportEfile()
+{
+    DbConnection &db = dmMAIN->ADOCPOST;
+    QString kind;
+    QString text;
+    try {
+        db.beginTrans();
+        ImportLines(ui->edtPathE->text());
+        ui->pgbSts->hide();
+        db.commitTrans();
+        return true;
+    } catch (const SilentAbort &) {
+        db.rollbackTrans();
+        return false;
+    } catch (const DbError &e) {
+        kind = QStringLiteral("DbError");
+        text = e.text();
+    } catch (const TEfileError &e) {
+        kind = e.kind();
+        text = e.text();
+    } catch (const std::exception &e) {
+        kind = QStringLiteral("Exception");
+        text = QString::fromUtf8(e.what());
+    }
+    db.rollbackTrans();
+    Dialogs::warning(this, MsgCaption, kind + QStringLiteral("\r\n") + text);
+    return false;
+}
+
+// The import inside its transaction: reads the file and stores its lines. Throws at the first
+// line that cannot be stored; SilentAbort when the month deletion has already reported why.
+void TFrmImpEfile::ImportLines(const QString &path)
+{
+    ADOQINS.clear();
+    ADOQINS.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\""));
+    ADOQINS.add(QStringLiteral("(\"ID\",\"DTE\",\"JKBN\",\"BYOCD\") VALUES"));
+    ADOQINS.add(QStringLiteral("(:ID,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JKBN,:BYOCD)"));
+    ADOQUPD.clear();
+    ADOQUPD.add(QStringLiteral("UPDATE \"OVO2\".\"D_SANTEI\" SET"));
+    ADOQUPD.add(QStringLiteral(" \"JKBN\" = :JKBN,\"BYOCD\" = :BYOCD"));
+    ADOQUPD.add(QStringLiteral(" WHERE \"ID\" = :ID"));
+    ADOQUPD.add(QStringLiteral("   AND \"DTE\" = TO_TIMESTAMP(:DTE,'YYYYMMDD')"));
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"D_SANTEI\""));
+    ADOQ.add(QStringLiteral(" WHERE \"ID\" = :ID AND \"DTE\" = TO_TIMESTAMP(:DTE,'YYYYMMDD')"));
+
+    ui->lblMsg->setText(QStringLiteral("Ｅファイル読込中"));
+    QCoreApplication::processEvents();
+    const QStringList lines = readLines(path);
+    ui->pgbSts->setMaximum(int(lines.size()));
+    ui->pgbSts->setValue(0);
+    ui->pgbSts->show();
+
+    const qint64 addend = static_cast<qint64>(ui->nedtAdd->value()); // fraction cut off
+    QStringList fields;
+    for (int i = 0; i < lines.size(); ++i) {
+        ui->pgbSts->setValue(ui->pgbSts->value() + 1);
+        const QString &line = lines.at(i);
+        if (trimBlanks(line).isEmpty())
+            continue;
+        SplitTabLine(line, fields);
+        // The month of the first line is replaced as a whole.
+        if (i == 0) {
+            if (fields.size() <= FieldDate)
+                throw TEfileError(RangeError, lineLabel(i) + QStringLiteral("日付の項目（18番目）がありません。"));
+            if (!DeleteMonth(fields.at(FieldDate)))
+                throw SilentAbort();
+        }
+        if (fields.size() < FieldsNeeded)
+            continue;
+        const int dataClass = toInteger(fields.at(FieldDataClass), i, QStringLiteral("データ区分"));
+        if (dataClass != 90 && dataClass != 92)
+            continue;
+        bool codeOk = false;
+        int receiptCode = trimBlanks(fields.at(FieldReceiptCode)).toInt(&codeOk);
+        if (!codeOk)
+            receiptCode = 0;
+        const qint64 dataId = toInt64(fields.at(FieldDataId), i, QStringLiteral("データ識別番号"));
+        const qint64 patient = intCust == 2 ? GetSnoFromId(dataId) : dataId - addend;
+        const QString day = checkedDay(trimBlanks(fields.at(FieldDate)), i);
+        const QString ward = trimBlanks(fields.at(FieldWard));
+        const int jkbn = IsExcludedCode(receiptCode) ? 1 : 0;
+
+        ADOQ.setInt64(QStringLiteral("ID"), patient);
+        ADOQ.setText(QStringLiteral("DTE"), day);
+        ADOQ.open();
+        DbQuery *write = nullptr;
+        if (ADOQ.isEmpty())
+            write = &ADOQINS;
+        else if (ADOQ.field(QStringLiteral("JKBN")).asInteger() == 0 && jkbn == 1)
+            write = &ADOQUPD;
+        ADOQ.close();
+        if (!write)
+            continue;
+        write->setInt64(QStringLiteral("ID"), patient);
+        write->setText(QStringLiteral("DTE"), day);
+        write->setInteger(QStringLiteral("JKBN"), jkbn);
+        write->setText(QStringLiteral("BYOCD"), ward);
+        write->execSQL();
+        ui->pgbSts->setValue(i);
+    }
+}
+
+void TFrmImpEfile::bbtnCloseClick()
+{
+    TFrmOBase::bbtnCloseClick();
+    SaveAddValue();
+}
+
+bool TFrmImpEfile::SaveAddValue()
+{
+    DbConnection &db = dmMAIN->ADOCPOST;
+    const bool began = !db.inTransaction();
+    try {
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
+        ADOQ.open();
+        const bool exists = !ADOQ.isEmpty();
+        ADOQ.clear();
+        if (began)
+            db.beginTrans();
+        if (!exists) {
+            ADOQ.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\""));
+            ADOQ.add(QStringLiteral("(\"CODE\",\"NUM1\",\"NUM2\",\"STR1\",\"STR2\") VALUES"));
+            ADOQ.add(QStringLiteral("(1, 0, 0, NULL, :STR2 )"));
+        } else {
+            ADOQ.add(QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = :STR2"));
+            ADOQ.add(QStringLiteral(" WHERE \"CODE\" = 1"));
+        }
+        ADOQ.setText(QStringLiteral("STR2"), QString::number(static_cast<qint64>(ui->nedtAdd->value())));
+        ADOQ.execSQL();
+        if (began)
+            db.commitTrans();
+        return true;
+    } catch (const std::exception &) {
+        if (began)
+            db.rollbackTrans();
+        Dialogs::warning(this, AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。"));
+    }
+    return false;
+}
+
+void ShowEfileImport(QWidget *owner)
+{
+    FrmImpEfile = new TFrmImpEfile(owner);
+    FrmImpEfile->exec();
+    delete FrmImpEfile;
+    FrmImpEfile = nullptr;
+}

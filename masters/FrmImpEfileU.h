@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DbQuery.h"
+#include "FrmOBaseU.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class TFrmImpEfile;
+}
+
+// Imports the hospital's E-file (tab-separated detailed fee items) into the fee days of
+// D_SANTEI: one row per patient and day that an inpatient fee was charged, JKBN 1 when a
+// fee of that day is one whose days the restraint statistics leave out. An import first
+// replaces every fee day of the month of the file's first line.
+class TFrmImpEfile : public TFrmOBase {
+    Q_OBJECT
+public:
+    explicit TFrmImpEfile(QWidget *parent = nullptr);
+    ~TFrmImpEfile() override;
+
+    // The fields of one line: split at every TAB, no quoting; a TAB at the very end opens no
+    // further field and an empty line has none.
+    static void SplitTabLine(const QString &line, QStringList &fields);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Closes the window and stores the addend; Esc and the close box store nothing.
+    void bbtnCloseClick() override;
+
+private:
+    void FormShow();
+    void SpeedButton1Click();
+    void bbtnUpdateClick();
+    void InitQueries();
+    qint64 GetSnoFromId(qint64 id);
+    bool CheckInput();
+    bool IsExcludedCode(int code);
+    bool DeleteMonth(const QString &date);
+    bool ImportEfile();
+    void ImportLines(const QString &path);
+    bool SaveAddValue();
+
+    std::unique_ptr<Ui::TFrmImpEfile> ui;
+    int intCust = 0; // 2: data identification numbers map to patients through M_IDTOSNO
+    DbQuery ADOQ;
+    DbQuery ADOQR;
+    DbQuery ADOQC;
+    DbQuery ADOQDEL;
+    DbQuery ADOQINS;
+    DbQuery ADOQUPD;
+};
+
+// The import window while its opener shows it.
+extern TFrmImpEfile *FrmImpEfile;
+
+void ShowEfileImport(QWidget *owner);
