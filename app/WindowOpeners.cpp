@@ -1,6 +1,7 @@
 #include "WindowOpeners.h"
 
 #include "FrmImpEfileU.h"
+#include "FrmSelRecordU.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ TWindowOpeners MakeOpeners()
 {
     TWindowOpeners openers;
     openers.EfileImport = ShowEfileImport;
+    openers.ReviewRecords = OpenReviewRecords;
     return openers;
 }
 
