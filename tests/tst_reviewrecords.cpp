@@ -141,6 +141,7 @@ private slots:
     void init();
     void cleanup();
 
+    void mainWindowOpensTheList();
     void listShowsRecordsAndMarks();
     void listColumnWidths();
     void deletedRecordsOnRequest();
@@ -228,6 +229,20 @@ void TstReviewRecords::resetRecords()
     addRecord(c, kTable, 1, 3, "202401111200", 1, QStringLiteral("削除した記録"));
     addRecord(c, kTable, 1, 4, "202401121545", 0, QStringLiteral("算定日"));
     addRecord(c, kTable, 3, 1, "202403051000", 0);
+}
+
+void TstReviewRecords::mainWindowOpensTheList()
+{
+    QString shownCase;
+    whenModal([&](QWidget *w) {
+        if (w == FrmSelRecord)
+            shownCase = child<QLabel>(w, "lblSTRDTM")->text();
+        w->close();
+    });
+    QWidget owner;
+    WindowOpeners().ReviewRecords(&owner, 3);
+    QCOMPARE(shownCase, QStringLiteral("2024年3月1日"));
+    QVERIFY(!FrmSelRecord);
 }
 
 void TstReviewRecords::listShowsRecordsAndMarks()
