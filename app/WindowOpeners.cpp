@@ -2,6 +2,7 @@
 
 #include "FrmImpEfileU.h"
 #include "FrmSelRecordU.h"
+#include "FrmMntKanjaU.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ TWindowOpeners MakeOpeners()
     TWindowOpeners openers;
     openers.EfileImport = ShowEfileImport;
     openers.ReviewRecords = OpenReviewRecords;
+    openers.PatientMaintenance = OpenMntKanja;
     return openers;
 }
 

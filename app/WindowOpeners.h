@@ -32,6 +32,9 @@ struct TWindowOpeners {
     std::function<void(QWidget *owner)> PatientMaintenance;
     std::function<void(QWidget *owner)> PatientImport;
     std::function<void(QWidget *owner)> FacilityName;
+    // User and patient lists, opened from the two maintenance windows.
+    std::function<void(QWidget *owner)> UserList;
+    std::function<void(QWidget *owner)> PatientList;
     // Statistics menu.
     std::function<void(QWidget *owner)> EfileImport;
     std::function<void(QWidget *owner)> RestraintCsv;

@@ -1,8 +1,24 @@
+#include "CommonU.h"
+#include "DBGridEx.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmMntKanjaU.h"
+#include "FrmReKanjaU.h"
 #include "KanjaMaster.h"
+#include "NumberEdit.h"
+#include "RecordSetModel.h"
 #include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+#include "plDateEdit.h"
 
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 namespace {
@@ -52,6 +68,64 @@ TKanjaVersion sample(int id)
     return v;
 }
 
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QString textOf(QWidget *window, const char *name)
+{
+    if (auto *edit = window->findChild<QLineEdit *>(name))
+        return edit->text();
+    return child<QLabel>(window, name)->text();
+}
+
+void setEdit(QWidget *window, const char *name, const QString &text)
+{
+    child<QLineEdit>(window, name)->setText(text);
+}
+
+// A text converted by the input method: the kana composition, then its conversion, then
+// the commit.
+void convertInName(QWidget *window, const QStringList &compositions, const QString &result)
+{
+    auto *name = child<QLineEdit>(window, "edtName");
+    for (const QString &c : compositions) {
+        QInputMethodEvent preedit(c, {});
+        QApplication::sendEvent(name, &preedit);
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(result);
+    QApplication::sendEvent(name, &commit);
+}
+
+struct Version {
+    int rno;
+    int actkbn;
+    int delkbn;
+    QString name;
+    QString keitai;
+    QString upduser;
+};
+
+QList<Version> versions(DbConnection &db, int id)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "ID" = :ID ORDER BY "RNO")"));
+    q.setInteger(QStringLiteral("ID"), id);
+    q.open();
+    QList<Version> rows;
+    for (q.first(); !q.eof(); q.next())
+        rows << Version{q.field(QStringLiteral("RNO")).asInteger(), q.field(QStringLiteral("ACTKBN")).asInteger(),
+                        q.field(QStringLiteral("DELKBN")).asInteger(), q.field(QStringLiteral("NAME")).asString(),
+                        q.field(QStringLiteral("KEITAI")).asString(), q.field(QStringLiteral("UPDUSERID")).asString()};
+    return rows;
+}
+
 } // namespace
 
 class TstMntKanja : public QObject {
@@ -67,19 +141,89 @@ private slots:
     void differences_data();
     void differences();
 
+    void init();
+    void cleanup();
+    void showingLeavesNumberEmpty();
+    void loadingANumber_data();
+    void loadingANumber();
+    void numberBeyondTheColumnIsRefused();
+    void saveRefusals_data();
+    void saveRefusals();
+    void savingNewAndChangedPatients();
+    void savingWithoutChangeWritesNothing();
+    void answeringNoWritesNothing();
+    void failedSaveRollsBackAndKeepsTheEntry();
+    void deleting();
+    void deleteRefusals_data();
+    void deleteRefusals();
+    void kanaFollowsTheConversionsInTheName();
+    void historyListsEveryRow();
+    void historyDetails_data();
+    void historyDetails();
+    void openedFromTheSettingsMenu();
+
 private:
+    void enterNumber(const QString &text);
+    DbConnection &db() { return m_dm->ADOCPOST; }
+
     std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TFrmMntKanja> m_window;
+    std::unique_ptr<Dialogs::Script> m_script;
 };
 
 void TstMntKanja::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     InsertKanjaVersion(m_db->connection(), sample(301), QStringLiteral("nurse1")); // for differences()
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                        m_db->name());
+    LoginUserID = QStringLiteral("clerk7");
+
+    DbConnection &db = m_dm->ADOCPOST;
+    // Patients of loadingANumber(): 401 current, 402 deleted, 404 born on a skipped midnight.
+    InsertKanjaVersion(db, sample(401), QStringLiteral("nurse1"));
+    TKanjaVersion gap = sample(404);
+    gap.BIRTH = QDate(1949, 4, 3);
+    InsertKanjaVersion(db, gap, QStringLiteral("nurse1"));
+    exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (402, 1, 0, '旧', 0, 1))"));
+    // The three versions of historyDetails().
+    exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","KANA","SEX","BIRTH","TEL","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"
+                          R"( (901, 1, 0, '一', 'イチ', 1, TO_TIMESTAMP('1949-04-03','YYYY-MM-DD'), '03-9', 0, '2024-05-06 07:08:09', 'nurse1', '2024-06-01 10:00:00', 'clerk7'),)"
+                          R"( (901, 2, 0, '二', 'ニ', 0, NULL, NULL, 1, '2024-06-01 10:00:00', 'clerk7', '2024-07-01 11:00:00', 'clerk9'),)"
+                          R"( (901, 3, 1, '三', 'サン', 0, TO_TIMESTAMP('2000-01-01','YYYY-MM-DD'), NULL, 0, '2024-07-01 11:00:00', 'clerk9', NULL, NULL))"));
 }
 
 void TstMntKanja::cleanupTestCase()
 {
+    m_dm.reset();
+    dmMAIN = nullptr;
     m_db.reset();
+}
+
+void TstMntKanja::init()
+{
+    NtDataExists = false;
+    m_script = std::make_unique<Dialogs::Script>();
+    m_window = std::make_unique<TFrmMntKanja>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TstMntKanja::cleanup()
+{
+    m_window.reset();
+    m_script.reset();
+}
+
+void TstMntKanja::enterNumber(const QString &text)
+{
+    auto *number = child<TNumberEdit>(m_window.get(), "nedtID");
+    number->setFocus();
+    number->setText(text);
+    child<QLineEdit>(m_window.get(), "edtName")->setFocus();
 }
 
 void TstMntKanja::insertNumbersAfterEveryStoredRow_data()
@@ -211,6 +355,427 @@ void TstMntKanja::differences()
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "ID" = 301 AND "ACTKBN" = 1)"));
     q.open();
     QCOMPARE(KanjaVersionDiffers(q, v), differs);
+}
+
+void TstMntKanja::showingLeavesNumberEmpty()
+{
+    QWidget *w = m_window.get();
+    QCOMPARE(w->windowTitle(), AppTitle);
+    QCOMPARE(textOf(w, "slblTitle"), QStringLiteral("患者メンテナンス"));
+    QCOMPARE(textOf(w, "nedtID"), QString());
+    QVERIFY(!child<QWidget>(w, "shpSts")->isVisible());
+    QVERIFY(!child<QPushButton>(w, "bbtnDelete")->isEnabled());
+    QVERIFY(child<QRadioButton>(w, "rbMale")->isChecked());
+    QVERIFY(child<TplDateEdit>(w, "pdeBirth")->isEmpty());
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
+    QVERIFY(m_script->shown().isEmpty());
+}
+
+void TstMntKanja::loadingANumber_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("birth");
+    QTest::addColumn<bool>("canDelete");
+
+    QTest::newRow("current patient") << 401 << "更　新" << "山田 太郎" << "1950/1/2 (昭和25年1月2日)" << true;
+    QTest::newRow("deleted patient") << 402 << "新　規" << "" << "" << false;
+    QTest::newRow("unknown number") << 403 << "新　規" << "" << "" << false;
+    QTest::newRow("skipped midnight") << 404 << "更　新" << "山田 太郎" << "1949/4/3 (昭和24年4月3日)" << true;
+}
+
+void TstMntKanja::loadingANumber()
+{
+    QFETCH(int, id);
+    QFETCH(QString, status);
+    QFETCH(QString, name);
+    QFETCH(QString, birth);
+    QFETCH(bool, canDelete);
+
+    QWidget *w = m_window.get();
+    // Something typed before is replaced.
+    setEdit(w, "edtName", QStringLiteral("前の入力"));
+    setEdit(w, "edtKeitai", QStringLiteral("999"));
+    child<QRadioButton>(w, "rbFemale")->setChecked(false);
+    enterNumber(QString::number(id));
+
+    QVERIFY(child<QWidget>(w, "shpSts")->isVisible());
+    QCOMPARE(textOf(w, "lblSts"), status);
+    QCOMPARE(textOf(w, "edtName"), name);
+    QCOMPARE(textOf(w, "lblBIRTH"), birth);
+    QCOMPARE(child<QPushButton>(w, "bbtnDelete")->isEnabled(), canDelete);
+    if (canDelete) {
+        QCOMPARE(textOf(w, "edtKana"), QStringLiteral("ヤマダ タロウ"));
+        QVERIFY(child<QRadioButton>(w, "rbFemale")->isChecked());
+        QCOMPARE(textOf(w, "edtPost"), QStringLiteral("100-0001"));
+        QCOMPARE(textOf(w, "edtAdr1"), QStringLiteral("東京都"));
+        QCOMPARE(textOf(w, "edtAdr2"), QStringLiteral("千代田区"));
+        QCOMPARE(textOf(w, "edtTEL"), QStringLiteral("03-1111"));
+        QCOMPARE(textOf(w, "edtKeitai"), QStringLiteral("090-1111"));
+        QCOMPARE(textOf(w, "edtFAX"), QStringLiteral("03-2222"));
+        QCOMPARE(textOf(w, "edtEMail"), QStringLiteral("a@example.jp"));
+        QCOMPARE(textOf(w, "edtBiko"), QStringLiteral("備考"));
+        QVERIFY(!textOf(w, "lblAGE").isEmpty());
+    } else {
+        for (const char *e : {"edtKana", "edtPost", "edtAdr1", "edtAdr2", "edtTEL", "edtKeitai", "edtFAX", "edtEMail", "edtBiko", "lblAGE"})
+            QCOMPARE(textOf(w, e), QString());
+        QVERIFY(child<QRadioButton>(w, "rbMale")->isChecked());
+        QVERIFY(child<TplDateEdit>(w, "pdeBirth")->isEmpty());
+    }
+    QVERIFY(m_script->shown().isEmpty());
+
+    enterNumber(QString());
+    QVERIFY(!child<QWidget>(w, "shpSts")->isVisible());
+    QVERIFY(!child<QPushButton>(w, "bbtnDelete")->isEnabled());
+}
+
+void TstMntKanja::numberBeyondTheColumnIsRefused()
+{
+    QWidget *w = m_window.get();
+    enterNumber(QStringLiteral("2147483648"));
+    QCOMPARE(m_script->texts(), QStringList{"患者番号は2147483647以下で入力してください。"});
+    QCOMPARE(m_script->shown().at(0).caption, QStringLiteral("OVO2"));
+    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Warning);
+    QVERIFY(!child<QWidget>(w, "shpSts")->isVisible());
+    QVERIFY(!child<QPushButton>(w, "bbtnDelete")->isEnabled());
+
+    m_script->clear();
+    setEdit(w, "edtName", QStringLiteral("大きな番号"));
+    child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1960, 1, 1));
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"患者番号は2147483647以下で入力してください。"});
+
+    DbQuery q(db());
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "NAME" = '大きな番号')"));
+    q.open();
+    QVERIFY(q.isEmpty());
+}
+
+void TstMntKanja::saveRefusals_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("birth");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("no number") << "" << "山田" << true << "患者番号が未入力です。" << "nedtID";
+    QTest::newRow("blank name") << "801" << " \t " << true << "氏名が未入力です。" << "edtName";
+    QTest::newRow("no birth date") << "801" << "山田" << false << "生年月日が未入力です。" << "pdeBirth";
+}
+
+void TstMntKanja::saveRefusals()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(bool, birth);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    QWidget *w = m_window.get();
+    enterNumber(number);
+    setEdit(w, "edtName", name);
+    if (birth)
+        child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1960, 1, 1));
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{message});
+    QCOMPARE(m_script->shown().at(0).caption, QStringLiteral("OVO2"));
+    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Warning);
+    QVERIFY(QApplication::focusWidget());
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused->objectName() == focus || focused->parentWidget()->objectName() == focus);
+    QVERIFY(versions(db(), 801).isEmpty());
+}
+
+void TstMntKanja::savingNewAndChangedPatients()
+{
+    QWidget *w = m_window.get();
+    auto save = [&] { child<QPushButton>(w, "bbtnInsert")->click(); };
+
+    enterNumber(QStringLiteral("501"));
+    QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
+    setEdit(w, "edtName", QStringLiteral(" 佐藤 花子 "));
+    child<QRadioButton>(w, "rbFemale")->setChecked(true);
+    child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1949, 4, 3));
+    setEdit(w, "edtAdr1", QStringLiteral("  "));
+    save();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(m_script->shown().at(0).caption, QStringLiteral("OVO2"));
+    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(textOf(w, "lblSts"), QStringLiteral("更　新"));
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("佐藤 花子"));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
+    QList<Version> rows = versions(db(), 501);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].rno, 1);
+    QCOMPARE(rows[0].actkbn, 1);
+
+    // A change of the mobile number alone is a change: one row retired, one added.
+    m_script->clear();
+    setEdit(w, "edtKeitai", QStringLiteral("080-1234"));
+    save();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    rows = versions(db(), 501);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].actkbn, 0);
+    QCOMPARE(rows[0].upduser, QStringLiteral("clerk7"));
+    QCOMPARE(rows[1].rno, 2);
+    QCOMPARE(rows[1].actkbn, 1);
+    QCOMPARE(rows[1].keitai, QStringLiteral("080-1234"));
+    QCOMPARE(rows[1].upduser, QString());
+
+    // A number whose patient was deleted goes on after the deleted rows.
+    exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (502, 1, 0, '旧', 0, 0), (502, 2, 0, '旧', 0, 1))"));
+    enterNumber(QStringLiteral("502"));
+    QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
+    setEdit(w, "edtName", QStringLiteral("新しい人"));
+    child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1970, 7, 7));
+    save();
+    rows = versions(db(), 502);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[2].rno, 3);
+    QCOMPARE(rows[2].actkbn, 1);
+    QCOMPARE(rows[1].delkbn, 1); // the deleted row stays as it was
+    QCOMPARE(rows[1].upduser, QString());
+}
+
+void TstMntKanja::savingWithoutChangeWritesNothing()
+{
+    InsertKanjaVersion(db(), sample(601), QStringLiteral("nurse1"));
+    enterNumber(QStringLiteral("601"));
+    setEdit(m_window.get(), "edtAdr1", QStringLiteral(" 東京都  ")); // blanks around are no change
+    child<QPushButton>(m_window.get(), "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(versions(db(), 601).size(), 1);
+}
+
+void TstMntKanja::answeringNoWritesNothing()
+{
+    QWidget *w = m_window.get();
+    enterNumber(QStringLiteral("602"));
+    setEdit(w, "edtName", QStringLiteral("山田"));
+    child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1960, 1, 1));
+    m_script->answer(false);
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QVERIFY(versions(db(), 602).isEmpty());
+    QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
+}
+
+void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
+{
+    InsertKanjaVersion(db(), sample(603), QStringLiteral("nurse1"));
+    // The retiring update goes through, the insert fails: both must be undone.
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT tst_no_failure CHECK ("NAME" <> '失敗'))"));
+    QWidget *w = m_window.get();
+    enterNumber(QStringLiteral("603"));
+    setEdit(w, "edtName", QStringLiteral("失敗"));
+    child<QPushButton>(w, "bbtnInsert")->click();
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT tst_no_failure)"));
+
+    QCOMPARE(m_script->texts(), (QStringList{"更新します。\r\nよろしいですか？", "更新に失敗しました。"}));
+    QCOMPARE(m_script->shown().at(1).caption, QStringLiteral("OVO2"));
+    QCOMPARE(m_script->shown().at(1).icon, Dialogs::Icon::Warning);
+    const QList<Version> rows = versions(db(), 603);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].actkbn, 1);
+    QCOMPARE(rows[0].upduser, QString());
+    QVERIFY(!db().inTransaction());
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
+}
+
+void TstMntKanja::deleting()
+{
+    InsertKanjaVersion(db(), sample(701), QStringLiteral("nurse1"));
+    QWidget *w = m_window.get();
+    enterNumber(QStringLiteral("701"));
+    child<QPushButton>(w, "bbtnDelete")->click();
+    QCOMPARE(m_script->texts(), QStringList{"削除します。\r\nよろしいですか？"});
+    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Information);
+    const QList<Version> rows = versions(db(), 701);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].actkbn, 0);
+    QCOMPARE(rows[0].delkbn, 1);
+    QCOMPARE(rows[0].upduser, QStringLiteral("clerk7"));
+    QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
+    QCOMPARE(textOf(w, "edtName"), QString());
+    QVERIFY(!child<QPushButton>(w, "bbtnDelete")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
+}
+
+void TstMntKanja::deleteRefusals_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("deleted");
+
+    const QString ask = QStringLiteral("削除します。\r\nよろしいですか？");
+    QTest::newRow("deleted meanwhile") << 711 << "gone" << QStringList{"存在しない患者番号です。"} << false;
+    QTest::newRow("admitted") << 712 << "admitted" << QStringList{"入院情報があります。削除できません。"} << false;
+    QTest::newRow("admission of another patient") << 713 << "other" << QStringList{ask} << true;
+    QTest::newRow("not an admission row") << 714 << "nkbn0" << QStringList{ask} << true;
+    QTest::newRow("no admissions table") << 715 << "notable" << QStringList{ask} << true;
+    QTest::newRow("answered No") << 716 << "no" << QStringList{ask} << false;
+}
+
+void TstMntKanja::deleteRefusals()
+{
+    QFETCH(int, id);
+    QFETCH(QString, case_);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, deleted);
+
+    InsertKanjaVersion(db(), sample(id), QStringLiteral("nurse1"));
+    exec(db(), QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "OVO2"."D_NTDATA" ("ID" integer, "NKBN" integer))"));
+    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_NTDATA")"));
+    NtDataExists = case_ != "notable";
+    if (case_ == "admitted")
+        exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 1))").arg(id));
+    if (case_ == "other")
+        exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 1))").arg(id + 1000));
+    if (case_ == "nkbn0")
+        exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 0))").arg(id));
+    if (case_ == "notable")
+        exec(db(), QStringLiteral(R"(DROP TABLE "OVO2"."D_NTDATA")"));
+    if (case_ == "no")
+        m_script->answer(false);
+
+    enterNumber(QString::number(id));
+    if (case_ == "gone")
+        exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "DELKBN" = 1, "ACTKBN" = 0 WHERE "ID" = %1)").arg(id));
+    child<QPushButton>(m_window.get(), "bbtnDelete")->click();
+    QCOMPARE(m_script->texts(), messages);
+    const QList<Version> rows = versions(db(), id);
+    QCOMPARE(rows.size(), 1);
+    if (case_ != "gone") {
+        QCOMPARE(rows[0].delkbn, deleted ? 1 : 0);
+        QCOMPARE(rows[0].actkbn, deleted ? 0 : 1);
+    }
+}
+
+void TstMntKanja::kanaFollowsTheConversionsInTheName()
+{
+    QWidget *w = m_window.get();
+    child<QLineEdit>(w, "edtName")->setFocus();
+    convertInName(w, {"y", "や", "やm", "やま", "やまd", "やまだ", "山田"}, "山田");
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("山田"));
+    QCOMPARE(textOf(w, "edtKana"), QStringLiteral("ヤマダ"));
+    // A result without a kana reading adds one blank.
+    convertInName(w, {}, "Ｊｒ");
+    QCOMPARE(textOf(w, "edtKana"), QStringLiteral("ヤマダ "));
+    // Kana committed as it stands is its own reading; a katakana choice stays.
+    convertInName(w, {"たろう"}, "たろう");
+    convertInName(w, {"ー", "ジョー"}, "ジョー");
+    QCOMPARE(textOf(w, "edtKana"), QStringLiteral("ヤマダ タロウジョー"));
+    // Text typed straight into another field changes nothing; erasing the name clears the kana.
+    setEdit(w, "edtBiko", QStringLiteral("x"));
+    QCOMPARE(textOf(w, "edtKana"), QStringLiteral("ヤマダ タロウジョー"));
+    child<QLineEdit>(w, "edtName")->clear();
+    QCOMPARE(textOf(w, "edtKana"), QString());
+}
+
+void TstMntKanja::historyListsEveryRow()
+{
+    // Opened from the maintenance window with the number shown there.
+    enterNumber(QStringLiteral("502"));
+    QList<int> filtered;
+    bool descending = false;
+    whenModal([&](QWidget *modal) {
+        auto *grid = child<TDBGridEx>(modal, "dbgMei");
+        auto *model = grid->recordSetModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            filtered << model->field(row, QStringLiteral("RNO")).asInteger();
+        // An empty filter shows every row, sorted by number.
+        child<TNumberEdit>(modal, "nedtID")->setText(QString());
+        child<TNumberEdit>(modal, "nedtID")->setValue(0);
+        child<QPushButton>(modal, "bbtnFilter")->click();
+        DbQuery q(db());
+        q.add(QStringLiteral(R"(SELECT COUNT(*) AS N, MIN("ID") AS LOW, MAX("ID") AS HIGH FROM "OVO2"."M_KANJA")"));
+        q.open();
+        QCOMPARE(model->rowCount(), q.field(QStringLiteral("N")).asInteger());
+        QCOMPARE(model->field(0, QStringLiteral("ID")).asInteger(), q.field(QStringLiteral("LOW")).asInteger());
+        emit grid->titleClick(0); // the same title again: descending
+        descending = model->field(0, QStringLiteral("ID")).asInteger() == q.field(QStringLiteral("HIGH")).asInteger();
+        QStringList titles;
+        for (int c = 0; c < model->columnCount(); ++c)
+            titles << model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"患者番号", "連番", "カナ", "氏名", "削除", "登録日時", "登録ﾕｰｻﾞｰID"}));
+        QCOMPARE(textOf(modal, "slblTitle"), QStringLiteral("患者メンテナンス履歴"));
+        modal->close();
+    });
+    child<QPushButton>(m_window.get(), "bbtnRe")->click();
+    QCOMPARE(filtered, (QList<int>{1, 2, 3}));
+    QVERIFY(descending);
+    QVERIFY(!FrmReKanja);
+}
+
+void TstMntKanja::historyDetails_data()
+{
+    QTest::addColumn<int>("rno");
+    QTest::addColumn<QString>("status"); // empty: hidden
+    QTest::addColumn<QString>("deletedMark");
+    QTest::addColumn<QString>("upduser");
+
+    QTest::newRow("superseded") << 1 << "修正済" << "" << "clerk7";
+    QTest::newRow("deleted") << 2 << "削除済" << "○" << "clerk9";
+    QTest::newRow("current") << 3 << "" << "" << "";
+}
+
+void TstMntKanja::historyDetails()
+{
+    QFETCH(int, rno);
+    QFETCH(QString, status);
+    QFETCH(QString, deletedMark);
+    QFETCH(QString, upduser);
+
+    TFrmReKanja history;
+    history.set_ID(901);
+    history.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&history));
+    auto *grid = child<TDBGridEx>(&history, "dbgMei");
+    auto *model = grid->recordSetModel();
+    QCOMPARE(model->rowCount(), 3);
+    model->setCurrentRow(rno - 1);
+    QCOMPARE(child<QWidget>(&history, "shpSts")->isVisible(), !status.isEmpty());
+    if (!status.isEmpty())
+        QCOMPARE(textOf(&history, "lblSts"), status);
+    QCOMPARE(model->data(model->index(rno - 1, 4)).toString(), deletedMark);
+    QCOMPARE(textOf(&history, "lblUPDUSERID"), upduser);
+    QCOMPARE(textOf(&history, "lblID"), QStringLiteral("901"));
+    if (rno == 1) {
+        QCOMPARE(textOf(&history, "lblKANA"), QStringLiteral("イチ"));
+        QCOMPARE(textOf(&history, "lblNAME"), QStringLiteral("一"));
+        QCOMPARE(textOf(&history, "lblBIRTH"), QStringLiteral("昭和24年4月3日"));
+        QCOMPARE(textOf(&history, "lblSEX"), QStringLiteral("女性"));
+        QCOMPARE(textOf(&history, "lblTEL"), QStringLiteral("03-9"));
+        QCOMPARE(textOf(&history, "lblINSDTM"), QStringLiteral("2024-05-06 07:08:09"));
+        QCOMPARE(textOf(&history, "lblINSUSERID"), QStringLiteral("nurse1"));
+        QCOMPARE(textOf(&history, "lblUPDDTM"), QStringLiteral("2024-06-01 10:00:00"));
+    }
+    if (rno == 2) {
+        QCOMPARE(textOf(&history, "lblBIRTH"), QString());
+        QCOMPARE(textOf(&history, "lblSEX"), QStringLiteral("男性"));
+    }
+    if (rno == 3)
+        QCOMPARE(textOf(&history, "lblUPDDTM"), QString());
+}
+
+void TstMntKanja::openedFromTheSettingsMenu()
+{
+    m_window.reset();
+    QString opened;
+    whenModal([&](QWidget *modal) {
+        opened = modal->metaObject()->className();
+        QCOMPARE(modal, static_cast<QWidget *>(FrmMntKanja));
+        modal->close();
+    });
+    QWidget owner;
+    OpenWindow(WindowOpeners().PatientMaintenance, &owner);
+    QCOMPARE(opened, QStringLiteral("TFrmMntKanja"));
+    QVERIFY(!FrmMntKanja);
 }
 
 QTEST_MAIN(TstMntKanja)

@@ -1,0 +1,481 @@
+#include "FrmMntKanjaU.h"
+#include "ui_FrmMntKanjaU.h"
+
+#include "CommonU.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "FrmReKanjaU.h"
+#include "FrmSrcKanjaU.h"
+#include "JapaneseEra.h"
+#include "KanjaMaster.h"
+#include "ShadoLbl.h"
+#include "TextTrim.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+
+#include <QButtonGroup>
+#include <QInputMethodEvent>
+#include <QShowEvent>
+#include <limits>
+
+TFrmMntKanja *FrmMntKanja = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("OVO2");
+// The patient number column is a 32-bit integer; the entry field takes ten digits.
+const qint64 kMaxPatientNumber = std::numeric_limits<qint32>::max();
+const QString kNumberTooLarge = QStringLiteral("患者番号は2147483647以下で入力してください。");
+
+void Refuse(QWidget *parent, const QString &text)
+{
+    Dialogs::warning(parent, kCaption, text);
+}
+
+bool Ask(QWidget *parent, const QString &text)
+{
+    return Dialogs::question(parent, kCaption, text, Dialogs::Icon::Information);
+}
+
+bool IsKanaReading(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x3041 || u > 0x30FF)
+            return false;
+    }
+    return true;
+}
+
+// Hiragana as full-width katakana; katakana and the long vowel mark stay.
+QString ToKatakana(const QString &reading)
+{
+    QString out = reading;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
+            c = QChar(char16_t(u + 0x60));
+    }
+    return out;
+}
+
+void ShowStatus(QLabel *label, const QString &text, const QColor &background)
+{
+    label->setText(text);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+TFrmMntKanja::TFrmMntKanja(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmMntKanja), rgSex(new QButtonGroup(this)),
+      ADOQ(dmMAIN->ADOCPOST), ADOQID(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("患者メンテナンス"));
+    addBottomButton(ui->pnlBottomButtons);
+    resize(632, 474);
+    setMinimumSize(632, 474);
+
+    rgSex->addButton(ui->rbMale, 0);
+    rgSex->addButton(ui->rbFemale, 1);
+
+    ui->nedtID->setFigure(0);
+    ui->nedtID->setLimit(true);
+    ui->nedtID->setMin(0);
+    ui->nedtID->setMax(9999999999.0L);
+    ui->nedtID->setMaxIntLength(10);
+    ui->nedtID->setZeroVisible(false);
+
+    ui->pdeBirth->setEditStyle(TplDateEdit::desYearMonthDay);
+    ui->pdeBirth->setEditGengo(true);
+    ui->pdeBirth->setGengo(false);
+    ui->pdeBirth->setYeardigit(TplDateEdit::yddigit4);
+    ui->pdeBirth->setCanEmpty(true);
+    ui->pdeBirth->setExitCheck(true);
+    ui->pdeBirth->setDisplayError(true);
+    ui->pdeBirth->setDialogCaption(QStringLiteral("日付時刻入力"));
+
+    // Fields of numbers and addresses in Latin letters take no input method.
+    for (QWidget *w : {static_cast<QWidget *>(ui->edtPost), static_cast<QWidget *>(ui->edtTEL),
+                       static_cast<QWidget *>(ui->edtFAX), static_cast<QWidget *>(ui->edtKeitai),
+                       static_cast<QWidget *>(ui->edtEMail)})
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui->shpSts->setVisible(false);
+
+    // The kana is built from the readings that the input method converts in the name field.
+    ui->edtName->installEventFilter(this);
+
+    connect(ui->nedtID, &TNumberEdit::exited, this, &TFrmMntKanja::nedtIDExit);
+    connect(ui->pdeBirth, &TplDateEdit::exited, this, &TFrmMntKanja::pdeBirthExit);
+    for (QLineEdit *e : {ui->edtName, ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtFAX,
+                         ui->edtKeitai, ui->edtEMail, ui->edtBiko})
+        connect(e, &QLineEdit::textChanged, this, &TFrmMntKanja::edtNameChange);
+    connect(ui->sbSrc, &QToolButton::clicked, this, &TFrmMntKanja::sbSrcClick);
+    connect(ui->bbtnInsert, &QPushButton::clicked, this, &TFrmMntKanja::bbtnInsertClick);
+    connect(ui->bbtnDelete, &QPushButton::clicked, this, &TFrmMntKanja::bbtnDeleteClick);
+    connect(ui->bbtnRe, &QPushButton::clicked, this, &TFrmMntKanja::bbtnReClick);
+    connect(ui->bbtnOut, &QPushButton::clicked, this, &TFrmMntKanja::bbtnOutClick);
+}
+
+TFrmMntKanja::~TFrmMntKanja() = default;
+
+void TFrmMntKanja::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TFrmMntKanja::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edtName && event->type() == QEvent::InputMethod)
+        NameEditInputMethod(static_cast<QInputMethodEvent *>(event));
+    return TFrmOBase::eventFilter(watched, event);
+}
+
+// Each text that the input method commits to the name adds its reading to the kana: the
+// last composition shown in kana before conversion, in katakana. A commit without such a
+// reading (text typed through the input method in another script) adds one blank.
+void TFrmMntKanja::NameEditInputMethod(const QInputMethodEvent *event)
+{
+    const QString committed = event->commitString();
+    if (!committed.isEmpty()) {
+        QString reading = FstrReading;
+        if (reading.isEmpty() && IsKanaReading(committed))
+            reading = committed;
+        ui->edtKana->setText(ui->edtKana->text() + (reading.isEmpty() ? QStringLiteral(" ") : ToKatakana(reading)));
+        FstrReading.clear();
+    }
+    const QString preedit = event->preeditString();
+    if (IsKanaReading(preedit))
+        FstrReading = preedit;
+    else if (preedit.isEmpty())
+        FstrReading.clear();
+}
+
+void TFrmMntKanja::FormShow()
+{
+    InitQueries();
+    LoadPatient(0);
+    ui->nedtID->setFocus();
+}
+
+void TFrmMntKanja::InitQueries()
+{
+    ADOQ.clear();
+    ADOQID.clear();
+    ADOQID.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
+    ADOQID.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    ADOQID.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+}
+
+// The whole number in the number field; a number beyond the column's range is refused.
+bool TFrmMntKanja::PatientNumber(int &id)
+{
+    const qint64 value = ui->nedtID->asInt64();
+    if (value > kMaxPatientNumber) {
+        Refuse(this, kNumberTooLarge);
+        return false;
+    }
+    id = int(value);
+    return true;
+}
+
+void TFrmMntKanja::nedtIDExit()
+{
+    int id = 0;
+    if (!PatientNumber(id)) {
+        ui->shpSts->setVisible(false);
+        ui->bbtnDelete->setEnabled(false);
+        ui->nedtID->setFocus();
+        return;
+    }
+    // This runs inside a focus change, which no exception may cross: a failing lookup is
+    // reported here as the application reports any other.
+    try {
+        LoadPatient(id);
+    } catch (const DbError &e) {
+        Dialogs::message(this, e.text());
+    }
+}
+
+void TFrmMntKanja::LoadPatient(int id)
+{
+    ui->shpSts->setVisible(id != 0);
+    ADOQID.close();
+    ADOQID.setInteger(QStringLiteral("ID"), id);
+    ADOQID.open();
+    ui->bbtnDelete->setEnabled(!ADOQID.isEmpty());
+    if (ADOQID.isEmpty()) {
+        ShowStatus(ui->lblSts, QStringLiteral("新　規"), QColor(0, 0, 0xFF));
+        ui->edtKana->clear();
+        ui->edtName->clear();
+        for (QLineEdit *e : {ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtKeitai, ui->edtFAX,
+                             ui->edtEMail, ui->edtBiko})
+            e->clear();
+        ui->rbMale->setChecked(true);
+        ui->pdeBirth->setEditEmpty();
+    } else {
+        ShowStatus(ui->lblSts, QStringLiteral("更　新"), QColor(0, 0x80, 0));
+        auto text = [&](const char *column) { return ADOQID.field(QLatin1String(column)).asString(); };
+        // The name first: emptying it empties the kana.
+        ui->edtName->setText(text("NAME"));
+        ui->edtKana->setText(text("KANA"));
+        rgSex->button(ADOQID.field(QStringLiteral("SEX")).asInteger() == 0 ? 0 : 1)->setChecked(true);
+        ui->pdeBirth->setDateTime(ADOQID.field(QStringLiteral("BIRTH")).asDateTime());
+        ui->edtPost->setText(text("POSTCD"));
+        ui->edtAdr1->setText(text("ADR1"));
+        ui->edtAdr2->setText(text("ADR2"));
+        ui->edtTEL->setText(text("TEL"));
+        ui->edtKeitai->setText(text("KEITAI"));
+        ui->edtFAX->setText(text("FAX"));
+        ui->edtEMail->setText(text("MAIL"));
+        ui->edtBiko->setText(text("BIKO"));
+    }
+    FstrReading.clear();
+    ShowBirthInfo();
+    ADOQID.close();
+}
+
+void TFrmMntKanja::pdeBirthExit()
+{
+    ShowBirthInfo();
+}
+
+void TFrmMntKanja::ShowBirthInfo()
+{
+    if (ui->pdeBirth->isEmpty()) {
+        ui->lblAGE->clear();
+        ui->lblBIRTH->clear();
+        return;
+    }
+    const QDateTime birth = ui->pdeBirth->dateTime(); // an invalid entry is reported and stops here
+    ui->lblAGE->setText(QString::number(CalcAge(birth, QDateTime::currentDateTime())));
+    ui->lblBIRTH->setText(JapaneseEra::format(birth.date(), QStringLiteral("yyyy/m/d\" (\"gge\"年\"m\"月\"d\"日)\"")));
+}
+
+void TFrmMntKanja::edtNameChange()
+{
+    if (ui->edtName->text().isEmpty())
+        ui->edtKana->clear();
+}
+
+void TFrmMntKanja::sbSrcClick()
+{
+    int id = 0;
+    if (SearchPatient(this, id))
+        ui->nedtID->setAsInteger(id);
+    nedtIDExit();
+}
+
+void TFrmMntKanja::bbtnInsertClick()
+{
+    try {
+        if (!CheckInput() || !IsChanged())
+            return;
+        int id = 0;
+        PatientNumber(id);
+        if (UpdatePatient())
+            LoadPatient(id);
+        ui->nedtID->setFocus();
+    } catch (const SilentAbort &) {
+        // The date entry has shown what is wrong with the birth date.
+    }
+}
+
+bool TFrmMntKanja::CheckInput()
+{
+    int id = 0;
+    if (ui->nedtID->asInt64() == 0) {
+        Refuse(this, QStringLiteral("患者番号が未入力です。"));
+        ui->nedtID->setFocus();
+        return false;
+    }
+    if (!PatientNumber(id)) {
+        ui->nedtID->setFocus();
+        return false;
+    }
+    if (trimBlanks(ui->edtName->text()).isEmpty()) {
+        Refuse(this, QStringLiteral("氏名が未入力です。"));
+        ui->edtName->setFocus();
+        return false;
+    }
+    if (ui->pdeBirth->isEmpty()) {
+        Refuse(this, QStringLiteral("生年月日が未入力です。"));
+        ui->pdeBirth->setFocus();
+        return false;
+    }
+    return Ask(this, QStringLiteral("更新します。\r\nよろしいですか？"));
+}
+
+namespace {
+
+TKanjaVersion FormVersion(int id, const Ui::TFrmMntKanja &ui, int sex)
+{
+    TKanjaVersion v;
+    v.ID = id;
+    v.KANA = ui.edtKana->text();
+    v.NAME = ui.edtName->text();
+    v.SEX = sex;
+    v.BIRTH = ui.pdeBirth->dateTime().date();
+    v.POSTCD = ui.edtPost->text();
+    v.ADR1 = ui.edtAdr1->text();
+    v.ADR2 = ui.edtAdr2->text();
+    v.TEL = ui.edtTEL->text();
+    v.KEITAI = ui.edtKeitai->text();
+    v.FAX = ui.edtFAX->text();
+    v.MAIL = ui.edtEMail->text();
+    v.BIKO = ui.edtBiko->text();
+    return v;
+}
+
+} // namespace
+
+bool TFrmMntKanja::IsChanged()
+{
+    int id = 0;
+    PatientNumber(id);
+    const TKanjaVersion typed = FormVersion(id, *ui, rgSex->checkedId());
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
+    ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    ADOQ.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    ADOQ.setInteger(QStringLiteral("ID"), id);
+    ADOQ.open();
+    const bool changed = ADOQ.isEmpty() || KanjaVersionDiffers(ADOQ, typed);
+    ADOQ.close();
+    return changed;
+}
+
+bool TFrmMntKanja::UpdatePatient()
+{
+    DbConnection &db = dmMAIN->ADOCPOST;
+    const bool began = !db.inTransaction();
+    try {
+        if (began)
+            db.beginTrans();
+        int id = 0;
+        PatientNumber(id);
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND "ACTKBN" = 1)"));
+        ADOQ.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
+        ADOQ.setInteger(QStringLiteral("ID"), id);
+        ADOQ.open();
+        const int rno = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("RNO")).asInteger();
+        ADOQ.close();
+        if (rno > 0) {
+            ADOQ.clear();
+            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+            ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID AND "RNO" = :RNO)"));
+            ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
+            ADOQ.setInteger(QStringLiteral("ID"), id);
+            ADOQ.setInteger(QStringLiteral("RNO"), rno);
+            ADOQ.execSQL();
+        }
+        InsertKanjaVersion(db, FormVersion(id, *ui, rgSex->checkedId()), LoginUserID);
+        if (began)
+            db.commitTrans();
+        return true;
+    } catch (const std::exception &) {
+        if (began)
+            db.rollbackTrans();
+        Refuse(this, QStringLiteral("更新に失敗しました。"));
+        return false;
+    }
+}
+
+void TFrmMntKanja::bbtnDeleteClick()
+{
+    int id = 0;
+    if (!PatientNumber(id) || !CheckDelete())
+        return;
+    if (DeletePatient(id)) {
+        LoadPatient(id);
+        ui->nedtID->setFocus();
+    }
+}
+
+bool TFrmMntKanja::CheckDelete()
+{
+    int id = 0;
+    PatientNumber(id);
+    ADOQID.close();
+    ADOQID.setInteger(QStringLiteral("ID"), id);
+    ADOQID.open();
+    const bool exists = !ADOQID.isEmpty();
+    ADOQID.close();
+    if (!exists) {
+        Refuse(this, QStringLiteral("存在しない患者番号です。"));
+        return false;
+    }
+    // A patient with an admission record of the nursing-need system, past or present,
+    // stays.
+    if (NtDataExists) {
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_NTDATA" WHERE "ID" = :ID AND "NKBN" = 1)"));
+        ADOQ.setInteger(QStringLiteral("ID"), id);
+        ADOQ.open();
+        const bool admitted = !ADOQ.isEmpty();
+        ADOQ.close();
+        if (admitted) {
+            Refuse(this, QStringLiteral("入院情報があります。削除できません。"));
+            return false;
+        }
+    }
+    return Ask(this, QStringLiteral("削除します。\r\nよろしいですか？"));
+}
+
+bool TFrmMntKanja::DeletePatient(int id)
+{
+    DbConnection &db = dmMAIN->ADOCPOST;
+    const bool began = !db.inTransaction();
+    try {
+        if (began)
+            db.beginTrans();
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "DELKBN" = 1)"));
+        ADOQ.add(QStringLiteral(R"(, "ACTKBN" = 0)"));
+        ADOQ.add(QStringLiteral(R"( , "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+        ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID AND "ACTKBN" = 1)"));
+        ADOQ.setInteger(QStringLiteral("ID"), id);
+        ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
+        ADOQ.execSQL();
+        if (began)
+            db.commitTrans();
+        return true;
+    } catch (const std::exception &) {
+        if (began)
+            db.rollbackTrans();
+        Refuse(this, QStringLiteral("削除に失敗しました。"));
+        return false;
+    }
+}
+
+void TFrmMntKanja::bbtnReClick()
+{
+    const qint64 value = ui->nedtID->asInt64();
+    FrmReKanja = new TFrmReKanja(this);
+    FrmReKanja->set_ID(value > kMaxPatientNumber ? 0 : int(value));
+    FrmReKanja->exec();
+    delete FrmReKanja;
+    FrmReKanja = nullptr;
+}
+
+void TFrmMntKanja::bbtnOutClick()
+{
+    OpenWindow(WindowOpeners().PatientList, this);
+}
+
+void OpenMntKanja(QWidget *owner)
+{
+    FrmMntKanja = new TFrmMntKanja(owner);
+    FrmMntKanja->exec();
+    delete FrmMntKanja;
+    FrmMntKanja = nullptr;
+}

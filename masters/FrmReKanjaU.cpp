@@ -1,0 +1,234 @@
+#include "FrmReKanjaU.h"
+#include "ui_FrmReKanjaU.h"
+
+#include "JapaneseEra.h"
+#include "RecordSetModel.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+#include "WakuLabel.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+TFrmReKanja *FrmReKanja = nullptr;
+
+namespace {
+
+// Shares of the grid's width, column by column; the last column takes the first one's.
+const double kColumnShares[] = {0.15, 0.08, 0.12, 0.25, 0.07, 0.18};
+
+QString StampText(const DbField &value)
+{
+    if (value.isNull() || value.asDate() == QDate(1899, 12, 30))
+        return QString();
+    return value.asDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+TFrmReKanja::TFrmReKanja(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmReKanja), ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("患者メンテナンス履歴"));
+    resize(910, 478);
+    setMinimumSize(600, 400);
+
+    ui->nedtID->setFigure(0);
+    ui->nedtID->setLimit(true);
+    ui->nedtID->setMin(0);
+    ui->nedtID->setMax(9999999999.0L);
+    ui->nedtID->setMaxIntLength(10);
+    ui->nedtID->setZeroVisible(false);
+    for (TWakuLabel *label : ui->pnlDetail->findChildren<TWakuLabel *>()) {
+        label->setAutoSize(false);
+        label->setOutline(true);
+    }
+    ui->shpSts->setVisible(false);
+
+    ui->dbgMei->setRecordSetModel(dscMei);
+    ui->dbgMei->setOnDrawColumnCell([this](int row, int column, bool selected, TDBGridEx::CellStyle &style) {
+        dbgMeiDrawColumnCell(row, column, selected, style);
+    });
+    ui->dbgMei->installEventFilter(this);
+    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmReKanja::dbgMeiTitleClick);
+    connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmReKanja::ADOQMeiAfterScroll);
+    connect(ui->bbtnFilter, &QPushButton::clicked, this, &TFrmReKanja::bbtnFilterClick);
+}
+
+TFrmReKanja::~TFrmReKanja() = default;
+
+void TFrmReKanja::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmReKanja::closeEvent(QCloseEvent *event)
+{
+    ADOQMei.close();
+    TFrmOBase::closeEvent(event);
+}
+
+bool TFrmReKanja::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->dbgMei && event->type() == QEvent::Resize)
+        pnlMainResize();
+    return TFrmOBase::eventFilter(watched, event);
+}
+
+void TFrmReKanja::FormShow()
+{
+    InitGrid();
+}
+
+void TFrmReKanja::InitGrid()
+{
+    FOldField.clear();
+    FSortAsc = true;
+    ui->nedtID->setAsInteger(FintID);
+    ADOQMei.close();
+    dscMei->setColumns({
+        {QStringLiteral("ID"), QStringLiteral("患者番号")},
+        {QStringLiteral("RNO"), QStringLiteral("連番")},
+        {QStringLiteral("KANA"), QStringLiteral("カナ")},
+        {QStringLiteral("NAME"), QStringLiteral("氏名")},
+        {QStringLiteral("DELNM"), QStringLiteral("削除")},
+        {QStringLiteral("INSDTM"), QStringLiteral("登録日時")},
+        {QStringLiteral("INSUSERID"), QStringLiteral("登録ﾕｰｻﾞｰID")},
+    });
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    for (int column = 0; column < dscMei->columnCount(); ++column)
+        ui->dbgMei->setColumnAlignment(column, left, left);
+    ui->dbgMei->setColumnAlignment(0, right, left);
+    ui->dbgMei->setColumnAlignment(1, right, left);
+    ui->dbgMei->setColumnAlignment(4, Qt::AlignCenter, left);
+    OpenHistory();
+    ApplyFilter();
+    FOldField = QStringLiteral("ID");
+    SortRows();
+    pnlMainResize();
+    ADOQMeiAfterScroll();
+}
+
+void TFrmReKanja::OpenHistory()
+{
+    CursorGuard wait;
+    ADOQMei.clear();
+    ADOQMei.add(QStringLiteral("SELECT *"));
+    ADOQMei.add(QStringLiteral(R"(,CAST((CASE WHEN "DELKBN" = 1 THEN '○' ELSE '' END) AS character varying(1)) AS DELNM)"));
+    ADOQMei.add(QStringLiteral(R"(  FROM "OVO2"."M_KANJA")"));
+    ADOQMei.add(QStringLiteral(R"( ORDER BY "ID", "RNO")"));
+    ADOQMei.open();
+    dscMei->setRecordSet(ADOQMei.records());
+    if (!dscMei->isEmpty())
+        ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+}
+
+void TFrmReKanja::ApplyFilter()
+{
+    const qint64 id = ui->nedtID->asInt64();
+    if (id == 0) {
+        dscMei->setFilter(nullptr);
+        return;
+    }
+    dscMei->setFilter([id](const RecordSet &rows, int row) {
+        return rows.field(row, QStringLiteral("ID")).asInt64() == id;
+    });
+}
+
+void TFrmReKanja::bbtnFilterClick()
+{
+    OpenHistory();
+    ApplyFilter();
+}
+
+void TFrmReKanja::dbgMeiTitleClick(int column)
+{
+    if (dscMei->isEmpty())
+        return;
+    const QString field = dscMei->columnField(column);
+    if (field == FOldField) {
+        FSortAsc = !FSortAsc;
+    } else {
+        FOldField = field;
+        FSortAsc = true;
+    }
+    SortRows();
+}
+
+void TFrmReKanja::SortRows()
+{
+    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TFrmReKanja::dbgMeiDrawColumnCell(int row, int, bool selected, TDBGridEx::CellStyle &style)
+{
+    style.text = selected ? QColor(0, 0, 0xFF) : QColor(Qt::black);
+    if (dscMei->field(row, QStringLiteral("DELKBN")).asInteger() == 1)
+        style.background = QColor(0xC0, 0xC0, 0xC0);
+    else if (dscMei->field(row, QStringLiteral("ACTKBN")).asInteger() == 1)
+        style.background = Qt::white;
+    else
+        style.background = QColor(0xD4, 0xD4, 0xD4);
+}
+
+void TFrmReKanja::ADOQMeiAfterScroll()
+{
+    const QList<TWakuLabel *> details = {ui->lblID, ui->lblKANA, ui->lblNAME, ui->lblBIRTH, ui->lblSEX,
+                                         ui->lblPOSTCD, ui->lblADR1, ui->lblADR2, ui->lblTEL, ui->lblFAX,
+                                         ui->lblKEITAI, ui->lblMAIL, ui->lblBIKO, ui->lblINSDTM,
+                                         ui->lblINSUSERID, ui->lblUPDDTM, ui->lblUPDUSERID};
+    if (dscMei->isEmpty() || dscMei->currentRow() < 0) {
+        ui->shpSts->setVisible(false);
+        for (TWakuLabel *label : details)
+            label->clear();
+        return;
+    }
+    auto field = [&](const char *name) { return dscMei->currentField(QLatin1String(name)); };
+    auto status = [&](const QString &text, const QColor &background) {
+        ui->lblSts->setText(text);
+        QPalette pal = ui->lblSts->palette();
+        pal.setColor(QPalette::Window, background);
+        pal.setColor(QPalette::WindowText, Qt::white);
+        ui->lblSts->setPalette(pal);
+        ui->shpSts->setVisible(true);
+    };
+    if (field("DELKBN").asInteger() == 1)
+        status(QStringLiteral("削除済"), QColor(0xFF, 0, 0));
+    else if (field("ACTKBN").asInteger() == 1)
+        ui->shpSts->setVisible(false);
+    else
+        status(QStringLiteral("修正済"), QColor(0, 0x80, 0));
+
+    ui->lblID->setText(field("ID").asString());
+    ui->lblKANA->setText(field("KANA").asString());
+    ui->lblNAME->setText(field("NAME").asString());
+    const DbField birth = field("BIRTH");
+    ui->lblBIRTH->setText(birth.isNull() ? QString()
+                                         : JapaneseEra::format(birth.asDate(), QStringLiteral("gge\"年\"m\"月\"d\"日\"")));
+    ui->lblSEX->setText(field("SEX").asInteger() != 0 ? QStringLiteral("女性") : QStringLiteral("男性"));
+    ui->lblPOSTCD->setText(field("POSTCD").asString());
+    ui->lblADR1->setText(field("ADR1").asString());
+    ui->lblADR2->setText(field("ADR2").asString());
+    ui->lblTEL->setText(field("TEL").asString());
+    ui->lblFAX->setText(field("FAX").asString());
+    ui->lblKEITAI->setText(field("KEITAI").asString());
+    ui->lblMAIL->setText(field("MAIL").asString());
+    ui->lblBIKO->setText(field("BIKO").asString());
+    ui->lblINSDTM->setText(StampText(field("INSDTM")));
+    ui->lblINSUSERID->setText(field("INSUSERID").asString());
+    ui->lblUPDDTM->setText(StampText(field("UPDDTM")));
+    ui->lblUPDUSERID->setText(field("UPDUSERID").asString());
+}
+
+void TFrmReKanja::pnlMainResize()
+{
+    const int w = ui->dbgMei->width() - 22;
+    int column = 0;
+    for (double share : kColumnShares)
+        ui->dbgMei->setColumnWidth(column++, int(w * share));
+    ui->dbgMei->setColumnWidth(column, int(w * kColumnShares[0]));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DbQuery.h"
+#include "FrmOBaseU.h"
+#include "DBGridEx.h"
+
+#include <memory>
+
+class RecordSetModel;
+
+namespace Ui {
+class TFrmReKanja;
+}
+
+// History of the patient master: every stored row, current, superseded and deleted, with
+// the details of the selected row.
+class TFrmReKanja : public TFrmOBase {
+    Q_OBJECT
+public:
+    explicit TFrmReKanja(QWidget *parent = nullptr);
+    ~TFrmReKanja() override;
+
+    // The patient number put into the filter on show; 0 shows every patient.
+    int _ID() const { return FintID; }
+    void set_ID(int id) { FintID = id; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void bbtnFilterClick();
+    void dbgMeiTitleClick(int column);
+    void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);
+    void ADOQMeiAfterScroll();
+    void pnlMainResize();
+
+    void InitGrid();
+    void OpenHistory();
+    void ApplyFilter();
+    void SortRows();
+
+    std::unique_ptr<Ui::TFrmReKanja> ui;
+    DbQuery ADOQMei;
+    RecordSetModel *dscMei;
+    QString FOldField;
+    bool FSortAsc = true;
+    int FintID = 0;
+};
+
+// The history window while its opener shows it.
+extern TFrmReKanja *FrmReKanja;
