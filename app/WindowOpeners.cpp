@@ -3,6 +3,7 @@
 #include "FrmImpEfileU.h"
 #include "FrmSelRecordU.h"
 #include "FrmMntKanjaU.h"
+#include "FrmSelKeikaU.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ TWindowOpeners MakeOpeners()
     openers.EfileImport = ShowEfileImport;
     openers.ReviewRecords = OpenReviewRecords;
     openers.PatientMaintenance = OpenMntKanja;
+    openers.ProgressRecords = OpenProgressRecords;
     return openers;
 }
 

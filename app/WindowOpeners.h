@@ -24,6 +24,8 @@ struct TWindowOpeners {
     std::function<void(QWidget *owner, int KNO, const QDate &DTE)> ExclusionDays;
     // The review-record report, opened from the record list for its case.
     std::function<void(QWidget *owner, int KNO)> ReviewRecordReport;
+    // The progress-record report, opened from the record list for its case.
+    std::function<void(QWidget *owner, int KNO)> ProgressRecordReport;
     // Draws the explanation document of a case and shows its preview.
     std::function<void(TFrmMain *main, int KNO)> ExplanationDocument;
 
