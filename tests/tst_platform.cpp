@@ -2,6 +2,7 @@
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "FileDialog.h"
 #include "DbError.h"
 #include "IniFile.h"
 #include "RecordSetModel.h"
@@ -36,7 +37,29 @@ private slots:
     void cp932RoundTripAndMapping();
     void cp932DecodeFileAndCuts();
     void trimKeepsIdeographicSpace();
+    void fileDialogFilters_data();
+    void fileDialogFilters();
 };
+
+void TstPlatform::fileDialogFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("pattern in the description") << QStringLiteral("患者情報CSV (*.csv)|*.csv")
+                                                << QStringLiteral("患者情報CSV (*.csv)");
+    QTest::newRow("pattern added") << QStringLiteral("Eファイル|En*") << QStringLiteral("Eファイル (En*)");
+    QTest::newRow("two filters, two patterns")
+        << QStringLiteral("テキスト|*.txt;*.csv|すべて (*.*)|*.*")
+        << QStringLiteral("テキスト (*.txt *.csv);;すべて (*.*)");
+    QTest::newRow("none") << QString() << QString();
+}
+
+void TstPlatform::fileDialogFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(TFileDialog::qtFilter(filter), qt);
+}
 
 void TstPlatform::positionalSql_data()
 {

@@ -1,0 +1,61 @@
+#include "FileDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace {
+
+TFileDialog::Script *g_script = nullptr;
+
+} // namespace
+
+QString TFileDialog::qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts.at(i);
+        const QString patterns = QString(parts.at(i + 1)).replace(u';', u' ');
+        // Qt reads the patterns from the description's parentheses.
+        out << (description.contains(u'(' + patterns + u')') ? description
+                                                               : description + QStringLiteral(" (") + patterns + u')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+bool TFileDialog::Execute(QWidget *parent)
+{
+    if (g_script) {
+        const QString path = g_script->take({m_kind, FileName, Filter});
+        if (path.isEmpty())
+            return false;
+        FileName = path;
+        return true;
+    }
+
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), Title, InitialDir, qtFilter(Filter));
+    dialog.setAcceptMode(m_kind == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(m_kind == Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!OverwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!FileName.isEmpty())
+        dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+TFileDialog::Script::Script() { g_script = this; }
+
+TFileDialog::Script::~Script()
+{
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+QString TFileDialog::Script::take(const Shown &shown)
+{
+    m_shown << shown;
+    return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+}

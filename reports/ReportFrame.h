@@ -1,0 +1,74 @@
+#pragma once
+
+#include "plSetPrinter.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class TCustomplPrev;
+class TFileDialog;
+
+// The skeleton that every printed document and report CSV of the application follows: the
+// report action, the preview component's settings, the printer set-up, the document
+// sequence and the CSV file conventions. Each report keeps its own rows, texts and layout.
+namespace ReportFrame {
+
+// The question every report asks before it runs.
+extern const QString RunQuestion;   // "実行しますか？"
+// The confirmation most CSV outputs show.
+extern const QString CsvDoneText;   // "出力しました。"
+// Bytes a name takes at most in a report's rows (32 full-width characters).
+constexpr int NameBytes = 64;
+
+// The stored settings of the preview component of every printing window: margins, buttons,
+// the preview window's place and look, paper colour, clipping, offsets and zoom.
+void InitPreview(TCustomplPrev &prev);
+
+// Question (Yes and No, information icon, headed with the application title); true for Yes.
+bool AskToRun(QWidget *owner, const QString &question = RunQuestion);
+// The no-data notice (information icon, OK).
+void ShowNoData(QWidget *owner, const QString &message);
+
+// The report action: the question, the loader (which fills the report's arrays and returns
+// the length of its main array), the no-data notice when that is 0, else the output.
+// Returns true when the output ran. Errors are not caught: they reach the application's
+// error display.
+bool RunReportAction(QWidget *owner, const std::function<qsizetype()> &load, const QString &noDataMessage,
+                     const std::function<void()> &output);
+
+// Every document starts from the system's default printer, A4 and the document's fixed
+// orientation, whatever the previous preview chose; the preview is titled with the document.
+void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientation orientation,
+                  const QString &title);
+
+// BeginDoc, the drawing, EndDoc and the modal preview. A drawing that fails still ends the
+// document and shows the pages drawn so far; then the failure goes on to the caller.
+void RunDocument(TCustomplPrev &prev, const std::function<void()> &draw);
+
+// A text as the lines of a flowed string list: split at CR LF, LF or CR; a break at the very
+// end starts no further line, and an empty text has no line.
+QStringList TextLines(const QString &text);
+
+// Text converted for a fixed-width field of a report row: the longest start of it that takes
+// at most maxBytes in the Windows Japanese code page (never half a character).
+QString AnsiCut(const QString &text, int maxBytes);
+inline QString NameCut(const QString &name) { return AnsiCut(name, NameBytes); }
+
+// A text field of a CSV line enclosed in double quotes as it stands.
+inline QString Quoted(const QString &text) { return u'"' + text + u'"'; }
+
+// Saves the lines in the Windows Japanese code page, without a byte order mark, with CR LF
+// after every line including the last; an existing file is replaced only by a complete
+// new one. A failure throws with the file name and the reason.
+void SaveCsvFile(const QStringList &lines, const QString &fileName);
+
+// The CSV writing: the lines are built under the hourglass cursor, the file is chosen with
+// the window's save dialog (before or after building, as the report has it), saved, and
+// doneMessage confirms. Cancelling writes nothing and says nothing; returns false then.
+enum class ChooseFile { BeforeLines, AfterLines };
+bool WriteCsv(QWidget *owner, TFileDialog &dialog, ChooseFile when, const std::function<void(QStringList &)> &build,
+              const QString &doneMessage = CsvDoneText);
+
+} // namespace ReportFrame
