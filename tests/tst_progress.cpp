@@ -1,5 +1,6 @@
 #include "CommonU.h"
 #include "DBGridEx.h"
+#include "DbError.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FrmInpKeikaU.h"
@@ -155,6 +156,7 @@ private slots:
     void questionsBeforeSaving();
     void noStopsSaving_data();
     void noStopsSaving();
+    void invalidTimeStopsSilently();
     void recorderWidthBinds_data();
     void recorderWidthBinds();
     void failedInsertStaysNew();
@@ -169,6 +171,7 @@ private slots:
     void closeQuestion();
     void exclusionDaysRefreshMarks();
 
+    void mainWindowOpensTheList();
     void listShowsRecordsAndOpensEntry();
     void listDeletes();
     void listPrintAndExclusionDays();
@@ -377,6 +380,22 @@ void TstProgress::noStopsSaving()
     QCOMPARE(surveyCount(c, 1), 1);
     if (recorder.isEmpty())
         QTRY_VERIFY(e.c<QLineEdit>("edtRECTANTO")->hasFocus());
+}
+
+// The same-minute check reads the time entry: the entry reports the fault itself, and the
+// register action ends without a further question or message.
+void TstProgress::invalidTimeStopsSilently()
+{
+    Entry e(1, 0);
+    auto *time = e.c<TplDateEdit>("dtpTIME");
+    time->setEditEmpty();
+    time->hourEdit()->setText(QStringLiteral("9"));
+    e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("a"));
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, e.save());
+    QCOMPARE(m_script->shown().size(), 1);
+    QCOMPARE(m_script->shown().first().caption, QStringLiteral("日付時刻入力"));
+    QVERIFY(e.w->isVisible());
+    QCOMPARE(surveyCount(m_dm->ADOCPOST, 1), 0);
 }
 
 void TstProgress::recorderWidthBinds_data()
@@ -665,6 +684,20 @@ void TstProgress::exclusionDaysRefreshMarks()
     e.setDate(QDate(2024, 1, 21));
     QVERIFY(!e.c<QLabel>("lblJOGAI")->isVisible());
     QVERIFY(e.c<QLabel>("lblJRIYU2")->isVisible());
+}
+
+void TstProgress::mainWindowOpensTheList()
+{
+    QString shownCase;
+    whenModal([&](QWidget *w) {
+        if (w == FrmSelKeika)
+            shownCase = child<QLabel>(w, QStringLiteral("lblSTRDTM"))->text();
+        w->close();
+    });
+    QWidget owner;
+    WindowOpeners().ProgressRecords(&owner, 2);
+    QCOMPARE(shownCase, QStringLiteral("2024年2月1日"));
+    QVERIFY(!FrmSelKeika);
 }
 
 void TstProgress::listShowsRecordsAndOpensEntry()
