@@ -4,6 +4,7 @@
 #include "FrmSelRecordU.h"
 #include "FrmMntKanjaU.h"
 #include "FrmSelKeikaU.h"
+#include "FrmOutCsvJDataU.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ TWindowOpeners MakeOpeners()
     openers.ReviewRecords = OpenReviewRecords;
     openers.PatientMaintenance = OpenMntKanja;
     openers.ProgressRecords = OpenProgressRecords;
+    openers.RestraintCsv = ShowRestraintCsv;
     return openers;
 }
 

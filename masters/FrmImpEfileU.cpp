@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QShowEvent>
@@ -120,13 +119,15 @@ QStringList readLines(const QString &path)
 TFrmImpEfile::TFrmImpEfile(QWidget *parent)
     : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), ADOQ(dmMAIN->ADOCPOST), ADOQR(dmMAIN->ADOCPOST),
       ADOQC(dmMAIN->ADOCPOST), ADOQDEL(dmMAIN->ADOCPOST), ADOQINS(dmMAIN->ADOCPOST),
-      ADOQUPD(dmMAIN->ADOCPOST)
+      ADOQUPD(dmMAIN->ADOCPOST), opdE(TFileDialog::Open)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("Ｅファイル取込処理"));
 
     ui->nedtAdd->setFigure(0);
     ui->nedtAdd->setMax(9000000000.0L);
+    opdE.Title = QStringLiteral("Eファイル指定");
+    opdE.Filter = QStringLiteral("Eファイル指定 (*.txt)|*.txt");
 
     auto *bbtnUpdate = new QPushButton(QStringLiteral("　取　込"));
     bbtnUpdate->setObjectName(QStringLiteral("bbtnUpdate"));
@@ -193,12 +194,8 @@ void TFrmImpEfile::InitQueries()
 
 void TFrmImpEfile::SpeedButton1Click()
 {
-    QFileDialog opdE(this, QStringLiteral("Eファイル指定"), QString(),
-                     QStringLiteral("Eファイル指定 (*.txt)"));
-    opdE.setAcceptMode(QFileDialog::AcceptOpen);
-    opdE.setFileMode(QFileDialog::ExistingFile);
-    if (opdE.exec() == QDialog::Accepted && !opdE.selectedFiles().isEmpty())
-        ui->edtPathE->setText(opdE.selectedFiles().constFirst());
+    if (opdE.Execute(this))
+        ui->edtPathE->setText(opdE.FileName);
 }
 
 bool TFrmImpEfile::CheckInput()

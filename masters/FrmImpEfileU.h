@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbQuery.h"
+#include "FileDialog.h"
 #include "FrmOBaseU.h"
 
 #include <QStringList>
@@ -50,6 +51,7 @@ private:
     DbQuery ADOQDEL;
     DbQuery ADOQINS;
     DbQuery ADOQUPD;
+    TFileDialog opdE; // existing files only
 };
 
 // The import window while its opener shows it.

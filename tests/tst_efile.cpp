@@ -2,6 +2,7 @@
 #include "DbConnection.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FileDialog.h"
 #include "FrmImpEfileU.h"
 #include "NumberEdit.h"
 #include "TestDatabase.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -136,6 +138,7 @@ private slots:
     void closeButtonStoresAddend();
     void escapeStoresNothing();
     void openerShowsTheWindow();
+    void fileButtonFillsThePath();
 
 private:
     QString writeFile(const QStringList &lines, const QString &name = QStringLiteral("En202403.txt"));
@@ -602,6 +605,24 @@ void TstEfile::openerShowsTheWindow()
     QCOMPARE(title, QStringLiteral("Ｅファイル取込処理"));
     QVERIFY(!FrmImpEfile);
     QCOMPARE(storedAddend(db()), QStringLiteral("42"));
+}
+
+
+void TstEfile::fileButtonFillsThePath()
+{
+    openWindow();
+    auto *path = child<QLineEdit>(m_window.get(), "edtPathE");
+    path->setText(QStringLiteral("before"));
+    TFileDialog::Script files;
+    files.answer(QString()); // cancelled
+    files.answer(QStringLiteral("/data/En202403.txt"));
+    child<QToolButton>(m_window.get(), "SpeedButton1")->click();
+    QCOMPARE(path->text(), QStringLiteral("before"));
+    child<QToolButton>(m_window.get(), "SpeedButton1")->click();
+    QCOMPARE(path->text(), QStringLiteral("/data/En202403.txt"));
+    QCOMPARE(files.shown().size(), 2);
+    QCOMPARE(files.shown().at(0).kind, TFileDialog::Open);
+    QCOMPARE(files.shown().at(0).filter, QStringLiteral("Eファイル指定 (*.txt)|*.txt"));
 }
 
 QTEST_MAIN(TstEfile)

@@ -1,0 +1,310 @@
+#include "FrmOutCsvJDataU.h"
+#include "ui_FrmOutCsvJDataU.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "ReportFrame.h"
+#include "ShadoLbl.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+
+TFrmOutCsvJData *FrmOutCsvJData = nullptr;
+
+const QString RestraintCsvHeader = QStringLiteral(
+    "\"日付\",\"患者番号\",\"患者氏名\",\"算定病棟コード\",\"除外対象入院料\",\"身体拘束実施\",\"身体拘束除外時理由\"");
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyyMMdd");
+const QString AllWards = QStringLiteral("全て");
+const int WardBytes = 10;
+
+// Clears the status line (and puts the progress back to its start) however a step ends.
+class StatusGuard {
+public:
+    StatusGuard(QLabel *status, QProgressBar *progress) : m_status(status), m_progress(progress) {}
+    ~StatusGuard()
+    {
+        m_status->clear();
+        if (m_progress)
+            m_progress->setValue(0);
+    }
+    StatusGuard(const StatusGuard &) = delete;
+    StatusGuard &operator=(const StatusGuard &) = delete;
+
+private:
+    QLabel *m_status;
+    QProgressBar *m_progress;
+};
+
+} // namespace
+
+QString RestraintRatioText(qint64 restDays, qint64 feeDays)
+{
+    if (restDays <= 0 || feeDays <= 0)
+        return QStringLiteral("0.0");
+    // Tenths of a percent, half rounded up, in whole numbers so that no exact half is lost
+    // to binary fractions.
+    const qint64 tenths = (restDays * 2000 + feeDays) / (feeDays * 2);
+    return QString::number(tenths / 10) + u'.' + QString::number(tenths % 10);
+}
+
+QString DayCountText(qint64 days)
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(days);
+}
+
+void DefaultPeriod(const QDate &today, QDate &from, QDate &to)
+{
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    to = firstOfMonth.addDays(-1);
+    from = firstOfMonth.addMonths(-3);
+}
+
+QString RestraintCsvLine(const TrecData &rec)
+{
+    QString restraint;
+    if (rec.REST)
+        restraint = rec.JOGAI ? QStringLiteral("実施除外") : QStringLiteral("実施");
+    QString reason;
+    if (rec.JRIYU == 1)
+        reason = QStringLiteral("拘束なし");
+    else if (rec.JRIYU == 2)
+        reason = QStringLiteral("アイウ該当");
+    using ReportFrame::Quoted;
+    return QStringList{rec.DTE.toString(QStringLiteral("yyyy/MM/dd")),
+                       QString::number(rec.ID),
+                       Quoted(rec.KNJNM),
+                       Quoted(rec.BYOCD),
+                       Quoted(rec.SANTEI ? QString() : QStringLiteral("除外算定")),
+                       Quoted(restraint),
+                       Quoted(reason)}
+        .join(u',');
+}
+
+TFrmOutCsvJData::TFrmOutCsvJData(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), ADOQ(dmMAIN->ADOCPOST), ADOQC(dmMAIN->ADOCPOST),
+      svdCsv(TFileDialog::Save)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("身体拘束情報CSV出力"));
+    ui->edtBYOCD->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui->edtBYOCD->installEventFilter(this);
+
+    auto *bbtnExec = new QPushButton(QStringLiteral("実　行"));
+    bbtnExec->setObjectName(QStringLiteral("bbtnExec"));
+    bbtnExec->setFixedSize(105, 35);
+    bbtnExec->setAutoDefault(false);
+    addBottomButton(bbtnExec);
+    connect(bbtnExec, &QPushButton::clicked, this, &TFrmOutCsvJData::bbtnExecClick);
+
+    svdCsv.FileName = QStringLiteral("身体拘束情報CSV.Csv");
+    svdCsv.Filter = QStringLiteral("身体拘束情報CSV (*.csv)|*.csv");
+    svdCsv.OverwritePrompt = true;
+
+    setFixedSize(528, 423);
+}
+
+TFrmOutCsvJData::~TFrmOutCsvJData() = default;
+
+void TFrmOutCsvJData::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TFrmOutCsvJData::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edtBYOCD && event->type() == QEvent::FocusOut)
+        edtBYOCDExit();
+    return TFrmOBase::eventFilter(watched, event);
+}
+
+void TFrmOutCsvJData::FormShow()
+{
+    InitQueries();
+}
+
+void TFrmOutCsvJData::InitQueries()
+{
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral("SELECT * FROM information_schema.tables"));
+    ADOQ.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    ADOQ.add(QStringLiteral("   AND table_name = 'M_BYOTO'"));
+    ADOQ.open();
+    ByoFlg = !ADOQ.isEmpty();
+    ADOQ.close();
+
+    // The case's last day as the case period has it: the day of ENDDTM for an ended case,
+    // else the planned ENDDATE, else open until 2100-01-01.
+    ADOQC.clear();
+    ADOQC.add(QStringLiteral("SELECT D.\"ID\",J.\"JRIYU\""));
+    ADOQC.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINT\" D"));
+    ADOQC.add(QStringLiteral("LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
+    ADOQC.add(QStringLiteral("WHERE D.\"ID\" = :ID"));
+    ADOQC.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
+    ADOQC.add(QStringLiteral("AND TO_TIMESTAMP(:DTE2,'YYYYMMDD') BETWEEN D.\"STRDATE\""));
+    ADOQC.add(QStringLiteral("AND CASE WHEN D.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
+    ADOQC.add(QStringLiteral("  ELSE TO_TIMESTAMP(TO_CHAR(D.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D.\"ENDDATE\" ELSE D.\"ENDDTM\" END) END"));
+
+    QDate from;
+    QDate to;
+    DefaultPeriod(QDate::currentDate(), from, to);
+    ui->dtpDteTo->setDate(to);
+    ui->dtpDteFr->setDate(from);
+}
+
+void TFrmOutCsvJData::edtBYOCDExit()
+{
+    const QString typed = ui->edtBYOCD->text();
+    const QString code = trimBlanks(typed);
+    if (code.isEmpty()) {
+        ui->lblBYONM->setText(AllWards);
+        return;
+    }
+    bool isNumber = false;
+    const int ward = code.toInt(&isNumber);
+    if (!ByoFlg || !isNumber) {
+        ui->lblBYONM->setText(typed);
+        return;
+    }
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_BYOTO\" WHERE \"BYOCD\" = :BYOCD"));
+    ADOQ.setInteger(QStringLiteral("BYOCD"), ward);
+    ADOQ.open();
+    ui->lblBYONM->setText(ADOQ.isEmpty() ? QString() : ADOQ.field(QStringLiteral("BYONM")).asString());
+    ADOQ.close();
+}
+
+void TFrmOutCsvJData::bbtnExecClick()
+{
+    if (ui->dtpDteFr->date() > ui->dtpDteTo->date()) {
+        Dialogs::warning(this, AppTitle, QStringLiteral("対象期間が開始日＞終了日になっています。"));
+        ui->dtpDteFr->setFocus();
+        return;
+    }
+    if (!ReportFrame::AskToRun(this))
+        return;
+    ui->pgbSts->show();
+    ExtractData();
+    ui->pgbSts->hide();
+    if (aryData.isEmpty()) {
+        ReportFrame::ShowNoData(this, QStringLiteral("対象データはありません。"));
+        return;
+    }
+    ui->pgbSts->show();
+    WriteCsv();
+    ui->pgbSts->hide();
+}
+
+void TFrmOutCsvJData::ExtractData()
+{
+    StatusGuard status(ui->lblMsg, ui->pgbSts);
+    CursorGuard wait;
+    ui->lblRESTDAY->clear();
+    ui->lblSANDAY->clear();
+    ui->lblPar->clear();
+    ui->lblMsg->setText(QStringLiteral("抽出開始"));
+
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral("SELECT D.*,Z.\"NAME\""));
+    ADOQ.add(QStringLiteral(" FROM \"OVO2\".\"D_SANTEI\" D"));
+    ADOQ.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
+    ADOQ.add(QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
+    const QString ward = trimBlanks(ui->edtBYOCD->text());
+    if (!ward.isEmpty()) {
+        ADOQ.add(QStringLiteral(" AND TRIM(D.\"BYOCD\") = :BYOCD"));
+        ADOQ.setText(QStringLiteral("BYOCD"), ward);
+    }
+    ADOQ.add(QStringLiteral(" ORDER BY D.\"DTE\", D.\"ID\""));
+    ADOQ.setText(QStringLiteral("DTEFR"), ui->dtpDteFr->date().toString(DateFormat));
+    ADOQ.setText(QStringLiteral("DTETO"), ui->dtpDteTo->date().toString(DateFormat));
+    ADOQ.open();
+
+    aryData.clear();
+    aryData.resize(ADOQ.recordCount());
+    ui->pgbSts->setMaximum(ADOQ.recordCount());
+    qint64 feeDays = 0;
+    qint64 restDays = 0;
+    int i = 0;
+    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next(), ++i) {
+        ui->pgbSts->setValue(i);
+        TrecData &rec = aryData[i];
+        rec.DTE = ADOQ.field(QStringLiteral("DTE")).asDate();
+        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
+        rec.KNJNM = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
+        rec.BYOCD = ReportFrame::AnsiCut(ADOQ.field(QStringLiteral("BYOCD")).asString(), WardBytes);
+        rec.SANTEI = ADOQ.field(QStringLiteral("JKBN")).asInteger() == 0;
+        rec.JOGAI = !rec.SANTEI;
+        rec.JRIYU = 0;
+        const TDayRestraint day = GetRestraintOfDay(rec.ID, rec.DTE);
+        rec.REST = day.covered;
+        if (day.reason1) {
+            rec.JOGAI = true;
+            rec.JRIYU = 1;
+        }
+        if (day.reason2) {
+            rec.JOGAI = true;
+            rec.JRIYU = 2;
+        }
+        if (rec.SANTEI)
+            ++feeDays;
+        if (rec.SANTEI && rec.REST && !rec.JOGAI)
+            ++restDays;
+    }
+    ADOQ.close();
+
+    ui->lblRESTDAY->setText(DayCountText(restDays));
+    ui->lblSANDAY->setText(DayCountText(feeDays));
+    ui->lblPar->setText(RestraintRatioText(restDays, feeDays));
+}
+
+TFrmOutCsvJData::TDayRestraint TFrmOutCsvJData::GetRestraintOfDay(qint64 id, const QDate &day)
+{
+    const QString dayText = day.toString(DateFormat);
+    ADOQC.setInt64(QStringLiteral("ID"), id);
+    ADOQC.setText(QStringLiteral("DTE1"), dayText);
+    ADOQC.setText(QStringLiteral("DTE2"), dayText);
+    ADOQC.open();
+    TDayRestraint result;
+    if (!ADOQC.isEmpty()) {
+        result.covered = true;
+        const int reason = ADOQC.field(QStringLiteral("JRIYU")).asInteger();
+        result.reason1 = reason == 1;
+        result.reason2 = reason == 2;
+    }
+    ADOQC.close();
+    return result;
+}
+
+void TFrmOutCsvJData::WriteCsv()
+{
+    // The lines are built under the wait cursor; the save dialog gets the normal one.
+    StatusGuard status(ui->lblMsg, nullptr);
+    ui->lblMsg->setText(QStringLiteral("CSVファイル出力中"));
+    ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
+        lines << RestraintCsvHeader;
+        for (int i = 0; i < aryData.size(); ++i) {
+            ui->pgbSts->setValue(i);
+            const TrecData &rec = aryData.at(i);
+            if (ui->cbJSANTEI->isChecked() && !rec.SANTEI)
+                continue;
+            lines << RestraintCsvLine(rec);
+        }
+    });
+}
+
+void ShowRestraintCsv(QWidget *owner)
+{
+    FrmOutCsvJData = new TFrmOutCsvJData(owner);
+    FrmOutCsvJData->exec();
+    delete FrmOutCsvJData;
+    FrmOutCsvJData = nullptr;
+}

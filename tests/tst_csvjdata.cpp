@@ -1,0 +1,617 @@
+#include "CommonU.h"
+#include "Cp932.h"
+#include "DbConnection.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FileDialog.h"
+#include "FrmOutCsvJDataU.h"
+#include "KovoApplication.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WakuLabel.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Question = QStringLiteral("実行しますか？");
+const QString Written = QStringLiteral("出力しました。");
+const QString NoData = QStringLiteral("対象データはありません。");
+const QString Header = QStringLiteral(
+    "\"日付\",\"患者番号\",\"患者氏名\",\"算定病棟コード\",\"除外対象入院料\",\"身体拘束実施\",\"身体拘束除外時理由\"");
+
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void exec(DbConnection &db, const QString &sql)
+{
+    DbQuery q(db);
+    q.add(sql);
+    q.execSQL();
+}
+
+void insertPatient(DbConnection &db, int id, int rno, int actkbn, int delkbn, const QString &name)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\",\"RNO\",\"ACTKBN\",\"DELKBN\",\"NAME\")"));
+    q.add(QStringLiteral("VALUES (:ID, :RNO, :ACT, :DEL, :NAME)"));
+    q.setInteger(QStringLiteral("ID"), id);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setInteger(QStringLiteral("ACT"), actkbn);
+    q.setInteger(QStringLiteral("DEL"), delkbn);
+    q.setText(QStringLiteral("NAME"), name);
+    q.execSQL();
+}
+
+// A restraint case; an empty planned end or end stands for none (the zero date).
+void insertCase(DbConnection &db, int kno, qint64 id, const QString &start, const QString &plannedEnd,
+                const QString &ended, int delkbn = 0)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINT\" (\"KNO\",\"ID\",\"DTE\",\"STRDATE\",\"STRTIME\",\"ENDDATE\","));
+    q.add(QStringLiteral("  \"ENDTIME\",\"ENDDTM\",\"DELKBN\",\"INSDTM\")"));
+    q.add(QStringLiteral("VALUES (:KNO, :ID, TO_TIMESTAMP(:STR,'YYYYMMDD'), TO_TIMESTAMP(:STR,'YYYYMMDD'), -1,"));
+    q.add(QStringLiteral("  TO_TIMESTAMP(:PLAN,'YYYYMMDD'), -1, TO_TIMESTAMP(:ENDED,'YYYYMMDDHH24MI'), :DEL, NOW())"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setText(QStringLiteral("STR"), start);
+    q.setText(QStringLiteral("PLAN"), plannedEnd.isEmpty() ? QStringLiteral("18991230") : plannedEnd);
+    q.setText(QStringLiteral("ENDED"), ended.isEmpty() ? QStringLiteral("189912300000") : ended);
+    q.setInteger(QStringLiteral("DEL"), delkbn);
+    q.execSQL();
+}
+
+void insertExclusionDay(DbConnection &db, int kno, const QString &day, int reason)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\",\"DTE\",\"JRIYU\",\"INSDTM\")"));
+    q.add(QStringLiteral("VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, NOW())"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setText(QStringLiteral("DTE"), day);
+    q.setInteger(QStringLiteral("JRIYU"), reason);
+    q.execSQL();
+}
+
+// A fee day; jkbn -1 leaves JKBN NULL.
+void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, const QString &ward = QStringLiteral("3"))
+{
+    DbQuery q(db);
+    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\",\"DTE\",\"JKBN\",\"BYOCD\")"));
+    q.add(QStringLiteral("VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JKBN, :BYOCD)"));
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setText(QStringLiteral("DTE"), day);
+    if (jkbn < 0)
+        q.setNull(QStringLiteral("JKBN"), DbQuery::Type::Integer);
+    else
+        q.setInteger(QStringLiteral("JKBN"), jkbn);
+    q.setText(QStringLiteral("BYOCD"), ward);
+    q.execSQL();
+}
+
+} // namespace
+
+class TstCsvJData : public QObject {
+    Q_OBJECT
+private slots:
+    void ratioText_data();
+    void ratioText();
+    void dayCountText_data();
+    void dayCountText();
+    void defaultPeriod_data();
+    void defaultPeriod();
+
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void showingProposesThreeMonths();
+    void caseCoversDays_data();
+    void caseCoversDays();
+    void figures_data();
+    void figures();
+    void csvFileAndExcludedDays();
+    void wardFilter_data();
+    void wardFilter();
+    void wardName_data();
+    void wardName();
+    void reversedPeriodRefused();
+    void answerNoRunsNothing();
+    void cancelledSaveWritesNothing();
+    void failedExtractionReachesTheErrorDisplay();
+    void openerShowsTheWindow();
+
+private:
+    void openWindow();
+    void setPeriod(const QDate &from, const QDate &to);
+    // Runs the export, answering Yes and saving to the fixture file; the file's lines
+    // (without their CR LF), or the failure.
+    QStringList runExport(bool save = true);
+    DbConnection &db() { return m_dm->ADOCPOST; }
+    QString figure(const char *name) { return child<QLabel>(m_window.get(), name)->text(); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TFrmOutCsvJData> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Dialogs::Script> m_dialogs;
+    std::unique_ptr<TFileDialog::Script> m_files;
+};
+
+void TstCsvJData::ratioText_data()
+{
+    QTest::addColumn<qint64>("rest");
+    QTest::addColumn<qint64>("fee");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("3 of 9") << qint64(3) << qint64(9) << "33.3";
+    QTest::newRow("1 of 8") << qint64(1) << qint64(8) << "12.5";
+    QTest::newRow("1 of 16, half up") << qint64(1) << qint64(16) << "6.3";
+    QTest::newRow("1 of 80, exact half not lost") << qint64(1) << qint64(80) << "1.3";
+    QTest::newRow("1 of 6") << qint64(1) << qint64(6) << "16.7";
+    QTest::newRow("2 of 3") << qint64(2) << qint64(3) << "66.7";
+    QTest::newRow("all") << qint64(1234) << qint64(1234) << "100.0";
+    QTest::newRow("0.05 rounds up") << qint64(1) << qint64(2000) << "0.1";
+    QTest::newRow("just under 0.05") << qint64(1) << qint64(2001) << "0.0";
+    QTest::newRow("no restraint days") << qint64(0) << qint64(5) << "0.0";
+    QTest::newRow("no fee days") << qint64(0) << qint64(0) << "0.0";
+}
+
+void TstCsvJData::ratioText()
+{
+    QFETCH(qint64, rest);
+    QFETCH(qint64, fee);
+    QFETCH(QString, text);
+    QCOMPARE(RestraintRatioText(rest, fee), text);
+}
+
+void TstCsvJData::dayCountText_data()
+{
+    QTest::addColumn<qint64>("days");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0";
+    QTest::newRow("three digits") << qint64(999) << "999";
+    QTest::newRow("thousands") << qint64(1234) << "1,234";
+    QTest::newRow("millions") << qint64(1234567) << "1,234,567";
+}
+
+void TstCsvJData::dayCountText()
+{
+    QFETCH(qint64, days);
+    QFETCH(QString, text);
+    QCOMPARE(DayCountText(days), text);
+}
+
+void TstCsvJData::defaultPeriod_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("mid May") << QDate(2024, 5, 15) << QDate(2024, 2, 1) << QDate(2024, 4, 30);
+    QTest::newRow("first of a month") << QDate(2024, 3, 1) << QDate(2023, 12, 1) << QDate(2024, 2, 29);
+    QTest::newRow("January, over the year") << QDate(2024, 1, 31) << QDate(2023, 10, 1) << QDate(2023, 12, 31);
+    QTest::newRow("last of a month") << QDate(2023, 3, 31) << QDate(2022, 12, 1) << QDate(2023, 2, 28);
+}
+
+void TstCsvJData::defaultPeriod()
+{
+    QFETCH(QDate, today);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QDate f;
+    QDate t;
+    DefaultPeriod(today, f, t);
+    QCOMPARE(f, from);
+    QCOMPARE(t, to);
+}
+
+void TstCsvJData::initTestCase()
+{
+    Dialogs::setApplicationTitle(AppTitle); // as the program sets it at start
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                        m_db->name());
+}
+
+void TstCsvJData::cleanupTestCase()
+{
+    m_dm.reset();
+    dmMAIN = nullptr;
+    m_db.reset();
+}
+
+void TstCsvJData::init()
+{
+    for (const char *table : {"D_SANTEI", "D_RESTRAINT", "D_RESTRAINTJOGAI", "M_KANJA"})
+        exec(db(), QStringLiteral("DELETE FROM \"OVO2\".\"%1\"").arg(QLatin1String(table)));
+    exec(db(), QStringLiteral("DROP TABLE IF EXISTS \"OVO2\".\"M_BYOTO\""));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<Dialogs::Script>();
+    m_files = std::make_unique<TFileDialog::Script>();
+}
+
+void TstCsvJData::cleanup()
+{
+    m_window.reset();
+    m_files.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+}
+
+void TstCsvJData::openWindow()
+{
+    m_window = std::make_unique<TFrmOutCsvJData>();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TstCsvJData::setPeriod(const QDate &from, const QDate &to)
+{
+    child<QDateEdit>(m_window.get(), "dtpDteFr")->setDate(from);
+    child<QDateEdit>(m_window.get(), "dtpDteTo")->setDate(to);
+}
+
+QStringList TstCsvJData::runExport(bool save)
+{
+    if (!m_window)
+        openWindow();
+    const QString file = m_dir->filePath(QStringLiteral("out.csv"));
+    QFile::remove(file);
+    m_dialogs->clear();
+    m_files->answer(save ? file : QString());
+    child<QPushButton>(m_window.get(), "bbtnExec")->click();
+    if (!QFile::exists(file))
+        return {};
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    if (!bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringLiteral("<not CP932 lines ending in CR LF>")};
+    QStringList lines = Cp932::decode(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+void TstCsvJData::showingProposesThreeMonths()
+{
+    openWindow();
+    QDate from;
+    QDate to;
+    DefaultPeriod(QDate::currentDate(), from, to);
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDteFr")->date(), from);
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDteTo")->date(), to);
+    QCOMPARE(child<TWakuLabel>(m_window.get(), "lblBYONM")->text(), QStringLiteral("全て"));
+    QCOMPARE(child<QLabel>(m_window.get(), "slblTitle")->text(), QStringLiteral("身体拘束情報CSV出力"));
+    QCOMPARE(m_window->windowTitle(), AppTitle);
+    QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
+    QVERIFY(!child<QLineEdit>(m_window.get(), "edtBYOCD")->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+void TstCsvJData::caseCoversDays_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("plannedEnd");
+    QTest::addColumn<QString>("ended");
+    QTest::addColumn<int>("delkbn");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<QStringList>("covered"); // the CSV's restraint column per day
+
+    QTest::newRow("ended on the 10th at 15:00, planned for the 20th")
+        << "20240301" << "20240320" << "202403101500" << 0
+        << QStringList{"20240229", "20240301", "20240310", "20240311", "20240320"}
+        << QStringList{"", "実施", "実施", "", ""};
+    QTest::newRow("ended late in the day without a planned end")
+        << "20240301" << "" << "202403102359" << 0 << QStringList{"20240310", "20240311"}
+        << QStringList{"実施", ""};
+    QTest::newRow("planned, not ended: through the planned day")
+        << "20240301" << "20240320" << "" << 0 << QStringList{"20240320", "20240321"}
+        << QStringList{"実施", ""};
+    QTest::newRow("open: until 2100-01-01")
+        << "20240301" << "" << "" << 0 << QStringList{"20240301", "20991231", "21000101", "21000102"}
+        << QStringList{"実施", "実施", "実施", ""};
+    QTest::newRow("deleted case covers nothing")
+        << "20240301" << "" << "" << 1 << QStringList{"20240301", "20240302"} << QStringList{"", ""};
+}
+
+void TstCsvJData::caseCoversDays()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, plannedEnd);
+    QFETCH(QString, ended);
+    QFETCH(int, delkbn);
+    QFETCH(QStringList, days);
+    QFETCH(QStringList, covered);
+    insertPatient(db(), 1, 1, 1, 0, QStringLiteral("山田太郎"));
+    insertCase(db(), 1, 1, start, plannedEnd, ended, delkbn);
+    insertCase(db(), 2, 2, QStringLiteral("20240101"), QString(), QString()); // another patient's case
+    for (const QString &day : days)
+        insertFeeDay(db(), 1, day, 0);
+    openWindow();
+    setPeriod(QDate(2024, 2, 1), QDate(2100, 12, 31));
+    const QStringList lines = runExport();
+    QCOMPARE(lines.size(), days.size() + 1);
+    QStringList restraint;
+    for (const QString &line : lines.mid(1))
+        restraint << line.split(u',').value(5).remove(u'"');
+    QCOMPARE(restraint, covered);
+}
+
+void TstCsvJData::figures_data()
+{
+    QTest::addColumn<int>("restraintDays");
+    QTest::addColumn<int>("feeDays");
+    QTest::addColumn<QStringList>("shown"); // restraint days, fee days, ratio
+    QTest::newRow("3 of 9") << 3 << 9 << QStringList{"3", "9", "33.3"};
+    QTest::newRow("1 of 8") << 1 << 8 << QStringList{"1", "8", "12.5"};
+    QTest::newRow("1 of 16") << 1 << 16 << QStringList{"1", "16", "6.3"};
+    QTest::newRow("none") << 0 << 5 << QStringList{"0", "5", "0.0"};
+}
+
+void TstCsvJData::figures()
+{
+    QFETCH(int, restraintDays);
+    QFETCH(int, feeDays);
+    QFETCH(QStringList, shown);
+    // Patient 1 is restrained from March 1st; patient 2 never. Each has fee days from the 1st.
+    insertCase(db(), 1, 1, QStringLiteral("20240301"), QString(), QString());
+    const QDate first(2024, 3, 1);
+    for (int i = 0; i < restraintDays; ++i)
+        insertFeeDay(db(), 1, first.addDays(i).toString(QStringLiteral("yyyyMMdd")), 0);
+    for (int i = 0; i < feeDays - restraintDays; ++i)
+        insertFeeDay(db(), 2, first.addDays(i).toString(QStringLiteral("yyyyMMdd")), 0);
+    openWindow();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    QCOMPARE(runExport().size(), feeDays + 1);
+    QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}), shown);
+    QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
+}
+
+void TstCsvJData::csvFileAndExcludedDays()
+{
+    insertPatient(db(), 1, 1, 0, 0, QStringLiteral("旧姓太郎"));
+    insertPatient(db(), 1, 2, 1, 0, QStringLiteral("山田太郎"));
+    insertPatient(db(), 2, 1, 0, 1, QStringLiteral("削除患者"));
+    const QString longName = QString(40, QChar(0x3042)); // 40 full-width characters
+    insertPatient(db(), 3, 1, 1, 0, longName);
+    insertPatient(db(), 4, 1, 1, 0, QStringLiteral("佐藤,花子"));
+    insertCase(db(), 1, 1, QStringLiteral("20240301"), QString(), QString());
+    insertCase(db(), 2, 4, QStringLiteral("20240301"), QString(), QString());
+    insertExclusionDay(db(), 1, QStringLiteral("20240303"), 2);
+    insertExclusionDay(db(), 1, QStringLiteral("20240304"), 1);
+    insertExclusionDay(db(), 2, QStringLiteral("20240303"), 1); // patient 4's own case
+    insertFeeDay(db(), 1, QStringLiteral("20240229"), 0);       // before the period
+    insertFeeDay(db(), 1, QStringLiteral("20240301"), 0);
+    insertFeeDay(db(), 1, QStringLiteral("20240302"), 1);       // excluded fee day, covered
+    insertFeeDay(db(), 1, QStringLiteral("20240303"), 0);       // exclusion reason 2
+    insertFeeDay(db(), 1, QStringLiteral("20240304"), 0);       // exclusion reason 1
+    insertFeeDay(db(), 9, QStringLiteral("20240304"), 0, QStringLiteral(" 5 ")); // not in the master
+    insertFeeDay(db(), 2, QStringLiteral("20240305"), -1);      // deleted patient, JKBN NULL
+    insertFeeDay(db(), 3, QStringLiteral("20240305"), 1, QStringLiteral("東3"));
+    insertFeeDay(db(), 4, QStringLiteral("20240305"), 0);
+    insertFeeDay(db(), 1, QStringLiteral("20240401"), 0);       // after the period
+
+    openWindow();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString cut = QString(32, QChar(0x3042));
+    const QStringList all{
+        Header,
+        "2024/03/01,1,\"山田太郎\",\"3\",\"\",\"実施\",\"\"",
+        "2024/03/02,1,\"山田太郎\",\"3\",\"除外算定\",\"実施除外\",\"\"",
+        "2024/03/03,1,\"山田太郎\",\"3\",\"\",\"実施除外\",\"アイウ該当\"",
+        "2024/03/04,1,\"山田太郎\",\"3\",\"\",\"実施除外\",\"拘束なし\"",
+        "2024/03/04,9,\"\",\" 5 \",\"\",\"\",\"\"",
+        "2024/03/05,2,\"\",\"3\",\"\",\"\",\"\"",
+        "2024/03/05,3,\"" + cut + "\",\"東3\",\"除外算定\",\"\",\"\"",
+        "2024/03/05,4,\"佐藤,花子\",\"3\",\"\",\"実施\",\"\"",
+    };
+    QCOMPARE(runExport(), all);
+    QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
+    QCOMPARE(m_dialogs->shown().at(1).icon, Dialogs::Icon::Information);
+    QCOMPARE(m_dialogs->shown().at(1).caption, AppTitle);
+    QCOMPARE(m_files->shown().size(), 1);
+    QCOMPARE(m_files->shown().at(0).kind, TFileDialog::Save);
+    QCOMPARE(m_files->shown().at(0).fileName, QStringLiteral("身体拘束情報CSV.Csv"));
+    QCOMPARE(m_files->shown().at(0).filter, QStringLiteral("身体拘束情報CSV (*.csv)|*.csv"));
+    // Fee days 01, 03, 04 (twice), 05 (twice); restraint days 01 and patient 4's 05.
+    QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
+             (QStringList{"2", "6", "33.3"}));
+    QCOMPARE(figure("lblMsg"), QString());
+    QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
+
+    // Ticked, the excluded fee days stay out of the file and the figures stay.
+    child<QCheckBox>(m_window.get(), "cbJSANTEI")->setChecked(true);
+    QStringList kept = all;
+    kept.removeAt(7);
+    kept.removeAt(2);
+    QCOMPARE(runExport(), kept);
+    QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
+             (QStringList{"2", "6", "33.3"}));
+}
+
+void TstCsvJData::wardFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<qint64>>("patients"); // whose fee days are written, in order
+    QTest::newRow("empty selects all") << "" << QList<qint64>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("blanks select all") << "  " << QList<qint64>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("3 matches trimmed codes only") << "3" << QList<qint64>{1, 2};
+    QTest::newRow("typed with blanks") << " 3 " << QList<qint64>{1, 2};
+    QTest::newRow("compared as text") << "03" << QList<qint64>{3};
+    QTest::newRow("letters") << "A3" << QList<qint64>{5};
+    QTest::newRow("quote is only a character") << "3'" << QList<qint64>{6};
+    QTest::newRow("no such ward") << "9" << QList<qint64>{};
+}
+
+void TstCsvJData::wardFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<qint64>, patients);
+    const QStringList wards{"3", " 3 ", "03", "31", "A3", "3'"};
+    for (int i = 0; i < wards.size(); ++i)
+        insertFeeDay(db(), i + 1, QStringLiteral("20240310"), 0, wards.at(i));
+    openWindow();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    child<QLineEdit>(m_window.get(), "edtBYOCD")->setText(typed);
+    const QStringList lines = runExport();
+    QList<qint64> written;
+    for (const QString &line : lines.mid(1))
+        written << line.split(u',').value(1).toLongLong();
+    QCOMPARE(written, patients);
+    if (patients.isEmpty()) {
+        QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
+        QCOMPARE(m_dialogs->shown().at(1).icon, Dialogs::Icon::Information);
+        QVERIFY(m_files->shown().isEmpty());
+        QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
+                 (QStringList{"0", "0", "0.0"}));
+    }
+}
+
+void TstCsvJData::wardName_data()
+{
+    QTest::addColumn<bool>("wardMaster");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("name of ward 3") << true << "3" << "東３階病棟";
+    QTest::newRow("blanks around the number") << true << " 3 " << "東３階病棟";
+    QTest::newRow("not a number: as typed") << true << "A3" << "A3";
+    QTest::newRow("no such ward: nothing") << true << "99" << "";
+    QTest::newRow("empty: all") << true << "" << "全て";
+    QTest::newRow("blanks: all") << true << "  " << "全て";
+    QTest::newRow("without the ward master: as typed") << false << "3" << "3";
+    QTest::newRow("without the ward master, empty") << false << "" << "全て";
+}
+
+void TstCsvJData::wardName()
+{
+    QFETCH(bool, wardMaster);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    if (wardMaster) {
+        exec(db(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" integer, \"BYONM\" varchar(40))"));
+        exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES (3, '東３階病棟'), (4, '西４階病棟')"));
+    }
+    openWindow();
+    auto *edit = child<QLineEdit>(m_window.get(), "edtBYOCD");
+    auto *label = child<TWakuLabel>(m_window.get(), "lblBYONM");
+    label->setText(QStringLiteral("before"));
+    edit->setFocus();
+    edit->setText(typed);
+    child<QCheckBox>(m_window.get(), "cbJSANTEI")->setFocus();
+    QCOMPARE(label->text(), shown);
+}
+
+void TstCsvJData::reversedPeriodRefused()
+{
+    insertFeeDay(db(), 1, QStringLiteral("20240310"), 0);
+    openWindow();
+    setPeriod(QDate(2024, 3, 11), QDate(2024, 3, 10));
+    child<QCheckBox>(m_window.get(), "cbJSANTEI")->setFocus();
+    QCOMPARE(runExport(), QStringList());
+    QCOMPARE(m_dialogs->texts(), QStringList{"対象期間が開始日＞終了日になっています。"});
+    QCOMPARE(m_dialogs->shown().at(0).caption, AppTitle);
+    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(QApplication::focusWidget(), child<QDateEdit>(m_window.get(), "dtpDteFr"));
+    QCOMPARE(figure("lblSANDAY"), QString());
+
+    // One day is a period.
+    setPeriod(QDate(2024, 3, 10), QDate(2024, 3, 10));
+    QCOMPARE(runExport().size(), 2);
+}
+
+void TstCsvJData::answerNoRunsNothing()
+{
+    insertFeeDay(db(), 1, QStringLiteral("20240310"), 0);
+    openWindow();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    m_dialogs->answer(false);
+    QCOMPARE(runExport(), QStringList());
+    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(m_dialogs->shown().at(0).buttons.size(), 2);
+    QVERIFY(m_files->shown().isEmpty());
+    QCOMPARE(figure("lblSANDAY"), QString());
+}
+
+void TstCsvJData::cancelledSaveWritesNothing()
+{
+    insertFeeDay(db(), 1, QStringLiteral("20240310"), 0);
+    openWindow();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    QCOMPARE(runExport(false), QStringList());
+    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QCOMPARE(m_files->shown().size(), 1);
+    QCOMPARE(figure("lblSANDAY"), QStringLiteral("1"));
+    QCOMPARE(figure("lblMsg"), QString());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
+}
+
+void TstCsvJData::failedExtractionReachesTheErrorDisplay()
+{
+    insertFeeDay(db(), 1, QStringLiteral("20240310"), 0);
+    openWindow();
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    QCOMPARE(runExport().size(), 2);
+    exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT\" RENAME TO \"D_RESTRAINT_AWAY\""));
+    m_dialogs->clear();
+    // A real click, so that the failure travels through the application's event handling.
+    QTest::mouseClick(child<QPushButton>(m_window.get(), "bbtnExec"), Qt::LeftButton);
+    exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT_AWAY\" RENAME TO \"D_RESTRAINT\""));
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(m_dialogs->shown().at(0).text, Question);
+    QVERIFY2(m_dialogs->shown().at(1).text.contains(QStringLiteral("D_RESTRAINT")),
+             qPrintable(m_dialogs->shown().at(1).text));
+    QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
+             (QStringList{"", "", ""}));
+    QCOMPARE(figure("lblMsg"), QString());
+    QCOMPARE(child<QProgressBar>(m_window.get(), "pgbSts")->value(), 0);
+    QVERIFY(child<QProgressBar>(m_window.get(), "pgbSts")->isVisible()); // until the next run
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_files->shown().size() == 1); // only the earlier run's
+
+    QCOMPARE(runExport().size(), 2);
+    QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
+}
+
+void TstCsvJData::openerShowsTheWindow()
+{
+    QVERIFY(WindowOpeners().RestraintCsv);
+    QString title;
+    bool registered = false;
+    whenModal([&](QWidget *w) {
+        title = child<QLabel>(w, "slblTitle")->text();
+        registered = FrmOutCsvJData == w;
+        w->close();
+    });
+    WindowOpeners().RestraintCsv(nullptr);
+    QCOMPARE(title, QStringLiteral("身体拘束情報CSV出力"));
+    QVERIFY(registered);
+    QVERIFY(!FrmOutCsvJData);
+}
+
+int main(int argc, char **argv)
+{
+    // The application object shows what an action lets through, as the program's does.
+    KovoApplication app(argc, argv);
+    TstCsvJData test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_csvjdata.moc"
