@@ -12,11 +12,11 @@
 #include "UntDM.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 #include <stdexcept>
 
 TFrmImpEfile *FrmImpEfile = nullptr;
