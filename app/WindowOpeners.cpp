@@ -5,6 +5,8 @@
 #include "FrmMntKanjaU.h"
 #include "FrmSelKeikaU.h"
 #include "FrmOutCsvJDataU.h"
+#include "FrmBackUpU.h"
+#include "FrmRestoreU.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ TWindowOpeners MakeOpeners()
     openers.PatientMaintenance = OpenMntKanja;
     openers.ProgressRecords = OpenProgressRecords;
     openers.RestraintCsv = ShowRestraintCsv;
+    openers.Backup = ShowBackUp;
+    openers.Restore = ShowRestore;
     return openers;
 }
 

@@ -1,0 +1,140 @@
+#include "FrmBackUpU.h"
+#include "ui_FrmBackUpU.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "ShadoLbl.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace {
+
+const QString kCaption = QStringLiteral("バックアップ");
+
+} // namespace
+
+TFrmBackUp::TFrmBackUp(QWidget *parent)
+    : TFrmPgClient(parent), ui(new Ui::TFrmBackUp),
+      bbtnBackUp(BandButton(QStringLiteral("　実　行"), QStringLiteral("bbtnBackUp"))),
+      bbtnParamSave(BandButton(QStringLiteral("　保　存"), QStringLiteral("bbtnParamSave")))
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("データベースバックアップ"));
+    addBottomButton(bbtnBackUp);
+    addBottomButton(bbtnParamSave);
+    setFixedSize(509, 383);
+    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath,
+                 ui->cbPostVer, bbtnBackUp});
+    connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmBackUp::epbExePathClick);
+    connect(ui->spbOutPath, &QToolButton::clicked, this, &TFrmBackUp::spbOutPathClick);
+    connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmBackUp::bbtnParamSaveClick);
+    connect(bbtnBackUp, &QPushButton::clicked, this, &TFrmBackUp::bbtnBackUpClick);
+}
+
+TFrmBackUp::~TFrmBackUp() = default;
+
+void TFrmBackUp::showEvent(QShowEvent *event)
+{
+    TFrmPgClient::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TFrmBackUp::FormShow()
+{
+    LoadSettings();
+}
+
+void TFrmBackUp::LoadSettings()
+{
+    LoadConnectionSettings(QStringLiteral("PGDUMP"));
+    QString outPath = ui->edtOutPath->text();
+    if (ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("OUTPATH"), outPath))
+        ui->edtOutPath->setText(outPath);
+}
+
+void TFrmBackUp::epbExePathClick()
+{
+    QFileDialog opdExe(this, QStringLiteral("pg_dump.exe指定"));
+    opdExe.setObjectName(QStringLiteral("opdExe"));
+    opdExe.setFileMode(QFileDialog::ExistingFile);
+    opdExe.setNameFilter(QStringLiteral("pg_dump (pg_dump)"));
+    if (opdExe.exec() == QDialog::Accepted && !opdExe.selectedFiles().isEmpty())
+        ui->edtExePath->setText(opdExe.selectedFiles().constFirst());
+}
+
+void TFrmBackUp::spbOutPathClick()
+{
+    QFileDialog folder(this);
+    folder.setObjectName(QStringLiteral("dlgOutPath"));
+    folder.setFileMode(QFileDialog::Directory);
+    folder.setOption(QFileDialog::ShowDirsOnly);
+    folder.setDirectory(FstrOutPath);
+    if (folder.exec() != QDialog::Accepted || folder.selectedFiles().isEmpty())
+        return;
+    QString path = folder.selectedFiles().constFirst();
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    FstrOutPath = path;
+    ui->edtOutPath->setText(path);
+}
+
+void TFrmBackUp::bbtnParamSaveClick()
+{
+    SaveConnectionSettings(QStringLiteral("PGDUMP"));
+    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("OUTPATH"), ui->edtOutPath->text());
+    Dialogs::information(this, kCaption, QStringLiteral("設定保存しました。"));
+}
+
+bool TFrmBackUp::CheckInput()
+{
+    if (!CheckConnectionInput(kCaption, QStringLiteral("pg_dump.exeが未指定です。"),
+                              QStringLiteral("pg_dump.exeの指定が間違っています。")))
+        return false;
+    if (ui->edtOutPath->text().isEmpty()) {
+        refuse(kCaption, ui->edtOutPath, QStringLiteral("バックアップ保存先を指定してください。"));
+        return false;
+    }
+    if (!QFileInfo(ui->edtOutPath->text() + u'/').isDir()) {
+        refuse(kCaption, ui->edtOutPath, QStringLiteral("バックアップ保存先が存在しません。"));
+        return false;
+    }
+    return true;
+}
+
+void TFrmBackUp::bbtnBackUpClick()
+{
+    if (!CheckInput())
+        return;
+    if (!Dialogs::question(this, kCaption, QStringLiteral("実行してよろしいですか？"), Dialogs::Icon::Information))
+        return;
+    RunBackup();
+}
+
+void TFrmBackUp::RunBackup()
+{
+    WritePgPass();
+    const QString BackupFile = BackupFilePath(ui->edtOutPath->text(), GetServerDateTime());
+    const QStringList arguments = PgDumpArguments(Connection(), BackupFile, ui->cbPostVer->isChecked());
+
+    RunningGuard running(this);
+    const QString failure = RunClient(arguments);
+    if (failure.isEmpty()) {
+        Dialogs::information(this, kCaption, QStringLiteral("バックアップ終了しました。"));
+        return;
+    }
+    // What pg_dump left behind is no backup; it must not be taken for one.
+    QFile::remove(BackupFile);
+    Dialogs::warning(this, kCaption, QStringLiteral("バックアップに失敗しました。\r\n") + failure);
+}
+
+void ShowBackUp(QWidget *owner)
+{
+    TFrmBackUp frm(owner);
+    frm.exec();
+}

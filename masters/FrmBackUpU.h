@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FrmPgClientU.h"
+
+#include <memory>
+
+namespace Ui {
+class TFrmBackUp;
+}
+
+// Backs the schema "OVO2" (or, for old servers, the whole database) up with pg_dump into
+// the file OVO2<server time>.backup of a chosen folder.
+class TFrmBackUp : public TFrmPgClient {
+    Q_OBJECT
+public:
+    explicit TFrmBackUp(QWidget *parent = nullptr);
+    ~TFrmBackUp() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void epbExePathClick();
+    void spbOutPathClick();
+    void bbtnParamSaveClick();
+    void bbtnBackUpClick();
+
+    void LoadSettings();
+    bool CheckInput();
+    void RunBackup();
+
+    std::unique_ptr<Ui::TFrmBackUp> ui;
+    QPushButton *bbtnBackUp;
+    QPushButton *bbtnParamSave;
+    QString FstrOutPath; // the folder chosen last
+    bool FShown = false;
+};
+
+// Opens the backup window modally.
+void ShowBackUp(QWidget *owner);

@@ -1,0 +1,156 @@
+#include "FrmPgClientU.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "SecretStore.h"
+#include "TextTrim.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kSection = QStringLiteral("BACKUP");
+// The password lives in the desktop keyring; only where none answers does it stay in the
+// user-only settings file.
+const QString kPassSecret = QStringLiteral("BACKUP/PASS");
+
+} // namespace
+
+TFrmPgClient::TFrmPgClient(QWidget *parent) : TFrmOBase(parent) {}
+
+QPushButton *TFrmPgClient::BandButton(const QString &text, const QString &name)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFixedSize(105, 35);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void TFrmPgClient::LoadConnectionSettings(const QString &exeKey)
+{
+    const auto load = [](const QString &key, QLineEdit *edit) {
+        QString value = edit->text();
+        if (ReadIniString(kSection, key, value))
+            edit->setText(value);
+    };
+    load(QStringLiteral("SERVER"), c.edtServer);
+    load(QStringLiteral("DB"), c.edtDb);
+    load(QStringLiteral("PORT"), c.edtPort);
+    load(QStringLiteral("USER"), c.edtUser);
+    load(QStringLiteral("PASS"), c.edtPass);
+    load(exeKey, c.edtExePath);
+    int postVer = 0;
+    if (ReadIniInteger(kSection, QStringLiteral("POSTVER"), postVer))
+        c.cbPostVer->setChecked(postVer == 1);
+    if (c.edtDb->text().isEmpty())
+        c.edtDb->setText(QStringLiteral("postgres"));
+    if (c.edtPort->text().isEmpty())
+        c.edtPort->setText(QStringLiteral("5432"));
+    QString secret;
+    if (c.edtPass->text().isEmpty() && SecretStore::read(kPassSecret, secret) == SecretStore::Result::Ok)
+        c.edtPass->setText(secret);
+}
+
+void TFrmPgClient::SaveConnectionSettings(const QString &exeKey)
+{
+    WriteIniString(kSection, QStringLiteral("SERVER"), c.edtServer->text());
+    WriteIniString(kSection, QStringLiteral("DB"), c.edtDb->text());
+    WriteIniString(kSection, QStringLiteral("PORT"), c.edtPort->text());
+    WriteIniString(kSection, QStringLiteral("USER"), c.edtUser->text());
+    const bool inKeyring = SecretStore::write(kPassSecret, c.edtPass->text()) == SecretStore::Result::Ok;
+    WriteIniString(kSection, QStringLiteral("PASS"), inKeyring ? QString() : c.edtPass->text());
+    WriteIniString(kSection, exeKey, c.edtExePath->text());
+    WriteIniInteger(kSection, QStringLiteral("POSTVER"), c.cbPostVer->isChecked() ? 1 : 0);
+}
+
+void TFrmPgClient::refuse(const QString &caption, QWidget *field, const QString &text)
+{
+    Dialogs::warning(this, caption, text);
+    field->setFocus();
+}
+
+bool TFrmPgClient::CheckConnectionInput(const QString &caption, const QString &noProgram,
+                                        const QString &wrongProgram)
+{
+    const auto empty = [](QLineEdit *edit) { return trimBlanks(edit->text()).isEmpty(); };
+    if (empty(c.edtServer)) {
+        refuse(caption, c.edtServer, QStringLiteral("サーバー名が未入力です。"));
+        return false;
+    }
+    if (empty(c.edtDb)) {
+        refuse(caption, c.edtDb, QStringLiteral("DataBaseが未入力です。"));
+        return false;
+    }
+    if (empty(c.edtPort)) {
+        refuse(caption, c.edtPort, QStringLiteral("Portが未入力です。"));
+        return false;
+    }
+    if (!IsIntegerText(c.edtPort->text())) {
+        refuse(caption, c.edtPort, QStringLiteral("Portが数値以外です。"));
+        return false;
+    }
+    if (empty(c.edtUser)) {
+        refuse(caption, c.edtUser, QStringLiteral("ユーザーIDが未入力です。"));
+        return false;
+    }
+    if (empty(c.edtPass)) {
+        refuse(caption, c.edtPass, QStringLiteral("パスワードが未入力です。"));
+        return false;
+    }
+    if (empty(c.edtExePath)) {
+        refuse(caption, c.edtExePath, noProgram);
+        return false;
+    }
+    if (!QFileInfo(c.edtExePath->text()).isFile()) {
+        refuse(caption, c.edtExePath, wrongProgram);
+        return false;
+    }
+    return true;
+}
+
+TPgConnection TFrmPgClient::Connection() const
+{
+    return {trimBlanks(c.edtServer->text()), trimBlanks(c.edtPort->text()), trimBlanks(c.edtDb->text()),
+            trimBlanks(c.edtUser->text()), trimBlanks(c.edtPass->text())};
+}
+
+void TFrmPgClient::WritePgPass()
+{
+    AddPgPassEntry(PgPassFilePath(), Connection());
+}
+
+TFrmPgClient::RunningGuard::RunningGuard(TFrmPgClient *window) : m_window(window)
+{
+    m_window->FRunning = true;
+    m_window->c.bbtnBackUp->setEnabled(false);
+}
+
+TFrmPgClient::RunningGuard::~RunningGuard()
+{
+    m_window->c.bbtnBackUp->setEnabled(true);
+    m_window->FRunning = false;
+}
+
+QString TFrmPgClient::RunClient(const QStringList &arguments)
+{
+    return PgClientFailure(RunPgClient(c.edtExePath->text(), arguments));
+}
+
+void TFrmPgClient::closeEvent(QCloseEvent *event)
+{
+    if (FRunning)
+        event->ignore();
+    else
+        TFrmOBase::closeEvent(event);
+}
+
+void TFrmPgClient::reject()
+{
+    if (!FRunning)
+        TFrmOBase::reject();
+}

@@ -1,0 +1,150 @@
+#include "PgClient.h"
+
+#include "CommonU.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace {
+
+QString escapePgPassValue(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u':', QStringLiteral("\\:"));
+    return value;
+}
+
+// The entry up to and including the colon in front of the password.
+QString entryKey(const TPgConnection &c)
+{
+    return QStringList{escapePgPassValue(c.server), escapePgPassValue(c.port),
+                       escapePgPassValue(c.database), escapePgPassValue(c.user)}
+               .join(u':')
+        + u':';
+}
+
+[[noreturn]] void failWrite(const QString &path)
+{
+    throw std::runtime_error(
+        QStringLiteral("パスワードファイルを書き込めません。\r\n%1").arg(path).toStdString());
+}
+
+} // namespace
+
+QString PgPassFilePath()
+{
+    return GetAppDataPath() + QStringLiteral("/postgresql/pgpass.conf");
+}
+
+QString PgPassEntry(const TPgConnection &connection)
+{
+    return entryKey(connection) + escapePgPassValue(connection.password);
+}
+
+void AddPgPassEntry(const QString &path, const TPgConnection &connection)
+{
+    const QString entry = PgPassEntry(connection);
+    const QString key = entryKey(connection);
+
+    QStringList lines;
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            failWrite(path);
+        lines = QString::fromUtf8(existing.readAll()).split(u'\n');
+        existing.close();
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // the line break of the last line
+        for (QString &line : lines) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        }
+    }
+
+    if (lines.contains(entry)) {
+        // libpq ignores a password file that others can read.
+        if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+            failWrite(path);
+        return;
+    }
+    bool replaced = false;
+    for (QString &line : lines) {
+        if (line.startsWith(key)) {
+            line = entry;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        lines << entry;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failWrite(path);
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write((lines.join(u'\n') + u'\n').toUtf8());
+    if (!file.commit())
+        failWrite(path);
+}
+
+QString BackupFilePath(const QString &folder, const QDateTime &serverTime)
+{
+    return folder + QStringLiteral("/OVO2") + serverTime.toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral(".backup");
+}
+
+// "--" ends the options, so that a database or file name cannot be taken for one.
+QStringList PgDumpArguments(const TPgConnection &c, const QString &file, bool oldServer)
+{
+    if (oldServer)
+        return {QStringLiteral("-h"), c.server, QStringLiteral("-p"), c.port, QStringLiteral("-U"), c.user,
+                QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"), QStringLiteral("-v"),
+                QStringLiteral("-f"), file, QStringLiteral("--"), c.database};
+    // The quotes keep the schema name's case.
+    return {QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
+            QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), c.database,
+            QStringLiteral("--no-password"), QStringLiteral("--format"), QStringLiteral("tar"),
+            QStringLiteral("--verbose"), QStringLiteral("--file"), file,
+            QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")};
+}
+
+QStringList PgRestoreArguments(const TPgConnection &c, const QString &file, bool oldServer)
+{
+    if (oldServer)
+        return {QStringLiteral("-c"), QStringLiteral("-h"), c.server, QStringLiteral("-p"), c.port,
+                QStringLiteral("-U"), c.user, QStringLiteral("-d"), c.database, QStringLiteral("-v"),
+                QStringLiteral("--"), file};
+    // One transaction: a restore that fails leaves nothing half made behind.
+    return {QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
+            QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), c.database,
+            QStringLiteral("--no-password"), QStringLiteral("--verbose"),
+            QStringLiteral("--single-transaction"), QStringLiteral("--"), file};
+}
+
+ChildResult RunPgClient(const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PGPASSFILE"), PgPassFilePath());
+    return runChild(program, arguments, environment);
+}
+
+QString PgClientFailure(const ChildResult &result)
+{
+    if (!result.started)
+        return QStringLiteral("プログラムを起動できませんでした。");
+    if (!result.crashed && result.exitCode == 0)
+        return QString();
+    // The verbose output tells every step; only its error lines matter here.
+    QStringList errors;
+    const QStringList lines = QString::fromLocal8Bit(result.errorOutput).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("error:")) || line.contains(QStringLiteral("FATAL:"))
+            || line.contains(QStringLiteral("ERROR:")))
+            errors << line.trimmed();
+    }
+    if (errors.isEmpty())
+        errors << QStringLiteral("終了コード %1").arg(result.exitCode);
+    return errors.join(QStringLiteral("\r\n"));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// What the backup and restore windows share: the connection they hand to the PostgreSQL
+// client programs, the libpq password file through which the password reaches them, and
+// the command lines.
+
+// Connection values as the client programs get them, blanks at both ends removed.
+struct TPgConnection {
+    QString server;
+    QString port;
+    QString database;
+    QString user;
+    QString password;
+};
+
+// <application data>/postgresql/pgpass.conf; the setup tool creates the folder.
+QString PgPassFilePath();
+
+// host:port:database:user:password with ":" and "\" inside a value escaped by "\".
+QString PgPassEntry(const TPgConnection &connection);
+
+// Makes the password file hold the entry for this connection: an entry for the same
+// server, port, database and user gets the new password in place (libpq uses the first
+// match, so a second line behind it would never be read); otherwise the entry is added as
+// the last line. Other lines stay as they are. The file is readable by the user only, as
+// libpq demands. Throws std::runtime_error when the file cannot be written.
+void AddPgPassEntry(const QString &path, const TPgConnection &connection);
+
+// <folder>/OVO2yyyymmddhhnnss.backup
+QString BackupFilePath(const QString &folder, const QDateTime &serverTime);
+
+// Arguments for pg_dump and pg_restore. oldServer chooses the short options for servers of
+// version 9.2 or older (custom format, whole database); otherwise the long ones (tar format,
+// schema "OVO2" only). The password is never among them.
+QStringList PgDumpArguments(const TPgConnection &connection, const QString &file, bool oldServer);
+QStringList PgRestoreArguments(const TPgConnection &connection, const QString &file, bool oldServer);
+
+// Runs a client program with the password file given through PGPASSFILE and waits for it
+// while the windows keep painting.
+ChildResult RunPgClient(const QString &program, const QStringList &arguments);
+
+// Empty when the program ran and succeeded; otherwise what went wrong, for the user.
+QString PgClientFailure(const ChildResult &result);

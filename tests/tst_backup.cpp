@@ -1,0 +1,547 @@
+#include "CommonU.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmBackUpU.h"
+#include "FrmRestoreU.h"
+#include "PgClient.h"
+#include "ShadoLbl.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin/");
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+QLineEdit *edit(QWidget *w, const char *name)
+{
+    return child<QLineEdit>(w, name);
+}
+
+QString scalar(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.open();
+    return q.field(QStringLiteral("V")).asString();
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(text.toUtf8());
+}
+
+// Fills the connection fields of a backup or restore window for the test cluster.
+void fillConnection(QWidget *w, const QString &database, const QString &password, const QString &program)
+{
+    edit(w, "edtServer")->setText(QStringLiteral("127.0.0.1"));
+    edit(w, "edtPort")->setText(qEnvironmentVariable("KOVO_TEST_PORT"));
+    edit(w, "edtDb")->setText(database);
+    edit(w, "edtUser")->setText(QStringLiteral("postgres"));
+    edit(w, "edtPass")->setText(password);
+    edit(w, "edtExePath")->setText(kPgBin + program);
+}
+
+struct Shown {
+    QString caption;
+    QString text;
+    Dialogs::Icon icon;
+};
+
+QList<Shown> shown(const Dialogs::Script &script)
+{
+    QList<Shown> all;
+    for (const auto &s : script.shown())
+        all << Shown{s.caption, s.text, s.icon};
+    return all;
+}
+
+} // namespace
+
+class TstBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void pgPassFile_data();
+    void pgPassFile();
+    void backupFileName();
+    void clientArguments_data();
+    void clientArguments();
+
+    void backupChecks_data();
+    void backupChecks();
+    void restoreChecks_data();
+    void restoreChecks();
+    void settingsSavedAndRestored();
+    void openersShowTheWindows();
+
+    void backupAndRestoreRoundTrip();
+    void failedBackupLeavesNoFile();
+    void failedRestoreKeepsTheData_data();
+    void failedRestoreKeepsTheData();
+
+private:
+    QTemporaryDir m_config; // this test's own application-data folder
+    QTemporaryDir m_work;
+};
+
+void TstBackup::initTestCase()
+{
+    // Other test programs run at the same time and clear the shared password folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    QVERIFY(QDir().mkpath(SettingsDir));
+    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
+}
+
+void TstBackup::init()
+{
+    QFile::remove(SettingsFilePath());
+    QFile::remove(PgPassFilePath());
+}
+
+void TstBackup::pgPassFile_data()
+{
+    QTest::addColumn<QString>("before"); // "<missing>" for no file
+    QTest::addColumn<QStringList>("connection");
+    QTest::addColumn<QString>("after");
+
+    const QStringList base{"db1", "5432", "postgres", "admin", "secret"};
+    QTest::newRow("no file yet") << "<missing>" << base << "db1:5432:postgres:admin:secret\n";
+    QTest::newRow("same entry again leaves the file alone")
+        << "*:*:*:other:x\ndb1:5432:postgres:admin:secret\n" << base
+        << "*:*:*:other:x\ndb1:5432:postgres:admin:secret\n";
+    QTest::newRow("changed password replaces that entry only")
+        << "db1:5432:postgres:admin:old\nhost2:5432:postgres:admin:old\n" << base
+        << "db1:5432:postgres:admin:secret\nhost2:5432:postgres:admin:old\n";
+    QTest::newRow("another database is added last")
+        << "db1:5432:kovo:admin:secret\n" << base
+        << "db1:5432:kovo:admin:secret\ndb1:5432:postgres:admin:secret\n";
+    QTest::newRow("colon and backslash escaped")
+        << "<missing>" << QStringList{"db1", "5432", "postgres", "ad:min", "p\\a:ss;}"}
+        << "db1:5432:postgres:ad\\:min:p\\\\a\\:ss;}\n";
+    QTest::newRow("older file with CR LF and no last line break")
+        << "db1:5432:postgres:admin:old\r\n*:*:*:x:y" << base
+        << "db1:5432:postgres:admin:secret\n*:*:*:x:y\n";
+}
+
+void TstBackup::pgPassFile()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, connection);
+    QFETCH(QString, after);
+    const QString path = PgPassFilePath();
+    if (before != QStringLiteral("<missing>"))
+        writeText(path, before);
+    AddPgPassEntry(path, {connection[0], connection[1], connection[2], connection[3], connection[4]});
+    QCOMPARE(fileText(path), after);
+    // libpq ignores a password file that others can read.
+    QCOMPARE(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TstBackup::backupFileName()
+{
+    const QDateTime serverTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    QCOMPARE(BackupFilePath(QStringLiteral("/srv/backup"), serverTime),
+             QStringLiteral("/srv/backup/OVO220240305140709.backup"));
+}
+
+void TstBackup::clientArguments_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("oldServer");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("pg_dump, current server: schema OVO2 in tar format")
+        << false << false
+        << QStringList{"--host", "db 1", "--port", "5432", "--username", "ad min", "--dbname", "-kovo",
+                       "--no-password", "--format", "tar", "--verbose", "--file", "/b/-x.backup",
+                       "--schema", "\"OVO2\""};
+    QTest::newRow("pg_dump, old server: whole database in custom format")
+        << false << true
+        << QStringList{"-h", "db 1", "-p", "5432", "-U", "ad min", "-F", "c", "-b", "-v", "-f", "/b/-x.backup",
+                       "--", "-kovo"};
+    QTest::newRow("pg_restore, current server: one transaction")
+        << true << false
+        << QStringList{"--host", "db 1", "--port", "5432", "--username", "ad min", "--dbname", "-kovo",
+                       "--no-password", "--verbose", "--single-transaction", "--", "/b/-x.backup"};
+    QTest::newRow("pg_restore, old server: drops before creating")
+        << true << true
+        << QStringList{"-c", "-h", "db 1", "-p", "5432", "-U", "ad min", "-d", "-kovo", "-v", "--", "/b/-x.backup"};
+}
+
+void TstBackup::clientArguments()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, oldServer);
+    QFETCH(QStringList, arguments);
+    const TPgConnection c{"db 1", "5432", "-kovo", "ad min", "s3cr et"};
+    const QString file = QStringLiteral("/b/-x.backup");
+    const QStringList actual = restore ? PgRestoreArguments(c, file, oldServer) : PgDumpArguments(c, file, oldServer);
+    QCOMPARE(actual, arguments);
+    for (const QString &argument : actual)
+        QVERIFY(!argument.contains(QStringLiteral("s3cr")));
+}
+
+void TstBackup::backupChecks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("server blank") << "edtServer" << " \t" << "サーバー名が未入力です。";
+    QTest::newRow("database empty") << "edtDb" << "" << "DataBaseが未入力です。";
+    QTest::newRow("port empty") << "edtPort" << " " << "Portが未入力です。";
+    QTest::newRow("port not a number") << "edtPort" << "54a2" << "Portが数値以外です。";
+    QTest::newRow("user empty") << "edtUser" << "" << "ユーザーIDが未入力です。";
+    QTest::newRow("password empty") << "edtPass" << "" << "パスワードが未入力です。";
+    QTest::newRow("program empty") << "edtExePath" << "" << "pg_dump.exeが未指定です。";
+    QTest::newRow("program missing") << "edtExePath" << "/nowhere/pg_dump" << "pg_dump.exeの指定が間違っています。";
+    QTest::newRow("program is a folder") << "edtExePath" << "/usr/bin" << "pg_dump.exeの指定が間違っています。";
+    QTest::newRow("folder empty") << "edtOutPath" << "" << "バックアップ保存先を指定してください。";
+    QTest::newRow("folder missing") << "edtOutPath" << "/nowhere/backup" << "バックアップ保存先が存在しません。";
+}
+
+void TstBackup::backupChecks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    TFrmBackUp w;
+    w.show();
+    fillConnection(&w, QStringLiteral("kovo"), QStringLiteral("pw"), QStringLiteral("pg_dump"));
+    edit(&w, "edtOutPath")->setText(m_work.path());
+    edit(&w, qPrintable(field))->setText(value);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown()[0].caption, QStringLiteral("バックアップ"));
+    QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown()[0].text, message);
+    QCOMPARE(w.focusWidget(), edit(&w, qPrintable(field)));
+    QVERIFY(!QFile::exists(PgPassFilePath()));
+}
+
+void TstBackup::restoreChecks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("port not a number") << "edtPort" << "54a2" << "Portが数値以外です。";
+    QTest::newRow("program empty") << "edtExePath" << "" << "pg_restore.exeが未指定です。";
+    QTest::newRow("program missing") << "edtExePath" << "/nowhere/pg_restore" << "pg_restore.exeの指定が間違っています。";
+    QTest::newRow("backup file blank") << "edtBackFile" << "  " << "バックアップファイルが未指定です。";
+    QTest::newRow("backup file missing") << "edtBackFile" << "/nowhere/OVO2.backup" << "バックアップファイルの指定が間違っています。";
+}
+
+void TstBackup::restoreChecks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    const QString backup = m_work.filePath(QStringLiteral("OVO2x.backup"));
+    writeText(backup, QStringLiteral("x"));
+    TFrmRestore w;
+    w.show();
+    fillConnection(&w, QStringLiteral("kovo"), QStringLiteral("pw"), QStringLiteral("pg_restore"));
+    edit(&w, "edtBackFile")->setText(backup);
+    edit(&w, qPrintable(field))->setText(value);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
+    QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown()[0].text, message);
+    QCOMPARE(w.focusWidget(), edit(&w, qPrintable(field)));
+}
+
+void TstBackup::settingsSavedAndRestored()
+{
+    {
+        TFrmBackUp w;
+        w.show();
+        QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("postgres"));
+        QCOMPARE(edit(&w, "edtPort")->text(), QStringLiteral("5432"));
+        fillConnection(&w, QStringLiteral("kovo"), QStringLiteral(" pw "), QStringLiteral("pg_dump"));
+        edit(&w, "edtOutPath")->setText(QStringLiteral("/srv/backup"));
+        child<QCheckBox>(&w, "cbPostVer")->setChecked(true);
+        Dialogs::Script script;
+        child<QPushButton>(&w, "bbtnParamSave")->click();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown()[0].caption, QStringLiteral("バックアップ"));
+        QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Information);
+        QCOMPARE(script.shown()[0].text, QStringLiteral("設定保存しました。"));
+    }
+    {
+        TFrmBackUp w;
+        w.show();
+        QCOMPARE(edit(&w, "edtServer")->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("kovo"));
+        QCOMPARE(edit(&w, "edtUser")->text(), QStringLiteral("postgres"));
+        QCOMPARE(edit(&w, "edtPass")->text(), QStringLiteral(" pw "));
+        QCOMPARE(edit(&w, "edtPass")->echoMode(), QLineEdit::Password);
+        QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
+        QCOMPARE(edit(&w, "edtOutPath")->text(), QStringLiteral("/srv/backup"));
+        QVERIFY(child<QCheckBox>(&w, "cbPostVer")->isChecked());
+    }
+    {
+        // The restore window shares the connection and keeps its own program; an empty
+        // database and port come back as their defaults.
+        TFrmRestore w;
+        w.show();
+        QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("kovo"));
+        QCOMPARE(edit(&w, "edtExePath")->text(), QString());
+        edit(&w, "edtDb")->setText(QString());
+        edit(&w, "edtPort")->setText(QString());
+        child<QCheckBox>(&w, "cbPostVer")->setChecked(false);
+        edit(&w, "edtExePath")->setText(kPgBin + QStringLiteral("pg_restore"));
+        Dialogs::Script script;
+        child<QPushButton>(&w, "bbtnParamSave")->click();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
+        QCOMPARE(script.shown()[0].text, QStringLiteral("設定保存しました。"));
+    }
+    TFrmRestore w;
+    w.show();
+    QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("postgres"));
+    QCOMPARE(edit(&w, "edtPort")->text(), QStringLiteral("5432"));
+    QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_restore"));
+    QVERIFY(!child<QCheckBox>(&w, "cbPostVer")->isChecked());
+    TFrmBackUp b;
+    b.show();
+    QCOMPARE(edit(&b, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
+}
+
+void TstBackup::openersShowTheWindows()
+{
+    QWidget owner;
+    const QList<std::pair<std::function<void(QWidget *)>, QString>> windows{
+        {WindowOpeners().Backup, QStringLiteral("データベースバックアップ")},
+        {WindowOpeners().Restore, QStringLiteral("データベースリストア")}};
+    for (const auto &[open, title] : windows) {
+        QVERIFY(open);
+        QString shownTitle;
+        QSize size;
+        whenModal([&](QWidget *w) {
+            shownTitle = child<TShadowLabel>(w, "slblTitle")->text();
+            size = w->size();
+            w->close();
+        });
+        open(&owner);
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(size.width(), 509);
+    }
+}
+
+void TstBackup::backupAndRestoreRoundTrip()
+{
+    TestDatabase db(TestDatabase::Content::Setup);
+    TdmMAIN dm;
+    dmMAIN = &dm;
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    CreateCommonQuery();
+    const QString items = QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"");
+    QCOMPARE(scalar(dm.ADOCPOST, items), QStringLiteral("45"));
+
+    QDir folder(m_work.filePath(QStringLiteral("round")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    QString backupFile;
+    {
+        TFrmBackUp w;
+        w.show();
+        fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+        // Typed with a trailing separator, as a user may.
+        edit(&w, "edtOutPath")->setText(folder.path() + u'/');
+        auto *run = child<QPushButton>(&w, "bbtnBackUp");
+        bool enabledWhileRunning = true;
+        bool visibleAfterCloseTries = false;
+        QTimer::singleShot(0, &w, [&] {
+            enabledWhileRunning = run->isEnabled();
+            QTest::keyClick(edit(&w, "edtServer"), Qt::Key_Escape);
+            w.close();
+            visibleAfterCloseTries = w.isVisible();
+        });
+        const QDateTime before = GetServerDateTime();
+        Dialogs::Script script;
+        run->click();
+
+        const auto all = shown(script);
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all[0].caption, QStringLiteral("バックアップ"));
+        QCOMPARE(all[0].icon, Dialogs::Icon::Information);
+        QCOMPARE(all[0].text, QStringLiteral("実行してよろしいですか？"));
+        QCOMPARE(all[1].caption, QStringLiteral("バックアップ"));
+        QCOMPARE(all[1].icon, Dialogs::Icon::Information);
+        QCOMPARE(all[1].text, QStringLiteral("バックアップ終了しました。"));
+        QVERIFY(!enabledWhileRunning);
+        QVERIFY(visibleAfterCloseTries);
+        QVERIFY(run->isEnabled());
+
+        const QStringList files = folder.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QRegularExpressionMatch name =
+            QRegularExpression(QStringLiteral("^OVO2(\\d{14})\\.backup$")).match(files[0]);
+        QVERIFY2(name.hasMatch(), qPrintable(files[0]));
+        const QDateTime stamp = QDateTime::fromString(name.captured(1), QStringLiteral("yyyyMMddhhmmss"));
+        QVERIFY(qAbs(before.secsTo(QDateTime(stamp.date(), stamp.time(), Qt::UTC))) <= 60);
+        backupFile = folder.filePath(files[0]);
+        QVERIFY(QFileInfo(backupFile).size() > 0);
+        QVERIFY(fileText(PgPassFilePath()).contains(QStringLiteral(":postgres:")));
+    }
+
+    // Changes after the backup, which the restore must undo.
+    {
+        DbQuery q(dm.ADOCPOST);
+        q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_ITEM\""));
+        q.execSQL();
+    }
+    QCOMPARE(scalar(dm.ADOCPOST, items), QStringLiteral("0"));
+
+    TFrmRestore w;
+    w.show();
+    fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_restore"));
+    edit(&w, "edtBackFile")->setText(backupFile);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+
+    const auto all = shown(script);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].caption, QStringLiteral("OVO2"));
+    QCOMPARE(all[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(all[0].text, QStringLiteral("全てのデータが置き換えられます。実行してよろしいですか？"));
+    QCOMPARE(all[1].caption, QStringLiteral("OVO2"));
+    QCOMPARE(all[1].icon, Dialogs::Icon::Information);
+    QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
+    // The program's own connection sees the restored rows at once.
+    QCOMPARE(scalar(dm.ADOCPOST, items), QStringLiteral("45"));
+    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\"")), QStringLiteral("1"));
+    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
+                                                "WHERE nspname LIKE 'OVO2%'")),
+             QStringLiteral("OVO2"));
+
+    FreeCommonQuery();
+    dmMAIN = nullptr;
+}
+
+void TstBackup::failedBackupLeavesNoFile()
+{
+    TestDatabase db(TestDatabase::Content::Tables);
+    TdmMAIN dm;
+    dmMAIN = &dm;
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    CreateCommonQuery();
+    QDir folder(m_work.filePath(QStringLiteral("failed")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+
+    TFrmBackUp w;
+    w.show();
+    fillConnection(&w, db.name(), QStringLiteral("wrong password"), QStringLiteral("pg_dump"));
+    edit(&w, "edtOutPath")->setText(folder.path());
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+
+    const auto all = shown(script);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].caption, QStringLiteral("バックアップ"));
+    QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
+    QVERIFY2(all[1].text.startsWith(QStringLiteral("バックアップに失敗しました。\r\n")), qPrintable(all[1].text));
+    QVERIFY2(all[1].text.contains(QStringLiteral("password authentication failed")), qPrintable(all[1].text));
+    QVERIFY(!all[1].text.contains(QStringLiteral("wrong password")));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList());
+    QVERIFY(child<QPushButton>(&w, "bbtnBackUp")->isEnabled());
+
+    FreeCommonQuery();
+    dmMAIN = nullptr;
+}
+
+void TstBackup::failedRestoreKeepsTheData_data()
+{
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong password") << true << "password authentication failed";
+    QTest::newRow("not a backup file") << false << "input file does not appear to be a valid archive";
+}
+
+void TstBackup::failedRestoreKeepsTheData()
+{
+    QFETCH(bool, wrongPassword);
+    QFETCH(QString, reason);
+    TestDatabase db(TestDatabase::Content::Setup);
+    TdmMAIN dm;
+    dmMAIN = &dm;
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    CreateCommonQuery();
+    QString file = m_work.filePath(QStringLiteral("notes.txt"));
+    if (wrongPassword) {
+        // A sound backup; the restore then fails on the password alone.
+        file = m_work.filePath(QStringLiteral("sound.backup"));
+        const TPgConnection c{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), db.name(),
+                              QStringLiteral("postgres"), TestDatabase::password()};
+        AddPgPassEntry(PgPassFilePath(), c);
+        QCOMPARE(PgClientFailure(RunPgClient(kPgBin + QStringLiteral("pg_dump"), PgDumpArguments(c, file, false))),
+                 QString());
+    } else {
+        writeText(file, QStringLiteral("not a backup\n"));
+    }
+
+    TFrmRestore w;
+    w.show();
+    fillConnection(&w, db.name(), wrongPassword ? QStringLiteral("wrong password") : TestDatabase::password(),
+                   QStringLiteral("pg_restore"));
+    edit(&w, "edtBackFile")->setText(file);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+
+    const auto all = shown(script);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].caption, QStringLiteral("OVO2"));
+    QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
+    QVERIFY2(all[1].text.startsWith(QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n")),
+             qPrintable(all[1].text));
+    QVERIFY2(all[1].text.contains(reason), qPrintable(all[1].text));
+    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"")), QStringLiteral("45"));
+    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
+                                                "WHERE nspname LIKE 'OVO2%'")),
+             QStringLiteral("OVO2"));
+
+    FreeCommonQuery();
+    dmMAIN = nullptr;
+}
+
+QTEST_MAIN(TstBackup)
+#include "tst_backup.moc"
