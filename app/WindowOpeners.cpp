@@ -7,6 +7,8 @@
 #include "FrmOutCsvJDataU.h"
 #include "FrmBackUpU.h"
 #include "FrmRestoreU.h"
+#include "FrmMntMynameU.h"
+#include "FrmMntUserU.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ TWindowOpeners MakeOpeners()
     openers.RestraintCsv = ShowRestraintCsv;
     openers.Backup = ShowBackUp;
     openers.Restore = ShowRestore;
+    openers.UserMaintenance = OpenMntUser;
+    openers.FacilityName = OpenMntMyname;
     return openers;
 }
 

@@ -1,0 +1,86 @@
+#include "FrmMntMynameU.h"
+#include "ui_FrmMntMynameU.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "ShadoLbl.h"
+#include "TextTrim.h"
+#include "UntDM.h"
+
+#include <QShowEvent>
+
+TFrmMntMyname *FrmMntMyname = nullptr;
+
+namespace {
+
+bool Ask(QWidget *parent, const QString &text)
+{
+    return Dialogs::question(parent, AppTitle, text, Dialogs::Icon::Information);
+}
+
+} // namespace
+
+TFrmMntMyname::TFrmMntMyname(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmMntMyname), ADOQ(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("施設名称登録"));
+    addBottomButton(ui->pnlBottomButtons);
+    setFixedSize(427, 181);
+    connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmMntMyname::bbtnUpdateClick);
+}
+
+TFrmMntMyname::~TFrmMntMyname() = default;
+
+void TFrmMntMyname::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmMntMyname::FormShow()
+{
+    LoadMyName();
+}
+
+// The row is created on the first showing, so that registering only has to update it.
+void TFrmMntMyname::LoadMyName()
+{
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM")"));
+    ADOQ.add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
+    ADOQ.open();
+    const bool missing = ADOQ.isEmpty();
+    ui->edtMyName->setText(missing ? QString() : trimBlanks(ADOQ.field(QStringLiteral("STR1")).asString()));
+    ADOQ.close();
+    ui->edtMyName->setFocus();
+    if (missing) {
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM")"));
+        ADOQ.add(QStringLiteral(R"(("CODE","STR1") VALUES (20000,NULL))"));
+        ADOQ.execSQL();
+    }
+}
+
+void TFrmMntMyname::bbtnUpdateClick()
+{
+    const QString name = trimBlanks(ui->edtMyName->text());
+    if (name.isEmpty() && !Ask(this, QStringLiteral("施設名が未入力ですが登録してよろしいですか？")))
+        return;
+    if (!Ask(this, QStringLiteral("登録します。よろしいですか？")))
+        return;
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = :STR1 WHERE "CODE" = 20000)"));
+    ADOQ.setText(QStringLiteral("STR1"), name);
+    ADOQ.execSQL();
+    accept();
+}
+
+void OpenMntMyname(QWidget *owner)
+{
+    FrmMntMyname = new TFrmMntMyname(owner);
+    FrmMntMyname->exec();
+    delete FrmMntMyname;
+    FrmMntMyname = nullptr;
+}

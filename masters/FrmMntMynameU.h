@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DbQuery.h"
+#include "FrmOBaseU.h"
+
+#include <memory>
+
+namespace Ui {
+class TFrmMntMyname;
+}
+
+// The facility name that the explanation document prints, kept in the system value row
+// 20000 of M_SYSTEM.
+class TFrmMntMyname : public TFrmOBase {
+    Q_OBJECT
+public:
+    explicit TFrmMntMyname(QWidget *parent = nullptr);
+    ~TFrmMntMyname() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void bbtnUpdateClick();
+    void LoadMyName();
+
+    std::unique_ptr<Ui::TFrmMntMyname> ui;
+    DbQuery ADOQ;
+};
+
+// The facility name window while its opener shows it.
+extern TFrmMntMyname *FrmMntMyname;
+
+// Opens the facility name window over owner (settings menu, administrators).
+void OpenMntMyname(QWidget *owner);

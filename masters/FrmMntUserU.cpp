@@ -1,0 +1,431 @@
+#include "FrmMntUserU.h"
+#include "ui_FrmMntUserU.h"
+
+#include "CommonU.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "FrmReUserU.h"
+#include "PasswordHash.h"
+#include "RecordSetModel.h"
+#include "ShadoLbl.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+#include "UserMaster.h"
+#include "WindowOpeners.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QShowEvent>
+
+TFrmMntUser *FrmMntUser = nullptr;
+
+namespace {
+
+// Shares of the grid's width, column by column.
+const double kColumnShares[] = {0.20, 0.20, 0.20, 0.25, 0.15};
+
+void Refuse(QWidget *parent, const QString &text)
+{
+    Dialogs::warning(parent, AppTitle, text);
+}
+
+bool Ask(QWidget *parent, const QString &text)
+{
+    return Dialogs::question(parent, AppTitle, text, Dialogs::Icon::Information);
+}
+
+} // namespace
+
+TFrmMntUser::TFrmMntUser(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmMntUser), rgrpRank(new QButtonGroup(this)),
+      ADOQ(dmMAIN->ADOCPOST), ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("ユーザーメンテナンス"));
+    addBottomButton(ui->pnlBottomButtons);
+    resize(798, 478);
+    setMinimumSize(600, 478);
+
+    rgrpRank->addButton(ui->rbRank0, 0);
+    rgrpRank->addButton(ui->rbRank1, 1);
+    rgrpRank->addButton(ui->rbRank2, 2);
+    ui->edtID->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui->edtPass->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    ui->dbgMei->setRecordSetModel(dscMei);
+    ui->dbgMei->setOnDrawColumnCell([this](int row, int column, bool selected, TDBGridEx::CellStyle &style) {
+        dbgMeiDrawColumnCell(row, column, selected, style);
+    });
+    ui->dbgMei->installEventFilter(this);
+    ui->edtID->installEventFilter(this);
+    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmMntUser::dbgMeiTitleClick);
+    connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmMntUser::ADOQMeiAfterScroll);
+    connect(ui->bbtnInsert, &QPushButton::clicked, this, &TFrmMntUser::bbtnInsertClick);
+    connect(ui->bbtnDelete, &QPushButton::clicked, this, &TFrmMntUser::bbtnDeleteClick);
+    connect(ui->bbtnRe, &QPushButton::clicked, this, &TFrmMntUser::bbtnReClick);
+    connect(ui->bbtnOut, &QPushButton::clicked, this, &TFrmMntUser::bbtnOutClick);
+}
+
+TFrmMntUser::~TFrmMntUser() = default;
+
+void TFrmMntUser::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmMntUser::closeEvent(QCloseEvent *event)
+{
+    ADOQMei.close();
+    TFrmOBase::closeEvent(event);
+}
+
+bool TFrmMntUser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->dbgMei && event->type() == QEvent::Resize)
+        pnlMainResize();
+    if (watched == ui->edtID && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // A focus change must not be crossed by an exception: a failing lookup is
+            // reported here as the application reports any other.
+            try {
+                edtIDExit();
+            } catch (const DbError &e) {
+                Dialogs::message(this, e.text());
+            }
+        }
+    }
+    return TFrmOBase::eventFilter(watched, event);
+}
+
+void TFrmMntUser::FormShow()
+{
+    InitGrid();
+}
+
+void TFrmMntUser::InitGrid()
+{
+    FOldField.clear();
+    FSortAsc = true;
+    ADOQ.close();
+    ADOQMei.close();
+    dscMei->setColumns({
+        {QStringLiteral("USERID"), QStringLiteral("ID")},
+        {QStringLiteral("PASSW"), QStringLiteral("パスワード"), MaskedPassword},
+        {QStringLiteral("USERKANA"), QStringLiteral("かな")},
+        {QStringLiteral("USERNM"), QStringLiteral("ユーザー名")},
+        {QStringLiteral("RANKNM"), QStringLiteral("権限")},
+    });
+    OpenUserList();
+    FOldField = QStringLiteral("USERID");
+    SortRows();
+    pnlMainResize();
+    ADOQMeiAfterScroll();
+    ui->edtID->setFocus();
+}
+
+void TFrmMntUser::OpenUserList()
+{
+    CursorGuard wait;
+    ADOQMei.clear();
+    ADOQMei.add(QStringLiteral("SELECT U.*"));
+    ADOQMei.add(QStringLiteral(R"(,CAST((CASE WHEN U."RANK" = 0 THEN '一般')"));
+    ADOQMei.add(QStringLiteral(R"(  WHEN "RANK" = 1 THEN '更新')"));
+    ADOQMei.add(QStringLiteral(R"(  WHEN "RANK" = 2 THEN '管理')"));
+    ADOQMei.add(QStringLiteral(R"( ELSE '' END) AS character varying(2)) AS RANKNM)"));
+    ADOQMei.add(QStringLiteral(R"(  FROM "OVO2"."M_SUSER" U)"));
+    ADOQMei.add(QStringLiteral(R"( WHERE U."ACTKBN" = 1 AND U."DELKBN" = 0)"));
+    ADOQMei.open();
+    dscMei->setRecordSet(ADOQMei.records());
+    if (!dscMei->isEmpty())
+        ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+}
+
+void TFrmMntUser::SortRows()
+{
+    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TFrmMntUser::ADOQMeiAfterScroll()
+{
+    if (FScrollDetached || dscMei->isEmpty() || dscMei->currentRow() < 0)
+        return;
+    ui->edtID->setText(dscMei->currentField(QStringLiteral("USERID")).asString());
+    ui->edtPass->clear(); // the stored password is a hash and is never shown
+    ui->edtKana->setText(dscMei->currentField(QStringLiteral("USERKANA")).asString());
+    ui->edtName->setText(dscMei->currentField(QStringLiteral("USERNM")).asString());
+    if (QAbstractButton *rank = rgrpRank->button(dscMei->currentField(QStringLiteral("RANK")).asInteger()))
+        rank->setChecked(true);
+}
+
+// Looks the typed ID up among the current users (ADOQ holds the row afterwards).
+bool TFrmMntUser::FindCurrentUser(const QString &userID)
+{
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER")"));
+    ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID)"));
+    ADOQ.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    ADOQ.setText(QStringLiteral("USERID"), userID);
+    ADOQ.open();
+    return !ADOQ.isEmpty();
+}
+
+void TFrmMntUser::edtIDExit()
+{
+    const QString userID = trimBlanks(ui->edtID->text());
+    const bool found = FindCurrentUser(userID);
+    ADOQ.close();
+    if (!found) {
+        ui->edtPass->clear();
+        ui->edtKana->clear();
+        ui->edtName->clear();
+        ui->rbRank0->setChecked(true);
+        return;
+    }
+    MoveToUser(userID);
+}
+
+// The first row, in the list's present order, whose ID begins with userID (any case).
+void TFrmMntUser::MoveToUser(const QString &userID)
+{
+    for (int row = 0; row < dscMei->rowCount(); ++row) {
+        if (dscMei->field(row, QStringLiteral("USERID")).asString().startsWith(userID, Qt::CaseInsensitive)) {
+            dscMei->setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+void TFrmMntUser::dbgMeiDrawColumnCell(int, int, bool selected, TDBGridEx::CellStyle &style)
+{
+    style.background = selected ? QColor(0, 0, 0x80) : QColor(Qt::white);
+    style.text = selected ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void TFrmMntUser::dbgMeiTitleClick(int column)
+{
+    if (dscMei->isEmpty())
+        return;
+    const QString field = dscMei->columnField(column);
+    if (field == FOldField) {
+        FSortAsc = !FSortAsc;
+    } else {
+        FOldField = field;
+        FSortAsc = true;
+    }
+    SortRows();
+}
+
+void TFrmMntUser::pnlMainResize()
+{
+    const int w = ui->dbgMei->width() - 22;
+    int column = 0;
+    for (double share : kColumnShares)
+        ui->dbgMei->setColumnWidth(column++, int(w * share));
+}
+
+void TFrmMntUser::bbtnInsertClick()
+{
+    if (!CheckInput() || !IsChanged())
+        return;
+    SaveUser();
+    // The list is read again and put on the saved user; the fields keep what was typed.
+    FScrollDetached = true;
+    OpenUserList();
+    MoveToUser(trimBlanks(ui->edtID->text()));
+    FScrollDetached = false;
+    ui->edtID->setFocus();
+}
+
+bool TFrmMntUser::CheckInput()
+{
+    const QString userID = trimBlanks(ui->edtID->text());
+    if (userID.isEmpty()) {
+        Refuse(this, QStringLiteral("ユーザーＩＤが未入力です。"));
+        ui->edtID->setFocus();
+        return false;
+    }
+    const bool exists = FindCurrentUser(userID);
+    const int currentRank = exists ? ADOQ.field(QStringLiteral("RANK")).asInteger() : 0;
+    ADOQ.close();
+    // An empty password keeps the current one; a new user needs one.
+    if (!exists && trimBlanks(ui->edtPass->text()).isEmpty()) {
+        Refuse(this, QStringLiteral("パスワードが未入力です。"));
+        ui->edtPass->setFocus();
+        return false;
+    }
+    if (trimBlanks(ui->edtName->text()).isEmpty()) {
+        Refuse(this, QStringLiteral("ユーザー名が未入力です。"));
+        ui->edtName->setFocus();
+        return false;
+    }
+    const int rank = rgrpRank->checkedId();
+    if (rank > LoginUserRank) {
+        Refuse(this, kRankGrantRefusal);
+        rgrpRank->checkedButton()->setFocus();
+        return false;
+    }
+    if (exists && currentRank > LoginUserRank) {
+        Refuse(this, kRankChangeRefusal);
+        ui->edtID->setFocus();
+        return false;
+    }
+    if (rank < 2 && !OtherAdministratorExists(ADOQ, userID)) {
+        Refuse(this, QStringLiteral("管理者は最低一人は必要です。権限の変更はできません。"));
+        rgrpRank->checkedButton()->setFocus();
+        return false;
+    }
+    return Ask(this, QStringLiteral("更新します。\r\nよろしいですか？"));
+}
+
+bool TFrmMntUser::IsChanged()
+{
+    if (!FindCurrentUser(trimBlanks(ui->edtID->text()))) {
+        ADOQ.close();
+        return true;
+    }
+    const QString typedPassword = trimBlanks(ui->edtPass->text());
+    const bool changed =
+        (!typedPassword.isEmpty() && !PasswordMatches(ADOQ.field(QStringLiteral("PASSW")).asString(), typedPassword))
+        || ADOQ.field(QStringLiteral("USERKANA")).asString() != ui->edtKana->text()
+        || ADOQ.field(QStringLiteral("USERNM")).asString() != ui->edtName->text()
+        || ADOQ.field(QStringLiteral("RANK")).asInteger() != rgrpRank->checkedId();
+    ADOQ.close();
+    return changed;
+}
+
+bool TFrmMntUser::SaveUser()
+{
+    DbConnection &db = dmMAIN->ADOCPOST;
+    const bool began = !db.inTransaction();
+    const QString userID = trimBlanks(ui->edtID->text());
+    try {
+        if (began)
+            db.beginTrans();
+        // The current row when there is one, else the newest (deleted) row of the ID: a
+        // deleted user keeps ACTKBN 1, so an ID registered again has two such rows.
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1)"));
+        ADOQ.add(QStringLiteral(R"( ORDER BY "DELKBN", "RNO" DESC)"));
+        ADOQ.setText(QStringLiteral("USERID"), userID);
+        ADOQ.open();
+        const int rno = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("RNO")).asInteger();
+        const int delkbn = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("DELKBN")).asInteger();
+        const QString currentPassword =
+            (rno >= 1 && delkbn == 0) ? ADOQ.field(QStringLiteral("PASSW")).asString() : QString();
+        ADOQ.close();
+        if (rno >= 1 && delkbn == 0) {
+            ADOQ.clear();
+            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+            ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
+            ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
+            ADOQ.setText(QStringLiteral("USERID"), userID);
+            ADOQ.setInteger(QStringLiteral("RNO"), rno);
+            ADOQ.execSQL();
+        }
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER")"));
+        ADOQ.add(QStringLiteral(R"(( "USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM")"));
+        ADOQ.add(QStringLiteral(R"(, "RANK", "DELKBN", "INSDTM", "INSUSERID") VALUES)"));
+        ADOQ.add(QStringLiteral(R"((:USERID,:RNO, 1,:PASSW,:USERKANA,:USERNM,:RANK, 0, NOW(),:INSUSERID))"));
+        ADOQ.setText(QStringLiteral("USERID"), userID);
+        ADOQ.setInteger(QStringLiteral("RNO"), rno + 1);
+        ADOQ.setText(QStringLiteral("PASSW"), PasswordToStore(currentPassword, ui->edtPass->text()));
+        ADOQ.setText(QStringLiteral("USERKANA"), ui->edtKana->text());
+        ADOQ.setText(QStringLiteral("USERNM"), ui->edtName->text());
+        ADOQ.setInteger(QStringLiteral("RANK"), rgrpRank->checkedId());
+        ADOQ.setText(QStringLiteral("INSUSERID"), LoginUserID);
+        ADOQ.execSQL();
+        if (began)
+            db.commitTrans();
+        return true;
+    } catch (const std::exception &) {
+        if (began)
+            db.rollbackTrans();
+        Refuse(this, QStringLiteral("更新に失敗しました。"));
+        return false;
+    }
+}
+
+void TFrmMntUser::bbtnDeleteClick()
+{
+    if (!CheckDelete())
+        return;
+    DeleteUser();
+    OpenUserList();
+    ui->edtID->setFocus();
+}
+
+bool TFrmMntUser::CheckDelete()
+{
+    if (dscMei->isEmpty() || dscMei->currentRow() < 0) {
+        Refuse(this, QStringLiteral("ユーザーが存在しません。"));
+        return false;
+    }
+    const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
+    const int rank = dscMei->currentField(QStringLiteral("RANK")).asInteger();
+    if (userID == LoginUserID) {
+        Refuse(this, QStringLiteral("自分自身（ログイン中）は削除できません。"));
+        return false;
+    }
+    if (rank > LoginUserRank) {
+        Refuse(this, kRankDeleteRefusal);
+        return false;
+    }
+    if (rank == 2 && !OtherAdministratorExists(ADOQ, userID)) {
+        Refuse(this, QStringLiteral("管理者は最低一人は必要です。削除できません。"));
+        return false;
+    }
+    return Ask(this, QStringLiteral("ユーザーＩＤ「") + userID + QStringLiteral("」を削除します。\r\nよろしいですか？"));
+}
+
+bool TFrmMntUser::DeleteUser()
+{
+    DbConnection &db = dmMAIN->ADOCPOST;
+    const bool began = !db.inTransaction();
+    try {
+        if (began)
+            db.beginTrans();
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1)"));
+        ADOQ.add(QStringLiteral(R"( , "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+        ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
+        ADOQ.setText(QStringLiteral("USERID"), dscMei->currentField(QStringLiteral("USERID")).asString());
+        ADOQ.setInteger(QStringLiteral("RNO"), dscMei->currentField(QStringLiteral("RNO")).asInteger());
+        ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
+        ADOQ.execSQL();
+        if (began)
+            db.commitTrans();
+        return true;
+    } catch (const std::exception &) {
+        if (began)
+            db.rollbackTrans();
+        Refuse(this, QStringLiteral("削除に失敗しました。"));
+        return false;
+    }
+}
+
+void TFrmMntUser::bbtnReClick()
+{
+    FrmReUser = new TFrmReUser(this);
+    FrmReUser->exec();
+    delete FrmReUser;
+    FrmReUser = nullptr;
+}
+
+void TFrmMntUser::bbtnOutClick()
+{
+    OpenWindow(WindowOpeners().UserList, this);
+}
+
+void OpenMntUser(QWidget *owner)
+{
+    FrmMntUser = new TFrmMntUser(owner);
+    FrmMntUser->exec();
+    delete FrmMntUser;
+    FrmMntUser = nullptr;
+}

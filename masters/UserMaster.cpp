@@ -1,0 +1,44 @@
+#include "UserMaster.h"
+
+#include "DbQuery.h"
+#include "PasswordHash.h"
+#include "RecordSet.h"
+#include "TextTrim.h"
+
+const QString kRankGrantRefusal = QStringLiteral("自分の権限より上の権限は設定できません。");
+const QString kRankChangeRefusal = QStringLiteral("自分より上の権限のユーザーは変更できません。");
+const QString kRankDeleteRefusal = QStringLiteral("自分より上の権限のユーザーは削除できません。");
+
+QString MaskedPassword(const DbField &stored)
+{
+    return stored.asString().isEmpty() ? QString() : QStringLiteral("********");
+}
+
+bool PasswordMatches(const QString &stored, const QString &typed)
+{
+    if (PasswordHash::isHash(stored))
+        return PasswordHash::verify(stored, trimBlanks(typed));
+    return trimBlanks(stored) == trimBlanks(typed);
+}
+
+QString PasswordToStore(const QString &current, const QString &typed)
+{
+    const QString password = trimBlanks(typed);
+    if (password.isEmpty())
+        return PasswordHash::isHash(current) ? current : PasswordHash::hash(trimBlanks(current));
+    if (PasswordHash::isHash(current) && PasswordHash::verify(current, password))
+        return current;
+    return PasswordHash::hash(password);
+}
+
+bool OtherAdministratorExists(DbQuery &query, const QString &userID)
+{
+    query.clear();
+    query.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> :USERID)"));
+    query.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    query.setText(QStringLiteral("USERID"), userID);
+    query.open();
+    const bool found = !query.isEmpty();
+    query.close();
+    return found;
+}

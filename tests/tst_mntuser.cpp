@@ -1,0 +1,611 @@
+#include "CommonU.h"
+#include "DBGridEx.h"
+#include "DbConnection.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmMntMynameU.h"
+#include "FrmMntUserU.h"
+#include "FrmReUserU.h"
+#include "PasswordHash.h"
+#include "RecordSetModel.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+QString textOf(QWidget *window, const char *name)
+{
+    if (auto *edit = window->findChild<QLineEdit *>(name))
+        return edit->text();
+    return child<QLabel>(window, name)->text();
+}
+
+void setEdit(QWidget *window, const char *name, const QString &text)
+{
+    child<QLineEdit>(window, name)->setText(text);
+}
+
+void exec(DbConnection &db, const QString &sql)
+{
+    DbQuery q(db);
+    q.add(sql);
+    q.execSQL();
+}
+
+QStringList column(QWidget *window, int col)
+{
+    auto *model = child<TDBGridEx>(window, "dbgMei")->recordSetModel();
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->data(model->index(row, col)).toString();
+    return texts;
+}
+
+struct UserRow {
+    int rno;
+    int actkbn;
+    int delkbn;
+    QString passw;
+    QString kana;
+    QString name;
+    int rank;
+    QString insuser;
+    QString upduser;
+};
+
+QList<UserRow> userRows(DbConnection &db, const QString &userID)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID ORDER BY "RNO")"));
+    q.setText(QStringLiteral("USERID"), userID);
+    q.open();
+    QList<UserRow> rows;
+    for (q.first(); !q.eof(); q.next())
+        rows << UserRow{q.field(QStringLiteral("RNO")).asInteger(), q.field(QStringLiteral("ACTKBN")).asInteger(),
+                        q.field(QStringLiteral("DELKBN")).asInteger(), q.field(QStringLiteral("PASSW")).asString(),
+                        q.field(QStringLiteral("USERKANA")).asString(), q.field(QStringLiteral("USERNM")).asString(),
+                        q.field(QStringLiteral("RANK")).asInteger(), q.field(QStringLiteral("INSUSERID")).asString(),
+                        q.field(QStringLiteral("UPDUSERID")).asString()};
+    return rows;
+}
+
+} // namespace
+
+class TstMntUser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void listShowsCurrentUsersWithoutPasswords();
+    void leavingTheIdField_data();
+    void leavingTheIdField();
+    void saving_data();
+    void saving();
+    void savingWithoutChangeWritesNothing();
+    void saveRefusals_data();
+    void saveRefusals();
+    void failedSaveRollsBack();
+    void deleting_data();
+    void deleting();
+    void history_data();
+    void history();
+    void facilityName_data();
+    void facilityName();
+    void openedFromTheSettingsMenu_data();
+    void openedFromTheSettingsMenu();
+
+private:
+    void openWindow();
+    void enterID(const QString &userID);
+    DbConnection &db() { return m_dm->ADOCPOST; }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TFrmMntUser> m_window;
+    std::unique_ptr<Dialogs::Script> m_script;
+    QString m_bossHash;
+};
+
+void TstMntUser::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                        m_db->name());
+    m_bossHash = PasswordHash::hash(QStringLiteral("boss-pw"));
+}
+
+void TstMntUser::cleanupTestCase()
+{
+    m_dm.reset();
+    dmMAIN = nullptr;
+    m_db.reset();
+}
+
+// Users: two administrators, an updater, a general user with a legacy clear-text password,
+// a superseded version, a deleted user and a deleted administrator.
+void TstMntUser::init()
+{
+    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
+    DbQuery q(db());
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERKANA","USERNM","RANK","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"));
+    q.add(QStringLiteral(R"( ('admin', 1, 1, :BOSS, 'かんり', '管理者', 2, 0, '2024-01-01 09:00:00', 'setup', NULL, NULL),)"));
+    q.add(QStringLiteral(R"( ('boss', 1, 0, :BOSS, 'ぼす', '旧ボス', 1, 0, '2024-01-01 09:00:00', 'admin', '2024-02-01 09:00:00', 'admin'),)"));
+    q.add(QStringLiteral(R"( ('boss', 2, 1, :BOSS, 'ぼす', 'ボス', 2, 0, '2024-02-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(R"( ('clerk', 1, 1, :BOSS, 'くらーく', '更新係', 1, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(R"( ('staff', 1, 1, 'plain-pw', 'すたっふ', '一般職', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(R"( ('staff2', 1, 1, :BOSS, '', '一般職2', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
+    q.setText(QStringLiteral("BOSS"), m_bossHash);
+    q.execSQL();
+    LoginUserID = QStringLiteral("admin");
+    LoginUserRank = 2;
+    m_script = std::make_unique<Dialogs::Script>();
+}
+
+void TstMntUser::cleanup()
+{
+    m_window.reset();
+    m_script.reset();
+}
+
+void TstMntUser::openWindow()
+{
+    m_window = std::make_unique<TFrmMntUser>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TstMntUser::enterID(const QString &userID)
+{
+    auto *id = child<QLineEdit>(m_window.get(), "edtID");
+    id->setFocus();
+    id->setText(userID);
+    child<QLineEdit>(m_window.get(), "edtName")->setFocus();
+}
+
+void TstMntUser::listShowsCurrentUsersWithoutPasswords()
+{
+    openWindow();
+    QWidget *w = m_window.get();
+    QCOMPARE(w->windowTitle(), AppTitle);
+    QCOMPARE(textOf(w, "slblTitle"), QStringLiteral("ユーザーメンテナンス"));
+    QCOMPARE(column(w, 0), (QStringList{"admin", "boss", "clerk", "staff", "staff2"}));
+    QCOMPARE(column(w, 1), QStringList(5, QStringLiteral("********")));
+    QCOMPARE(column(w, 3), (QStringList{"管理者", "ボス", "更新係", "一般職", "一般職2"}));
+    QCOMPARE(column(w, 4), (QStringList{"管理", "管理", "更新", "一般", "一般"}));
+    QCOMPARE(child<QLineEdit>(w, "edtPass")->echoMode(), QLineEdit::Password);
+    // The fields follow the list; the password field stays empty.
+    QCOMPARE(textOf(w, "edtID"), QStringLiteral("admin"));
+    QCOMPARE(textOf(w, "edtPass"), QString());
+    QCOMPARE(textOf(w, "edtKana"), QStringLiteral("かんり"));
+    QVERIFY(child<QRadioButton>(w, "rbRank2")->isChecked());
+    auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
+    model->setCurrentRow(3);
+    QCOMPARE(textOf(w, "edtID"), QStringLiteral("staff"));
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("一般職"));
+    QVERIFY(child<QRadioButton>(w, "rbRank0")->isChecked());
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "edtID"));
+    // A second click on the same title sorts descending.
+    emit child<TDBGridEx>(w, "dbgMei")->titleClick(0);
+    QCOMPARE(column(w, 0), (QStringList{"staff2", "staff", "clerk", "boss", "admin"}));
+    QVERIFY(m_script->shown().isEmpty());
+}
+
+void TstMntUser::leavingTheIdField_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shownID");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("unknown ID: a new user") << false << "newbie" << "newbie" << "";
+    QTest::newRow("deleted ID: a new user") << false << "gone" << "gone" << "";
+    QTest::newRow("current user") << false << "clerk" << "clerk" << "更新係";
+    QTest::newRow("blanks around the ID") << false << " staff " << "staff" << "一般職";
+    QTest::newRow("the lookup minds the case") << false << "STAFF" << "STAFF" << "";
+    QTest::newRow("descending: first row beginning with it") << true << "staff" << "staff2" << "一般職2";
+}
+
+void TstMntUser::leavingTheIdField()
+{
+    QFETCH(bool, descending);
+    QFETCH(QString, typed);
+    QFETCH(QString, shownID);
+    QFETCH(QString, name);
+
+    openWindow();
+    QWidget *w = m_window.get();
+    if (descending)
+        emit child<TDBGridEx>(w, "dbgMei")->titleClick(0);
+    setEdit(w, "edtPass", QStringLiteral("typed"));
+    enterID(typed);
+    QCOMPARE(textOf(w, "edtID").trimmed(), shownID);
+    QCOMPARE(textOf(w, "edtName"), name);
+    QCOMPARE(textOf(w, "edtPass"), QString());
+    if (name.isEmpty())
+        QVERIFY(child<QRadioButton>(w, "rbRank0")->isChecked());
+    QVERIFY(m_script->shown().isEmpty());
+}
+
+void TstMntUser::saving_data()
+{
+    QTest::addColumn<QString>("userID");
+    QTest::addColumn<QString>("password"); // typed; empty keeps the current one
+    QTest::addColumn<QString>("kana");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rank");
+    QTest::addColumn<int>("newRno");
+    QTest::addColumn<QString>("verifies"); // the password that the stored hash must accept
+
+    QTest::newRow("new user") << " newbie " << " new-pw " << "" << "新人" << 1 << 1 << "new-pw";
+    QTest::newRow("kana alone changed, password kept") << "clerk" << "" << "くらーく２" << "更新係" << 1 << 2 << "boss-pw";
+    QTest::newRow("new password") << "clerk" << "other-pw" << "くらーく" << "更新係" << 1 << 2 << "other-pw";
+    QTest::newRow("legacy clear password kept, now hashed") << "staff" << "" << "すたっふ" << "一般職" << 1 << 2 << "plain-pw";
+    QTest::newRow("second of the versions") << "boss" << "" << "ぼす" << "ボス２" << 2 << 3 << "boss-pw";
+    QTest::newRow("deleted ID registered again") << "gone" << "back-pw" << "" << "復帰" << 0 << 2 << "back-pw";
+}
+
+void TstMntUser::saving()
+{
+    QFETCH(QString, userID);
+    QFETCH(QString, password);
+    QFETCH(QString, kana);
+    QFETCH(QString, name);
+    QFETCH(int, rank);
+    QFETCH(int, newRno);
+    QFETCH(QString, verifies);
+
+    openWindow();
+    QWidget *w = m_window.get();
+    const QString id = userID.trimmed();
+    const QList<UserRow> before = userRows(db(), id);
+    enterID(userID);
+    setEdit(w, "edtPass", password);
+    setEdit(w, "edtKana", kana);
+    setEdit(w, "edtName", name);
+    child<QRadioButton>(w, QStringLiteral("rbRank%1").arg(rank).toLatin1())->setChecked(true);
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(m_script->shown().at(0).caption, AppTitle);
+    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Information);
+
+    const QList<UserRow> rows = userRows(db(), id);
+    QCOMPARE(rows.size(), before.size() + 1);
+    const UserRow &added = rows.last();
+    QCOMPARE(added.rno, newRno);
+    QCOMPARE(added.actkbn, 1);
+    QCOMPARE(added.delkbn, 0);
+    QCOMPARE(added.kana, kana);
+    QCOMPARE(added.name, name);
+    QCOMPARE(added.rank, rank);
+    QCOMPARE(added.insuser, QStringLiteral("admin"));
+    QVERIFY(PasswordHash::isHash(added.passw));
+    QVERIFY(PasswordHash::verify(added.passw, verifies));
+    // The row that was current is retired; a deleted row stays as it was.
+    for (int i = 0; i < before.size(); ++i) {
+        const bool wasCurrent = before[i].actkbn == 1 && before[i].delkbn == 0;
+        QCOMPARE(rows[i].actkbn, wasCurrent ? 0 : before[i].actkbn);
+        QCOMPARE(rows[i].upduser, wasCurrent ? QStringLiteral("admin") : before[i].upduser);
+        QCOMPARE(rows[i].delkbn, before[i].delkbn);
+    }
+    // The list is read again and stands on the saved user; the fields keep what was typed.
+    auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
+    QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), id);
+    QCOMPARE(textOf(w, "edtName"), name);
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "edtID"));
+}
+
+void TstMntUser::savingWithoutChangeWritesNothing()
+{
+    openWindow();
+    QWidget *w = m_window.get();
+    enterID(QStringLiteral("clerk"));
+    setEdit(w, "edtPass", QStringLiteral("boss-pw")); // the current password is no change
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(userRows(db(), QStringLiteral("clerk")).size(), 1);
+}
+
+void TstMntUser::saveRefusals_data()
+{
+    QTest::addColumn<int>("loginRank");
+    QTest::addColumn<QString>("userID");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rank");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("no ID") << 2 << "  " << "pw" << "名" << 0 << "ユーザーＩＤが未入力です。" << "edtID";
+    QTest::newRow("new user without password") << 2 << "newbie" << " " << "名" << 0 << "パスワードが未入力です。" << "edtPass";
+    QTest::newRow("deleted ID without password") << 2 << "gone" << "" << "名" << 2 << "パスワードが未入力です。" << "edtPass";
+    QTest::newRow("no name") << 2 << "clerk" << "" << " " << 1 << "ユーザー名が未入力です。" << "edtName";
+    QTest::newRow("rank above one's own") << 1 << "newbie" << "pw" << "名" << 2 << "自分の権限より上の権限は設定できません。" << "rbRank2";
+    QTest::newRow("user above one's own") << 1 << "boss" << "" << "ボス" << 1 << "自分より上の権限のユーザーは変更できません。" << "edtID";
+}
+
+void TstMntUser::saveRefusals()
+{
+    QFETCH(int, loginRank);
+    QFETCH(QString, userID);
+    QFETCH(QString, password);
+    QFETCH(QString, name);
+    QFETCH(int, rank);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    LoginUserRank = loginRank;
+    openWindow();
+    QWidget *w = m_window.get();
+    enterID(userID);
+    setEdit(w, "edtPass", password);
+    setEdit(w, "edtName", name);
+    child<QRadioButton>(w, QStringLiteral("rbRank%1").arg(rank).toLatin1())->setChecked(true);
+    DbQuery count(db());
+    count.add(QStringLiteral(R"(SELECT COUNT(*) AS N FROM "OVO2"."M_SUSER")"));
+    count.open();
+    const int rows = count.field(QStringLiteral("N")).asInteger();
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{message});
+    QCOMPARE(m_script->shown().at(0).caption, AppTitle);
+    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    count.open();
+    QCOMPARE(count.field(QStringLiteral("N")).asInteger(), rows);
+}
+
+void TstMntUser::failedSaveRollsBack()
+{
+    // The last current administrator cannot lose the rank; with two, one of them can.
+    exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'boss')"));
+    openWindow();
+    QWidget *w = m_window.get();
+    enterID(QStringLiteral("admin"));
+    child<QRadioButton>(w, "rbRank1")->setChecked(true);
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"管理者は最低一人は必要です。権限の変更はできません。"});
+    QCOMPARE(userRows(db(), QStringLiteral("admin")).size(), 1);
+
+    // A write that fails undoes the retiring of the current row.
+    m_script->clear();
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
+    enterID(QStringLiteral("clerk"));
+    setEdit(w, "edtName", QStringLiteral("失敗"));
+    child<QPushButton>(w, "bbtnInsert")->click();
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
+    QCOMPARE(m_script->texts(), (QStringList{"更新します。\r\nよろしいですか？", "更新に失敗しました。"}));
+    QCOMPARE(m_script->shown().at(1).icon, Dialogs::Icon::Warning);
+    const QList<UserRow> rows = userRows(db(), QStringLiteral("clerk"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].actkbn, 1);
+    QVERIFY(!db().inTransaction());
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
+}
+
+void TstMntUser::deleting_data()
+{
+    QTest::addColumn<int>("loginRank");
+    QTest::addColumn<bool>("onlyOneAdmin");
+    QTest::addColumn<QString>("userID");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("deleted");
+
+    const auto ask = [](const QString &id) {
+        return QStringLiteral("ユーザーＩＤ「%1」を削除します。\r\nよろしいですか？").arg(id);
+    };
+    QTest::newRow("general user") << 2 << false << "staff" << QStringList{ask("staff")} << true;
+    QTest::newRow("one of two administrators") << 2 << false << "boss" << QStringList{ask("boss")} << true;
+    QTest::newRow("oneself") << 2 << false << "admin" << QStringList{"自分自身（ログイン中）は削除できません。"} << false;
+    QTest::newRow("last administrator") << 2 << true << "boss" << QStringList{"管理者は最低一人は必要です。削除できません。"} << false;
+    QTest::newRow("user above one's own") << 1 << false << "boss" << QStringList{"自分より上の権限のユーザーは削除できません。"} << false;
+    QTest::newRow("updater by updater") << 1 << false << "clerk" << QStringList{ask("clerk")} << true;
+}
+
+void TstMntUser::deleting()
+{
+    QFETCH(int, loginRank);
+    QFETCH(bool, onlyOneAdmin);
+    QFETCH(QString, userID);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, deleted);
+
+    if (onlyOneAdmin) {
+        // A superseded or deleted administrator row does not count.
+        exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'admin')"));
+        exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 2 WHERE "USERID" = 'boss' AND "RNO" = 1)"));
+        LoginUserID = QStringLiteral("clerk");
+    }
+    LoginUserRank = loginRank;
+    openWindow();
+    QWidget *w = m_window.get();
+    auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
+    QVERIFY(model->locate(QStringLiteral("USERID"), userID));
+    child<QPushButton>(w, "bbtnDelete")->click();
+    QCOMPARE(m_script->texts(), messages);
+    const UserRow last = userRows(db(), userID).last();
+    QCOMPARE(last.delkbn, deleted ? 1 : 0);
+    QCOMPARE(last.actkbn, 1);
+    QCOMPARE(column(w, 0).contains(userID), !deleted);
+    if (deleted)
+        QCOMPARE(last.upduser, LoginUserID);
+}
+
+void TstMntUser::history_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows"); // ID:RNO
+    QTest::addColumn<QString>("status");   // of the first row; empty: hidden
+
+    QTest::newRow("every row") << "" << QStringList{"admin:1", "boss:1", "boss:2", "clerk:1", "gone:1", "staff:1", "staff2:1"} << "";
+    QTest::newRow("superseded first") << " boss " << QStringList{"boss:1", "boss:2"} << "修正済";
+    QTest::newRow("deleted") << "gone" << QStringList{"gone:1"} << "削除済";
+    QTest::newRow("exact ID only") << "staf" << QStringList{} << "";
+    QTest::newRow("a quote is a character") << "o'neil" << QStringList{"o'neil:1"} << "";
+}
+
+void TstMntUser::history()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, status);
+
+    exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "USERID" = 'o''neil' WHERE "USERID" = 'staff2')"));
+    rows.replaceInStrings(QStringLiteral("staff2:"), QStringLiteral("o'neil:"));
+    if (filter.isEmpty())
+        std::sort(rows.begin(), rows.end());
+
+    TFrmReUser window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(textOf(&window, "slblTitle"), QStringLiteral("ユーザーメンテナンス履歴"));
+    QStringList masks = column(&window, 2);
+    masks.removeDuplicates();
+    QCOMPARE(masks, QStringList{"********"});
+    child<QLineEdit>(&window, "edtID")->setText(filter);
+    child<QPushButton>(&window, "bbtnFilter")->click();
+    QStringList shown;
+    auto *model = child<TDBGridEx>(&window, "dbgMei")->recordSetModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->field(row, QStringLiteral("USERID")).asString() + u':'
+                     + model->field(row, QStringLiteral("RNO")).asString();
+    QCOMPARE(shown, rows);
+    QCOMPARE(child<QLabel>(&window, "lblSts")->isVisible(), !status.isEmpty());
+    if (!status.isEmpty())
+        QCOMPARE(textOf(&window, "lblSts"), status);
+    if (filter == "gone")
+        QCOMPARE(column(&window, 6), QStringList{"○"});
+}
+
+void TstMntUser::facilityName_data()
+{
+    QTest::addColumn<QString>("stored"); // "-": no row
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QVariant>("result"); // STR1 afterwards
+
+    const QString registerText = QStringLiteral("登録します。よろしいですか？");
+    const QString emptyText = QStringLiteral("施設名が未入力ですが登録してよろしいですか？");
+    QTest::newRow("first showing, closed") << "-" << "" << QList<bool>{} << QStringList{} << QVariant();
+    QTest::newRow("registered trimmed") << " 旧病院 " << "  さくら病院　 " << QList<bool>{true}
+                                        << QStringList{registerText} << QVariant(QStringLiteral("さくら病院　"));
+    QTest::newRow("No keeps the name") << "旧病院" << "新病院" << QList<bool>{false}
+                                       << QStringList{registerText} << QVariant(QStringLiteral("旧病院"));
+    QTest::newRow("empty name asked twice") << "旧病院" << " " << QList<bool>{true, true}
+                                            << QStringList{emptyText, registerText} << QVariant(QStringLiteral(""));
+    QTest::newRow("empty name, No first") << "旧病院" << "" << QList<bool>{false}
+                                          << QStringList{emptyText} << QVariant(QStringLiteral("旧病院"));
+}
+
+void TstMntUser::facilityName()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(QVariant, result);
+
+    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SYSTEM")"));
+    if (stored != "-") {
+        DbQuery q(db());
+        q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","STR1") VALUES (20000, :STR1))"));
+        q.setText(QStringLiteral("STR1"), stored);
+        q.execSQL();
+    }
+    for (bool yes : answers)
+        m_script->answer(yes);
+    bool shownTrimmed = false;
+    bool closedByRegister = false;
+    whenModal([&](QWidget *modal) {
+        QCOMPARE(textOf(modal, "slblTitle"), QStringLiteral("施設名称登録"));
+        shownTrimmed = textOf(modal, "edtMyName") == stored.trimmed() || stored == "-";
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(modal, "edtMyName"));
+        if (stored == "-") {
+            modal->close();
+            return;
+        }
+        setEdit(modal, "edtMyName", typed);
+        child<QPushButton>(modal, "bbtnUpdate")->click();
+        closedByRegister = !modal->isVisible();
+        if (modal->isVisible())
+            modal->close();
+    });
+    QWidget owner;
+    OpenWindow(WindowOpeners().FacilityName, &owner);
+    QVERIFY(shownTrimmed);
+    QCOMPARE(m_script->texts(), questions);
+    for (const Dialogs::Shown &s : m_script->shown()) {
+        QCOMPARE(s.caption, AppTitle);
+        QCOMPARE(s.icon, Dialogs::Icon::Information);
+    }
+    QCOMPARE(closedByRegister, !questions.isEmpty() && answers.size() == questions.size() && !answers.contains(false));
+
+    DbQuery q(db());
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)"));
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field(QStringLiteral("STR1")).isNull(), result.isNull());
+    if (!result.isNull())
+        QCOMPARE(q.field(QStringLiteral("STR1")).asString(), result.toString());
+}
+
+void TstMntUser::openedFromTheSettingsMenu_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("user maintenance") << "UserMaintenance" << "TFrmMntUser";
+    QTest::newRow("its history") << "history" << "TFrmReUser";
+}
+
+void TstMntUser::openedFromTheSettingsMenu()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, window);
+
+    QString opened;
+    whenModal([&](QWidget *modal) {
+        if (entry == "history") {
+            whenModal([&](QWidget *history) {
+                opened = history->metaObject()->className();
+                QCOMPARE(history, static_cast<QWidget *>(FrmReUser));
+                history->close();
+                modal->close();
+            });
+            child<QPushButton>(modal, "bbtnRe")->click();
+            return;
+        }
+        opened = modal->metaObject()->className();
+        QCOMPARE(modal, static_cast<QWidget *>(FrmMntUser));
+        modal->close();
+    });
+    QWidget owner;
+    OpenWindow(WindowOpeners().UserMaintenance, &owner);
+    QCOMPARE(opened, window);
+    QVERIFY(!FrmMntUser);
+    QVERIFY(!FrmReUser);
+}
+
+QTEST_MAIN(TstMntUser)
+#include "tst_mntuser.moc"
