@@ -681,8 +681,11 @@ void TstMntKanja::historyListsEveryRow()
 {
     // Opened from the maintenance window with the number shown there.
     enterNumber(QStringLiteral("502"));
+    // The checks run after the window has closed: a failing check inside would leave it open.
     QList<int> filtered;
-    bool descending = false;
+    int allRows = -1, firstID = -1, firstIDDescending = -1;
+    QStringList titles;
+    QString title;
     whenModal([&](QWidget *modal) {
         auto *grid = child<TDBGridEx>(modal, "dbgMei");
         auto *model = grid->recordSetModel();
@@ -692,23 +695,25 @@ void TstMntKanja::historyListsEveryRow()
         child<TNumberEdit>(modal, "nedtID")->setText(QString());
         child<TNumberEdit>(modal, "nedtID")->setValue(0);
         child<QPushButton>(modal, "bbtnFilter")->click();
-        DbQuery q(db());
-        q.add(QStringLiteral(R"(SELECT COUNT(*) AS N, MIN("ID") AS LOW, MAX("ID") AS HIGH FROM "OVO2"."M_KANJA")"));
-        q.open();
-        QCOMPARE(model->rowCount(), q.field(QStringLiteral("N")).asInteger());
-        QCOMPARE(model->field(0, QStringLiteral("ID")).asInteger(), q.field(QStringLiteral("LOW")).asInteger());
+        allRows = model->rowCount();
+        firstID = model->field(0, QStringLiteral("ID")).asInteger();
         emit grid->titleClick(0); // the same title again: descending
-        descending = model->field(0, QStringLiteral("ID")).asInteger() == q.field(QStringLiteral("HIGH")).asInteger();
-        QStringList titles;
+        firstIDDescending = model->field(0, QStringLiteral("ID")).asInteger();
         for (int c = 0; c < model->columnCount(); ++c)
             titles << model->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"患者番号", "連番", "カナ", "氏名", "削除", "登録日時", "登録ﾕｰｻﾞｰID"}));
-        QCOMPARE(textOf(modal, "slblTitle"), QStringLiteral("患者メンテナンス履歴"));
+        title = textOf(modal, "slblTitle");
         modal->close();
     });
     child<QPushButton>(m_window.get(), "bbtnRe")->click();
+    DbQuery q(db());
+    q.add(QStringLiteral(R"(SELECT COUNT(*) AS N, MIN("ID") AS LOW, MAX("ID") AS HIGH FROM "OVO2"."M_KANJA")"));
+    q.open();
+    QCOMPARE(allRows, q.field(QStringLiteral("N")).asInteger());
+    QCOMPARE(firstID, q.field(QStringLiteral("LOW")).asInteger());
+    QCOMPARE(firstIDDescending, q.field(QStringLiteral("HIGH")).asInteger());
+    QCOMPARE(titles, (QStringList{"患者番号", "連番", "カナ", "氏名", "削除", "登録日時", "登録ﾕｰｻﾞｰID"}));
+    QCOMPARE(title, QStringLiteral("患者メンテナンス履歴"));
     QCOMPARE(filtered, (QList<int>{1, 2, 3}));
-    QVERIFY(descending);
     QVERIFY(!FrmReKanja);
 }
 
@@ -767,13 +772,15 @@ void TstMntKanja::openedFromTheSettingsMenu()
 {
     m_window.reset();
     QString opened;
+    bool keptInVariable = false;
     whenModal([&](QWidget *modal) {
         opened = modal->metaObject()->className();
-        QCOMPARE(modal, static_cast<QWidget *>(FrmMntKanja));
+        keptInVariable = modal == FrmMntKanja;
         modal->close();
     });
     QWidget owner;
     OpenWindow(WindowOpeners().PatientMaintenance, &owner);
+    QVERIFY(keptInVariable);
     QCOMPARE(opened, QStringLiteral("TFrmMntKanja"));
     QVERIFY(!FrmMntKanja);
 }
