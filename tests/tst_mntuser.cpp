@@ -536,25 +536,29 @@ void TstMntUser::facilityName()
     }
     for (bool yes : answers)
         m_script->answer(yes);
-    bool shownTrimmed = false;
+    // The checks run after the window has closed: a failing check inside would leave it open.
+    QString title, shownName, focused;
     bool closedByRegister = false;
+    bool active = false;
     whenModal([&](QWidget *modal) {
-        QCOMPARE(textOf(modal, "slblTitle"), QStringLiteral("施設名称登録"));
-        shownTrimmed = textOf(modal, "edtMyName") == stored.trimmed() || stored == "-";
-        QCOMPARE(QApplication::focusWidget(), child<QWidget>(modal, "edtMyName"));
-        if (stored == "-") {
-            modal->close();
-            return;
+        active = QTest::qWaitForWindowActive(modal);
+        title = textOf(modal, "slblTitle");
+        shownName = textOf(modal, "edtMyName");
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        if (stored != "-") {
+            setEdit(modal, "edtMyName", typed);
+            child<QPushButton>(modal, "bbtnUpdate")->click();
+            closedByRegister = !modal->isVisible();
         }
-        setEdit(modal, "edtMyName", typed);
-        child<QPushButton>(modal, "bbtnUpdate")->click();
-        closedByRegister = !modal->isVisible();
         if (modal->isVisible())
             modal->close();
     });
     QWidget owner;
     OpenWindow(WindowOpeners().FacilityName, &owner);
-    QVERIFY(shownTrimmed);
+    QVERIFY(active);
+    QCOMPARE(title, QStringLiteral("施設名称登録"));
+    QCOMPARE(shownName, stored == "-" ? QString() : stored.trimmed());
+    QCOMPARE(focused, QStringLiteral("edtMyName"));
     QCOMPARE(m_script->texts(), questions);
     for (const Dialogs::Shown &s : m_script->shown()) {
         QCOMPARE(s.caption, AppTitle);
@@ -585,11 +589,12 @@ void TstMntUser::openedFromTheSettingsMenu()
     QFETCH(QString, window);
 
     QString opened;
+    bool keptInVariable = false;
     whenModal([&](QWidget *modal) {
         if (entry == "history") {
             whenModal([&](QWidget *history) {
                 opened = history->metaObject()->className();
-                QCOMPARE(history, static_cast<QWidget *>(FrmReUser));
+                keptInVariable = history == FrmReUser;
                 history->close();
                 modal->close();
             });
@@ -597,11 +602,12 @@ void TstMntUser::openedFromTheSettingsMenu()
             return;
         }
         opened = modal->metaObject()->className();
-        QCOMPARE(modal, static_cast<QWidget *>(FrmMntUser));
+        keptInVariable = modal == FrmMntUser;
         modal->close();
     });
     QWidget owner;
     OpenWindow(WindowOpeners().UserMaintenance, &owner);
+    QVERIFY(keptInVariable);
     QCOMPARE(opened, window);
     QVERIFY(!FrmMntUser);
     QVERIFY(!FrmReUser);
