@@ -4,17 +4,21 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "ExplanationSheet.h"
 #include "FrmMntMenuU.h"
 #include "FrmPrnMenuU.h"
 #include "FrmSrcKanjaU.h"
 #include "FrmTokeiU.h"
 #include "FrmVerU.h"
 #include "RecordSetModel.h"
+#include "ReportFrame.h"
 #include "ShadoLbl.h"
 #include "Shell.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -92,6 +96,12 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     ui->nedtID->setMin(0);
     ui->nedtID->setMax(999999999);
     ui->nedtID->setZeroVisible(false);
+
+    plSetPrinter1 = new TplSetPrinter(this);
+    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
+    plPrev1 = new TplPrev(this);
+    plPrev1->setObjectName(QStringLiteral("plPrev1"));
+    ReportFrame::InitPreview(*plPrev1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -490,6 +500,24 @@ void TFrmMain::bbtnPrintClick()
         return;
     SetPrnKbn(KNO, 1);
     Requery(KNO);
+}
+
+void TFrmMain::PrintExplanation(int KNO)
+{
+    ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, poPortrait, QStringLiteral("身体拘束に関する説明書"));
+    bool drawn = false;
+    {
+        CursorGuard busy;
+        plPrev1->BeginDoc();
+        // A failed read still closes the document, so the component is ready for the next one.
+        struct EndDoc {
+            TplPrev *prev;
+            ~EndDoc() { prev->EndDoc(); }
+        } ending{plPrev1};
+        drawn = DrawExplanationSheet(KNO, *plPrev1);
+    }
+    if (drawn)
+        plPrev1->ShowModal();
 }
 
 void TFrmMain::ppmLockClick()

@@ -11,6 +11,8 @@ class TFrmMain;
 }
 class QMenu;
 class RecordSetModel;
+class TplPrev;
+class TplSetPrinter;
 
 // The main window: the list of restraint cases with its filters, and the hub from which
 // every other window opens. Its first showing runs the rest of the program start (login,
@@ -33,6 +35,8 @@ public:
     void RefreshList();
     // Sets PRNKBN (explained mark) of one case.
     void SetPrnKbn(int KNO, int Value);
+    // Previews the explanation document of case KNO, from which the user prints it.
+    void PrintExplanation(int KNO);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,6 +90,8 @@ private:
     QMenu *PopupMenu1 = nullptr;
     RecordSetModel *dscMei = nullptr;
     std::unique_ptr<DbQuery> ADOQMei;
+    TplPrev *plPrev1 = nullptr;
+    TplSetPrinter *plSetPrinter1 = nullptr;
     QString FOldField;
     bool FSortAsc = true;
     bool FShown = false;

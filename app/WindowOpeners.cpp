@@ -1,5 +1,6 @@
 #include "WindowOpeners.h"
 
+#include "FrmMainU.h"
 #include "FrmImpEfileU.h"
 #include "FrmSelRecordU.h"
 #include "FrmMntKanjaU.h"
@@ -16,6 +17,7 @@ namespace {
 TWindowOpeners MakeOpeners()
 {
     TWindowOpeners openers;
+    openers.ExplanationDocument = [](TFrmMain *main, int KNO) { main->PrintExplanation(KNO); };
     openers.EfileImport = ShowEfileImport;
     openers.ReviewRecords = OpenReviewRecords;
     openers.PatientMaintenance = OpenMntKanja;

@@ -1,0 +1,423 @@
+// The explanation document of a case, drawn and previewed from the main window.
+#include "CommonU.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "ExplanationSheet.h"
+#include "FrmMainU.h"
+#include "PdfText.h"
+#include "PreviewCapture.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+#include "plPrev.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+namespace {
+
+void exec(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.execSQL();
+}
+
+void addPatient(DbConnection &c, qint64 id, int act, int del, const QString &name)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
+    q.add(QStringLiteral(" VALUES (:ID, 1, :ACT, :DEL, :NAME, 'かな')"));
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setInteger(QStringLiteral("ACT"), act);
+    q.setInteger(QStringLiteral("DEL"), del);
+    q.setText(QStringLiteral("NAME"), name);
+    q.execSQL();
+}
+
+// One case; dates as "yyyymmdd" ("18991230": no planned end).
+struct Case {
+    int kno = 7;
+    qint64 id = 100;
+    QString dte = QStringLiteral("20240305");
+    QString riyu = QStringLiteral("転倒の危険");
+    QString hoho = QStringLiteral("ベッド柵");
+    QString kdtm = QStringLiteral("夜間");
+    QString tokki = QStringLiteral("せん妄");
+    QString strdate = QStringLiteral("20240306");
+    int strtime = 9;
+    QString enddate = QStringLiteral("20241231");
+    int endtime = 18;
+    QString sname = QStringLiteral("看護 花子");
+    QString dname = QStringLiteral("家族 太郎");
+    int delkbn = 0;
+};
+
+void addCase(DbConnection &c, const Case &k)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI",)"));
+    q.add(QStringLiteral(R"( "STRDATE","STRTIME","ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","DELKBN","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :RIYU, :HOHO, :KDTM, :TOKKI,"));
+    q.add(QStringLiteral("  TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME, TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME,"));
+    q.add(QStringLiteral("  :SNAME, :DNAME, TO_TIMESTAMP('18991230','YYYYMMDD'), 0, :DELKBN, 'test', CURRENT_TIMESTAMP(0))"));
+    q.setInteger(QStringLiteral("KNO"), k.kno);
+    q.setInt64(QStringLiteral("ID"), k.id);
+    q.setText(QStringLiteral("DTE"), k.dte);
+    q.setText(QStringLiteral("RIYU"), k.riyu);
+    q.setText(QStringLiteral("HOHO"), k.hoho);
+    q.setText(QStringLiteral("KDTM"), k.kdtm);
+    q.setText(QStringLiteral("TOKKI"), k.tokki);
+    q.setText(QStringLiteral("STRDATE"), k.strdate);
+    q.setInteger(QStringLiteral("STRTIME"), k.strtime);
+    q.setText(QStringLiteral("ENDDATE"), k.enddate);
+    q.setInteger(QStringLiteral("ENDTIME"), k.endtime);
+    q.setText(QStringLiteral("SNAME"), k.sname);
+    q.setText(QStringLiteral("DNAME"), k.dname);
+    q.setInteger(QStringLiteral("DELKBN"), k.delkbn);
+    q.execSQL();
+}
+
+void setFacility(DbConnection &c, const QString &name)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","STR1") VALUES (20000, :STR1))"));
+    q.setText(QStringLiteral("STR1"), name);
+    q.execSQL();
+}
+
+// The texts whose cells lie in the band y1..y2 (their vertical middle inside it), left to right.
+QStringList textsInBand(const PageImage &page, double y1, double y2, double x1 = 0, double x2 = 1e9)
+{
+    QList<const PageItem *> items;
+    for (const PageItem &item : page.items)
+        if (item.kind == PageItem::Text && item.rect.center().y() > y1 && item.rect.center().y() < y2
+            && item.rect.left() >= x1 && item.rect.left() < x2)
+            items << &item;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const PageItem *a, const PageItem *b) { return a->rect.left() < b->rect.left(); });
+    QStringList out;
+    for (const PageItem *item : items)
+        out << item->text;
+    return out;
+}
+
+// The box of a phrase that pdftotext splits into consecutive words (it breaks proportional
+// Japanese text between scripts).
+std::optional<PdfWord> findPhrase(const QList<PdfWord> &words, const QString &text)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        PdfWord box = words.at(i);
+        QString joined = box.text;
+        for (qsizetype j = i + 1; joined.size() < text.size() && j < words.size(); ++j) {
+            joined += words.at(j).text;
+            box.xMin = std::min(box.xMin, words.at(j).xMin);
+            box.yMin = std::min(box.yMin, words.at(j).yMin);
+            box.xMax = std::max(box.xMax, words.at(j).xMax);
+            box.yMax = std::max(box.yMax, words.at(j).yMax);
+        }
+        if (joined == text) {
+            box.text = joined;
+            return box;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TstExplanation : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fullSheet();
+    void variants_data();
+    void variants();
+    void longTextsStopAtTheirCells();
+    void missingCaseDrawsNothing();
+    void mainWindowPreviewsOnDefaultA4();
+    void databaseFailureReachesTheCaller();
+    void printedPdf();
+
+private:
+    // The page that DrawExplanationSheet records for case KNO.
+    std::shared_ptr<const PageImage> drawn(int KNO, bool *found = nullptr);
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    QTemporaryDir m_dir;
+};
+
+void TstExplanation::initTestCase()
+{
+    Dialogs::setApplicationTitle(AppTitle);
+}
+
+void TstExplanation::init()
+{
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                          m_db->name());
+    CreateCommonQuery();
+}
+
+void TstExplanation::cleanup()
+{
+    FreeCommonQuery();
+    dmMAIN->ADOCPOST.close();
+    dmMAIN = nullptr;
+    m_dm.reset();
+    m_db.reset();
+}
+
+std::shared_ptr<const PageImage> TstExplanation::drawn(int KNO, bool *found)
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    const bool result = DrawExplanationSheet(KNO, prev);
+    if (found)
+        *found = result;
+    prev.EndDoc();
+    return prev.GetMetaImage(1)->items.last().page;
+}
+
+void TstExplanation::fullSheet()
+{
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    setFacility(c, QStringLiteral("  さくら病院　"));
+    addCase(c, Case{});
+    const auto page = drawn(7);
+
+    const PageItem *number = findText(*page, QStringLiteral("管理№：7"));
+    QVERIFY(number);
+    QCOMPARE(number->rect.left(), 120.0);
+    QVERIFY(qAbs(number->rect.bottom() - 145) <= 1);
+
+    const PageItem *title = findText(*page, QStringLiteral("緊急やむを得ない身体拘束に関する説明書"));
+    QVERIFY(title);
+    QVERIFY(qAbs(title->rect.center().x() - 1050) <= 1);
+    QVERIFY(qAbs(title->rect.center().y() - 260) <= 1);
+
+    const PageItem *name = findText(*page, QStringLiteral("山田 花子　様"));
+    QVERIFY(name);
+    QVERIFY(qAbs(name->rect.right() - 1920) <= 1);
+
+    // The case's texts in the right column of their rows.
+    const QStringList contents[] = {{"転倒の危険"}, {"ベッド柵"}, {"夜間"}, {"せん妄"}};
+    const int rows[][2] = {{970, 1210}, {1210, 1450}, {1450, 1690}, {1690, 1930}};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(textsInBand(*page, rows[i][0], rows[i][1], 590), contents[i]);
+    QCOMPARE(textsInBand(*page, 1930, 2000, 590), (QStringList{"2024", "年", "3", "月", "6", "日", "9", "時", "から"}));
+    QCOMPARE(textsInBand(*page, 2000, 2070, 590), (QStringList{"2024", "年", "12", "月", "31", "日", "18", "時", "まで"}));
+
+    // Explanation date, facility (blanks at its ends removed), staff and person present.
+    QVERIFY(findText(*page, QStringLiteral("2024年 3月 5日")));
+    const PageItem *facility = findText(*page, QStringLiteral("さくら病院　"));
+    QVERIFY(facility);
+    QVERIFY(qAbs(facility->rect.right() - 1150) <= 1);
+    QCOMPARE(textsInBand(*page, 2240, 2290), (QStringList{"さくら病院　", "説明者", "看護 花子"}));
+    QCOMPARE(textsInBand(*page, 2310, 2360), (QStringList{"同席者", "家族 太郎"}));
+    QCOMPARE(textsInBand(*page, 2690, 2760), (QStringList{"（本人との続柄", "）"}));
+
+    // Outer frame and the confirmation frame in 0.3 mm lines, the title frame in 0.1 mm.
+    int thick = 0;
+    for (const PageItem &item : page->items)
+        if (item.kind == PageItem::Polyline && item.points.size() == 5) {
+            const QRectF box = item.points.boundingRect();
+            if (box == QRectF(QPointF(120, 150), QPointF(1980, 2400))
+                || box == QRectF(QPointF(120, 2470), QPointF(1980, 2770))) {
+                QCOMPARE(item.pen.widthF(), 3.0);
+                ++thick;
+            }
+            if (box == QRectF(QPointF(400, 210), QPointF(1700, 310)))
+                QCOMPARE(item.pen.widthF(), 1.0);
+        }
+    QCOMPARE(thick, 2);
+}
+
+void TstExplanation::variants_data()
+{
+    QTest::addColumn<QString>("enddate");
+    QTest::addColumn<int>("strtime");
+    QTest::addColumn<int>("endtime");
+    QTest::addColumn<QString>("facility"); // "-": no row
+    QTest::addColumn<QString>("dname");
+    QTest::addColumn<int>("patientDel");
+    QTest::addColumn<QStringList>("startLine");
+    QTest::addColumn<QStringList>("endLine");
+    QTest::addColumn<QStringList>("staffLine");
+    QTest::addColumn<QString>("name");
+
+    const QStringList start{"2024", "年", "3", "月", "6", "日", "9", "時", "から"};
+    const QStringList staff{"説明者", "看護 花子"};
+    QTest::newRow("no planned end") << "18991230" << 9 << -1 << "-" << "" << 0 << start
+                                    << QStringList{"年", "月", "日", "まで"} << staff << "山田 花子　様";
+    QTest::newRow("start at hour 0, no start hour at the end")
+        << "20240401" << 0 << -1 << "" << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "0", "時", "から"}
+        << QStringList{"2024", "年", "4", "月", "1", "日", "まで"} << staff << "山田 花子　様";
+    QTest::newRow("no start hour") << "20240401" << -1 << 0 << "病院" << "" << 0
+                                   << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
+                                   << QStringList{"2024", "年", "4", "月", "1", "日", "0", "時", "まで"}
+                                   << QStringList{"病院", "説明者", "看護 花子"} << "山田 花子　様";
+    QTest::newRow("deleted patient") << "18991230" << 9 << -1 << "   " << "" << 1 << start
+                                     << QStringList{"年", "月", "日", "まで"} << staff << "　様";
+}
+
+void TstExplanation::variants()
+{
+    QFETCH(QString, enddate);
+    QFETCH(int, strtime);
+    QFETCH(int, endtime);
+    QFETCH(QString, facility);
+    QFETCH(QString, dname);
+    QFETCH(int, patientDel);
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, patientDel ? 0 : 1, patientDel, QStringLiteral("山田 花子"));
+    if (facility != "-")
+        setFacility(c, facility);
+    Case k;
+    k.enddate = enddate;
+    k.strtime = strtime;
+    k.endtime = endtime;
+    k.dname = dname;
+    addCase(c, k);
+    const auto page = drawn(7);
+
+    QTEST(textsInBand(*page, 1930, 2000, 590), "startLine");
+    QTEST(textsInBand(*page, 2000, 2070, 590), "endLine");
+    QTEST(textsInBand(*page, 2240, 2290), "staffLine");
+    QVERIFY(textsInBand(*page, 2310, 2360).isEmpty());
+    QVERIFY(!findText(*page, QStringLiteral("同席者")));
+    QFETCH(QString, name);
+    QVERIFY2(findText(*page, name), qPrintable(pageTexts(*page).join(u'|')));
+}
+
+void TstExplanation::longTextsStopAtTheirCells()
+{
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    Case k;
+    QStringList reasons;
+    for (int i = 1; i <= 8; ++i)
+        reasons << QStringLiteral("理由%1").arg(i);
+    k.riyu = reasons.join(QStringLiteral("\r\n"));
+    // One line longer than the cell is wide: it wraps onto further rows of 42.
+    k.tokki = QString(60, QChar(u'状'));
+    addCase(c, k);
+    const auto page = drawn(7);
+
+    // Rows of 42 from y 980: a row is printed when it starts by y 1210, so six are.
+    for (int i = 1; i <= 6; ++i)
+        QCOMPARE(findText(*page, QStringLiteral("理由%1").arg(i))->rect.top(), 980.0 + 42 * (i - 1));
+    QVERIFY(!findText(*page, QStringLiteral("理由7")));
+    const QStringList notable = textsInBand(*page, 1690, 1930, 590);
+    QCOMPARE(notable.join(QString()), QString(60, QChar(u'状')));
+    QVERIFY(notable.size() > 1);
+}
+
+void TstExplanation::missingCaseDrawsNothing()
+{
+    bool found = true;
+    const auto page = drawn(99, &found);
+    QVERIFY(!found);
+    QVERIFY(page->isEmpty());
+    QVERIFY(CommonQuery->isEmpty());
+}
+
+void TstExplanation::mainWindowPreviewsOnDefaultA4()
+{
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    addCase(c, Case{});
+    Case deleted;
+    deleted.kno = 8;
+    deleted.delkbn = 1;
+    addCase(c, deleted);
+    PrinterObject::setQueuesForTesting(QStringList{"Office", "Lab"});
+    PreviewCapture capture;
+    TFrmMain frm;
+    // What the user chose in the last preview does not carry over.
+    PrinterSettings chosen = PrinterObject::instance().defaultSettings("Lab");
+    chosen.paperNumber = 8;
+    chosen.landscape = true;
+    PrinterObject::instance().setSettings(chosen);
+
+    const auto &open = WindowOpeners().ExplanationDocument;
+    QVERIFY(open);
+    open(&frm, 7);
+    open(&frm, 8); // deleted cases print as well
+    open(&frm, 99);
+    PrinterObject::setQueuesForTesting(std::nullopt);
+
+    QCOMPARE(capture.shown().size(), 2);
+    for (const CapturedPreview &shown : capture.shown()) {
+        QCOMPARE(shown.title, QString("身体拘束に関する説明書"));
+        QCOMPARE(shown.printer.paperNumber, 9);
+        QVERIFY(!shown.printer.landscape);
+        QCOMPARE(shown.printer.printerName, PrinterObject::instance().defaultPrinterName());
+        QCOMPARE(shown.pages.size(), 1);
+    }
+    QVERIFY(findText(*capture.shown().at(1).pages.first(), QStringLiteral("管理№：8")));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TstExplanation::databaseFailureReachesTheCaller()
+{
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    addCase(c, Case{});
+    PreviewCapture capture;
+    TFrmMain frm;
+    exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
+    QVERIFY_THROWS_EXCEPTION(DbError, frm.PrintExplanation(7));
+    QVERIFY(capture.shown().isEmpty());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // The document was closed: the next one draws and shows.
+    exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT_OLD" RENAME TO "D_RESTRAINT")"));
+    frm.PrintExplanation(7);
+    QCOMPARE(capture.shown().size(), 1);
+}
+
+void TstExplanation::printedPdf()
+{
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    setFacility(c, QStringLiteral("さくら病院"));
+    addCase(c, Case{});
+    PrinterObject::setQueuesForTesting(QStringList{});
+    const QString pdf = m_dir.filePath("explanation.pdf");
+    PreviewCapture capture;
+    capture.onShow = [&](TCustomplPrev *prev) {
+        PrinterObject::instance().setPdfOutputFile(pdf);
+        prev->Print();
+    };
+    TFrmMain frm;
+    frm.PrintExplanation(7);
+    PrinterObject::setQueuesForTesting(std::nullopt);
+
+    const QList<PdfWord> words = pdfWords(pdf);
+    const double tolerance = mmToPt(0.5);
+    const auto title = findPhrase(words, QStringLiteral("緊急やむを得ない身体拘束に関する説明書"));
+    QVERIFY2(title, qPrintable(pdf));
+    QVERIFY(std::abs((title->xMin + title->xMax) / 2 - mmToPt(105)) <= tolerance);
+    const auto staff = findPhrase(words, QStringLiteral("説明者"));
+    QVERIFY(staff);
+    QVERIFY(std::abs(staff->xMin - mmToPt(120)) <= tolerance);
+    QVERIFY(std::abs(staff->yMin - mmToPt(224)) <= tolerance);
+    const auto facility = findPhrase(words, QStringLiteral("さくら病院"));
+    QVERIFY(facility);
+    QVERIFY(std::abs(facility->xMax - mmToPt(115)) <= tolerance);
+}
+
+QTEST_MAIN(TstExplanation)
+#include "tst_explanation.moc"
