@@ -1,6 +1,7 @@
 #include "WindowOpeners.h"
 
 #include "FrmMainU.h"
+#include "FrmOutRecordU.h"
 #include "FrmImpEfileU.h"
 #include "FrmSelRecordU.h"
 #include "FrmMntKanjaU.h"
@@ -18,6 +19,8 @@ TWindowOpeners MakeOpeners()
 {
     TWindowOpeners openers;
     openers.ExplanationDocument = [](TFrmMain *main, int KNO) { main->PrintExplanation(KNO); };
+    openers.ReviewReport = [](QWidget *owner) { OpenReviewRecordReport(owner, 0); };
+    openers.ReviewRecordReport = OpenReviewRecordReport;
     openers.EfileImport = ShowEfileImport;
     openers.ReviewRecords = OpenReviewRecords;
     openers.PatientMaintenance = OpenMntKanja;

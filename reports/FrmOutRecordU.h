@@ -1,0 +1,77 @@
+#pragma once
+
+#include "DbQuery.h"
+#include "FrmOBaseU.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+namespace Ui {
+class TFrmOutRecord;
+}
+class TplPrev;
+class TplSetPrinter;
+
+// The review records of a chosen period, one section per case: each case starts on a new
+// page with its heading and its own page numbers, its records in time order as rows that
+// grow with their texts. Opened from the print menu (no case) and from a case's review-record
+// list, which presets patient and period.
+class TFrmOutRecord : public TFrmOBase {
+    Q_OBJECT
+public:
+    explicit TFrmOutRecord(QWidget *parent = nullptr);
+    ~TFrmOutRecord() override;
+
+    int _KNO() const { return FKNO; }
+    void set_KNO(int KNO) { FKNO = KNO; }
+
+    // One review record as the report prints it.
+    struct TrecData {
+        int RNO = 0;
+        QDateTime DTM;
+        QString KENTO;
+        QString MEMBER;    // at most 255 bytes in the Windows Japanese code page
+        QString RECTANTO;  // the same
+        int JOGAI = 0;     // the case has an exclusion day on the record's day
+        int NODAY = 0;     // ... with reason 1, no restraint that day
+        int JRIYU1 = 0;    // ... with reason 2, ア/イ/ウ applies
+        int JRIYU2 = 0;    // JKBN of the patient's fee day then (1: excluded fee code)
+    };
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void nedtIDExit();
+    void sbSrcClick();
+    void bbtnExecClick();
+
+    void InitForm();
+    void ShowPatientName();
+    // Fills aryKNO and aryKNM; returns the number of cases.
+    qsizetype LoadCases();
+    void LoadRecords(int KNO);
+    void PrintReport();
+    // Sets the period parameters STRDTE and ENDDTE (whole end day) on ADOQ.
+    void SetPeriod();
+    void PrintPageNumber(int page);
+
+    std::unique_ptr<Ui::TFrmOutRecord> ui;
+    TplPrev *plPrev1 = nullptr;
+    TplSetPrinter *plSetPrinter1 = nullptr;
+    DbQuery ADOQ;
+    DbQuery ADOQID;
+    int FKNO = 0;
+    bool FShown = false;
+
+    QVector<int> aryKNO;
+    QStringList aryKNM;
+    QVector<TrecData> aryData;
+};
+
+// Creates the report window over owner with the case KNO (0: none), shows it modally and
+// releases it.
+void OpenReviewRecordReport(QWidget *owner, int KNO);

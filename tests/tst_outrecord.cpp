@@ -1,0 +1,510 @@
+// The review-record report: its selection window, which cases and records it takes, and the
+// pages it draws.
+#include "CommonU.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmOutRecordU.h"
+#include "NumberEdit.h"
+#include "PreviewCapture.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WakuLabel.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+void addPatient(DbConnection &c, qint64 id, int rno, int act, int del, const QString &name)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
+    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, 'かな')"));
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setInteger(QStringLiteral("ACT"), act);
+    q.setInteger(QStringLiteral("DEL"), del);
+    q.setText(QStringLiteral("NAME"), name);
+    q.execSQL();
+}
+
+// Dates as "yyyymmdd"; "18991230" is the zero date.
+void addCase(DbConnection &c, int kno, qint64 id, const QString &strdate, const QString &enddate,
+             const QString &enddtm, int delkbn = 0)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:STR,'YYYYMMDD'), TO_TIMESTAMP(:STR,'YYYYMMDD'), -1,"));
+    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), -1, TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'), 0, :DEL, 'test', CURRENT_TIMESTAMP(0))"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setText(QStringLiteral("STR"), strdate);
+    q.setText(QStringLiteral("ENDDATE"), enddate);
+    // An ended case ends at 15:30 of its day; the zero date stays at midnight.
+    q.setText(QStringLiteral("ENDDTM"), enddtm + (enddtm == QStringLiteral("18991230") ? "0000" : "1530"));
+    q.setInteger(QStringLiteral("DEL"), delkbn);
+    q.execSQL();
+}
+
+// DTM as "yyyymmddhhnn".
+void addRecord(DbConnection &c, int kno, int rno, const QString &dtm, const QString &kento = QStringLiteral("観察"),
+               const QString &member = QStringLiteral("参加者"), const QString &tanto = QStringLiteral("記録者"),
+               int delkbn = 0)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","MEMBER","RECTANTO","DELKBN","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, :RNO, TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'), :KENTO, :MEMBER, :TANTO, :DEL, 'test', CURRENT_TIMESTAMP(0))"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setText(QStringLiteral("DTM"), dtm);
+    q.setText(QStringLiteral("KENTO"), kento);
+    q.setText(QStringLiteral("MEMBER"), member);
+    q.setText(QStringLiteral("TANTO"), tanto);
+    q.setInteger(QStringLiteral("DEL"), delkbn);
+    q.execSQL();
+}
+
+void addExclusionDay(DbConnection &c, int kno, const QString &dte, int reason)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" ("KNO","DTE","JRIYU","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'test', CURRENT_TIMESTAMP(0))"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setText(QStringLiteral("DTE"), dte);
+    q.setInteger(QStringLiteral("JRIYU"), reason);
+    q.execSQL();
+}
+
+void addFeeDay(DbConnection &c, qint64 id, const QString &dte, int jkbn)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_SANTEI" ("ID","DTE","JKBN") VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JKBN))"));
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setText(QStringLiteral("DTE"), dte);
+    q.setInteger(QStringLiteral("JKBN"), jkbn);
+    q.execSQL();
+}
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// The case number that heads each page ("" on a continuation page) with the page number.
+QStringList pageHeads(const CapturedPreview &shown)
+{
+    QStringList out;
+    for (const auto &page : shown.pages) {
+        QString head;
+        QString number;
+        for (const QString &text : pageTexts(*page)) {
+            if (text.startsWith(QStringLiteral("管理№：")))
+                head = text.mid(4);
+            if (text.endsWith(QStringLiteral(" 頁")))
+                number = text;
+        }
+        out << head + u'/' + number;
+    }
+    return out;
+}
+
+// The texts of the date column (x 130..320) between y1 and y2, top to bottom.
+QStringList dateColumn(const PageImage &page, double y1, double y2)
+{
+    QList<const PageItem *> items;
+    for (const PageItem &item : page.items)
+        if (item.kind == PageItem::Text && item.rect.left() >= 130 && item.rect.left() < 320
+            && item.rect.top() >= y1 && item.rect.top() < y2)
+            items << &item;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const PageItem *a, const PageItem *b) { return a->rect.top() < b->rect.top(); });
+    QStringList out;
+    for (const PageItem *item : items)
+        out << QStringLiteral("%1@%2").arg(item->text).arg(item->rect.top());
+    return out;
+}
+
+// The y of every full-width horizontal line of a page.
+QList<double> rowLines(const PageImage &page)
+{
+    QList<double> out;
+    for (const QLineF &line : pageLines(page))
+        if (line.y1() == line.y2() && line.x1() == 120 && line.x2() == 1980)
+            out << line.y1();
+    return out;
+}
+
+} // namespace
+
+class TstOutRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Dialogs::setApplicationTitle(AppTitle); }
+    void init();
+    void cleanup();
+
+    void openedPresets_data();
+    void openedPresets();
+    void unknownPatientNumber();
+    void answeringNoLoadsNothing();
+    void caseSelection_data();
+    void caseSelection();
+    void recordsOfASelectedCase_data();
+    void recordsOfASelectedCase();
+    void dateColumnMarks();
+    void rowsGrowAndKeepTheirMinimum();
+    void longRecordContinuesOnTheNextPage();
+    void pageBreakBetweenRows();
+
+private:
+    // A shown window for case KNO (0: none) with the given period.
+    std::unique_ptr<TFrmOutRecord> window(int KNO, const QDate &from = {}, const QDate &to = {});
+    // Clicks the print button, answering Yes; returns the texts of the messages shown.
+    QStringList print(TFrmOutRecord &frm);
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<PreviewCapture> m_capture;
+};
+
+void TstOutRecord::init()
+{
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                          m_db->name());
+    m_capture = std::make_unique<PreviewCapture>();
+
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
+    addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"));
+    addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"));
+    addPatient(c, 300, 1, 0, 1, QStringLiteral("削除 患者"));
+    // 1 ended on 2024/3/20, 2 open with a planned end, 3 open without one, 4 deleted,
+    // 5 ended, of a patient without a current row.
+    addCase(c, 1, 100, "20240301", "18991230", "20240320");
+    addCase(c, 2, 200, "20240305", "20240410", "18991230");
+    addCase(c, 3, 100, "20240310", "18991230", "18991230");
+    addCase(c, 4, 200, "20240301", "18991230", "18991230", 1);
+    addCase(c, 5, 300, "20240301", "18991230", "20240315");
+}
+
+void TstOutRecord::cleanup()
+{
+    m_capture.reset();
+    dmMAIN->ADOCPOST.close();
+    dmMAIN = nullptr;
+    m_dm.reset();
+    m_db.reset();
+}
+
+std::unique_ptr<TFrmOutRecord> TstOutRecord::window(int KNO, const QDate &from, const QDate &to)
+{
+    auto frm = std::make_unique<TFrmOutRecord>();
+    frm->set_KNO(KNO);
+    frm->show();
+    if (from.isValid())
+        child<QDateEdit>(frm.get(), "dtpFr")->setDate(from);
+    if (to.isValid())
+        child<QDateEdit>(frm.get(), "dtpTo")->setDate(to);
+    return frm;
+}
+
+QStringList TstOutRecord::print(TFrmOutRecord &frm)
+{
+    Dialogs::Script script;
+    child<QPushButton>(&frm, "bbtnExec")->click();
+    return script.texts();
+}
+
+void TstOutRecord::openedPresets_data()
+{
+    QTest::addColumn<int>("kno");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+
+    const QDate today = QDate::currentDate();
+    QTest::newRow("print menu") << 0 << "" << "全患者対象" << today << today;
+    QTest::newRow("ended case") << 1 << "100" << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
+    QTest::newRow("planned end") << 2 << "200" << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2024, 4, 10);
+    QTest::newRow("open end") << 3 << "100" << "山田 花子" << QDate(2024, 3, 10) << QDate(2100, 12, 31);
+    QTest::newRow("deleted case presets nothing") << 4 << "" << "全患者対象" << today << today;
+}
+
+void TstOutRecord::openedPresets()
+{
+    QFETCH(int, kno);
+    bool opened = false;
+    QString id, name, caption;
+    QDate from, to;
+    bool focusOnStart = false;
+    whenModal([&](QWidget *w) {
+        opened = true;
+        id = child<TNumberEdit>(w, "nedtID")->text();
+        name = child<TWakuLabel>(w, "lblKNJNM")->text();
+        from = child<QDateEdit>(w, "dtpFr")->date();
+        to = child<QDateEdit>(w, "dtpTo")->date();
+        focusOnStart = w->focusWidget() == child<QDateEdit>(w, "dtpFr");
+        caption = w->windowTitle();
+        w->close();
+    });
+    // The print menu opens it without a case, the record list with its case.
+    if (kno == 0) {
+        QVERIFY(WindowOpeners().ReviewReport);
+        WindowOpeners().ReviewReport(nullptr);
+    } else {
+        QVERIFY(WindowOpeners().ReviewRecordReport);
+        WindowOpeners().ReviewRecordReport(nullptr, kno);
+    }
+    QVERIFY(opened);
+    QTEST(id, "id");
+    QTEST(name, "name");
+    QTEST(from, "from");
+    QTEST(to, "to");
+    QVERIFY(focusOnStart);
+    QCOMPARE(caption, AppTitle);
+}
+
+void TstOutRecord::unknownPatientNumber()
+{
+    addRecord(m_db->connection(), 1, 1, "202403051000");
+    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto *id = child<TNumberEdit>(frm.get(), "nedtID");
+    Dialogs::Script script;
+    // A patient whose only row is deleted is unknown here.
+    id->setAsInteger(300);
+    emit id->exited();
+    QCOMPARE(script.texts(), QStringList{"存在しない患者番号です。"});
+    QCOMPARE(script.shown().first().caption, AppTitle);
+    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Warning);
+    QCOMPARE(child<TWakuLabel>(frm.get(), "lblKNJNM")->text(), QString());
+    QCOMPARE(id->asInteger(), 300);
+    QCOMPARE(print(*frm), (QStringList{"実行しますか？", "該当データはありませんでした。"}));
+    QVERIFY(m_capture->shown().isEmpty());
+
+    script.clear();
+    id->setAsInteger(200);
+    emit id->exited();
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(child<TWakuLabel>(frm.get(), "lblKNJNM")->text(), QString("佐藤 一郎"));
+}
+
+void TstOutRecord::answeringNoLoadsNothing()
+{
+    addRecord(m_db->connection(), 1, 1, "202403051000");
+    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    Dialogs::Script script;
+    script.answer(false);
+    child<QPushButton>(frm.get(), "bbtnExec")->click();
+    QCOMPARE(script.texts(), QStringList{"実行しますか？"});
+    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Information);
+    QVERIFY(m_capture->shown().isEmpty());
+}
+
+void TstOutRecord::caseSelection_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("endedOnly");
+    QTest::addColumn<int>("patient");
+    QTest::addColumn<QStringList>("cases"); // sorted
+
+    const QDate from(2024, 3, 1), to(2024, 3, 31);
+    QTest::newRow("all in March") << from << to << false << 0 << QStringList{"1", "2", "3", "5"};
+    // Case 3's only record in the period is deleted; case 2's record is at 23:59 of the last day.
+    QTest::newRow("first week") << from << QDate(2024, 3, 7) << false << 0 << QStringList{"1", "2"};
+    QTest::newRow("day after the last minute") << QDate(2024, 3, 8) << QDate(2024, 3, 8) << false << 0
+                                               << QStringList{};
+    QTest::newRow("ended only") << from << to << true << 0 << QStringList{"1", "5"};
+    QTest::newRow("one patient") << from << to << false << 100 << QStringList{"1", "3"};
+    QTest::newRow("April") << QDate(2024, 4, 1) << QDate(2024, 4, 30) << false << 0 << QStringList{"2"};
+}
+
+void TstOutRecord::caseSelection()
+{
+    DbConnection &c = m_db->connection();
+    addRecord(c, 1, 1, "202403011000");
+    addRecord(c, 2, 1, "202403072359");
+    addRecord(c, 2, 2, "202404020900");
+    addRecord(c, 3, 1, "202403050800", "消した記録", "", "", 1);
+    addRecord(c, 3, 2, "202403200800");
+    addRecord(c, 4, 1, "202403051000"); // deleted case
+    addRecord(c, 5, 1, "202403100000");
+
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, cases);
+    auto frm = window(0, from, to);
+    QFETCH(bool, endedOnly);
+    QFETCH(int, patient);
+    child<QCheckBox>(frm.get(), "cbEnd")->setChecked(endedOnly);
+    child<TNumberEdit>(frm.get(), "nedtID")->setAsInteger(patient);
+    const QStringList texts = print(*frm);
+    if (cases.isEmpty()) {
+        QCOMPARE(texts, (QStringList{"実行しますか？", "該当データはありませんでした。"}));
+        QVERIFY(m_capture->shown().isEmpty());
+        return;
+    }
+    QCOMPARE(texts, QStringList{"実行しますか？"});
+    QCOMPARE(m_capture->shown().size(), 1);
+    const CapturedPreview &shown = m_capture->shown().first();
+    QCOMPARE(shown.title, QString("経過観察・再検討記録"));
+    QCOMPARE(shown.printer.paperNumber, 9);
+    QVERIFY(!shown.printer.landscape);
+    // One page per case here, each numbered 1.
+    QStringList heads = pageHeads(shown);
+    heads.sort();
+    QStringList expected;
+    for (const QString &kno : cases)
+        expected << kno + QStringLiteral("/1 頁");
+    QCOMPARE(heads, expected);
+}
+
+void TstOutRecord::recordsOfASelectedCase_data()
+{
+    QTest::addColumn<bool>("onlyPeriod");
+    QTest::addColumn<QStringList>("dates");
+    QTest::newRow("every record of the case") << false << QStringList{"2024/3/7", "2024/4/2"};
+    QTest::newRow("records of the period") << true << QStringList{"2024/3/7"};
+}
+
+void TstOutRecord::recordsOfASelectedCase()
+{
+    DbConnection &c = m_db->connection();
+    addRecord(c, 2, 2, "202404020900");
+    addRecord(c, 2, 1, "202403072359");
+    addRecord(c, 2, 3, "202403080900", "消", "", "", 1);
+    QFETCH(bool, onlyPeriod);
+    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 7));
+    child<QCheckBox>(frm.get(), "cbOnlyrec")->setChecked(onlyPeriod);
+    print(*frm);
+    QCOMPARE(m_capture->shown().size(), 1);
+    const PageImage &page = *m_capture->shown().first().pages.first();
+    QStringList dates;
+    for (const QString &text : pageTexts(page))
+        if (text.startsWith(QStringLiteral("2024/")))
+            dates << text;
+    QTEST(dates, "dates");
+    QVERIFY(findText(page, QStringLiteral("佐藤 一郎 様")));
+}
+
+void TstOutRecord::dateColumnMarks()
+{
+    DbConnection &c = m_db->connection();
+    addRecord(c, 1, 1, "202403020000");
+    addRecord(c, 1, 2, "202403031015");
+    addExclusionDay(c, 1, "20240303", 2);
+    addFeeDay(c, 100, "20240303", 1);
+    addRecord(c, 1, 3, "202403040800");
+    addExclusionDay(c, 1, "20240304", 1);
+    addFeeDay(c, 100, "20240304", 0);
+    addRecord(c, 5, 1, "202403050930");
+    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    child<QCheckBox>(frm.get(), "cbEnd")->setChecked(true);
+    print(*frm);
+    QCOMPARE(m_capture->shown().size(), 1);
+    const CapturedPreview &shown = m_capture->shown().first();
+    QCOMPARE(shown.pages.size(), 2);
+    const PageImage &first = *shown.pages.at(0);
+    const PageImage &second = *shown.pages.at(1);
+    // The heading of the case: its number, title, patient and column heads.
+    const PageImage &ofCase1 = findText(first, QStringLiteral("管理№：1")) ? first : second;
+    QVERIFY(findText(ofCase1, QStringLiteral("緊急やむを得ない身体拘束に関する経過観察・再検討記録")));
+    QVERIFY(findText(ofCase1, QStringLiteral("山田 花子 様")));
+    for (const char *head : {"日時", "日々の心身の状態等の観察・再検討結果", "カンファレンス参加者", "記録者"})
+        QVERIFY(findText(ofCase1, QString::fromUtf8(head)));
+    QCOMPARE(dateColumn(ofCase1, 500, 1200),
+             (QStringList{"2024/3/2@500", "2024/3/3@700", "10:15@740", "(ｱｲｳ該当)@820", "(除外算定)@860",
+                          "2024/3/4@900", "08:00@940", "(拘束なし)@980"}));
+    // A patient without a current row: the heading keeps only " 様".
+    const PageImage &ofCase5 = &ofCase1 == &first ? second : first;
+    QVERIFY(findText(ofCase5, QStringLiteral(" 様")));
+    QCOMPARE(dateColumn(ofCase5, 500, 1200), (QStringList{"2024/3/5@500", "09:30@540"}));
+}
+
+void TstOutRecord::rowsGrowAndKeepTheirMinimum()
+{
+    DbConnection &c = m_db->connection();
+    addRecord(c, 1, 1, "202403021000", "", "", "");
+    QStringList eight;
+    for (int i = 1; i <= 8; ++i)
+        eight << QStringLiteral("観察%1").arg(i);
+    addRecord(c, 1, 2, "202403031000", eight.join(QStringLiteral("\r\n")), QStringLiteral("一\r\n二"), "");
+    // The tallest of the three columns sets the row.
+    addRecord(c, 1, 3, "202403041000", "", "", QString(40, QChar(u'記')));
+    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm);
+    const PageImage &page = *m_capture->shown().first().pages.first();
+    const int recorderRows = int(pageTexts(page).filter(QRegularExpression(QStringLiteral("^記+$"))).size());
+    QVERIFY(recorderRows * 40 > 200);
+    QCOMPARE(rowLines(page), (QList<double>{500, 700, 1020, 1020.0 + 40 * recorderRows}));
+    QCOMPARE(findText(page, QStringLiteral("観察8"))->rect.top(), 700.0 + 7 * 40);
+    QCOMPARE(findText(page, QStringLiteral("二"))->rect.top(), 740.0);
+}
+
+void TstOutRecord::longRecordContinuesOnTheNextPage()
+{
+    DbConnection &c = m_db->connection();
+    QStringList lines;
+    for (int i = 1; i <= 70; ++i)
+        lines << QStringLiteral("行%1").arg(i);
+    addRecord(c, 1, 1, "202403051000", lines.join(QStringLiteral("\r\n")));
+    addRecord(c, 1, 2, "202403060000");
+    addRecord(c, 2, 1, "202403070900");
+    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm);
+    const CapturedPreview &shown = m_capture->shown().first();
+    QStringList heads = pageHeads(shown);
+    // Cases come in the server's order; each starts on a page of its own numbered 1.
+    if (heads.first().startsWith(u'2'))
+        heads.move(0, 2);
+    QCOMPARE(heads, (QStringList{"1/1 頁", "/2 頁", "2/1 頁"}));
+    const auto page = [&](const QString &head) {
+        return shown.pages.at(pageHeads(shown).indexOf(head));
+    };
+    const PageImage &first = *page("1/1 頁");
+    const PageImage &next = *page("/2 頁");
+    // Rows of 40 start from 500 up to 2700 (56 lines); the rest goes on at 200.
+    QCOMPARE(findText(first, QStringLiteral("行56"))->rect.top(), 2700.0);
+    QVERIFY(!findText(first, QStringLiteral("行57")));
+    QCOMPARE(findText(next, QStringLiteral("行57"))->rect.top(), 200.0);
+    QCOMPARE(rowLines(first), QList<double>{500});
+    QCOMPARE(rowLines(next), (QList<double>{760, 960}));
+    QCOMPARE(dateColumn(next, 0, 3000), QStringList{"2024/3/6@760"});
+    QVERIFY(!findText(next, QStringLiteral("日時")));
+    // The column lines of the broken row reach the foot of the flowed text on both pages.
+    QVERIFY(pageLines(first).contains(QLineF(1340, 500, 1340, 2740)));
+    QVERIFY(pageLines(next).contains(QLineF(1340, 200, 1340, 760)));
+}
+
+void TstOutRecord::pageBreakBetweenRows()
+{
+    DbConnection &c = m_db->connection();
+    for (int i = 1; i <= 13; ++i)
+        addRecord(c, 1, i, QStringLiteral("202403%1").arg(i, 2, 10, QChar(u'0')) + QStringLiteral("1000"), "", "", "");
+    auto frm = window(1);
+    print(*frm);
+    const CapturedPreview &shown = m_capture->shown().first();
+    QCOMPARE(pageHeads(shown), (QStringList{"1/1 頁", "/2 頁"}));
+    QList<double> firstLines{500};
+    for (int i = 1; i <= 12; ++i)
+        firstLines << 500 + 200 * i;
+    QCOMPARE(rowLines(*shown.pages.at(0)), firstLines);
+    QCOMPARE(rowLines(*shown.pages.at(1)), (QList<double>{200, 400}));
+    QCOMPARE(dateColumn(*shown.pages.at(1), 0, 3000), (QStringList{"2024/3/13@200", "10:00@240"}));
+}
+
+QTEST_MAIN(TstOutRecord)
+#include "tst_outrecord.moc"
