@@ -11,6 +11,7 @@
 #include "FrmRestoreU.h"
 #include "FrmMntMynameU.h"
 #include "FrmMntUserU.h"
+#include "FrmOutKKSyukeiU.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TWindowOpeners MakeOpeners()
     openers.Restore = ShowRestore;
     openers.UserMaintenance = OpenMntUser;
     openers.FacilityName = OpenMntMyname;
+    openers.PeriodTally = ShowPeriodTally;
     return openers;
 }
 

@@ -73,4 +73,46 @@ inline void addFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn 
     q.execSQL();
 }
 
+// A name of 66 bytes in CP932.
+inline const QString LongName = QString(33, QChar(0x9577));
+
+// March 2026: two cases of one patient, two of another, a long name; a deleted case and
+// one after the period stay out.
+inline void addMarchCases(DbConnection &c)
+{
+    addPatient(c, 1001, 1, QStringLiteral("山田 花子"));
+    addPatient(c, 1002, 1, QStringLiteral("鈴木 一郎"));
+    addPatient(c, 1003, 1, LongName);
+
+    // Open from the 10th: 22 days; no restraint on the 12th and 13th, ア/イ/ウ on the 14th;
+    // exclusion days before its start and after the period do not count.
+    addCase(c, {1, 1001, "20260310", "", ""});
+    addExclusionDay(c, 1, "20260312", 1);
+    addExclusionDay(c, 1, "20260313", 1);
+    addExclusionDay(c, 1, "20260314", 2);
+    addExclusionDay(c, 1, "20260308", 1);
+    addExclusionDay(c, 1, "20260402", 1);
+    // Excluded fee days of the patient: the 12th (also an exclusion day of case 1), 20th and
+    // 21st count for case 1, the 5th for case 2; a fee day that is not excluded never counts.
+    addFeeDay(c, 1001, "20260305");
+    addFeeDay(c, 1001, "20260312");
+    addFeeDay(c, 1001, "20260320");
+    addFeeDay(c, 1001, "20260321");
+    addFeeDay(c, 1001, "20260322", 0);
+    addFeeDay(c, 1001, "20260401");
+    // Ended on the 5th at 09:00: 5 days; ア/イ/ウ on the 5th, an excluded fee day as well.
+    addCase(c, {2, 1001, "20260201", "", "202603050900"});
+    addExclusionDay(c, 2, "20260305", 2);
+    // Planned to end on the 20th, ended on the 25th: the actual end counts, 16 days.
+    addCase(c, {3, 1002, "20260310", "20260320", "202603250800"});
+    // Ended on the 12th at 18:30, no restraint that day; the other patient's fee day on
+    // the 12th is not this case's.
+    addCase(c, {7, 1002, "20260101", "", "202603121830"});
+    addExclusionDay(c, 7, "20260312", 1);
+    // Planned to the period's last day.
+    addCase(c, {4, 1003, "20260301", "20260331", ""});
+    addCase(c, {5, 1002, "20260305", "", "", 1});
+    addCase(c, {6, 1002, "20260401", "", ""});
+}
+
 } // namespace StatsFixture

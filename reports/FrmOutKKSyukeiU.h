@@ -1,0 +1,68 @@
+#pragma once
+
+#include "DbQuery.h"
+#include "FileDialog.h"
+#include "FrmOBaseU.h"
+#include "RestraintDayCount.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QVector>
+#include <memory>
+
+class TplPrev;
+class TplSetPrinter;
+
+namespace Ui {
+class TFrmOutKKSyukei;
+}
+
+// The tally of restraint days per case over a chosen period: every case in force during the
+// period with its target, no-restraint, ア/イ/ウ and excluded fee days and the restraint days
+// that remain, printed on A4 landscape with a totals row or written as a CSV file.
+class TFrmOutKKSyukei : public TFrmOBase {
+    Q_OBJECT
+public:
+    // One case of the tally; the counts are those of its counting range.
+    struct TrecData : TDayCounts {
+        int KNO = 0;
+        qint64 ID = 0;
+        QString KNJNAME;   // current name of the patient, at most 64 bytes in CP932
+        QDate STRDATE;
+        QDate ENDDATE;     // the zero date for no planned end
+        QDateTime ENDDTM;  // the zero date for not ended
+    };
+
+    explicit TFrmOutKKSyukei(QWidget *parent = nullptr);
+    ~TFrmOutKKSyukei() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void InitForm();
+    bool CheckPeriod();
+    void bbtnPrintClick();
+    void bbtnCsvClick();
+    void LoadCases();
+    void CountDays(int index, int &NODAY, int &JRIYU1, int &JSANTEI, int &KDAY6, const QDate &first,
+                   const QDate &last);
+    void PrintList();
+    void DrawPages();
+    void DrawHeader(int y, int &page);
+    void OutputCsv();
+
+    std::unique_ptr<Ui::TFrmOutKKSyukei> ui;
+    TplPrev *plPrev1;
+    TplSetPrinter *plSetPrinter1;
+    DbQuery ADOQ;   // cases
+    DbQuery ADOQJ;  // exclusion days
+    DbQuery ADOQS;  // excluded fee days
+    DbQuery ADOQK6; // exclusion days that are excluded fee days too
+    TFileDialog svdCsv;
+    QVector<TrecData> aryData;
+};
+
+// Opens the tally window over owner.
+void ShowPeriodTally(QWidget *owner);
