@@ -11,6 +11,7 @@
 #include "FrmRestoreU.h"
 #include "FrmMntMynameU.h"
 #include "FrmMntUserU.h"
+#include "FrmOutKKMonthU.h"
 #include "FrmOutKKSyukeiU.h"
 
 namespace {
@@ -32,6 +33,7 @@ TWindowOpeners MakeOpeners()
     openers.UserMaintenance = OpenMntUser;
     openers.FacilityName = OpenMntMyname;
     openers.PeriodTally = ShowPeriodTally;
+    openers.MonthCalendar = ShowMonthCalendar;
     return openers;
 }
 

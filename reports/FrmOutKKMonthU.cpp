@@ -1,0 +1,318 @@
+#include "FrmOutKKMonthU.h"
+#include "ui_FrmOutKKMonthU.h"
+
+#include "CommonU.h"
+#include "ReportFrame.h"
+#include "ShadoLbl.h"
+#include "UntDM.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
+
+#include <QShowEvent>
+
+namespace {
+
+const QString Title = QStringLiteral("月間身体拘束一覧");
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
+const int Left = 100;
+const int DaysLeft = 1050; // day d takes 1050 + 50 (d - 1) to 1050 + 50 d, the six sums follow
+const int CellWidth = 50;
+const int LineHeight = 50;
+const int PageBottom = 1960; // a case whose line would start here goes to the next page
+// Right edges of the columns before the days: case number, patient number, name, start,
+// planned end, actual end.
+const int ColumnRight[] = {180, 330, 570, 730, 890, 1050};
+
+QDate FirstOfThisMonth()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.year(), today.month(), 1);
+}
+
+QString SlashDate(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+int CellLeft(int column) // column 1 is day 1; the sums follow the month's last day
+{
+    return DaysLeft + CellWidth * (column - 1);
+}
+
+} // namespace
+
+TFrmOutKKMonth::TFrmOutKKMonth(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmOutKKMonth), ADOQ(dmMAIN->ADOCPOST), ADOQJS(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(Title);
+    addBottomButton(ui->bbtnPrint);
+    connect(ui->btnBef, &QPushButton::clicked, this, &TFrmOutKKMonth::btnBefClick);
+    connect(ui->btnNow, &QPushButton::clicked, this, &TFrmOutKKMonth::btnNowClick);
+    connect(ui->btnAft, &QPushButton::clicked, this, &TFrmOutKKMonth::btnAftClick);
+    connect(ui->bbtnPrint, &QPushButton::clicked, this, &TFrmOutKKMonth::bbtnPrintClick);
+    setFixedSize(429, sizeHint().height()); // dialog border
+
+    plSetPrinter1 = new TplSetPrinter(this);
+    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
+    plPrev1 = new TplPrev(this);
+    plPrev1->setObjectName(QStringLiteral("plPrev1"));
+    ReportFrame::InitPreview(*plPrev1);
+}
+
+TFrmOutKKMonth::~TFrmOutKKMonth() = default;
+
+void TFrmOutKKMonth::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmOutKKMonth::FormShow()
+{
+    InitForm();
+}
+
+void TFrmOutKKMonth::InitForm()
+{
+    ui->pdeMonth->setDate(FirstOfThisMonth());
+    ADOQ.close();
+    ADOQJS.close();
+    ADOQJS.clear();
+    ADOQJS.add(QStringLiteral("SELECT D.\"KNO\",J.\"JRIYU\",S.\"JKBN\""));
+    ADOQJS.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
+    ADOQJS.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
+    ADOQJS.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON D.\"ID\" = S.\"ID\" AND S.\"DTE\" = TO_TIMESTAMP(:DTE2,'YYYYMMDD')"));
+    ADOQJS.add(QStringLiteral("WHERE D.\"KNO\" = :KNO"));
+    ADOQJS.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
+    ui->pdeMonth->setFocus();
+}
+
+bool TFrmOutKKMonth::CheckInput()
+{
+    return true; // any month may be printed; the entry checks itself when it is read
+}
+
+void TFrmOutKKMonth::btnBefClick()
+{
+    ui->pdeMonth->setDateTime(ui->pdeMonth->dateTime().addMonths(-1));
+}
+
+void TFrmOutKKMonth::btnNowClick()
+{
+    ui->pdeMonth->setDate(FirstOfThisMonth());
+}
+
+void TFrmOutKKMonth::btnAftClick()
+{
+    ui->pdeMonth->setDateTime(ui->pdeMonth->dateTime().addMonths(1));
+}
+
+void TFrmOutKKMonth::bbtnPrintClick()
+{
+    if (!CheckInput())
+        return;
+    ReportFrame::RunReportAction(
+        this, [this] { LoadCases(); return aryData.size(); }, QStringLiteral("該当データはありませんでした。"),
+        [this] { PrintList(); });
+}
+
+void TFrmOutKKMonth::GetDayMarks(int index, int &noRestraint, int &ayu, int &feeKind, const QDate &day)
+{
+    noRestraint = 0;
+    ayu = 0;
+    feeKind = 0;
+    ADOQJS.close();
+    ADOQJS.setInteger(QStringLiteral("KNO"), aryData.at(index).KNO);
+    ADOQJS.setText(QStringLiteral("DTE1"), SqlDay(day));
+    ADOQJS.setText(QStringLiteral("DTE2"), SqlDay(day));
+    ADOQJS.open();
+    if (!ADOQJS.isEmpty()) {
+        switch (ADOQJS.field(QStringLiteral("JRIYU")).asInteger()) {
+        case 1: noRestraint = 1; break;
+        case 2: ayu = 1; break;
+        default: break;
+        }
+        feeKind = ADOQJS.field(QStringLiteral("JKBN")).asInteger(); // NULL: no fee day, 0
+    }
+    ADOQJS.close();
+}
+
+void TFrmOutKKMonth::LoadCases()
+{
+    struct CloseOnExit {
+        DbQuery &query;
+        ~CloseOnExit() { query.close(); }
+    } closing{ADOQ};
+
+    const QDate entry = ui->pdeMonth->date();
+    FMonthStart = QDate(entry.year(), entry.month(), 1);
+    const QDate monthEnd = FMonthStart.addMonths(1).addDays(-1);
+    aryData.clear();
+    ADOQ.close();
+    ADOQ.clear();
+    AddOverlappingCasesSql(ADOQ);
+    ADOQ.setText(QStringLiteral("DTEFR"), SqlDay(FMonthStart));
+    ADOQ.setText(QStringLiteral("DTETO"), SqlDay(monthEnd));
+    ADOQ.open();
+    aryData.resize(ADOQ.recordCount());
+    int i = 0;
+    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next(), ++i) {
+        TrecData &rec = aryData[i];
+        rec.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
+        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
+        rec.KNJNAME = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
+        rec.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
+        rec.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
+        rec.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
+        const TCountRange range = CountingRange(rec.STRDATE, rec.ENDDATE, rec.ENDDTM, FMonthStart, monthEnd);
+        for (int d = 1; d <= 31; ++d) {
+            const QDate day = FMonthStart.addDays(d - 1);
+            if (!range.contains(day))
+                continue; // also every day after the month's last
+            int noRestraint = 0, ayu = 0, feeKind = 0;
+            GetDayMarks(i, noRestraint, ayu, feeKind, day);
+            rec.KDAY[d - 1] = 1;
+            rec.NODAY[d - 1] = noRestraint;
+            rec.JRIYU1[d - 1] = ayu;
+            rec.JSANTEI[d - 1] = feeKind;
+            rec.SUM.addDay(noRestraint == 1, ayu == 1, feeKind == 1);
+        }
+    }
+}
+
+void TFrmOutKKMonth::PrintList()
+{
+    ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, poLandscape, Title);
+    ReportFrame::RunDocument(*plPrev1, [this] { DrawPages(); });
+}
+
+void TFrmOutKKMonth::DrawPages()
+{
+    TplPrev &prev = *plPrev1;
+    prev.FontSize(14);
+    prev.TextOutLB(100, 190, FMonthStart.toString(QStringLiteral("yyyy年M月")) + QStringLiteral(" 身体拘束一覧"));
+    prev.FontSize(8);
+    prev.TextOutLB(100, 220, QStringLiteral("【記号説明】"));
+    prev.TextOutLB(260, 220, QStringLiteral("「無」拘束なし日　「ア」アイウ該当日　「〇」除外対象入院料算定日　※拘束対象期間：背景色灰色"));
+    prev.TextOutLB(260, 250, QStringLiteral("*1：拘束対象日数　*2：拘束なし日数　*3：アイウ該当日数　*4：除外対象入院料算定日数　*5：拘束日数[*1 - (*2 + *3)]　*6：拘束日数[*1 - (*2 + *3) *4除外]"));
+
+    int page = 0;
+    int y = 250;
+    for (int i = 0; i < aryData.size(); ++i) {
+        if (i == 0 || y >= PageBottom) {
+            if (i > 0) {
+                prev.NewPage();
+                y = 150;
+            }
+            DrawHeader(y, page);
+            y += LineHeight;
+        }
+        DrawCase(y, aryData.at(i));
+        y += LineHeight;
+    }
+}
+
+void TFrmOutKKMonth::DrawHeader(int y, int &page)
+{
+    TplPrev &prev = *plPrev1;
+    const int days = FMonthStart.daysInMonth();
+    const int right = CellLeft(days + 7);
+    const int bottom = y + LineHeight;
+    prev.LineWidth(1);
+    prev.BrushColor(Silver);
+    prev.Rectangle(Left, right, y, bottom);
+    for (int x : ColumnRight)
+        prev.Line(x, x, y, bottom);
+
+    prev.FontSize(9);
+    for (int column = 1; column <= days + 6; ++column) {
+        const int x1 = CellLeft(column);
+        const QString caption =
+            column <= days ? QString::number(column) : u'*' + QString::number(column - days);
+        prev.TextRectCC(x1, x1 + CellWidth, y, bottom, caption);
+        prev.Line(x1 + CellWidth, x1 + CellWidth, y, bottom);
+    }
+    static const QString Captions[] = {QStringLiteral("管№"),     QStringLiteral("患者番号"),
+                                       QStringLiteral("患者氏名"), QStringLiteral("拘束開始"),
+                                       QStringLiteral("終了予定"), QStringLiteral("終了日")};
+    int left = Left;
+    for (int i = 0; i < 6; ++i) {
+        prev.TextRectCC(left, ColumnRight[i], y, bottom, Captions[i]);
+        left = ColumnRight[i];
+    }
+
+    ++page;
+    prev.FontSize(10);
+    prev.TextOutRB(2850, 148, QString::number(page) + QStringLiteral(" 頁"));
+}
+
+void TFrmOutKKMonth::DrawCase(int y, const TrecData &rec)
+{
+    TplPrev &prev = *plPrev1;
+    const int days = FMonthStart.daysInMonth();
+    const int right = CellLeft(days + 7);
+    const int bottom = y + LineHeight;
+
+    // Cells first, so that no fill covers a line.
+    prev.FontSize(9);
+    for (int d = 1; d <= days; ++d) {
+        const int x1 = CellLeft(d);
+        if (rec.KDAY[d - 1] == 1) {
+            prev.BrushColor(Silver);
+            prev.FillRect(x1, x1 + CellWidth, y, bottom);
+        }
+        if (rec.JSANTEI[d - 1] == 1) {
+            prev.BrushStyle(Qt::NoBrush);
+            prev.Circle(x1 + CellWidth / 2, y + LineHeight / 2, 49);
+        }
+        if (rec.NODAY[d - 1] == 1)
+            prev.TextRectCC(x1, x1 + CellWidth, y, bottom, QStringLiteral("無"));
+        if (rec.JRIYU1[d - 1] == 1)
+            prev.TextRectCC(x1, x1 + CellWidth, y, bottom, QStringLiteral("ア"));
+    }
+    const int sums[] = {rec.SUM.KDAY, rec.SUM.NODAY, rec.SUM.JRIYU1, rec.SUM.JSANTEI, rec.SUM.restraintDays(),
+                        rec.SUM.restraintDaysNet()};
+    for (int k = 0; k < 6; ++k) {
+        const int x1 = CellLeft(days + 1 + k);
+        if (k == 0 || sums[k] > 0)
+            prev.TextRectCC(x1, x1 + CellWidth, y, bottom, QString::number(sums[k]));
+    }
+
+    prev.Line(Left, Left, y, bottom);
+    for (int x : ColumnRight)
+        prev.Line(x, x, y, bottom);
+    for (int column = 1; column <= days + 6; ++column)
+        prev.Line(CellLeft(column + 1), CellLeft(column + 1), y, bottom);
+    prev.Line(Left, right, bottom, bottom);
+
+    prev.TextRectRC(100, 175, y, bottom, QString::number(rec.KNO));
+    // Number and name take the largest size at which they fit their cells.
+    const auto fitSize = [&prev](const QString &text, int width) {
+        for (int size : {9, 8, 7}) {
+            prev.FontSize(size);
+            if (prev.Canvas()->textWidth(text) <= width)
+                return;
+        }
+        prev.FontSize(6);
+    };
+    const QString number = QString::number(rec.ID);
+    fitSize(number, 145);
+    prev.TextRectRC(180, 325, y, bottom, number);
+    fitSize(rec.KNJNAME, 235);
+    prev.TextRectLC(335, 570, y, bottom, rec.KNJNAME);
+    prev.FontSize(8);
+    prev.TextRectCC(570, 730, y, bottom, SlashDate(rec.STRDATE));
+    if (rec.ENDDATE != ZeroDate)
+        prev.TextRectCC(730, 890, y, bottom, SlashDate(rec.ENDDATE));
+    if (rec.ENDDTM.date() != ZeroDate)
+        prev.TextRectCC(890, 1050, y, bottom, SlashDate(rec.ENDDTM.date()));
+}
+
+void ShowMonthCalendar(QWidget *owner)
+{
+    TFrmOutKKMonth window(owner);
+    window.exec();
+}
