@@ -13,6 +13,8 @@
 #include "FrmMntUserU.h"
 #include "FrmOutKKMonthU.h"
 #include "FrmOutKKSyukeiU.h"
+#include "FrmOutKanjaU.h"
+#include "FrmOutUserU.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ TWindowOpeners MakeOpeners()
     openers.FacilityName = OpenMntMyname;
     openers.PeriodTally = ShowPeriodTally;
     openers.MonthCalendar = ShowMonthCalendar;
+    openers.UserList = ShowUserList;
+    openers.PatientList = ShowPatientList;
     return openers;
 }
 
