@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FrmDBSettingU.h"
 #include "FrmLoginU.h"
 #include "IniFile.h"
@@ -234,4 +235,59 @@ QString ToCsvText(const QString &S)
         }
     }
     return result;
+}
+
+const QDate ZeroDate(1899, 12, 30);
+const QDate OpenCaseEndDay(2100, 12, 31);
+
+bool IsZeroDate(const QDate &D)
+{
+    return !D.isValid() || D <= ZeroDate;
+}
+
+QDate CaseEndDay(const QDate &ENDDTM, const QDate &ENDDATE)
+{
+    if (!IsZeroDate(ENDDTM))
+        return ENDDTM;
+    if (!IsZeroDate(ENDDATE))
+        return ENDDATE;
+    return OpenCaseEndDay;
+}
+
+QString JogaiReasonText(int JRIYU)
+{
+    switch (JRIYU) {
+    case 1: return QStringLiteral("当日拘束なし");
+    case 2: return QStringLiteral("アイウ該当");
+    default: return QString();
+    }
+}
+
+bool DeleteJogaiOutOfPeriod(int KNO, QWidget *Parent)
+{
+    // The transaction is the caller's: a failure is only reported here, the caller rolls back.
+    return ErrorGuard::run(Parent, nullptr, [KNO] {
+        struct CloseAlways {
+            ~CloseAlways() { CommonQuery->close(); }
+        } closeAlways;
+        CommonQuery->clear();
+        CommonQuery->add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO AND "DELKBN" = 0)"));
+        CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
+        CommonQuery->open();
+        if (CommonQuery->isEmpty())
+            return;
+        const QDate STRDTE = CommonQuery->field(QStringLiteral("STRDATE")).asDate();
+        const QDate ENDDTE = CaseEndDay(CommonQuery->field(QStringLiteral("ENDDTM")).asDate(),
+                                        CommonQuery->field(QStringLiteral("ENDDATE")).asDate());
+        CommonQuery->close();
+        CommonQuery->clear();
+        CommonQuery->add(QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
+        CommonQuery->add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+        CommonQuery->add(QStringLiteral(R"(   AND (("DTE" < TO_TIMESTAMP(:STRDTE,'YYYYMMDD')))"));
+        CommonQuery->add(QStringLiteral(R"(    OR  ("DTE" > TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))))"));
+        CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
+        CommonQuery->setText(QStringLiteral("STRDTE"), STRDTE.toString(QStringLiteral("yyyyMMdd")));
+        CommonQuery->setText(QStringLiteral("ENDDTE"), ENDDTE.toString(QStringLiteral("yyyyMMdd")));
+        CommonQuery->execSQL();
+    });
 }

@@ -72,3 +72,25 @@ QDateTime GetServerDateTime();
 // S made fit for one CSV field: trimmed of blanks and control characters at both ends,
 // every line break (CR LF, LF CR, lone CR or LF) and every comma turned into one blank.
 QString ToCsvText(const QString &S);
+
+// The zero date 1899-12-30 stands for "no date" in the NOT NULL time-stamp columns
+// (ENDDATE: no planned end, ENDDTM: not ended); sent as "18991230".
+extern const QDate ZeroDate;
+// The last day of a case that has neither ended nor a planned end.
+extern const QDate OpenCaseEndDay;
+// True for the zero date (and anything before it) or no date at all.
+bool IsZeroDate(const QDate &D);
+
+// A case's days run from the day of STRDATE to its effective end day, both included: the
+// day of ENDDTM when the case is ended, else ENDDATE when an end is planned, else
+// OpenCaseEndDay. The hours play no part: pass the date parts of ENDDTM and ENDDATE.
+QDate CaseEndDay(const QDate &ENDDTM, const QDate &ENDDATE);
+
+// The text of an exclusion day's reason JRIYU: 1 "当日拘束なし", 2 "アイウ該当", else "".
+QString JogaiReasonText(int JRIYU);
+
+// Deletes the exclusion days of case KNO that lie outside its period, after the period has
+// changed. Runs on CommonQuery inside the caller's transaction and neither begins nor ends
+// one. True on success, also when the case does not exist or is deleted (nothing is
+// deleted then); false after the failure was reported, and the caller then rolls back.
+bool DeleteJogaiOutOfPeriod(int KNO, QWidget *Parent = nullptr);

@@ -31,3 +31,8 @@ private:
 
 // The window while it is shown.
 extern TFrmDspMsg *FrmDspMsg;
+
+// The three paragraphs that explain the exemption categories ア, イ and ウ.
+QStringList AiuHelpLines();
+// Shows those paragraphs in the message list window over owner, modally.
+void ShowAiuHelp(QWidget *owner);

@@ -3,6 +3,7 @@
 
 #include "CommonU.h"
 #include "UiHelpers.h"
+#include "WakuLabel.h"
 
 void StyleTitleBand(TShadowLabel *title)
 {
@@ -19,6 +20,15 @@ void StyleTitleBand(TShadowLabel *title)
     title->shadow()->setVisible(false);
     title->highlight()->setVisible(false);
     title->setAlignment(Qt::AlignCenter);
+}
+
+void StyleValueLabel(TWakuLabel *label)
+{
+    label->setAutoSize(false);
+    label->setOutline(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    label->setPalette(palette);
 }
 
 void InitBaseWindow(QDialog *window, TShadowLabel *title)

@@ -6,6 +6,7 @@
 class QHBoxLayout;
 class QPushButton;
 class TShadowLabel;
+class TWakuLabel;
 
 namespace Ui {
 class TFrmOBase;
@@ -43,3 +44,5 @@ private:
 void InitBaseWindow(QDialog *window, TShadowLabel *title);
 // The look of a title band: white text centred on a gradient from blue to navy.
 void StyleTitleBand(TShadowLabel *title);
+// The look of a framed label that shows a read-only value: a thin frame on white, fixed size.
+void StyleValueLabel(TWakuLabel *label);

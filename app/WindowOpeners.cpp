@@ -15,6 +15,8 @@
 #include "FrmOutKKSyukeiU.h"
 #include "FrmOutKanjaU.h"
 #include "FrmOutUserU.h"
+#include "FrmRestraintEndU.h"
+#include "FrmSetJogaiU.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ TWindowOpeners MakeOpeners()
     openers.MonthCalendar = ShowMonthCalendar;
     openers.UserList = ShowUserList;
     openers.PatientList = ShowPatientList;
+    openers.RestraintEnd = OpenRestraintEnd;
+    openers.ExclusionDays = OpenSetJogai;
     return openers;
 }
 

@@ -1,0 +1,147 @@
+#include "FrmRestraintEndU.h"
+#include "ui_FrmRestraintEndU.h"
+
+#include "CommonU.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "ShadoLbl.h"
+#include "UntDM.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+TFrmRestraintEnd *FrmRestraintEnd = nullptr;
+
+namespace {
+
+// Stands in for the planned end when none is planned: any earlier end is accepted.
+const QDate kNoPlannedEnd(2100, 1, 1);
+
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
+TFrmRestraintEnd::TFrmRestraintEnd(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd), ADOQ(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("身体拘束終了処理"));
+    StyleValueLabel(ui->lblID);
+    StyleValueLabel(ui->lblKNJNM);
+
+    bbtnUpdate = new QPushButton(QStringLiteral("登　録"));
+    bbtnUpdate->setObjectName(QStringLiteral("bbtnUpdate"));
+    bbtnUpdate->setAutoDefault(false);
+    bbtnUpdate->setFixedSize(105, 35);
+    addBottomButton(bbtnUpdate);
+    bbtnClose()->setText(QStringLiteral("ｷｬﾝｾﾙ"));
+    bbtnClose()->setToolTip(QStringLiteral("処理をキャンセルします。"));
+
+    setFixedSize(sizeHint());
+    connect(bbtnUpdate, &QPushButton::clicked, this, &TFrmRestraintEnd::bbtnUpdateClick);
+}
+
+TFrmRestraintEnd::~TFrmRestraintEnd() = default;
+
+void TFrmRestraintEnd::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        InitForm();
+}
+
+void TFrmRestraintEnd::InitForm()
+{
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT Z."NAME", D.* FROM "OVO2"."D_RESTRAINT" D)"));
+    ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
+    ADOQ.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
+    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
+    ADOQ.open();
+    if (ADOQ.isEmpty()) {
+        ADOQ.close();
+        Dialogs::error(this, AppTitle, QStringLiteral("データ矛盾が発生しました。"));
+        // Closed once the modal loop runs: a dialog cannot end before its loop has begun.
+        QTimer::singleShot(0, this, [this] { done(AbortResult); });
+        return;
+    }
+    ui->lblID->setText(ADOQ.field(QStringLiteral("ID")).asString());
+    ui->lblKNJNM->setText(ADOQ.field(QStringLiteral("NAME")).asString());
+
+    // An hour of 24 is the next day's midnight; no hour (-1) is the day's midnight.
+    const QDate start = ADOQ.field(QStringLiteral("STRDATE")).asDate();
+    const DbField startHour = ADOQ.field(QStringLiteral("STRTIME"));
+    const int hour = startHour.isNull() ? -1 : startHour.asInteger();
+    FSTRDTM = wallClock(start, QTime(0, 0)).addSecs(hour > 0 ? qint64(hour) * 3600 : 0);
+    const QDate plannedEnd = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
+    FENDDTM = wallClock(IsZeroDate(plannedEnd) ? kNoPlannedEnd : plannedEnd, QTime(0, 0));
+    ADOQ.close();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->dtpENDDATE->setDate(now.date());
+    ui->dtpENDTIME->setDateTime(wallClock(now.date(), QTime(now.time().hour(), now.time().minute())));
+    ui->dtpENDDATE->setFocus();
+}
+
+void TFrmRestraintEnd::bbtnUpdateClick()
+{
+    QDate endDate = ui->dtpENDDATE->date();
+    if (endDate > FENDDTM.date()) {
+        if (!Dialogs::question(this, AppTitle,
+                               QStringLiteral("拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？"),
+                               Dialogs::Icon::Information)) {
+            ui->dtpENDDATE->setFocus();
+            return;
+        }
+        endDate = FENDDTM.date();
+        ui->dtpENDDATE->setDate(endDate);
+    }
+
+    QTime endTime;
+    try {
+        endTime = ui->dtpENDTIME->dateTime().time();
+    } catch (const SilentAbort &) {
+        return; // the entry has reported its fault and holds the focus
+    }
+    const QDateTime ENDDTM = wallClock(endDate, QTime(endTime.hour(), endTime.minute()));
+    if (ENDDTM < FSTRDTM) {
+        Dialogs::warning(this, AppTitle, QStringLiteral("拘束終了日時が拘束開始日時未満です。"));
+        ui->dtpENDDATE->setFocus();
+        return;
+    }
+    if (SaveEnd(ENDDTM))
+        accept();
+}
+
+bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
+{
+    DbConnection &connection = dmMAIN->ADOCPOST;
+    return ErrorGuard::run(this, &connection, [&] {
+        if (!connection.inTransaction())
+            connection.beginTrans();
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'))"));
+        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+        ADOQ.setText(QStringLiteral("ENDDTM"), ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
+        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
+        ADOQ.execSQL();
+        if (!DeleteJogaiOutOfPeriod(FKNO, this))
+            throw SilentAbort(); // reported already; the guard rolls back
+        connection.commitTrans();
+    });
+}
+
+bool OpenRestraintEnd(QWidget *owner, int KNO)
+{
+    FrmRestraintEnd = new TFrmRestraintEnd(owner);
+    FrmRestraintEnd->set_KNO(KNO);
+    const bool ended = FrmRestraintEnd->exec() == QDialog::Accepted;
+    delete FrmRestraintEnd;
+    FrmRestraintEnd = nullptr;
+    return ended;
+}

@@ -1,0 +1,277 @@
+#include "FrmSetJogaiU.h"
+#include "ui_FrmSetJogaiU.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "FrmDspMsgU.h"
+#include "RecordSetModel.h"
+#include "ShadoLbl.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+
+#include <QButtonGroup>
+#include <QShowEvent>
+
+TFrmSetJogai *FrmSetJogai = nullptr;
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyyMMdd");
+
+QString dayText(const DbField &value)
+{
+    return value.asDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// " 14時" after a date, or nothing for no hour (-1).
+QString hourSuffix(const DbField &hour)
+{
+    if (hour.isNull() || hour.asInteger() == -1)
+        return QString();
+    return u' ' + QString::number(hour.asInteger()) + u'時';
+}
+
+} // namespace
+
+TFrmSetJogai::TFrmSetJogai(QWidget *parent)
+    : TFrmOBase(parent), ui(new Ui::TFrmSetJogai), ADOQ(dmMAIN->ADOCPOST),
+      ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this)), rgpJRIYU(new QButtonGroup(this))
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("身体拘束除外設定"));
+    for (TWakuLabel *label : {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM})
+        StyleValueLabel(label);
+    rgpJRIYU->addButton(ui->rbJRIYU1, 0);
+    rgpJRIYU->addButton(ui->rbJRIYU2, 1);
+    ui->rbJRIYU1->setChecked(true);
+
+    ui->dbgMei->setRecordSetModel(dscMei);
+    connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmSetJogai::ADOQMeiAfterScroll);
+    // A click on the row that is already current takes its values again (dbgMeiCellClick).
+    connect(ui->dbgMei, &QAbstractItemView::clicked, this, &TFrmSetJogai::ADOQMeiAfterScroll);
+    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmSetJogai::dbgMeiTitleClick);
+    connect(ui->bbtnInsert, &QPushButton::clicked, this, &TFrmSetJogai::bbtnInsertClick);
+    connect(ui->bbtnDelete, &QPushButton::clicked, this, &TFrmSetJogai::bbtnDeleteClick);
+    connect(ui->bbtnAIU, &QPushButton::clicked, this, &TFrmSetJogai::bbtnAIUClick);
+}
+
+TFrmSetJogai::~TFrmSetJogai() = default;
+
+void TFrmSetJogai::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmSetJogai::FormShow()
+{
+    InitForm();
+}
+
+void TFrmSetJogai::InitForm()
+{
+    FOldField.clear();
+    FSortAsc = true;
+    dscMei->clearSort();
+    ENDDTE = OpenCaseEndDay;
+    ErrorGuard::run(this, nullptr, [this] {
+        ADOQ.clear();
+        ADOQ.add(QStringLiteral(R"(SELECT D.*, Z."NAME" FROM "OVO2"."D_RESTRAINT" D)"));
+        ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
+        ADOQ.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
+        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
+        ADOQ.open();
+        if (ADOQ.isEmpty()) {
+            for (TWakuLabel *label : {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM})
+                label->clear();
+        } else {
+            const QString dateFormat = QStringLiteral("yyyy年M月d日");
+            ui->lblID->setText(ADOQ.field(QStringLiteral("ID")).asString());
+            ui->lblKNJNM->setText(ADOQ.field(QStringLiteral("NAME")).asString());
+            STRDTE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
+            ui->lblSTRDTM->setText(STRDTE.toString(dateFormat) + hourSuffix(ADOQ.field(QStringLiteral("STRTIME"))));
+            const QDateTime ended = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
+            const QDate planned = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
+            if (!IsZeroDate(ended.date())) {
+                ui->lblENDDTM->setText(ended.toString(QStringLiteral("yyyy年M月d日 H時")));
+                ENDDTE = ended.date();
+            } else if (!IsZeroDate(planned)) {
+                ENDDTE = planned;
+                ui->lblENDDTM->setText(planned.toString(dateFormat) + hourSuffix(ADOQ.field(QStringLiteral("ENDTIME"))));
+            } else {
+                ui->lblENDDTM->clear();
+            }
+        }
+        ADOQ.close();
+
+        dscMei->setColumns({
+            {QStringLiteral("DTE"), QStringLiteral("除外日付"), dayText},
+            {QStringLiteral("RIYUNM"), QStringLiteral("除外理由")},
+        });
+        const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+        for (int column = 0; column < 2; ++column)
+            ui->dbgMei->setColumnAlignment(column, left, left);
+        ui->dbgMei->setColumnWidth(0, 126);
+        ui->dbgMei->setColumnWidth(1, 152);
+        OpenList();
+    });
+
+    if (!dscMei->isEmpty())
+        ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+    ui->dtpDTE->setDate(FDTE.isValid() ? FDTE : QDate::currentDate());
+}
+
+void TFrmSetJogai::OpenList()
+{
+    CursorGuard wait;
+    ADOQMei.clear();
+    ADOQMei.add(QStringLiteral(R"(SELECT J.*)"));
+    ADOQMei.add(QStringLiteral(R"(,CAST(TO_CHAR(J."DTE",'YYYYMMDD') AS character varying(8)) AS PKEY)"));
+    ADOQMei.add(QStringLiteral(R"(,CAST((CASE WHEN J."JRIYU" = 1 THEN '当日拘束なし')"));
+    ADOQMei.add(QStringLiteral(R"(  WHEN J."JRIYU" = 2 THEN 'アイウ該当')"));
+    ADOQMei.add(QStringLiteral(R"( ELSE '' END) AS character varying(12)) AS RIYUNM)"));
+    ADOQMei.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINTJOGAI" J)"));
+    ADOQMei.add(QStringLiteral(R"( WHERE J."KNO" = :KNO)"));
+    ADOQMei.add(QStringLiteral(R"( ORDER BY J."DTE")"));
+    ADOQMei.setInteger(QStringLiteral("KNO"), FKNO);
+    ADOQMei.open();
+    dscMei->setRecordSet(ADOQMei.records());
+}
+
+void TFrmSetJogai::ADOQMeiAfterScroll()
+{
+    if (dscMei->isEmpty() || dscMei->currentRow() < 0)
+        return;
+    ui->dtpDTE->setDate(dscMei->currentField(QStringLiteral("DTE")).asDate());
+    setRgpJRIYUItemIndex(dscMei->currentField(QStringLiteral("JRIYU")).asInteger() - 1);
+}
+
+int TFrmSetJogai::rgpJRIYUItemIndex() const
+{
+    return rgpJRIYU->checkedId();
+}
+
+void TFrmSetJogai::setRgpJRIYUItemIndex(int index)
+{
+    if (QAbstractButton *button = rgpJRIYU->button(index)) {
+        button->setChecked(true);
+        return;
+    }
+    // A reason this window does not know: no item is chosen.
+    rgpJRIYU->setExclusive(false);
+    for (QAbstractButton *button : rgpJRIYU->buttons())
+        button->setChecked(false);
+    rgpJRIYU->setExclusive(true);
+}
+
+bool TFrmSetJogai::CheckDate()
+{
+    const QDate day = ui->dtpDTE->date();
+    QString refusal;
+    if (day < STRDTE)
+        refusal = QStringLiteral("拘束開始日未満の日付です。");
+    else if (day > ENDDTE)
+        refusal = QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。");
+    if (refusal.isEmpty())
+        return true;
+    Dialogs::warning(this, AppTitle, refusal);
+    ui->dtpDTE->setFocus();
+    return false;
+}
+
+void TFrmSetJogai::bbtnInsertClick()
+{
+    if (!CheckDate())
+        return;
+    if (!Dialogs::question(this, AppTitle, QStringLiteral("登録しますか？"), Dialogs::Icon::Information))
+        return;
+    // Read before the list is re-read: its new current row moves the date picker.
+    const QString saved = ui->dtpDTE->date().toString(kDayFormat);
+    if (!SaveData())
+        return;
+    OpenList();
+    dscMei->locate(QStringLiteral("PKEY"), saved);
+}
+
+bool TFrmSetJogai::SaveData()
+{
+    const QString day = ui->dtpDTE->date().toString(kDayFormat);
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINTJOGAI")"));
+    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    ADOQ.add(QStringLiteral(R"(   AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
+    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
+    ADOQ.setText(QStringLiteral("DTE"), day);
+    ADOQ.open();
+    const bool exists = !ADOQ.isEmpty();
+    ADOQ.close();
+
+    return ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+        ADOQ.clear();
+        if (exists) {
+            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET)"));
+            ADOQ.add(QStringLiteral(R"( "JRIYU" = :JRIYU)"));
+            ADOQ.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
+            ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
+        } else {
+            ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI")"));
+            ADOQ.add(QStringLiteral(R"(("KNO","DTE","JRIYU","INSID","INSDTM") VALUES)"));
+            ADOQ.add(QStringLiteral(R"((:KNO,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,CURRENT_TIMESTAMP(0)))"));
+        }
+        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
+        ADOQ.setText(QStringLiteral("DTE"), day);
+        ADOQ.setInteger(QStringLiteral("JRIYU"), rgpJRIYUItemIndex() + 1);
+        ADOQ.setText(QStringLiteral("INSID"), LoginUserID);
+        ADOQ.execSQL();
+    });
+}
+
+void TFrmSetJogai::bbtnDeleteClick()
+{
+    if (dscMei->isEmpty() || dscMei->currentRow() < 0)
+        return;
+    // The highlighted row is deleted, whatever day the date picker shows.
+    const QDate day = dscMei->currentField(QStringLiteral("DTE")).asDate();
+    if (!Dialogs::question(this, AppTitle, day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
+                           Dialogs::Icon::Information))
+        return;
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
+    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    ADOQ.add(QStringLiteral(R"(   AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
+    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
+    ADOQ.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    ADOQ.execSQL();
+    OpenList();
+}
+
+void TFrmSetJogai::bbtnAIUClick()
+{
+    ShowAiuHelp(this);
+}
+
+void TFrmSetJogai::dbgMeiTitleClick(int column)
+{
+    if (dscMei->isEmpty())
+        return;
+    const QString field = dscMei->columnField(column);
+    if (field == FOldField) {
+        FSortAsc = !FSortAsc;
+    } else {
+        FOldField = field;
+        FSortAsc = true;
+    }
+    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void OpenSetJogai(QWidget *owner, int KNO, const QDate &DTE)
+{
+    FrmSetJogai = new TFrmSetJogai(owner);
+    FrmSetJogai->set_KNO(KNO);
+    FrmSetJogai->set_DTE(DTE);
+    FrmSetJogai->exec();
+    delete FrmSetJogai;
+    FrmSetJogai = nullptr;
+}

@@ -1,0 +1,685 @@
+#include "CommonU.h"
+#include "DBGridEx.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmRestraintEndU.h"
+#include "FrmSetJogaiU.h"
+#include "RecordSetModel.h"
+#include "ShadoLbl.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WakuLabel.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+#include "plDateEdit.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kZero = QStringLiteral("18991230");
+const QString kOutOfStart = QStringLiteral("拘束開始日未満の日付です。");
+const QString kOutOfEnd = QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。");
+const QString kLaterThanPlanned = QStringLiteral("拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
+const QString kBeforeStart = QStringLiteral("拘束終了日時が拘束開始日時未満です。");
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void exec(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.execSQL();
+}
+
+void addPatient(DbConnection &c, int id, int act, int del, const QString &name)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
+    q.add(QStringLiteral(" VALUES (:ID, (SELECT COALESCE(MAX(\"RNO\"),0) + 1 FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = :ID), :ACT, :DEL, :NAME, 'かな')"));
+    q.setInteger(QStringLiteral("ID"), id);
+    q.setInteger(QStringLiteral("ACT"), act);
+    q.setInteger(QStringLiteral("DEL"), del);
+    q.setText(QStringLiteral("NAME"), name);
+    q.execSQL();
+}
+
+// A case; dates "yyyymmdd" (kZero for none), the end as "yyyymmddhhnn" or kZero.
+struct Case {
+    int kno;
+    qint64 id;
+    QString strdate;
+    int strtime;
+    QString enddate;
+    int endtime;
+    QString enddtm;
+    int delkbn;
+};
+
+void addCase(DbConnection &c, const Case &k)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME,"));
+    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME, TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'), 0, :DELKBN,"));
+    q.add(QStringLiteral("  'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
+    q.setInteger(QStringLiteral("KNO"), k.kno);
+    q.setInt64(QStringLiteral("ID"), k.id);
+    q.setText(QStringLiteral("STRDATE"), k.strdate);
+    q.setInteger(QStringLiteral("STRTIME"), k.strtime);
+    q.setText(QStringLiteral("ENDDATE"), k.enddate);
+    q.setInteger(QStringLiteral("ENDTIME"), k.endtime);
+    q.setText(QStringLiteral("ENDDTM"), k.enddtm == kZero ? kZero + QStringLiteral("0000") : k.enddtm);
+    q.setInteger(QStringLiteral("DELKBN"), k.delkbn);
+    q.execSQL();
+}
+
+void addJogai(DbConnection &c, int kno, const QString &day, int riyu)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" ("KNO","DTE","JRIYU","INSID","INSDTM"))"));
+    q.add(QStringLiteral(" VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setText(QStringLiteral("DTE"), day);
+    q.setInteger(QStringLiteral("JRIYU"), riyu);
+    q.execSQL();
+}
+
+void addJogaiDays(DbConnection &c, int kno, const QStringList &days)
+{
+    for (const QString &day : days)
+        addJogai(c, kno, day, 1);
+}
+
+// The exclusion days of a case as "yyyymmdd", in day order.
+QStringList jogaiDays(DbConnection &c, int kno)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(SELECT TO_CHAR("DTE",'YYYYMMDD') AS D FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO ORDER BY "DTE")"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.open();
+    QStringList days;
+    for (q.first(); !q.eof(); q.next())
+        days << q.field(QStringLiteral("D")).asString();
+    return days;
+}
+
+// One exclusion day as "reason/writer/written in 2024", or "" when there is none.
+QString jogaiRow(DbConnection &c, int kno, const QString &day)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(SELECT "JRIYU" || '/' || "INSID" || '/' || (EXTRACT(YEAR FROM "INSDTM") = 2024) AS V)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.setText(QStringLiteral("DTE"), day);
+    q.open();
+    return q.isEmpty() ? QString() : q.field(QStringLiteral("V")).asString();
+}
+
+QString caseEnd(DbConnection &c, int kno)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), kno);
+    q.open();
+    return q.field(QStringLiteral("V")).asString();
+}
+
+QDate day(const QString &yyyymmdd)
+{
+    return QDate::fromString(yyyymmdd, QStringLiteral("yyyyMMdd"));
+}
+
+// Exclusion days of the clean-up tests around the case's days 2024-01-10 .. 2024-01-20.
+const QStringList kAroundDays{QStringLiteral("20240109"), QStringLiteral("20240110"), QStringLiteral("20240115"),
+                              QStringLiteral("20240120"), QStringLiteral("20240121"), QStringLiteral("21001231")};
+
+} // namespace
+
+// The database with the real schema and the program's connection and shared query on it.
+struct Fixture {
+    TestDatabase db{TestDatabase::Content::Tables};
+    Fixture()
+    {
+        dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+        CreateCommonQuery();
+        addPatient(db.connection(), 100, 0, 0, QStringLiteral("旧名"));
+        addPatient(db.connection(), 100, 1, 0, QStringLiteral("山田 花子"));
+        addPatient(db.connection(), 200, 0, 1, QStringLiteral("削除 患者"));
+    }
+    ~Fixture()
+    {
+        FreeCommonQuery();
+        dmMAIN->ADOCPOST.close();
+    }
+    DbConnection &c() { return db.connection(); }
+};
+
+class TstCaseEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void cleanUpKeepsThePeriod_data();
+    void cleanUpKeepsThePeriod();
+    void cleanUpStaysInCallersTransaction();
+    void cleanUpFailureIsReported();
+
+    void endWindowShowsTheCase();
+    void endWindowMissingCaseAborts();
+    void endWindowChecks_data();
+    void endWindowChecks();
+    void endWindowBadTimeStopsSilently();
+    void endWindowFailedCleanUpRollsBack();
+
+    void jogaiHeader_data();
+    void jogaiHeader();
+    void jogaiPeriodLimits_data();
+    void jogaiPeriodLimits();
+    void jogaiListAndSelection();
+    void jogaiRegisterExistingDayUpdates();
+    void jogaiDeleteTakesListRow();
+    void jogaiTitleClickSorts();
+    void jogaiHelpAndOpener();
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TdmMAIN> m_dm;
+};
+
+void TstCaseEnd::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    Dialogs::setApplicationTitle(AppTitle);
+}
+
+void TstCaseEnd::init()
+{
+    LoginUserID = QStringLiteral("nurse1");
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+}
+
+void TstCaseEnd::cleanUpKeepsThePeriod_data()
+{
+    QTest::addColumn<QString>("enddate");
+    QTest::addColumn<QString>("enddtm");
+    QTest::addColumn<int>("delkbn");
+    QTest::addColumn<QStringList>("kept");
+    const QString a = QStringLiteral("20240109"), s = QStringLiteral("20240110"), m = QStringLiteral("20240115"),
+                  e = QStringLiteral("20240120"), f = QStringLiteral("20240121"), far = QStringLiteral("21001231");
+    QTest::newRow("open-ended: up to 2100/12/31") << kZero << kZero << 0 << QStringList{s, m, e, f, far};
+    QTest::newRow("planned end day kept") << QStringLiteral("20240120") << kZero << 0 << QStringList{s, m, e};
+    QTest::newRow("ended before the planned end, end day kept, hours ignored")
+        << QStringLiteral("20240131") << QStringLiteral("202401152359") << 0 << QStringList{s, m};
+    QTest::newRow("ended after the planned end") << QStringLiteral("20240115") << QStringLiteral("202401200000") << 0
+                                                 << QStringList{s, m, e};
+    QTest::newRow("deleted case: nothing deleted") << QStringLiteral("20240115") << kZero << 1 << kAroundDays;
+}
+
+void TstCaseEnd::cleanUpKeepsThePeriod()
+{
+    QFETCH(QString, enddate);
+    QFETCH(QString, enddtm);
+    QFETCH(int, delkbn);
+    QFETCH(QStringList, kept);
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 23, enddate, 5, enddtm, delkbn});
+    addCase(fx.c(), {2, 100, QStringLiteral("20240201"), -1, QStringLiteral("20240202"), -1, kZero, 0});
+    addJogaiDays(fx.c(), 1, kAroundDays);
+    addJogaiDays(fx.c(), 2, kAroundDays);
+    addJogaiDays(fx.c(), 3, kAroundDays); // days of a case that does not exist
+
+    Dialogs::Script script;
+    QVERIFY(DeleteJogaiOutOfPeriod(1));
+    QVERIFY(DeleteJogaiOutOfPeriod(3));
+    QCOMPARE(jogaiDays(fx.c(), 1), kept);
+    QCOMPARE(jogaiDays(fx.c(), 2), kAroundDays);
+    QCOMPARE(jogaiDays(fx.c(), 3), kAroundDays);
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstCaseEnd::cleanUpStaysInCallersTransaction()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
+    addJogaiDays(fx.c(), 1, kAroundDays);
+    DbConnection &program = dmMAIN->ADOCPOST;
+    program.beginTrans();
+    QVERIFY(DeleteJogaiOutOfPeriod(1));
+    QVERIFY(program.inTransaction());
+    program.rollbackTrans();
+    QCOMPARE(jogaiDays(fx.c(), 1), kAroundDays);
+}
+
+void TstCaseEnd::cleanUpFailureIsReported()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
+    Dialogs::Script script;
+    QVERIFY(!DeleteJogaiOutOfPeriod(1));
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
+    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("D_RESTRAINTJOGAI")));
+}
+
+void TstCaseEnd::endWindowShowsTheCase()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    addCase(fx.c(), {2, 200, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    Dialogs::Script script;
+    for (const auto &[kno, id, name] : {std::tuple{1, QStringLiteral("100"), QStringLiteral("山田 花子")},
+                                         std::tuple{2, QStringLiteral("200"), QString()}}) {
+        TFrmRestraintEnd frm;
+        frm.set_KNO(kno);
+        frm.show();
+        QCOMPARE(frm.windowTitle(), AppTitle);
+        QCOMPARE(child<TShadowLabel>(&frm, "slblTitle")->text(), QStringLiteral("身体拘束終了処理"));
+        QCOMPARE(child<TWakuLabel>(&frm, "lblID")->text(), id);
+        QCOMPARE(child<TWakuLabel>(&frm, "lblKNJNM")->text(), name);
+        QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), QDate::currentDate());
+        QCOMPARE(child<QPushButton>(&frm, "bbtnUpdate")->text(), QStringLiteral("登　録"));
+        QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+        QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。"));
+        const QTime shown = child<TplDateEdit>(&frm, "dtpENDTIME")->dateTime().time();
+        QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) < 120);
+    }
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstCaseEnd::endWindowMissingCaseAborts()
+{
+    Fixture fx;
+    Dialogs::Script script;
+    QWidget owner;
+    QVERIFY(WindowOpeners().RestraintEnd);
+    QVERIFY(!WindowOpeners().RestraintEnd(&owner, 99));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).text, QStringLiteral("データ矛盾が発生しました。"));
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Error);
+}
+
+void TstCaseEnd::endWindowChecks_data()
+{
+    QTest::addColumn<int>("strtime");
+    QTest::addColumn<QString>("enddate");   // planned end of the case starting 2024-01-10
+    QTest::addColumn<QString>("chosen");    // "yyyymmddhhnn" typed into the window
+    QTest::addColumn<bool>("answer");       // to the offer of the planned end
+    QTest::addColumn<QStringList>("texts"); // every box shown
+    QTest::addColumn<QString>("saved");     // ENDDTM afterwards; kZero when unchanged
+    QTest::addColumn<QStringList>("kept");  // exclusion days afterwards
+
+    const QStringList all{QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
+                          QStringLiteral("20240120")};
+    const QString planned = QStringLiteral("20240120");
+    QTest::newRow("before the planned end: later days go, the end day stays")
+        << 9 << planned << QStringLiteral("202401121530") << true << QStringList{} << QStringLiteral("202401121530")
+        << all.mid(0, 2);
+    QTest::newRow("on the planned end day") << 9 << planned << QStringLiteral("202401202359") << true
+                                            << QStringList{} << QStringLiteral("202401202359") << all;
+    QTest::newRow("after the planned end, Yes: the planned end day")
+        << 9 << planned << QStringLiteral("202401251010") << true << QStringList{kLaterThanPlanned}
+        << QStringLiteral("202401201010") << all;
+    QTest::newRow("after the planned end, No: nothing")
+        << 9 << planned << QStringLiteral("202401251010") << false << QStringList{kLaterThanPlanned}
+        << QString() << all;
+    QTest::newRow("equal to the planned start") << 9 << planned << QStringLiteral("202401100900") << true
+                                                << QStringList{} << QStringLiteral("202401100900") << all.mid(0, 1);
+    QTest::newRow("a minute before the planned start") << 9 << planned << QStringLiteral("202401100859") << true
+                                                       << QStringList{kBeforeStart} << QString() << all;
+    QTest::newRow("no start hour: midnight") << -1 << planned << QStringLiteral("202401100000") << true
+                                             << QStringList{} << QStringLiteral("202401100000") << all.mid(0, 1);
+    QTest::newRow("start hour 24 is the next midnight, refused before")
+        << 24 << planned << QStringLiteral("202401102359") << true << QStringList{kBeforeStart} << QString() << all;
+    QTest::newRow("start hour 24 is the next midnight, accepted on it")
+        << 24 << planned << QStringLiteral("202401110000") << true << QStringList{} << QStringLiteral("202401110000")
+        << all.mid(0, 1);
+    QTest::newRow("no planned end: up to 2100/01/01 without a question")
+        << 9 << kZero << QStringLiteral("210001010800") << true << QStringList{} << QStringLiteral("210001010800") << all;
+    QTest::newRow("no planned end: later offers 2100/01/01")
+        << 9 << kZero << QStringLiteral("210001020800") << true << QStringList{kLaterThanPlanned}
+        << QStringLiteral("210001010800") << all;
+}
+
+void TstCaseEnd::endWindowChecks()
+{
+    QFETCH(int, strtime);
+    QFETCH(QString, enddate);
+    QFETCH(QString, chosen);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, kept);
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), strtime, enddate, 17, kZero, 0});
+    addJogaiDays(fx.c(), 1, {QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
+                             QStringLiteral("20240120")});
+
+    Dialogs::Script script;
+    script.answer(answer);
+    bool transactionDuringQuestion = true;
+    script.onShow = [&](const Dialogs::Shown &) { transactionDuringQuestion = dmMAIN->ADOCPOST.inTransaction(); };
+    TFrmRestraintEnd frm;
+    frm.set_KNO(1);
+    frm.show();
+    const QDateTime typed = QDateTime::fromString(chosen, QStringLiteral("yyyyMMddHHmm"));
+    child<QDateEdit>(&frm, "dtpENDDATE")->setDate(typed.date());
+    child<TplDateEdit>(&frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), typed.time(), Qt::UTC));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+
+    QCOMPARE(script.texts(), texts);
+    for (const Dialogs::Shown &shown : script.shown())
+        QCOMPARE(shown.caption, AppTitle);
+    if (!texts.isEmpty()) {
+        QVERIFY(!transactionDuringQuestion);
+        QCOMPARE(script.shown().at(0).icon,
+                 texts.at(0) == kBeforeStart ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
+    }
+    // INSID is not touched by ending a case.
+    QCOMPARE(caseEnd(fx.c(), 1), (saved.isEmpty() ? QStringLiteral("189912300000") : saved) + QStringLiteral("/setup"));
+    QCOMPARE(frm.result(), saved.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
+    QCOMPARE(frm.isVisible(), saved.isEmpty());
+    QCOMPARE(jogaiDays(fx.c(), 1), kept);
+    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+}
+
+void TstCaseEnd::endWindowBadTimeStopsSilently()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    Dialogs::Script script;
+    TFrmRestraintEnd frm;
+    frm.set_KNO(1);
+    frm.show();
+    child<QDateEdit>(&frm, "dtpENDDATE")->setDate(QDate(2024, 1, 12));
+    child<TplDateEdit>(&frm, "dtpENDTIME")->hourEdit()->setText(QStringLiteral("25"));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().at(0).caption, QStringLiteral("日付時刻入力"));
+    QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
+    QVERIFY(frm.isVisible());
+}
+
+void TstCaseEnd::endWindowFailedCleanUpRollsBack()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
+    Dialogs::Script script;
+    TFrmRestraintEnd frm;
+    frm.set_KNO(1);
+    frm.show();
+    child<QDateEdit>(&frm, "dtpENDDATE")->setDate(QDate(2024, 1, 12));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
+    QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
+    QVERIFY(frm.isVisible());
+    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+}
+
+void TstCaseEnd::jogaiHeader_data()
+{
+    QTest::addColumn<int>("strtime");
+    QTest::addColumn<QString>("enddate");
+    QTest::addColumn<int>("endtime");
+    QTest::addColumn<QString>("enddtm");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("open-ended, no start hour") << -1 << kZero << 5 << kZero << "2024年1月10日" << "";
+    QTest::newRow("planned end with hours") << 9 << "20240205" << 17 << kZero << "2024年1月10日 9時" << "2024年2月5日 17時";
+    QTest::newRow("planned end without hour") << 0 << "20240205" << -1 << kZero << "2024年1月10日 0時" << "2024年2月5日";
+    QTest::newRow("ended: the actual end with its hour")
+        << 24 << "20240205" << 17 << "202401201430" << "2024年1月10日 24時" << "2024年1月20日 14時";
+}
+
+void TstCaseEnd::jogaiHeader()
+{
+    QFETCH(int, strtime);
+    QFETCH(QString, enddate);
+    QFETCH(int, endtime);
+    QFETCH(QString, enddtm);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), strtime, enddate, endtime, enddtm, 0});
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    QCOMPARE(child<TShadowLabel>(&frm, "slblTitle")->text(), QStringLiteral("身体拘束除外設定"));
+    QCOMPARE(child<TWakuLabel>(&frm, "lblID")->text(), QStringLiteral("100"));
+    QCOMPARE(child<TWakuLabel>(&frm, "lblKNJNM")->text(), QStringLiteral("山田 花子"));
+    QCOMPARE(child<TWakuLabel>(&frm, "lblSTRDTM")->text(), start);
+    QCOMPARE(child<TWakuLabel>(&frm, "lblENDDTM")->text(), end);
+    QVERIFY(script.shown().isEmpty());
+}
+
+void TstCaseEnd::jogaiPeriodLimits_data()
+{
+    QTest::addColumn<QString>("enddate");
+    QTest::addColumn<QString>("enddtm");
+    QTest::addColumn<int>("delkbn");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::newRow("start day") << kZero << kZero << 0 << "20240110" << "";
+    QTest::newRow("day before the start") << kZero << kZero << 0 << "20240109" << kOutOfStart;
+    QTest::newRow("open-ended: 2100/12/31") << kZero << kZero << 0 << "21001231" << "";
+    QTest::newRow("planned end day") << "20240120" << kZero << 0 << "20240120" << "";
+    QTest::newRow("after the planned end") << "20240120" << kZero << 0 << "20240121" << kOutOfEnd;
+    QTest::newRow("end day of an ended case") << "20240131" << "202401150900" << 0 << "20240115" << "";
+    QTest::newRow("after the end of an ended case") << "20240131" << "202401150900" << 0 << "20240116" << kOutOfEnd;
+    QTest::newRow("a deleted case still takes days") << kZero << kZero << 1 << "20240301" << "";
+}
+
+void TstCaseEnd::jogaiPeriodLimits()
+{
+    QFETCH(QString, enddate);
+    QFETCH(QString, enddtm);
+    QFETCH(int, delkbn);
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 12, enddate, -1, enddtm, delkbn});
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    child<QDateEdit>(&frm, "dtpDTE")->setDate(day(chosen));
+    child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
+    child<QPushButton>(&frm, "bbtnInsert")->click();
+
+    QCOMPARE(script.texts(), QStringList{refusal.isEmpty() ? QStringLiteral("登録しますか？") : refusal});
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).icon, refusal.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
+    QCOMPARE(jogaiRow(fx.c(), 1, chosen), refusal.isEmpty() ? QStringLiteral("2/nurse1/false") : QString());
+    auto *model = child<TDBGridEx>(&frm, "dbgMei")->recordSetModel();
+    QCOMPARE(model->rowCount(), refusal.isEmpty() ? 1 : 0);
+}
+
+void TstCaseEnd::jogaiListAndSelection()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    addJogai(fx.c(), 1, QStringLiteral("20240112"), 2);
+    addJogai(fx.c(), 1, QStringLiteral("20240111"), 1);
+    addJogai(fx.c(), 1, QStringLiteral("20240113"), 7);
+    addJogai(fx.c(), 2, QStringLiteral("20240111"), 1);
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.set_DTE(QDate(2024, 1, 25));
+    frm.show();
+    auto *grid = child<TDBGridEx>(&frm, "dbgMei");
+    auto *model = grid->recordSetModel();
+    auto *picker = child<QDateEdit>(&frm, "dtpDTE");
+    auto *first = child<QRadioButton>(&frm, "rbJRIYU1");
+    auto *second = child<QRadioButton>(&frm, "rbJRIYU2");
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("除外日付"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("除外理由"));
+    QStringList cells;
+    for (int r = 0; r < model->rowCount(); ++r)
+        cells << model->data(model->index(r, 0)).toString() + u'|' + model->data(model->index(r, 1)).toString();
+    QCOMPARE(cells, (QStringList{"2024/01/11|当日拘束なし", "2024/01/12|アイウ該当", "2024/01/13|"}));
+    // The preselected day wins over the first row; the first row is current.
+    QCOMPARE(picker->date(), QDate(2024, 1, 25));
+    QCOMPARE(model->currentRow(), 0);
+    QVERIFY(first->isChecked());
+
+    model->setCurrentRow(1);
+    QCOMPARE(picker->date(), QDate(2024, 1, 12));
+    QVERIFY(second->isChecked());
+    model->setCurrentRow(2);
+    QCOMPARE(picker->date(), QDate(2024, 1, 13));
+    QVERIFY(!first->isChecked() && !second->isChecked());
+    // A click on the current row takes its values again after the picker was changed.
+    picker->setDate(QDate(2024, 2, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(2, 1)).center());
+    QCOMPARE(picker->date(), QDate(2024, 1, 13));
+    QVERIFY(script.shown().isEmpty());
+
+    // Without a day to preselect, today.
+    TFrmSetJogai other;
+    other.set_KNO(1);
+    other.show();
+    QCOMPARE(child<QDateEdit>(&other, "dtpDTE")->date(), QDate::currentDate());
+}
+
+void TstCaseEnd::jogaiRegisterExistingDayUpdates()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    addJogai(fx.c(), 1, QStringLiteral("20240111"), 1);
+    addJogai(fx.c(), 1, QStringLiteral("20240115"), 1);
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    auto *model = child<TDBGridEx>(&frm, "dbgMei")->recordSetModel();
+
+    // No: nothing changes.
+    script.answer(false);
+    child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 15));
+    child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
+    child<QPushButton>(&frm, "bbtnInsert")->click();
+    QCOMPARE(jogaiRow(fx.c(), 1, QStringLiteral("20240115")), QStringLiteral("1/setup/true"));
+
+    // Yes: the reason and the audit columns change, the day stays one row; the list shows it
+    // and stands on it.
+    model->setCurrentRow(0);
+    child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 15));
+    child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
+    child<QPushButton>(&frm, "bbtnInsert")->click();
+    QCOMPARE(jogaiRow(fx.c(), 1, QStringLiteral("20240115")), QStringLiteral("2/nurse1/false"));
+    QCOMPARE(jogaiDays(fx.c(), 1), (QStringList{"20240111", "20240115"}));
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->currentField(QStringLiteral("PKEY")).asString(), QStringLiteral("20240115"));
+    QCOMPARE(model->currentField(QStringLiteral("RIYUNM")).asString(), QStringLiteral("アイウ該当"));
+    QCOMPARE(script.texts(), (QStringList{"登録しますか？", "登録しますか？"}));
+}
+
+void TstCaseEnd::jogaiDeleteTakesListRow()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    addJogaiDays(fx.c(), 1, {QStringLiteral("20240111"), QStringLiteral("20240205")});
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    auto *model = child<TDBGridEx>(&frm, "dbgMei")->recordSetModel();
+    model->setCurrentRow(1);
+    child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 11));
+    script.answer(false);
+    child<QPushButton>(&frm, "bbtnDelete")->click();
+    QCOMPARE(jogaiDays(fx.c(), 1), (QStringList{"20240111", "20240205"}));
+    child<QPushButton>(&frm, "bbtnDelete")->click();
+    QCOMPARE(jogaiDays(fx.c(), 1), QStringList{"20240111"});
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(script.texts(), (QStringList{"2024/2/5を拘束除外日から削除しますか？", "2024/2/5を拘束除外日から削除しますか？"}));
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
+
+    // An empty list asks nothing.
+    child<QPushButton>(&frm, "bbtnDelete")->click();
+    script.clear();
+    child<QPushButton>(&frm, "bbtnDelete")->click();
+    QVERIFY(script.shown().isEmpty());
+    QVERIFY(jogaiDays(fx.c(), 1).isEmpty());
+}
+
+void TstCaseEnd::jogaiTitleClickSorts()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    addJogai(fx.c(), 1, QStringLiteral("20240111"), 2);
+    addJogai(fx.c(), 1, QStringLiteral("20240112"), 1);
+    addJogai(fx.c(), 1, QStringLiteral("20240113"), 2);
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    auto *grid = child<TDBGridEx>(&frm, "dbgMei");
+    auto *model = grid->recordSetModel();
+    auto days = [&] {
+        QStringList d;
+        for (int r = 0; r < model->rowCount(); ++r)
+            d << model->field(r, QStringLiteral("PKEY")).asString();
+        return d;
+    };
+    emit grid->titleClick(0);
+    QCOMPARE(days(), (QStringList{"20240111", "20240112", "20240113"}));
+    emit grid->titleClick(0);
+    QCOMPARE(days(), (QStringList{"20240113", "20240112", "20240111"}));
+    emit grid->titleClick(1);
+    QCOMPARE(days(), (QStringList{"20240111", "20240113", "20240112"}));
+}
+
+void TstCaseEnd::jogaiHelpAndOpener()
+{
+    Fixture fx;
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    Dialogs::Script script;
+    QWidget owner;
+    QString help, preselected;
+    // The opener shows the window modally; from inside, the help button shows the three
+    // paragraphs, then both windows are closed.
+    whenModal([&](QWidget *w) {
+        preselected = child<QDateEdit>(w, "dtpDTE")->date().toString(QStringLiteral("yyyyMMdd"));
+        whenModal([&, w](QWidget *msg) {
+            help = child<QPlainTextEdit>(msg, "memMsg")->toPlainText();
+            child<QPushButton>(msg, "bbtnClose")->click();
+            child<QPushButton>(w, "bbtnClose")->click();
+        });
+        child<QPushButton>(w, "bbtnAIU")->click();
+    });
+    QVERIFY(WindowOpeners().ExclusionDays);
+    WindowOpeners().ExclusionDays(&owner, 1, QDate(2024, 1, 12));
+    QCOMPARE(preselected, QStringLiteral("20240112"));
+    const QStringList paragraphs = help.split(u'\n');
+    QCOMPARE(paragraphs.size(), 3);
+    QVERIFY(paragraphs.at(0).startsWith(QStringLiteral("ア 衣服に触れるものの、")));
+    QVERIFY(paragraphs.at(1).startsWith(QStringLiteral("イ 処置時や移動時に、")));
+    QVERIFY(paragraphs.at(2).endsWith(QStringLiteral("患者本人の活動を制限している場合は該当しない。)")));
+    QVERIFY(FrmSetJogai == nullptr);
+    QVERIFY(script.shown().isEmpty());
+}
+
+QTEST_MAIN(TstCaseEnd)
+#include "tst_caseend.moc"
