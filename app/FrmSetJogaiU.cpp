@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmDspMsgU.h"
+#include "RecordCommon.h"
 #include "RecordSetModel.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
@@ -22,14 +23,6 @@ const QString kDayFormat = QStringLiteral("yyyyMMdd");
 QString dayText(const DbField &value)
 {
     return value.asDate().toString(QStringLiteral("yyyy/MM/dd"));
-}
-
-// " 14時" after a date, or nothing for no hour (-1).
-QString hourSuffix(const DbField &hour)
-{
-    if (hour.isNull() || hour.asInteger() == -1)
-        return QString();
-    return u' ' + QString::number(hour.asInteger()) + u'時';
 }
 
 } // namespace
@@ -75,36 +68,15 @@ void TFrmSetJogai::InitForm()
     FOldField.clear();
     FSortAsc = true;
     dscMei->clearSort();
+    STRDTE = ZeroDate;
     ENDDTE = OpenCaseEndDay;
     ErrorGuard::run(this, nullptr, [this] {
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(SELECT D.*, Z."NAME" FROM "OVO2"."D_RESTRAINT" D)"));
-        ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-        ADOQ.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-        ADOQ.open();
-        if (ADOQ.isEmpty()) {
-            for (TWakuLabel *label : {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM})
-                label->clear();
-        } else {
-            const QString dateFormat = QStringLiteral("yyyy年M月d日");
-            ui->lblID->setText(ADOQ.field(QStringLiteral("ID")).asString());
-            ui->lblKNJNM->setText(ADOQ.field(QStringLiteral("NAME")).asString());
-            STRDTE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
-            ui->lblSTRDTM->setText(STRDTE.toString(dateFormat) + hourSuffix(ADOQ.field(QStringLiteral("STRTIME"))));
-            const QDateTime ended = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
-            const QDate planned = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
-            if (!IsZeroDate(ended.date())) {
-                ui->lblENDDTM->setText(ended.toString(QStringLiteral("yyyy年M月d日 H時")));
-                ENDDTE = ended.date();
-            } else if (!IsZeroDate(planned)) {
-                ENDDTE = planned;
-                ui->lblENDDTM->setText(planned.toString(dateFormat) + hourSuffix(ADOQ.field(QStringLiteral("ENDTIME"))));
-            } else {
-                ui->lblENDDTM->clear();
-            }
+        const TRecordCase recordCase = ShowCaseHeader(ADOQ, FKNO, THourStyle::List,
+                                                      {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
+        if (recordCase.found) {
+            STRDTE = recordCase.STRDATE;
+            ENDDTE = recordCase.endDay;
         }
-        ADOQ.close();
 
         dscMei->setColumns({
             {QStringLiteral("DTE"), QStringLiteral("除外日付"), dayText},
