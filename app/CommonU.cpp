@@ -237,12 +237,11 @@ QString ToCsvText(const QString &S)
     return result;
 }
 
-const QDate ZeroDate(1899, 12, 30);
 const QDate OpenCaseEndDay(2100, 12, 31);
 
 bool IsZeroDate(const QDate &D)
 {
-    return !D.isValid() || D <= ZeroDate;
+    return !D.isValid() || D <= QDate(1899, 12, 30);
 }
 
 QDate CaseEndDay(const QDate &ENDDTM, const QDate &ENDDATE)

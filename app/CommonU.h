@@ -73,12 +73,10 @@ QDateTime GetServerDateTime();
 // every line break (CR LF, LF CR, lone CR or LF) and every comma turned into one blank.
 QString ToCsvText(const QString &S);
 
-// The zero date 1899-12-30 stands for "no date" in the NOT NULL time-stamp columns
-// (ENDDATE: no planned end, ENDDTM: not ended); sent as "18991230".
-extern const QDate ZeroDate;
 // The last day of a case that has neither ended nor a planned end.
 extern const QDate OpenCaseEndDay;
-// True for the zero date (and anything before it) or no date at all.
+// True for the zero date 1899-12-30 (and anything before it) or no date at all: "no date"
+// in the NOT NULL time-stamp columns (ENDDATE: no planned end, ENDDTM: not ended).
 bool IsZeroDate(const QDate &D);
 
 // A case's days run from the day of STRDATE to its effective end day, both included: the

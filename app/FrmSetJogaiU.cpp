@@ -68,7 +68,7 @@ void TFrmSetJogai::InitForm()
     FOldField.clear();
     FSortAsc = true;
     dscMei->clearSort();
-    STRDTE = ZeroDate;
+    STRDTE = QDate(1899, 12, 30); // no case: every day up to the open end is allowed
     ENDDTE = OpenCaseEndDay;
     ErrorGuard::run(this, nullptr, [this] {
         const TRecordCase recordCase = ShowCaseHeader(ADOQ, FKNO, THourStyle::List,
