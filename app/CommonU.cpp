@@ -154,7 +154,7 @@ void FreeCommonQuery()
     CommonQuery = nullptr;
 }
 
-bool IsIntegerText(const QString &S)
+bool TextToInteger(const QString &S, int &Value)
 {
     qsizetype i = 0;
     const qsizetype n = S.size();
@@ -187,7 +187,14 @@ bool IsIntegerText(const QString &S)
         if (value > limit)
             return false;
     }
+    Value = static_cast<int>(static_cast<quint32>(negative ? -value : value));
     return true;
+}
+
+bool IsIntegerText(const QString &S)
+{
+    int value = 0;
+    return TextToInteger(S, value);
 }
 
 int CalcAge(const QDateTime &Birth, const QDateTime &Today)

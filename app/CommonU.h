@@ -59,6 +59,8 @@ void FreeCommonQuery();
 // True when the whole of S is a signed 32-bit integer: leading blanks, an optional sign,
 // then decimal digits, or hexadecimal digits after "$", "x" or "0x".
 bool IsIntegerText(const QString &S);
+// The value of such a text; false (Value untouched) for any other text.
+bool TextToInteger(const QString &S, int &Value);
 
 // Age in whole years on Today; -1 when Today is earlier than Birth. The fields are compared
 // as wall-clock values, whatever time spec the two carry.

@@ -2,17 +2,16 @@
 #include "ui_FrmImpEfileU.h"
 
 #include "CommonU.h"
-#include "Cp932.h"
 #include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "ShadoLbl.h"
+#include "TextFile.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QShowEvent>
@@ -93,25 +92,13 @@ QString checkedDay(const QString &day, int index)
     return day;
 }
 
-// The file's text as lines, split at CR, LF or CR LF; a line break at the very end starts
-// no further line.
 QStringList readLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TEfileError(FileError, path + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TEfileError(FileError, path + QStringLiteral(": ") + file.errorString());
-    QString text = Cp932::decodeFile(bytes);
-    if (text.isEmpty())
-        return {};
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (text.endsWith(u'\n'))
-        lines.removeLast();
-    return lines;
+    try {
+        return readTextFileLines(path);
+    } catch (const std::runtime_error &e) {
+        throw TEfileError(FileError, QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DatabaseSetup.h"
 
+#include "CsvLine.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbQuery.h"

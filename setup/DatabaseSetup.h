@@ -51,8 +51,3 @@ private:
     QString m_initialPassword;
 };
 
-// Splits one line of the master files into its fields: a field that starts with a double
-// quote is a quoted string (a doubled quote stands for one), any other runs up to the
-// next comma or control character; control characters around fields and after commas are
-// skipped. An empty last field after a final comma is lost, so callers append ",999".
-void SplitCsvLine(const QString &line, QStringList &fields);

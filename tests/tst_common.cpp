@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <climits>
 
 class TstCommon : public QObject {
     Q_OBJECT
@@ -29,36 +30,41 @@ void TstCommon::isIntegerText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("integer");
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("blanks only") << "   " << false;
-    QTest::newRow("sign only") << "-" << false;
-    QTest::newRow("digits") << "42" << true;
-    QTest::newRow("leading blank") << " 42" << true;
-    QTest::newRow("trailing blank") << "42 " << false;
-    QTest::newRow("negative") << "-7" << true;
-    QTest::newRow("plus") << "+7" << true;
-    QTest::newRow("letter after digits") << "12a" << false;
-    QTest::newRow("decimal point") << "1.0" << false;
-    QTest::newRow("full-width digits") << "４２" << false;
-    QTest::newRow("largest") << "2147483647" << true;
-    QTest::newRow("one too large") << "2147483648" << false;
-    QTest::newRow("smallest") << "-2147483648" << true;
-    QTest::newRow("one too small") << "-2147483649" << false;
-    QTest::newRow("far too large") << "99999999999999999999" << false;
-    QTest::newRow("dollar hex") << "$1F" << true;
-    QTest::newRow("x hex") << "x1f" << true;
-    QTest::newRow("0x hex") << "0x7FFFFFFF" << true;
-    QTest::newRow("hex all bits") << "$FFFFFFFF" << true;
-    QTest::newRow("hex beyond 32 bits") << "$100000000" << false;
-    QTest::newRow("hex prefix only") << "0x" << false;
-    QTest::newRow("hex letters in decimal") << "1F" << false;
+    QTest::addColumn<int>("value"); // 0 where the text is none
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blanks only") << "   " << false << 0;
+    QTest::newRow("sign only") << "-" << false << 0;
+    QTest::newRow("digits") << "42" << true << 42;
+    QTest::newRow("leading blank") << " 42" << true << 42;
+    QTest::newRow("trailing blank") << "42 " << false << 0;
+    QTest::newRow("negative") << "-7" << true << -7;
+    QTest::newRow("plus") << "+7" << true << 7;
+    QTest::newRow("letter after digits") << "12a" << false << 0;
+    QTest::newRow("decimal point") << "1.0" << false << 0;
+    QTest::newRow("full-width digits") << "４２" << false << 0;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("one too large") << "2147483648" << false << 0;
+    QTest::newRow("smallest") << "-2147483648" << true << INT_MIN;
+    QTest::newRow("one too small") << "-2147483649" << false << 0;
+    QTest::newRow("far too large") << "99999999999999999999" << false << 0;
+    QTest::newRow("dollar hex") << "$1F" << true << 31;
+    QTest::newRow("x hex") << "x1f" << true << 31;
+    QTest::newRow("0x hex") << "0x7FFFFFFF" << true << 2147483647;
+    QTest::newRow("hex all bits") << "$FFFFFFFF" << true << -1;
+    QTest::newRow("hex beyond 32 bits") << "$100000000" << false << 0;
+    QTest::newRow("hex prefix only") << "0x" << false << 0;
+    QTest::newRow("hex letters in decimal") << "1F" << false << 0;
 }
 
 void TstCommon::isIntegerText()
 {
     QFETCH(QString, text);
     QFETCH(bool, integer);
+    QFETCH(int, value);
     QCOMPARE(IsIntegerText(text), integer);
+    int converted = 0;
+    QCOMPARE(TextToInteger(text, converted), integer);
+    QCOMPARE(converted, value);
 }
 
 void TstCommon::calcAge_data()

@@ -7,9 +7,11 @@
 #include "IniFile.h"
 #include "RecordSetModel.h"
 #include "SqlParams.h"
+#include "TextFile.h"
 #include "TextTrim.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
 
@@ -27,6 +29,9 @@ qint64 threadCpuMs()
 class TstPlatform : public QObject {
     Q_OBJECT
 private slots:
+    void textFileLines_data();
+    void textFileLines();
+    void textFileUnreadable();
     void positionalSql_data();
     void positionalSql();
     void modelSortsLargeSetStablyInMemory();
@@ -242,6 +247,40 @@ void TstPlatform::trimKeepsIdeographicSpace()
 {
     QCOMPARE(trimBlanks(QStringLiteral(" \t\r\n\u3000山田\u3000 \x01")), QStringLiteral("\u3000山田\u3000"));
     QCOMPARE(trimBlanks(QStringLiteral("   ")), QString());
+}
+
+void TstPlatform::textFileLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CP932, CR LF") << Cp932::encode("山田,1\r\n鈴木,2\r\n") << QStringList{"山田,1", "鈴木,2"};
+    QTest::newRow("UTF-8 with mark, LF, no last break")
+        << QByteArray("\xEF\xBB\xBF") + QStringLiteral("山田,1\n鈴木,2").toUtf8() << QStringList{"山田,1", "鈴木,2"};
+    QTest::newRow("blank line inside kept") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+}
+
+void TstPlatform::textFileLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(readTextFileLines(path), lines);
+}
+
+void TstPlatform::textFileUnreadable()
+{
+    try {
+        readTextFileLines(QStringLiteral("/nowhere/file.csv"));
+        QFAIL("a missing file was read");
+    } catch (const std::runtime_error &e) {
+        QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("/nowhere/file.csv: ")));
+    }
 }
 
 QTEST_MAIN(TstPlatform)

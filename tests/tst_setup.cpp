@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "CsvLine.h"
 #include "DatabaseSetup.h"
 #include "DbError.h"
 #include "DbQuery.h"

@@ -1,4 +1,4 @@
-#include "DatabaseSetup.h"
+#include "CsvLine.h"
 
 namespace {
 
