@@ -8,6 +8,7 @@
 #include "FrmSelKeikaU.h"
 #include "FrmOutCsvJDataU.h"
 #include "FrmBackUpU.h"
+#include "FrmImpKanjaU.h"
 #include "FrmRestoreU.h"
 #include "FrmMntMynameU.h"
 #include "FrmMntUserU.h"
@@ -42,6 +43,7 @@ TWindowOpeners MakeOpeners()
     openers.PatientList = ShowPatientList;
     openers.RestraintEnd = OpenRestraintEnd;
     openers.ExclusionDays = OpenSetJogai;
+    openers.PatientImport = ShowImpKanja;
     return openers;
 }
 

@@ -1,0 +1,67 @@
+#include "FrmDspErrLogU.h"
+#include "ui_FrmDspErrLogU.h"
+
+#include "CommonU.h"
+#include "Cp932.h"
+#include "FileDialog.h"
+
+#include <QSaveFile>
+#include <stdexcept>
+
+TFrmDspErrLog::TFrmDspErrLog(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDspErrLog)
+{
+    ui->setupUi(this);
+    setWindowTitle(AppTitle);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    connect(ui->bbtnLogSave, &QPushButton::clicked, this, &TFrmDspErrLog::bbtnLogSaveClick);
+    connect(ui->bbtnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+TFrmDspErrLog::~TFrmDspErrLog() = default;
+
+void TFrmDspErrLog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ShowLog();
+}
+
+void TFrmDspErrLog::ShowLog()
+{
+    ui->bbtnLogSave->setVisible(FSAVEFLG);
+    ui->memErrLog->setPlainText(FERRLOG.join(u'\n'));
+}
+
+// Esc works as the save button, then the window closes; without that button it does nothing.
+void TFrmDspErrLog::reject()
+{
+    if (!ui->bbtnLogSave->isVisible())
+        return;
+    bbtnLogSaveClick();
+    QDialog::reject();
+}
+
+void TFrmDspErrLog::bbtnLogSaveClick()
+{
+    TFileDialog svdErrLog(TFileDialog::Save);
+    svdErrLog.Title = QStringLiteral("エラーログ保存");
+    svdErrLog.Filter = QStringLiteral("エラーログ(*.txt)|*.txt");
+    svdErrLog.FileName = QStringLiteral("ErrLog.txt");
+    if (!svdErrLog.Execute(this))
+        return;
+    if (!WriteErrorLogFile(svdErrLog.FileName, ui->memErrLog->toPlainText()))
+        throw std::runtime_error(QStringLiteral("%1 に保存できません。").arg(svdErrLog.FileName).toStdString());
+}
+
+bool WriteErrorLogFile(const QString &path, const QString &text)
+{
+    QByteArray bytes;
+    if (!text.isEmpty()) {
+        for (const QString &line : text.split(u'\n'))
+            bytes += Cp932::encode(line) + "\r\n";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FileDialog.h"
+#include "FrmOBaseDlgU.h"
+#include "PatientImport.h"
+
+#include <QStringList>
+#include <memory>
+
+class QComboBox;
+
+namespace Ui {
+class TFrmImpKanja;
+}
+
+// Adds patients to the patient master from a CSV file whose columns the user maps to the
+// thirteen patient fields; rejected rows are listed in the error list window.
+class TFrmImpKanja : public TFrmOBaseDlg {
+    Q_OBJECT
+public:
+    explicit TFrmImpKanja(QWidget *parent = nullptr);
+    ~TFrmImpKanja() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void InitImport();
+    void LoadCsvHeader(const QString &path);
+    void ResetLists(const QStringList &columns);
+    bool CheckInput();
+    void ImportPatients();
+    void SaveSettings();
+    TPatientMapping Mapping() const;
+
+    void SpeedButton1Click();
+    void edtPathExit();
+    void bbtnUpdateClick();
+
+    std::unique_ptr<Ui::TFrmImpKanja> ui;
+    QComboBox *cmbFld[PatientFieldCount];
+    QStringList FstrlCsv;
+    QStringList FstrlLog;
+    QString FstrPath; // the file whose first line fills the lists
+    // Its FileName is the chosen file: browsed, typed or stored.
+    TFileDialog opdCsv{TFileDialog::Open};
+    bool FShown = false;
+};
+
+// Opens the import window modally.
+void ShowImpKanja(QWidget *owner);

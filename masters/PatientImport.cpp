@@ -1,0 +1,145 @@
+#include "PatientImport.h"
+
+#include "CommonU.h"
+#include "CsvLine.h"
+#include "DbQuery.h"
+#include "TextTrim.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace {
+
+// Lengths count characters, as the columns of the table do.
+int characters(const QString &text)
+{
+    return static_cast<int>(text.toUcs4().size());
+}
+
+// A date as the system's short date format writes it: year/month/day of the Western calendar.
+bool readBirth(const QString &text, QDate &date)
+{
+    static const QRegularExpression format(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
+    const QRegularExpressionMatch m = format.match(text);
+    if (!m.hasMatch())
+        return false;
+    date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return date.isValid();
+}
+
+struct OptionalText {
+    TPatientField field;
+    int maxLength;
+    const char16_t *reason;
+    QString TKanjaVersion::*target;
+};
+
+const OptionalText kOptionalTexts[] = {
+    {TPatientField::POSTCD, 10, u"件目の郵便番号が長すぎます。（", &TKanjaVersion::POSTCD},
+    {TPatientField::ADR1, 60, u"件目の住所１が長すぎます。（", &TKanjaVersion::ADR1},
+    {TPatientField::ADR2, 60, u"件目の住所２が長すぎます。（", &TKanjaVersion::ADR2},
+    {TPatientField::TEL, 20, u"件目のTELが長すぎます。（", &TKanjaVersion::TEL},
+    {TPatientField::KEITAI, 20, u"件目の携帯番号が長すぎます。（", &TKanjaVersion::KEITAI},
+    {TPatientField::FAX, 20, u"件目のFAXが長すぎます。（", &TKanjaVersion::FAX},
+    {TPatientField::MAIL, 50, u"件目のMAILが長すぎます。（", &TKanjaVersion::MAIL},
+    {TPatientField::BIKO, 128, u"件目の備考が長すぎます。（", &TKanjaVersion::BIKO},
+};
+
+// One data row; an empty result means accepted, otherwise the reason without the row number.
+QString checkRow(const QStringList &fields, int row, const TPatientMapping &mapping, TKanjaVersion &patient)
+{
+    const auto column = [&](TPatientField f) { return mapping[static_cast<int>(f)]; };
+    // The last field is the one appended for splitting, never a value of the row.
+    const int available = static_cast<int>(fields.size()) - 1;
+    const auto value = [&](TPatientField f) {
+        const int c = column(f);
+        if (c > available)
+            throw std::runtime_error(QStringLiteral("%1件目の列が足りません。%2列目がありません。")
+                                         .arg(row)
+                                         .arg(c)
+                                         .toStdString());
+        return trimBlanks(fields.at(c - 1));
+    };
+    const auto quoted = [](const char16_t *reason, const QString &text) {
+        return QString::fromUtf16(reason) + text + u'）';
+    };
+
+    const QString id = value(TPatientField::ID);
+    if (!TextToInteger(id, patient.ID))
+        return quoted(u"件目の患者番号が数値ではありません。（", id);
+    if (column(TPatientField::KANA) > 0) {
+        patient.KANA = value(TPatientField::KANA);
+        if (characters(patient.KANA) > 50)
+            return quoted(u"件目のかなが長すぎます。（", patient.KANA);
+    }
+    patient.NAME = value(TPatientField::NAME);
+    if (patient.NAME.isEmpty())
+        return QStringLiteral("件目の氏名が未入力です。");
+    if (characters(patient.NAME) > 50)
+        return quoted(u"件目の氏名名が長すぎます。（", patient.NAME);
+    const QString sex = value(TPatientField::SEX);
+    if (sex != QStringLiteral("0") && sex != QStringLiteral("1"))
+        return quoted(u"件目の性別が0又は1ではありません。（", sex);
+    patient.SEX = sex.toInt();
+    const QString birth = value(TPatientField::BIRTH);
+    if (birth.isEmpty())
+        return QStringLiteral("件目の生年月日が未入力です。");
+    if (!readBirth(birth, patient.BIRTH))
+        return quoted(u"件目の生年月日が不正です。（", birth);
+    for (const OptionalText &optional : kOptionalTexts) {
+        if (column(optional.field) == 0)
+            continue;
+        const QString text = value(optional.field);
+        if (characters(text) > optional.maxLength)
+            return quoted(optional.reason, text);
+        patient.*optional.target = text;
+    }
+    return QString();
+}
+
+} // namespace
+
+TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPatientMapping &mapping)
+{
+    TPatientRows rows;
+    QStringList fields;
+    int row = 0;
+    for (qsizetype i = header ? 1 : 0; i < lines.size(); ++i) {
+        ++row;
+        // The added field keeps an empty last field in place.
+        SplitCsvLine(lines.at(i) + QStringLiteral(",999"), fields);
+        TKanjaVersion patient;
+        const QString reason = checkRow(fields, row, mapping, patient);
+        if (reason.isEmpty())
+            rows.accepted << patient;
+        else
+            rows.log << QString::number(row) + reason;
+    }
+    return rows;
+}
+
+void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &rows, bool overwrite,
+                      const QString &userID)
+{
+    DbQuery lookup(connection);
+    lookup.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
+    lookup.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    lookup.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    DbQuery retire(connection);
+    retire.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+    retire.add(QStringLiteral(R"( WHERE "ID" = :ID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+
+    for (const TKanjaVersion &patient : rows) {
+        lookup.setInteger(QStringLiteral("ID"), patient.ID);
+        lookup.open();
+        const bool exists = !lookup.isEmpty();
+        if (exists) {
+            if (!overwrite || !KanjaVersionDiffers(lookup, patient))
+                continue;
+            retire.setText(QStringLiteral("UPDUSERID"), userID);
+            retire.setInteger(QStringLiteral("ID"), patient.ID);
+            retire.execSQL();
+        }
+        InsertKanjaVersion(connection, patient, userID);
+    }
+}
