@@ -18,6 +18,7 @@
 #include "FrmOutUserU.h"
 #include "FrmRestraintEndU.h"
 #include "FrmSetJogaiU.h"
+#include "FrmOutDayRestU.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TWindowOpeners MakeOpeners()
     openers.RestraintEnd = OpenRestraintEnd;
     openers.ExclusionDays = OpenSetJogai;
     openers.PatientImport = ShowImpKanja;
+    openers.DayCases = ShowDayCases;
     return openers;
 }
 

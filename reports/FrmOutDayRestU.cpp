@@ -1,0 +1,296 @@
+#include "FrmOutDayRestU.h"
+#include "ui_FrmOutDayRestU.h"
+
+#include "CommonU.h"
+#include "ReportFrame.h"
+#include "ShadoLbl.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
+
+#include <QButtonGroup>
+#include <QShowEvent>
+
+TFrmOutDayRest *FrmOutDayRest = nullptr;
+
+namespace {
+
+const QString Title = QStringLiteral("指定日付身体拘束患者一覧");
+const QDate kZeroDate(1899, 12, 30);
+
+// Items of the two radio groups.
+enum { RecordAll = 0, RecordPresent = 1, RecordAbsent = 2 };
+enum { KbnReview = 0, KbnProgress = 1 };
+
+// Page layout in 0.1 mm.
+constexpr int kLeft = 150, kRight = 1980;
+constexpr int kRowHeight = 60;
+constexpr int kFirstTableTop = 250;
+constexpr int kNextTableTop = 190;
+constexpr int kLastRowTop = 2700;
+constexpr int kHeaderLines[] = {280, 490, 850, 1060, 1270, 1480, 1630, 1830};
+constexpr int kRowLines[] = {150, 280, 490, 850, 1060, 1270, 1480, 1630, 1830, 1980};
+
+struct CloseOnExit {
+    DbQuery &query;
+    ~CloseOnExit() { query.close(); }
+};
+
+QString SlashDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// A date column that stays empty for the zero date.
+QString OptionalDate(const QDate &date)
+{
+    return date == kZeroDate ? QString() : SlashDate(date);
+}
+
+} // namespace
+
+TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
+    : TFrmOBase(parent)
+    , ui(new Ui::TFrmOutDayRest)
+    , rgpRecord(new QButtonGroup(this))
+    , rgpKbn(new QButtonGroup(this))
+    , ADOQ(dmMAIN->ADOCPOST)
+    , svdCsv(TFileDialog::Save)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(Title);
+    StyleTitleBand(ui->ShadowLabel1);
+    rgpRecord->addButton(ui->rbRecord0, RecordAll);
+    rgpRecord->addButton(ui->rbRecord1, RecordPresent);
+    rgpRecord->addButton(ui->rbRecord2, RecordAbsent);
+    ui->rbRecord0->setChecked(true);
+    rgpKbn->addButton(ui->rbKbn0, KbnReview);
+    rgpKbn->addButton(ui->rbKbn1, KbnProgress);
+    ui->rbKbn1->setChecked(true);
+    ui->dtpDTE->setAttribute(Qt::WA_InputMethodEnabled, false);
+    addBottomButton(ui->bbtnCsv);
+    addBottomButton(ui->bbtnPrint);
+    setFixedSize(425, qMax(364, sizeHint().height()));
+
+    plSetPrinter1 = new TplSetPrinter(this);
+    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
+    plPrev1 = new TplPrev(this);
+    plPrev1->setObjectName(QStringLiteral("plPrev1"));
+    ReportFrame::InitPreview(*plPrev1);
+
+    svdCsv.FileName = QStringLiteral("指定日付身体拘束患者一覧CSV.csv");
+    svdCsv.Filter = QStringLiteral("指定日付身体拘束患者一覧CSV (*.csv)|*.csv");
+    svdCsv.OverwritePrompt = true;
+
+    connect(ui->bbtnPrint, &QPushButton::clicked, this, &TFrmOutDayRest::bbtnPrintClick);
+    connect(ui->bbtnCsv, &QPushButton::clicked, this, &TFrmOutDayRest::bbtnCsvClick);
+}
+
+TFrmOutDayRest::~TFrmOutDayRest() = default;
+
+void TFrmOutDayRest::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!FShown && !event->spontaneous()) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TFrmOutDayRest::FormShow()
+{
+    InitForm();
+}
+
+void TFrmOutDayRest::InitForm()
+{
+    ADOQ.close();
+    ui->dtpDTE->setDate(QDate::currentDate());
+}
+
+void TFrmOutDayRest::bbtnPrintClick()
+{
+    ReportFrame::RunReportAction(
+        this, [this] { return LoadCases(); }, QStringLiteral("対象データはありません。"), [this] { PrintList(); });
+}
+
+void TFrmOutDayRest::bbtnCsvClick()
+{
+    ReportFrame::RunReportAction(
+        this, [this] { return LoadCases(); }, QStringLiteral("対象データはありません。"), [this] { OutputCsv(); });
+}
+
+qsizetype TFrmOutDayRest::LoadCases()
+{
+    CursorGuard busy;
+    CloseOnExit closing{ADOQ};
+    const QDate day = ui->dtpDTE->date();
+    const QString records = rgpKbn->checkedId() == KbnReview ? QStringLiteral(R"("OVO2"."D_RESTRAINTREC")")
+                                                             : QStringLiteral(R"("OVO2"."D_SURVEY")");
+    ADOQ.clear();
+    ADOQ.add(QStringLiteral(R"(SELECT D."KNO",D."ID",D."STRDATE",D."ENDDATE",D."ENDDTM",Z."NAME",Z."KANA",R.RECSU,COALESCE(S."JKBN",-1) AS SANTEI,J."JRIYU")"));
+    ADOQ.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
+    ADOQ.add(QStringLiteral(R"(LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
+    ADOQ.add(QStringLiteral(R"(LEFT JOIN (SELECT "KNO",COUNT(*) AS RECSU FROM )") + records
+             + QStringLiteral(R"( WHERE "DELKBN" = 0 AND date_trunc('day',"DTM") = TO_TIMESTAMP(:DTE1,'YYYYMMDD') GROUP BY "KNO") R ON D."KNO" = R."KNO")"));
+    ADOQ.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND J."DTE" = TO_TIMESTAMP(:DTE2,'YYYYMMDD'))"));
+    ADOQ.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_SANTEI" S ON D."ID" = S."ID" AND S."DTE" = TO_TIMESTAMP(:DTE3,'YYYYMMDD'))"));
+    ADOQ.add(QStringLiteral(R"(WHERE D."DELKBN" = 0)"));
+    // In force from the start day up to and including the day the case ends (ended: the day
+    // of ENDDTM; else the planned end; else open).
+    ADOQ.add(QStringLiteral(R"( AND TO_TIMESTAMP(:DTE4,'YYYYMMDD') BETWEEN D."STRDATE")"));
+    ADOQ.add(QStringLiteral(R"( AND (CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD'))"));
+    ADOQ.add(QStringLiteral(R"( ELSE TO_TIMESTAMP(TO_CHAR(D."ENDDTM",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D."ENDDATE" ELSE D."ENDDTM" END) END))"));
+    if (rgpRecord->checkedId() == RecordPresent)
+        ADOQ.add(QStringLiteral(" AND R.RECSU > 0"));
+    else if (rgpRecord->checkedId() == RecordAbsent)
+        ADOQ.add(QStringLiteral(" AND ((R.RECSU IS NULL) OR (R.RECSU = 0))"));
+    if (ui->cbJogai->isChecked())
+        ADOQ.add(QStringLiteral(R"( AND J."KNO" IS NULL)"));
+    ADOQ.add(QStringLiteral(R"(ORDER BY D."KNO")"));
+    const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
+    for (const char *name : {"DTE1", "DTE2", "DTE3", "DTE4"})
+        ADOQ.setText(QLatin1String(name), dayText);
+    ADOQ.open();
+
+    QVector<TrecData> rows;
+    rows.reserve(ADOQ.recordCount());
+    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
+        TrecData rec;
+        rec.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
+        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
+        rec.KNJNM = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
+        rec.KNJKANA = ReportFrame::NameCut(ADOQ.field(QStringLiteral("KANA")).asString());
+        rec.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
+        rec.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
+        rec.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
+        rec.RECSU = ADOQ.field(QStringLiteral("RECSU")).asInteger();
+        rec.JOGAI = ADOQ.field(QStringLiteral("JRIYU")).asInteger();
+        rec.SANTEI = ADOQ.field(QStringLiteral("SANTEI")).asInteger();
+        rows << rec;
+    }
+    // A failed load leaves the previous rows as they were.
+    aryData = rows;
+    FDTE = day;
+    return aryData.size();
+}
+
+void TFrmOutDayRest::DrawHeaderBand(int y)
+{
+    TplPrev &prev = *plPrev1;
+    prev.LineWidth(1);
+    prev.BrushColor(QColor(0xC0, 0xC0, 0xC0));
+    prev.Rectangle(kLeft, kRight, y, y + kRowHeight);
+    for (const int x : kHeaderLines)
+        prev.Line(x, x, y, y + kRowHeight);
+    const int bottom = y + kRowHeight;
+    prev.TextRectCC(150, 280, y, bottom, QStringLiteral("管理No."));
+    prev.TextRectCC(280, 490, y, bottom, QStringLiteral("患者番号"));
+    prev.TextRectCC(490, 850, y, bottom, QStringLiteral("患者氏名"));
+    prev.TextRectCC(850, 1060, y, bottom, QStringLiteral("拘束開始日"));
+    prev.TextRectCC(1060, 1270, y, bottom, QStringLiteral("終了予定日"));
+    prev.TextRectCC(1270, 1480, y, bottom, QStringLiteral("拘束終了日"));
+    prev.FontSize(9);
+    prev.TextRectCC(1480, 1630, y, bottom, QStringLiteral("記録件数"));
+    prev.FontSize(10);
+    prev.TextRectCC(1630, 1830, y, bottom, QStringLiteral("拘束対象外"));
+    prev.TextRectCC(1830, 1980, y, bottom, QStringLiteral("算定"));
+}
+
+void TFrmOutDayRest::PrintList()
+{
+    ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, poPortrait, Title);
+    TplPrev &prev = *plPrev1;
+    ReportFrame::RunDocument(prev, [&] {
+        prev.FontSize(14);
+        prev.TextOutLB(150, 230, FDTE.toString(QStringLiteral("yyyy年 M月 d日")) + QStringLiteral("　身体拘束患者一覧"));
+        prev.FontSize(12);
+        prev.TextOutRB(1980, 230, rgpKbn->checkedId() == KbnReview ? QStringLiteral("［検討記録］")
+                                                                    : QStringLiteral("［経過記録］"));
+        int y = kFirstTableTop;
+        int page = 1;
+        for (qsizetype i = 0; i < aryData.size(); ++i) {
+            const TrecData &rec = aryData.at(i);
+            prev.FontSize(10);
+            if (i == 0 || y > kLastRowTop) {
+                if (y > kLastRowTop) {
+                    prev.NewPage();
+                    ++page;
+                    y = kNextTableTop;
+                }
+                prev.TextOutRT(1980, 2800, QString::number(page) + QStringLiteral(" 頁"));
+                DrawHeaderBand(y);
+                y += kRowHeight;
+            }
+            const int bottom = y + kRowHeight;
+            for (const int x : kRowLines)
+                prev.Line(x, x, y, bottom);
+            prev.Line(kLeft, kRight, bottom, bottom);
+            prev.TextRectRC(150, 275, y, bottom, QString::number(rec.KNO));
+            prev.TextRectRC(280, 485, y, bottom, QString::number(rec.ID));
+            prev.TextRectLC(495, 850, y, bottom, rec.KNJNM);
+            prev.TextRectCC(850, 1060, y, bottom, SlashDate(rec.STRDATE));
+            if (rec.ENDDATE != kZeroDate)
+                prev.TextRectCC(1060, 1270, y, bottom, SlashDate(rec.ENDDATE));
+            if (rec.ENDDTM.date() != kZeroDate)
+                prev.TextRectCC(1270, 1480, y, bottom, SlashDate(rec.ENDDTM.date()));
+            if (rec.RECSU > 0) {
+                prev.FontSize(11);
+                prev.TextRectRC(1480, 1610, y, bottom, QString::number(rec.RECSU));
+                prev.FontSize(10);
+            }
+            if (rec.JOGAI == 1)
+                prev.TextRectCC(1630, 1830, y, bottom, QStringLiteral("拘束なし"));
+            else if (rec.JOGAI == 2)
+                prev.TextRectCC(1630, 1830, y, bottom, QStringLiteral("アイウ該当"));
+            QString feeDay = QStringLiteral("―");
+            if (rec.SANTEI == 0)
+                feeDay = QStringLiteral("対象");
+            else if (rec.SANTEI == 1)
+                feeDay = QStringLiteral("除外");
+            prev.TextRectCC(1830, 1980, y, bottom, feeDay);
+            y += kRowHeight;
+        }
+    });
+}
+
+void TFrmOutDayRest::OutputCsv()
+{
+    using ReportFrame::Quoted;
+    ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
+        lines << FDTE.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral("　身体拘束患者一覧");
+        lines << QStringLiteral(R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
+        for (const TrecData &rec : std::as_const(aryData)) {
+            QString reason;
+            if (rec.JOGAI == 1)
+                reason = QStringLiteral("当日拘束なし");
+            else if (rec.JOGAI == 2)
+                reason = QStringLiteral("アイウ該当");
+            QString feeDay = QStringLiteral("Eファイル未取込または入院料算定無");
+            if (rec.SANTEI == 0)
+                feeDay = QStringLiteral("算定日");
+            else if (rec.SANTEI == 1)
+                feeDay = QStringLiteral("除外算定");
+            lines << QStringList{QString::number(rec.KNO),
+                                 QString::number(rec.ID),
+                                 Quoted(rec.KNJNM),
+                                 Quoted(rec.KNJKANA),
+                                 SlashDate(rec.STRDATE),
+                                 OptionalDate(rec.ENDDATE),
+                                 OptionalDate(rec.ENDDTM.date()),
+                                 QString::number(rec.RECSU),
+                                 Quoted(reason),
+                                 Quoted(feeDay)}
+                         .join(u',');
+        }
+    });
+}
+
+void ShowDayCases(QWidget *owner)
+{
+    FrmOutDayRest = new TFrmOutDayRest(owner);
+    FrmOutDayRest->exec();
+    delete FrmOutDayRest;
+    FrmOutDayRest = nullptr;
+}

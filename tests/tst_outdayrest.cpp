@@ -1,0 +1,580 @@
+#include "CommonU.h"
+#include "Cp932.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FileDialog.h"
+#include "KovoApplication.h"
+#include "FrmOutDayRestU.h"
+#include "PdfText.h"
+#include "PreviewCapture.h"
+#include "PrinterObject.h"
+#include "plPrev.h"
+#include "RecordFixture.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace RecordFixture;
+
+namespace {
+
+const QString Question = QStringLiteral("実行しますか？");
+const QString NoData = QStringLiteral("対象データはありません。");
+const QString Written = QStringLiteral("出力しました。");
+const QString CsvHeader = QStringLiteral(
+    R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
+const QString Survey = QStringLiteral("D_SURVEY");
+const QString Review = QStringLiteral("D_RESTRAINTREC");
+
+template<class T>
+T *child(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void addNamedPatient(DbConnection &c, qint64 id, int rno, int act, int del, const QString &name, const QString &kana)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
+    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, :KANA)"));
+    q.setInt64(QStringLiteral("ID"), id);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setInteger(QStringLiteral("ACT"), act);
+    q.setInteger(QStringLiteral("DEL"), del);
+    q.setText(QStringLiteral("NAME"), name);
+    q.setText(QStringLiteral("KANA"), kana);
+    q.execSQL();
+}
+
+// A case of patient id from start, with a planned end and an end ("yyyymmddhhmm"); empty
+// texts stand for none.
+void addSimpleCase(DbConnection &c, int kno, qint64 id, const QString &start, const QString &planned = QString(),
+                   const QString &ended = QString(), int delkbn = 0)
+{
+    addCase(c, Case{kno, id, start, -1, planned.isEmpty() ? kZero : planned, -1,
+                    ended.isEmpty() ? kZero + QStringLiteral("0000") : ended, delkbn});
+}
+
+} // namespace
+
+class TstOutDayRest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void showing();
+    void casesInForce_data();
+    void casesInForce();
+    void recordCounts_data();
+    void recordCounts();
+    void csvFile();
+    void exclusionDaysLeftOut();
+    void cancelledCsvWritesNothing();
+    void noDataAndNo_data();
+    void noDataAndNo();
+    void printedPages();
+    void printedRowTexts();
+    void printedPdf();
+    void failedLoadReachesTheErrorDisplay();
+    void openerShowsTheWindow();
+
+private:
+    void openWindow(const QDate &day);
+    void chooseKind(const QString &table);
+    // Runs the CSV action answering Yes and saving to the fixture file; the file's lines.
+    QStringList runCsv();
+    // Runs the print action answering Yes; the documents previewed.
+    QList<CapturedPreview> runPrint();
+    DbConnection &db() { return m_dm->ADOCPOST; }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TFrmOutDayRest> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Dialogs::Script> m_dialogs;
+    std::unique_ptr<TFileDialog::Script> m_files;
+};
+
+void TstOutDayRest::initTestCase()
+{
+    Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                        m_db->name());
+}
+
+void TstOutDayRest::cleanupTestCase()
+{
+    m_dm.reset();
+    dmMAIN = nullptr;
+    m_db.reset();
+}
+
+void TstOutDayRest::init()
+{
+    for (const char *table : {"D_RESTRAINT", "D_RESTRAINTJOGAI", "D_SANTEI", "D_SURVEY", "D_RESTRAINTREC", "M_KANJA"})
+        RecordFixture::exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(QLatin1String(table)));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<Dialogs::Script>();
+    m_files = std::make_unique<TFileDialog::Script>();
+}
+
+void TstOutDayRest::cleanup()
+{
+    m_window.reset();
+    m_files.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+}
+
+void TstOutDayRest::openWindow(const QDate &day)
+{
+    m_window = std::make_unique<TFrmOutDayRest>();
+    m_window->show();
+    child<QDateEdit>(m_window.get(), "dtpDTE")->setDate(day);
+}
+
+void TstOutDayRest::chooseKind(const QString &table)
+{
+    child<QRadioButton>(m_window.get(), table == Review ? "rbKbn0" : "rbKbn1")->setChecked(true);
+}
+
+QStringList TstOutDayRest::runCsv()
+{
+    const QString file = m_dir->filePath(QStringLiteral("out.csv"));
+    QFile::remove(file);
+    m_dialogs->clear();
+    m_files->answer(file);
+    child<QPushButton>(m_window.get(), "bbtnCsv")->click();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    if (!bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF"))
+        return {QStringLiteral("<not CP932 lines ending in CR LF>")};
+    QStringList lines = Cp932::decode(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+QList<CapturedPreview> TstOutDayRest::runPrint()
+{
+    PreviewCapture capture;
+    m_dialogs->clear();
+    child<QPushButton>(m_window.get(), "bbtnPrint")->click();
+    return capture.shown();
+}
+
+void TstOutDayRest::showing()
+{
+    m_window = std::make_unique<TFrmOutDayRest>();
+    m_window->show();
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDTE")->date(), QDate::currentDate());
+    QCOMPARE(child<QLabel>(m_window.get(), "slblTitle")->text(), QStringLiteral("指定日付身体拘束患者一覧"));
+    QCOMPARE(m_window->windowTitle(), AppTitle);
+    QVERIFY(child<QRadioButton>(m_window.get(), "rbRecord0")->isChecked());
+    QVERIFY(child<QRadioButton>(m_window.get(), "rbKbn1")->isChecked());
+    QVERIFY(!child<QCheckBox>(m_window.get(), "cbJogai")->isChecked());
+    QCOMPARE(child<QPushButton>(m_window.get(), "bbtnCsv")->text(), QStringLiteral("CSV出力"));
+    QCOMPARE(child<QPushButton>(m_window.get(), "bbtnPrint")->text(), QStringLiteral("印　刷"));
+}
+
+void TstOutDayRest::casesInForce_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("planned");
+    QTest::addColumn<QString>("ended");
+    QTest::addColumn<int>("delkbn");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("listed");
+
+    const QDate day(2024, 3, 10);
+    QTest::newRow("started on the day") << "20240310" << "" << "" << 0 << day << true;
+    QTest::newRow("starts the day after") << "20240311" << "" << "" << 0 << day << false;
+    QTest::newRow("ended at 15:00 of the day") << "20240301" << "" << "202403101500" << 0 << day << true;
+    QTest::newRow("ended at 00:00 of the day, planned later")
+        << "20240301" << "20240320" << "202403100000" << 0 << day << true;
+    QTest::newRow("ended the day before, planned later")
+        << "20240301" << "20240320" << "202403092359" << 0 << day << false;
+    QTest::newRow("ended the day before, no plan") << "20240301" << "" << "202403092359" << 0 << day << false;
+    QTest::newRow("planned to end on the day") << "20240301" << "20240310" << "" << 0 << day << true;
+    QTest::newRow("planned to end the day before") << "20240301" << "20240309" << "" << 0 << day << false;
+    QTest::newRow("ended after a planned end passed")
+        << "20240301" << "20240305" << "202403101200" << 0 << day << true;
+    QTest::newRow("open, far ahead") << "20240301" << "" << "" << 0 << QDate(2099, 12, 31) << true;
+    QTest::newRow("open, on 2100-01-01") << "20240301" << "" << "" << 0 << QDate(2100, 1, 1) << true;
+    QTest::newRow("open, after 2100-01-01") << "20240301" << "" << "" << 0 << QDate(2100, 1, 2) << false;
+    QTest::newRow("deleted case") << "20240301" << "" << "" << 1 << day << false;
+}
+
+void TstOutDayRest::casesInForce()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, planned);
+    QFETCH(QString, ended);
+    QFETCH(int, delkbn);
+    QFETCH(QDate, day);
+    QFETCH(bool, listed);
+    addSimpleCase(db(), 5, 77, start, planned, ended, delkbn);
+    openWindow(day);
+    const QStringList lines = runCsv();
+    if (!listed) {
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
+        QVERIFY(m_files->shown().isEmpty());
+        return;
+    }
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("5,77,")), qPrintable(lines.at(2)));
+}
+
+void TstOutDayRest::recordCounts_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("filter"); // radio button of rgpRecord
+    QTest::addColumn<QStringList>("rows"); // case number and count per line
+    QTest::newRow("progress, all") << Survey << "rbRecord0" << QStringList{"1:2", "2:0", "3:0"};
+    QTest::newRow("progress, with records") << Survey << "rbRecord1" << QStringList{"1:2"};
+    QTest::newRow("progress, without records") << Survey << "rbRecord2" << QStringList{"2:0", "3:0"};
+    QTest::newRow("review, all") << Review << "rbRecord0" << QStringList{"1:1", "2:1", "3:0"};
+    QTest::newRow("review, with records") << Review << "rbRecord1" << QStringList{"1:1", "2:1"};
+    QTest::newRow("review, without records") << Review << "rbRecord2" << QStringList{"3:0"};
+}
+
+void TstOutDayRest::recordCounts()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    for (int kno : {3, 1, 2})
+        addSimpleCase(db(), kno, 100 + kno, QStringLiteral("20240301"));
+    // Case 1: two progress records of the day, a deleted one, one review record.
+    addRecord(db(), Survey, 1, 1, QStringLiteral("202403100900"), 0);
+    addRecord(db(), Survey, 1, 2, QStringLiteral("202403102100"), 0);
+    addRecord(db(), Survey, 1, 3, QStringLiteral("202403101200"), 1);
+    addRecord(db(), Review, 1, 1, QStringLiteral("202403100000"), 0);
+    // Case 2: progress records of the days around it, a review record late on the day.
+    addRecord(db(), Survey, 2, 1, QStringLiteral("202403092359"), 0);
+    addRecord(db(), Survey, 2, 2, QStringLiteral("202403110000"), 0);
+    addRecord(db(), Review, 2, 1, QStringLiteral("202403102359"), 0);
+    // Case 3: a deleted review record of the day only.
+    addRecord(db(), Review, 3, 1, QStringLiteral("202403101000"), 1);
+
+    openWindow(QDate(2024, 3, 10));
+    chooseKind(table);
+    child<QRadioButton>(m_window.get(), qPrintable(filter))->setChecked(true);
+    QStringList got;
+    for (const QString &line : runCsv().mid(2)) {
+        const QStringList f = line.split(u',');
+        got << f.value(0) + u':' + f.value(7);
+    }
+    QCOMPARE(got, rows);
+}
+
+void TstOutDayRest::csvFile()
+{
+    addNamedPatient(db(), 101, 1, 0, 0, QStringLiteral("旧姓一郎"), QStringLiteral("キュウセイ"));
+    addNamedPatient(db(), 101, 2, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダイチロウ"));
+    addNamedPatient(db(), 102, 1, 0, 1, QStringLiteral("削除花子"), QStringLiteral("サクジョ"));
+    const QString longName = QString(40, QChar(0x3042));
+    // One byte, then two bytes a character: the cut at 64 bytes must not split one.
+    const QString longKana = QStringLiteral("ｱ") + QString(40, u'ア');
+    addNamedPatient(db(), 103, 1, 1, 0, longName, longKana);
+    addNamedPatient(db(), 104, 1, 1, 0, QStringLiteral("佐藤,\"花\""), QStringLiteral("サトウ"));
+
+    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"), QStringLiteral("20240320"));
+    addSimpleCase(db(), 2, 102, QStringLiteral("20240310"), QString(), QStringLiteral("202403101530"));
+    addSimpleCase(db(), 3, 103, QStringLiteral("20240305"), QStringLiteral("20240308"), QStringLiteral("202403111000"));
+    addSimpleCase(db(), 4, 104, QStringLiteral("20240301"));
+    addSimpleCase(db(), 5, 999, QStringLiteral("20240301")); // patient missing from the master
+    addJogai(db(), 1, QStringLiteral("20240310"), 1);
+    addJogai(db(), 2, QStringLiteral("20240310"), 2);
+    addJogai(db(), 3, QStringLiteral("20240309"), 1); // another day
+    addSantei(db(), 101, QStringLiteral("20240310"), 0);
+    addSantei(db(), 102, QStringLiteral("20240310"), 1);
+    addSantei(db(), 103, QStringLiteral("20240311"), 0); // another day
+    addSantei(db(), 104, QStringLiteral("20240310"), 0);
+    addRecord(db(), Survey, 4, 1, QStringLiteral("202403100800"), 0);
+
+    openWindow(QDate(2024, 3, 10));
+    const QString cut = QString(32, QChar(0x3042));
+    const QStringList expected{
+        QStringLiteral("2024年3月10日　身体拘束患者一覧"),
+        CsvHeader,
+        QStringLiteral(R"(1,101,"山田一郎","ヤマダイチロウ",2024/03/01,2024/03/20,,0,"当日拘束なし","算定日")"),
+        QStringLiteral(R"(2,102,"","",2024/03/10,,2024/03/10,0,"アイウ該当","除外算定")"),
+        QStringLiteral(R"(3,103,")") + cut + QStringLiteral(R"(",")") + longKana.left(32)
+            + QStringLiteral(R"(",2024/03/05,2024/03/08,2024/03/11,0,"","Eファイル未取込または入院料算定無")"),
+        QStringLiteral(R"(4,104,"佐藤,"花"","サトウ",2024/03/01,,,1,"","算定日")"),
+        QStringLiteral(R"(5,999,"","",2024/03/01,,,0,"","Eファイル未取込または入院料算定無")"),
+    };
+    QCOMPARE(runCsv(), expected);
+    QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
+    for (const Dialogs::Shown &shown : m_dialogs->shown()) {
+        QCOMPARE(shown.caption, AppTitle);
+        QCOMPARE(shown.icon, Dialogs::Icon::Information);
+    }
+    QCOMPARE(m_files->shown().size(), 1);
+    QCOMPARE(m_files->shown().at(0).kind, TFileDialog::Save);
+    QCOMPARE(m_files->shown().at(0).fileName, QStringLiteral("指定日付身体拘束患者一覧CSV.csv"));
+    QCOMPARE(m_files->shown().at(0).filter, QStringLiteral("指定日付身体拘束患者一覧CSV (*.csv)|*.csv"));
+}
+
+void TstOutDayRest::exclusionDaysLeftOut()
+{
+    for (int kno : {1, 2, 3})
+        addSimpleCase(db(), kno, 100 + kno, QStringLiteral("20240301"));
+    addJogai(db(), 1, QStringLiteral("20240310"), 1);
+    addJogai(db(), 2, QStringLiteral("20240310"), 2);
+    addJogai(db(), 3, QStringLiteral("20240311"), 1); // not the chosen day
+    openWindow(QDate(2024, 3, 10));
+    child<QCheckBox>(m_window.get(), "cbJogai")->setChecked(true);
+    QStringList kept;
+    for (const QString &line : runCsv().mid(2))
+        kept << line.section(u',', 0, 0);
+    QCOMPARE(kept, QStringList{"3"});
+
+    // Only excluded cases: nothing to report.
+    RecordFixture::exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
+    QCOMPARE(runCsv(), QStringList());
+    QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
+}
+
+void TstOutDayRest::cancelledCsvWritesNothing()
+{
+    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"));
+    openWindow(QDate(2024, 3, 10));
+    m_files->answer(QString());
+    child<QPushButton>(m_window.get(), "bbtnCsv")->click();
+    QCOMPARE(m_files->shown().size(), 1);
+    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+void TstOutDayRest::noDataAndNo_data()
+{
+    QTest::addColumn<bool>("withCase");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("no case in force") << false << true << QStringList{Question, NoData};
+    QTest::newRow("answered No") << true << false << QStringList{Question};
+}
+
+void TstOutDayRest::noDataAndNo()
+{
+    QFETCH(bool, withCase);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, texts);
+    addSimpleCase(db(), 1, 101, withCase ? QStringLiteral("20240301") : QStringLiteral("20240311"));
+    openWindow(QDate(2024, 3, 10));
+    for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
+        PreviewCapture capture;
+        m_dialogs->clear();
+        m_dialogs->answer(answer);
+        child<QPushButton>(m_window.get(), button)->click();
+        QCOMPARE(m_dialogs->texts(), texts);
+        QCOMPARE(m_dialogs->shown().last().caption, AppTitle);
+        QCOMPARE(m_dialogs->shown().last().icon, Dialogs::Icon::Information);
+        QVERIFY(capture.shown().isEmpty());
+        QVERIFY(m_files->shown().isEmpty());
+    }
+}
+
+void TstOutDayRest::printedPages()
+{
+    for (int kno = 1; kno <= 45; ++kno)
+        addSimpleCase(db(), kno, 1000 + kno, QStringLiteral("20240301"));
+    openWindow(QDate(2024, 3, 5));
+    const QList<CapturedPreview> shown = runPrint();
+    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QCOMPARE(shown.size(), 1);
+    const CapturedPreview &doc = shown.first();
+    QCOMPARE(doc.title, QStringLiteral("指定日付身体拘束患者一覧"));
+    QCOMPARE(doc.printer.paperNumber, 9);
+    QVERIFY(!doc.printer.landscape);
+    QVERIFY(doc.paperHeight > doc.paperWidth);
+    QCOMPARE(doc.pages.size(), 2);
+    const PageImage &first = *doc.pages.at(0);
+    const PageImage &second = *doc.pages.at(1);
+
+    const PageItem *heading = findText(first, QStringLiteral("2024年 3月 5日　身体拘束患者一覧"));
+    QVERIFY(heading);
+    QVERIFY(qAbs(heading->rect.left() - 150) < 0.5);
+    QVERIFY(qAbs(heading->rect.bottom() - 230) < 0.5);
+    const PageItem *kind = findText(first, QStringLiteral("［経過記録］"));
+    QVERIFY(kind);
+    QVERIFY(qAbs(kind->rect.right() - 1980) < 0.5);
+    QVERIFY(qAbs(kind->rect.bottom() - 230) < 0.5);
+    QVERIFY(!findText(second, QStringLiteral("2024年 3月 5日　身体拘束患者一覧")));
+
+    // Header bands: grey box at 250 on the first page, 190 on the next.
+    const auto bandAt = [](const PageImage &page, double top) {
+        for (const PageItem &item : page.items)
+            if (item.kind == PageItem::Rectangle && item.rect == QRectF(150, top, 1830, 60)
+                && item.brush.color() == QColor(0xC0, 0xC0, 0xC0) && item.brush.style() == Qt::SolidPattern)
+                return true;
+        return false;
+    };
+    QVERIFY(bandAt(first, 250));
+    QVERIFY(bandAt(second, 190));
+    QCOMPARE(findText(first, QStringLiteral("管理No."))->clip, QRectF(150, 250, 130, 60));
+    QCOMPARE(findText(second, QStringLiteral("管理No."))->clip, QRectF(150, 190, 130, 60));
+    QCOMPARE(findText(first, QStringLiteral("算定"))->clip, QRectF(1830, 250, 150, 60));
+    QVERIFY(pageLines(first).contains(QLineF(1830, 250, 1830, 310)));
+
+    // 40 rows on the first page (tops 310 to 2650), 5 on the second from 250.
+    const auto rowOf = [](const PageImage &page, int kno) -> const PageItem * {
+        return findText(page, QString::number(kno));
+    };
+    QCOMPARE(rowOf(first, 1)->clip, QRectF(150, 310, 125, 60));
+    QVERIFY(qAbs(rowOf(first, 1)->rect.right() - 275) < 0.5);
+    QCOMPARE(rowOf(first, 40)->clip, QRectF(150, 2650, 125, 60));
+    QVERIFY(!rowOf(first, 41));
+    QCOMPARE(rowOf(second, 41)->clip, QRectF(150, 250, 125, 60));
+    QCOMPARE(rowOf(second, 45)->clip, QRectF(150, 490, 125, 60));
+    QVERIFY(pageLines(second).contains(QLineF(150, 550, 1980, 550)));
+
+    // Each page carries its own number.
+    const PageItem *number1 = findText(first, QStringLiteral("1 頁"));
+    QVERIFY(number1);
+    QVERIFY(qAbs(number1->rect.right() - 1980) < 0.5);
+    QVERIFY(qAbs(number1->rect.top() - 2800) < 0.5);
+    QVERIFY(findText(second, QStringLiteral("2 頁")));
+    QVERIFY(!findText(second, QStringLiteral("1 頁")));
+}
+
+void TstOutDayRest::printedRowTexts()
+{
+    addNamedPatient(db(), 101, 1, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダ"));
+    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"), QStringLiteral("20240320"));
+    addSimpleCase(db(), 2, 102, QStringLiteral("20240302"), QString(), QStringLiteral("202403101530"));
+    addSimpleCase(db(), 3, 103, QStringLiteral("20240303"));
+    addJogai(db(), 1, QStringLiteral("20240310"), 1);
+    addJogai(db(), 2, QStringLiteral("20240310"), 2);
+    addSantei(db(), 101, QStringLiteral("20240310"), 0);
+    addSantei(db(), 102, QStringLiteral("20240310"), 1);
+    addRecord(db(), Review, 1, 1, QStringLiteral("202403100900"), 0);
+    addRecord(db(), Review, 1, 2, QStringLiteral("202403101000"), 0);
+    addRecord(db(), Review, 1, 3, QStringLiteral("202403101100"), 0);
+    openWindow(QDate(2024, 3, 10));
+    chooseKind(Review);
+    const QList<CapturedPreview> shown = runPrint();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().pages.size(), 1);
+    const PageImage &page = *shown.first().pages.first();
+    QVERIFY(findText(page, QStringLiteral("［検討記録］")));
+
+    // Texts of each row from left to right, with the cell each one was drawn in.
+    const auto row = [&page](double top) {
+        QStringList out;
+        for (const PageItem *item : textsBetween(page, top, top + 60))
+            out << QStringLiteral("%1@%2-%3").arg(item->text).arg(item->clip.left()).arg(item->clip.right());
+        return out;
+    };
+    QCOMPARE(row(310), (QStringList{"1@150-275", "101@280-485", "山田一郎@495-850", "2024/03/01@850-1060",
+                                    "2024/03/20@1060-1270", "3@1480-1610", "拘束なし@1630-1830",
+                                    "対象@1830-1980"}));
+    QCOMPARE(row(370), (QStringList{"2@150-275", "102@280-485", "2024/03/02@850-1060",
+                                    "2024/03/10@1270-1480", "アイウ該当@1630-1830", "除外@1830-1980"}));
+    QCOMPARE(row(430), (QStringList{"3@150-275", "103@280-485", "2024/03/03@850-1060",
+                                    "―@1830-1980"}));
+    // The count is drawn larger than the rest of its row.
+    const PageItem *count = findText(page, QStringLiteral("3"));
+    QVERIFY(count);
+    const PageItem *name = findText(page, QStringLiteral("山田一郎"));
+    QVERIFY(count->rect.height() > name->rect.height());
+}
+
+void TstOutDayRest::printedPdf()
+{
+    addNamedPatient(db(), 101, 1, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダ"));
+    addSimpleCase(db(), 7, 101, QStringLiteral("20240301"));
+    PrinterObject::setQueuesForTesting(QStringList{});
+    const QString pdf = m_dir->filePath(QStringLiteral("dayrest.pdf"));
+    PreviewCapture capture;
+    capture.onShow = [&](TCustomplPrev *prev) {
+        PrinterObject::instance().setPdfOutputFile(pdf);
+        prev->Print();
+    };
+    openWindow(QDate(2024, 3, 10));
+    child<QPushButton>(m_window.get(), "bbtnPrint")->click();
+    PrinterObject::setQueuesForTesting(std::nullopt);
+
+    const QList<PdfWord> words = pdfWords(pdf);
+    const double tolerance = mmToPt(0.5);
+    const PdfWord *name = findPdfWord(words, QStringLiteral("山田一郎"));
+    QVERIFY2(name, qPrintable(pdf));
+    QVERIFY(std::abs(name->xMin - mmToPt(49.5)) <= tolerance);
+    QVERIFY(std::abs((name->yMin + name->yMax) / 2 - mmToPt(34)) <= tolerance);
+    const PdfWord *start = findPdfWord(words, QStringLiteral("2024/03/01"));
+    QVERIFY(start);
+    QVERIFY(std::abs((start->xMin + start->xMax) / 2 - mmToPt(95.5)) <= tolerance);
+    const PdfWord *kno = findPdfWord(words, QStringLiteral("7"));
+    QVERIFY(kno);
+    QVERIFY(std::abs(kno->xMax - mmToPt(27.5)) <= tolerance);
+}
+
+void TstOutDayRest::failedLoadReachesTheErrorDisplay()
+{
+    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"));
+    openWindow(QDate(2024, 3, 10));
+    QCOMPARE(runCsv().size(), 3);
+    RecordFixture::exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
+    for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
+        PreviewCapture capture;
+        m_dialogs->clear();
+        // A real click, so that the failure travels through the application's event handling.
+        QTest::mouseClick(child<QPushButton>(m_window.get(), button), Qt::LeftButton);
+        QCOMPARE(m_dialogs->shown().size(), 2);
+        QCOMPARE(m_dialogs->shown().at(0).text, Question);
+        QVERIFY2(m_dialogs->shown().at(1).text.contains(QStringLiteral("D_SANTEI")),
+                 qPrintable(m_dialogs->shown().at(1).text));
+        QVERIFY(capture.shown().isEmpty());
+        QCOMPARE(m_files->shown().size(), 1); // only the earlier run's
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(m_window->isVisible());
+    }
+    RecordFixture::exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI_AWAY" RENAME TO "D_SANTEI")"));
+    QCOMPARE(runCsv().size(), 3);
+}
+
+void TstOutDayRest::openerShowsTheWindow()
+{
+    QVERIFY(WindowOpeners().DayCases);
+    QString title;
+    whenModal([&title](QWidget *w) {
+        QVERIFY(FrmOutDayRest && w == FrmOutDayRest);
+        title = FrmOutDayRest->findChild<QLabel *>(QStringLiteral("slblTitle"))->text();
+        w->close();
+    });
+    WindowOpeners().DayCases(nullptr);
+    QCOMPARE(title, QStringLiteral("指定日付身体拘束患者一覧"));
+    QVERIFY(!FrmOutDayRest);
+}
+
+int main(int argc, char **argv)
+{
+    // The application object shows what an action lets through, as the program's does.
+    KovoApplication app(argc, argv);
+    TstOutDayRest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_outdayrest.moc"
