@@ -77,14 +77,14 @@ QString RestraintCsvLine(const TrecData &rec)
         reason = QStringLiteral("拘束なし");
     else if (rec.JRIYU == 2)
         reason = QStringLiteral("アイウ該当");
-    using ReportFrame::Quoted;
+    using ReportFrame::CsvQuoted;
     return QStringList{rec.DTE.toString(QStringLiteral("yyyy/MM/dd")),
                        QString::number(rec.ID),
-                       Quoted(rec.KNJNM),
-                       Quoted(rec.BYOCD),
-                       Quoted(rec.SANTEI ? QString() : QStringLiteral("除外算定")),
-                       Quoted(restraint),
-                       Quoted(reason)}
+                       CsvQuoted(rec.KNJNM),
+                       CsvQuoted(rec.BYOCD),
+                       CsvQuoted(rec.SANTEI ? QString() : QStringLiteral("除外算定")),
+                       CsvQuoted(restraint),
+                       CsvQuoted(reason)}
         .join(u',');
 }
 

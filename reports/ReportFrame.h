@@ -58,6 +58,9 @@ inline QString NameCut(const QString &name) { return AnsiCut(name, NameBytes); }
 
 // A text field of a CSV line enclosed in double quotes as it stands.
 inline QString Quoted(const QString &text) { return u'"' + text + u'"'; }
+// A text field of a CSV line in double quotes with every quote inside doubled, so that a
+// quote in a name or code cannot end the field early and break the line.
+inline QString CsvQuoted(QString text) { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
 // Saves the lines in the Windows Japanese code page, without a byte order mark, with CR LF
 // after every line including the last; an existing file is replaced only by a complete

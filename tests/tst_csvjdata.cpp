@@ -114,6 +114,8 @@ private slots:
     void dayCountText();
     void defaultPeriod_data();
     void defaultPeriod();
+    void csvLineQuotes_data();
+    void csvLineQuotes();
 
     void initTestCase();
     void cleanupTestCase();
@@ -216,6 +218,33 @@ void TstCsvJData::defaultPeriod()
     DefaultPeriod(today, f, t);
     QCOMPARE(f, from);
     QCOMPARE(t, to);
+}
+
+void TstCsvJData::csvLineQuotes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ward");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("quotes in a name are doubled")
+        << "山田\"太郎\"" << "3" << "2024/03/01,1,\"山田\"\"太郎\"\"\",\"3\",\"\",\"実施\",\"\"";
+    QTest::newRow("a name that is one quote") << "\"" << "3" << "2024/03/01,1,\"\"\"\",\"3\",\"\",\"実施\",\"\"";
+    QTest::newRow("quote and comma in a ward code")
+        << "山田" << "3\",A" << "2024/03/01,1,\"山田\",\"3\"\",A\",\"\",\"実施\",\"\"";
+}
+
+void TstCsvJData::csvLineQuotes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ward);
+    QFETCH(QString, line);
+    TrecData rec;
+    rec.DTE = QDate(2024, 3, 1);
+    rec.ID = 1;
+    rec.KNJNM = name;
+    rec.BYOCD = ward;
+    rec.SANTEI = true;
+    rec.REST = true;
+    QCOMPARE(RestraintCsvLine(rec), line);
 }
 
 void TstCsvJData::initTestCase()
@@ -389,7 +418,7 @@ void TstCsvJData::csvFileAndExcludedDays()
     insertPatient(db(), 2, 1, 0, 1, QStringLiteral("削除患者"));
     const QString longName = QString(40, QChar(0x3042)); // 40 full-width characters
     insertPatient(db(), 3, 1, 1, 0, longName);
-    insertPatient(db(), 4, 1, 1, 0, QStringLiteral("佐藤,花子"));
+    insertPatient(db(), 4, 1, 1, 0, QStringLiteral("佐藤,\"花子\""));
     insertCase(db(), 1, 1, QStringLiteral("20240301"), QString(), QString());
     insertCase(db(), 2, 4, QStringLiteral("20240301"), QString(), QString());
     insertExclusionDay(db(), 1, QStringLiteral("20240303"), 2);
@@ -418,7 +447,7 @@ void TstCsvJData::csvFileAndExcludedDays()
         "2024/03/04,9,\"\",\" 5 \",\"\",\"\",\"\"",
         "2024/03/05,2,\"\",\"3\",\"\",\"\",\"\"",
         "2024/03/05,3,\"" + cut + "\",\"東3\",\"除外算定\",\"\",\"\"",
-        "2024/03/05,4,\"佐藤,花子\",\"3\",\"\",\"実施\",\"\"",
+        "2024/03/05,4,\"佐藤,\"\"花子\"\"\",\"3\",\"\",\"実施\",\"\"",
     };
     QCOMPARE(runExport(), all);
     QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
