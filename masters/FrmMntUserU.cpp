@@ -232,11 +232,14 @@ void TFrmMntUser::bbtnInsertClick()
 {
     if (!CheckInput() || !IsChanged())
         return;
-    SaveUser();
+    const QString userID = trimBlanks(ui->edtID->text());
+    // The rank rules and the menus go by the session's rank: it follows a change of one's own.
+    if (SaveUser() && userID == LoginUserID)
+        LoginUserRank = rgrpRank->checkedId();
     // The list is read again and put on the saved user; the fields keep what was typed.
     FScrollDetached = true;
     OpenUserList();
-    MoveToUser(trimBlanks(ui->edtID->text()));
+    MoveToUser(userID);
     FScrollDetached = false;
     ui->edtID->setFocus();
 }

@@ -102,6 +102,8 @@ private slots:
     void saving_data();
     void saving();
     void savingWithoutChangeWritesNothing();
+    void ownRankHoldsForTheSession_data();
+    void ownRankHoldsForTheSession();
     void saveRefusals_data();
     void saveRefusals();
     void failedSaveRollsBack();
@@ -326,6 +328,40 @@ void TstMntUser::savingWithoutChangeWritesNothing()
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(userRows(db(), QStringLiteral("clerk")).size(), 1);
+}
+
+void TstMntUser::ownRankHoldsForTheSession_data()
+{
+    QTest::addColumn<QString>("userID");
+    QTest::addColumn<int>("sessionRank"); // after saving the user with rank 1
+    QTest::addColumn<QString>("regrant");  // answer to granting rank 2 back
+
+    QTest::newRow("own rank lowered") << "admin" << 1 << "自分の権限より上の権限は設定できません。";
+    QTest::newRow("another administrator") << "boss" << 2 << "更新します。\r\nよろしいですか？";
+}
+
+// An administrator who lowers their own rank cannot grant it back in the same session.
+void TstMntUser::ownRankHoldsForTheSession()
+{
+    QFETCH(QString, userID);
+    QFETCH(int, sessionRank);
+    QFETCH(QString, regrant);
+
+    openWindow();
+    QWidget *w = m_window.get();
+    enterID(userID);
+    child<QRadioButton>(w, "rbRank1")->setChecked(true);
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(LoginUserRank, sessionRank);
+
+    m_script->clear();
+    const int rows = userRows(db(), userID).size();
+    enterID(userID);
+    child<QRadioButton>(w, "rbRank2")->setChecked(true);
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(m_script->texts(), QStringList{regrant});
+    QCOMPARE(userRows(db(), userID).size(), sessionRank == 2 ? rows + 1 : rows);
 }
 
 void TstMntUser::saveRefusals_data()
