@@ -233,15 +233,19 @@ void TstReviewRecords::resetRecords()
 
 void TstReviewRecords::mainWindowOpensTheList()
 {
-    QString shownCase;
+    QString shownStart, shownEnd;
     whenModal([&](QWidget *w) {
-        if (w == FrmSelRecord)
-            shownCase = child<QLabel>(w, "lblSTRDTM")->text();
+        if (w == FrmSelRecord) {
+            shownStart = child<QLabel>(w, "lblSTRDTM")->text();
+            shownEnd = child<QLabel>(w, "lblENDDTM")->text();
+        }
         w->close();
     });
     QWidget owner;
     WindowOpeners().ReviewRecords(&owner, 3);
-    QCOMPARE(shownCase, QStringLiteral("2024年3月1日"));
+    QCOMPARE(shownStart, QStringLiteral("2024年3月1日"));
+    // An ended case shows the end itself, not the planned end of 2024-03-31.
+    QCOMPARE(shownEnd, QStringLiteral("2024年3月20日 10時"));
     QVERIFY(!FrmSelRecord);
 }
 
