@@ -2,6 +2,7 @@
 
 #include "FrmMainU.h"
 #include "FrmOutRecordU.h"
+#include "FrmOutKeikaU.h"
 #include "FrmImpEfileU.h"
 #include "FrmSelRecordU.h"
 #include "FrmMntKanjaU.h"
@@ -29,6 +30,8 @@ TWindowOpeners MakeOpeners()
     openers.ExplanationDocument = [](TFrmMain *main, int KNO) { main->PrintExplanation(KNO); };
     openers.ReviewReport = [](QWidget *owner) { OpenReviewRecordReport(owner, 0); };
     openers.ReviewRecordReport = OpenReviewRecordReport;
+    openers.ProgressReport = [](QWidget *owner) { OpenProgressRecordReport(owner, 0); };
+    openers.ProgressRecordReport = OpenProgressRecordReport;
     openers.EfileImport = ShowEfileImport;
     openers.ReviewRecords = OpenReviewRecords;
     openers.PatientMaintenance = OpenMntKanja;

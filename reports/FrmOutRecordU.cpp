@@ -1,11 +1,8 @@
 #include "FrmOutRecordU.h"
 #include "ui_FrmOutRecordU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "FrmSrcKanjaU.h"
+#include "RecordReportSelection.h"
 #include "ReportFrame.h"
-#include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -15,9 +12,6 @@
 #include <QShowEvent>
 
 namespace {
-
-const QDate kZeroDate(1899, 12, 30);
-const QDate kOpenEnd(2100, 12, 31);
 
 // Page layout in 0.1 mm.
 constexpr int kLeft = 120, kRight = 1980;
@@ -43,21 +37,7 @@ TFrmOutRecord::TFrmOutRecord(QWidget *parent)
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束に関する経過観察・再検討　指定期間記録一括出力"));
     addBottomButton(ui->bbtnExec);
-    for (TShadowLabel *cell : {ui->ShadowLabel6, ui->ShadowLabel1}) {
-        StyleTitleBand(cell);
-        QFont font = cell->font();
-        font.setPixelSize(12);
-        cell->setFont(font);
-    }
-    ui->nedtID->setMaxIntLength(9);
-    ui->nedtID->setLimit(true);
-    ui->nedtID->setMin(0);
-    ui->nedtID->setMax(999999999);
-    ui->nedtID->setZeroVisible(false);
-    for (QDateEdit *picker : {ui->dtpFr, ui->dtpTo}) {
-        picker->setAttribute(Qt::WA_InputMethodEnabled, false);
-        picker->setDate(QDate::currentDate());
-    }
+    RecordReportSelection::SetUpControls(selection(), {ui->ShadowLabel6, ui->ShadowLabel1});
     setFixedSize(552, qMax(286, sizeHint().height()));
 
     plSetPrinter1 = new TplSetPrinter(this);
@@ -87,53 +67,20 @@ void TFrmOutRecord::FormShow()
     InitForm();
 }
 
+RecordReportSelection::Controls TFrmOutRecord::selection() const
+{
+    return {ui->nedtID, ui->lblKNJNM, ui->dtpFr, ui->dtpTo, ui->cbEnd, ui->cbOnlyrec};
+}
+
 void TFrmOutRecord::InitForm()
 {
-    ADOQID.close();
-    ADOQID.clear();
-    ADOQID.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
-    ADOQID.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    ADOQID.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    ADOQ.close();
-
-    if (FKNO != 0) {
-        CloseOnExit closing{ADOQ};
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
-        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DELKBN" = 0)"));
-        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-        ADOQ.open();
-        if (!ADOQ.isEmpty()) {
-            ui->nedtID->setAsInt64(ADOQ.field(QStringLiteral("ID")).asInt64());
-            ui->dtpFr->setDate(ADOQ.field(QStringLiteral("STRDATE")).asDate());
-            const QDate ended = ADOQ.field(QStringLiteral("ENDDTM")).asDate();
-            const QDate planned = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
-            ui->dtpTo->setDate(ended != kZeroDate ? ended : planned != kZeroDate ? planned : kOpenEnd);
-        }
-    } else {
-        ui->dtpFr->setDate(QDate::currentDate());
-        ui->dtpTo->setDate(QDate::currentDate());
-        ui->nedtID->setAsInteger(0);
-    }
-    ShowPatientName();
-    ui->dtpFr->setFocus();
+    RecordReportSelection::PreparePatientQuery(ADOQID);
+    RecordReportSelection::Preset(this, selection(), ADOQ, ADOQID, FKNO);
 }
 
 void TFrmOutRecord::ShowPatientName()
 {
-    if (ui->nedtID->asInt64() == 0) {
-        ui->lblKNJNM->setText(QStringLiteral("全患者対象"));
-        return;
-    }
-    CloseOnExit closing{ADOQID};
-    ADOQID.setInteger(QStringLiteral("ID"), ui->nedtID->asInteger());
-    ADOQID.open();
-    if (ADOQID.isEmpty()) {
-        Dialogs::warning(this, AppTitle, QStringLiteral("存在しない患者番号です。"));
-        ui->lblKNJNM->setText(QString());
-        return;
-    }
-    ui->lblKNJNM->setText(ADOQID.field(QStringLiteral("NAME")).asString());
+    RecordReportSelection::ShowPatientName(this, selection(), ADOQID);
 }
 
 void TFrmOutRecord::nedtIDExit()
@@ -143,11 +90,7 @@ void TFrmOutRecord::nedtIDExit()
 
 void TFrmOutRecord::sbSrcClick()
 {
-    int id = 0;
-    if (!SearchPatient(this, id))
-        return;
-    ui->nedtID->setAsInteger(id);
-    ShowPatientName();
+    RecordReportSelection::SearchPatient(this, selection(), ADOQID);
 }
 
 void TFrmOutRecord::bbtnExecClick()
@@ -157,32 +100,12 @@ void TFrmOutRecord::bbtnExecClick()
         [this] { PrintReport(); });
 }
 
-void TFrmOutRecord::SetPeriod()
-{
-    ADOQ.setText(QStringLiteral("STRDTE"), ui->dtpFr->date().toString(QStringLiteral("yyyyMMdd")));
-    ADOQ.setText(QStringLiteral("ENDDTE"), ui->dtpTo->date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("2359"));
-}
-
 qsizetype TFrmOutRecord::LoadCases()
 {
     CursorGuard busy;
     CloseOnExit closing{ADOQ};
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT DISTINCT R."KNO", Z."NAME")"));
-    ADOQ.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINTREC" R)"));
-    ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."D_RESTRAINT" D ON R."KNO" = D."KNO" AND D."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"( WHERE R."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
-    ADOQ.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"(   AND R."DELKBN" = 0)"));
-    if (ui->cbEnd->isChecked())
-        ADOQ.add(QStringLiteral(R"(   AND D."ENDDTM" > TO_TIMESTAMP('18991230','YYYYMMDD'))"));
-    const qint64 id = ui->nedtID->asInt64();
-    if (id > 0) {
-        ADOQ.add(QStringLiteral(R"( AND D."ID" = :ID)"));
-        ADOQ.setInt64(QStringLiteral("ID"), id);
-    }
-    SetPeriod();
+    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(R."KNO", Z."NAME")"),
+                                             QStringLiteral("D_RESTRAINTREC"));
     ADOQ.open();
 
     aryKNO.clear();
@@ -198,20 +121,7 @@ void TFrmOutRecord::LoadRecords(int KNO)
 {
     CursorGuard busy;
     CloseOnExit closing{ADOQ};
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT D.*, S."JKBN", J."JRIYU" FROM "OVO2"."D_RESTRAINTREC" D)"));
-    ADOQ.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
-    ADOQ.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
-    ADOQ.add(QStringLiteral(R"(  AND TO_CHAR(D."DTM",'YYYYMMDD') = TO_CHAR(S."DTE",'YYYYMMDD'))"));
-    ADOQ.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    ADOQ.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
-    if (ui->cbOnlyrec->isChecked()) {
-        ADOQ.add(QStringLiteral(R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
-        SetPeriod();
-    }
-    ADOQ.add(QStringLiteral(R"( ORDER BY D."DTM")"));
-    ADOQ.setInteger(QStringLiteral("KNO"), KNO);
+    RecordReportSelection::SetRecordsStatement(ADOQ, selection(), QStringLiteral("D_RESTRAINTREC"), KNO);
     ADOQ.open();
 
     aryData.clear();
@@ -222,11 +132,11 @@ void TFrmOutRecord::LoadRecords(int KNO)
         rec.KENTO = ADOQ.field(QStringLiteral("KENTO")).asString();
         rec.MEMBER = ReportFrame::AnsiCut(ADOQ.field(QStringLiteral("MEMBER")).asString(), 255);
         rec.RECTANTO = ReportFrame::AnsiCut(ADOQ.field(QStringLiteral("RECTANTO")).asString(), 255);
-        const int reason = ADOQ.field(QStringLiteral("JRIYU")).asInteger();
-        rec.JOGAI = reason == 1 || reason == 2 ? 1 : 0;
-        rec.NODAY = reason == 1 ? 1 : 0;
-        rec.JRIYU1 = reason == 2 ? 1 : 0;
-        rec.JRIYU2 = ADOQ.field(QStringLiteral("JKBN")).asInteger();
+        const RecordReportSelection::DayMarks marks = RecordReportSelection::ReadDayMarks(ADOQ);
+        rec.JOGAI = marks.JOGAI;
+        rec.NODAY = marks.NODAY;
+        rec.JRIYU1 = marks.JRIYU1;
+        rec.JRIYU2 = marks.JRIYU2;
         aryData << rec;
     }
 }

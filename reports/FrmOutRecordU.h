@@ -2,6 +2,7 @@
 
 #include "DbQuery.h"
 #include "FrmOBaseU.h"
+#include "RecordReportSelection.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -55,8 +56,7 @@ private:
     qsizetype LoadCases();
     void LoadRecords(int KNO);
     void PrintReport();
-    // Sets the period parameters STRDTE and ENDDTE (whole end day) on ADOQ.
-    void SetPeriod();
+    RecordReportSelection::Controls selection() const;
     void PrintPageNumber(int page);
 
     std::unique_ptr<Ui::TFrmOutRecord> ui;

@@ -1,0 +1,500 @@
+#include "FrmOutKeikaU.h"
+#include "ui_FrmOutKeikaU.h"
+
+#include "CommonU.h"
+#include "JapaneseEra.h"
+#include "PageCanvas.h"
+#include "ReportFrame.h"
+#include "TextTrim.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
+
+#include <QShowEvent>
+
+namespace {
+
+const QDate kZeroDate(1899, 12, 30);
+const QString kIniSection = QStringLiteral("OUTKEIKA");
+const QColor kGrey(0xC0, 0xC0, 0xC0);
+
+// Page layout in 0.1 mm.
+constexpr int kLeft = 120, kRight = 2020;
+constexpr int kPageTop = 150;
+constexpr int kRowHeight = 40;
+
+struct CloseOnExit {
+    DbQuery &query;
+    ~CloseOnExit() { query.close(); }
+};
+
+QVector<int> readItems(const DbQuery &query, int group, int count)
+{
+    QVector<int> values;
+    for (int n = 1; n <= count; ++n)
+        values << query.field(QStringLiteral("ITEM%1_%2").arg(group).arg(n * 10)).asInteger();
+    return values;
+}
+
+QString hourText(int hour)
+{
+    return QStringLiteral(" ") + QString::number(hour) + QStringLiteral("時");
+}
+
+bool isZero(const QDateTime &value)
+{
+    return !value.isValid() || value.date() == kZeroDate;
+}
+
+} // namespace
+
+// What sets the space-saving layout apart from the normal one.
+struct TFrmOutKeika::Layout {
+    bool eco = false;
+    int headRow1 = 210, headRow2 = 270; // case heading rows below 150
+    int firstBlock = 310;
+    int rowHeight = 60;
+    int limit = 2820;      // a block part that starts lower goes to the next page
+    int stateLimit = 2820; // the same for the state heading
+    int flowLimit = 2820;
+};
+
+TFrmOutKeika::TFrmOutKeika(QWidget *parent)
+    : TFrmOBase(parent)
+    , ui(new Ui::TFrmOutKeika)
+    , ADOQ(dmMAIN->ADOCPOST)
+    , ADOQID(dmMAIN->ADOCPOST)
+    , ADOQR(dmMAIN->ADOCPOST)
+{
+    ui->setupUi(clientArea());
+    slblTitle()->setText(QStringLiteral("身体拘束経過記録　指定期間記録一括出力"));
+    addBottomButton(ui->bbtnExec);
+    RecordReportSelection::SetUpControls(selection(), {ui->ShadowLabel6, ui->ShadowLabel1});
+    setFixedSize(552, qMax(286, sizeHint().height()));
+
+    plSetPrinter1 = new TplSetPrinter(this);
+    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
+    plPrev1 = new TplPrev(this);
+    plPrev1->setObjectName(QStringLiteral("plPrev1"));
+    ReportFrame::InitPreview(*plPrev1);
+
+    connect(ui->nedtID, &TNumberEdit::exited, this, &TFrmOutKeika::nedtIDExit);
+    connect(ui->sbSrc, &QPushButton::clicked, this, &TFrmOutKeika::sbSrcClick);
+    connect(ui->bbtnExec, &QPushButton::clicked, this, &TFrmOutKeika::bbtnExecClick);
+}
+
+TFrmOutKeika::~TFrmOutKeika() = default;
+
+RecordReportSelection::Controls TFrmOutKeika::selection() const
+{
+    return {ui->nedtID, ui->lblKNJNM, ui->dtpFr, ui->dtpTo, ui->cbEnd, ui->cbOnlyrec};
+}
+
+void TFrmOutKeika::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!FShown && !event->spontaneous()) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TFrmOutKeika::done(int result)
+{
+    FormClose();
+    TFrmOBase::done(result);
+}
+
+void TFrmOutKeika::FormShow()
+{
+    InitForm();
+}
+
+void TFrmOutKeika::FormClose()
+{
+    WriteIniInteger(kIniSection, QStringLiteral("END"), ui->cbEnd->isChecked() ? 1 : 0);
+    WriteIniInteger(kIniSection, QStringLiteral("ONLY"), ui->cbOnlyrec->isChecked() ? 1 : 0);
+    WriteIniInteger(kIniSection, QStringLiteral("ECO"), ui->cbECO->isChecked() ? 1 : 0);
+}
+
+void TFrmOutKeika::InitForm()
+{
+    RecordReportSelection::PreparePatientQuery(ADOQID);
+    ADOQR.close();
+    ADOQR.clear();
+    ADOQR.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_ITEM")"));
+    ADOQR.add(QStringLiteral(R"( WHERE "ITEMNO" = :ITEMNO)"));
+    ADOQR.add(QStringLiteral(R"(   AND "ITEMRNO" = :ITEMRNO)"));
+    RecordReportSelection::Preset(this, selection(), ADOQ, ADOQID, FKNO);
+
+    const auto readOption = [](const QString &key, QCheckBox *box) {
+        int value = 0;
+        if (ReadIniInteger(kIniSection, key, value))
+            box->setChecked(value == 1);
+    };
+    readOption(QStringLiteral("END"), ui->cbEnd);
+    readOption(QStringLiteral("ONLY"), ui->cbOnlyrec);
+    readOption(QStringLiteral("ECO"), ui->cbECO);
+}
+
+void TFrmOutKeika::ShowPatientName()
+{
+    RecordReportSelection::ShowPatientName(this, selection(), ADOQID);
+}
+
+void TFrmOutKeika::nedtIDExit()
+{
+    ShowPatientName();
+}
+
+void TFrmOutKeika::sbSrcClick()
+{
+    RecordReportSelection::SearchPatient(this, selection(), ADOQID);
+}
+
+QString TFrmOutKeika::GetItemName(int group, int item)
+{
+    CloseOnExit closing{ADOQR};
+    ADOQR.setInteger(QStringLiteral("ITEMNO"), group);
+    ADOQR.setInteger(QStringLiteral("ITEMRNO"), item);
+    ADOQR.open();
+    return ADOQR.isEmpty() ? QString() : ADOQR.field(QStringLiteral("ITEMNM")).asString();
+}
+
+void TFrmOutKeika::bbtnExecClick()
+{
+    ReportFrame::RunReportAction(
+        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] {
+            if (ui->cbECO->isChecked())
+                PrintReportEco();
+            else
+                PrintReport();
+        });
+}
+
+qsizetype TFrmOutKeika::LoadCases()
+{
+    CursorGuard busy;
+    CloseOnExit closing{ADOQ};
+    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(D.*, Z."NAME", Z."BIRTH", Z."SEX")"),
+                                             QStringLiteral("D_SURVEY"));
+    ADOQ.open();
+
+    aryBase.clear();
+    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
+        TrecBase base;
+        base.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
+        base.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
+        base.KNM = ReportFrame::NameCut(trimBlanks(ADOQ.field(QStringLiteral("NAME")).asString()));
+        base.BIRTH = ADOQ.field(QStringLiteral("BIRTH")).asDateTime();
+        base.SEX = ADOQ.field(QStringLiteral("SEX")).asInteger();
+        base.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDateTime();
+        base.STRTIME = ADOQ.field(QStringLiteral("STRTIME")).asInteger();
+        base.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDateTime();
+        base.ENDTIME = ADOQ.field(QStringLiteral("ENDTIME")).asInteger();
+        base.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
+        base.AGE = CalcAge(base.BIRTH, base.STRDATE);
+        aryBase << base;
+    }
+    return aryBase.size();
+}
+
+void TFrmOutKeika::LoadRecords(int KNO)
+{
+    CursorGuard busy;
+    CloseOnExit closing{ADOQ};
+    RecordReportSelection::SetRecordsStatement(ADOQ, selection(), QStringLiteral("D_SURVEY"), KNO);
+    ADOQ.open();
+
+    const auto text = [this](const char *name, int bytes) {
+        return ReportFrame::AnsiCut(ADOQ.field(QString::fromLatin1(name)).asString(), bytes);
+    };
+    aryData.clear();
+    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
+        TrecData rec;
+        rec.RNO = ADOQ.field(QStringLiteral("RNO")).asInteger();
+        rec.DTM = ADOQ.field(QStringLiteral("DTM")).asDateTime();
+        rec.RECTANTO = text("RECTANTO", 64);
+        rec.MBTEXT = text("MBTEXT", 255);
+        rec.RECTEXT = text("RECTEXT", 255);
+        rec.ITEM10 = readItems(ADOQ, 10, 10);
+        rec.ITEM20 = readItems(ADOQ, 20, 11);
+        rec.ITEM30 = readItems(ADOQ, 30, 10);
+        rec.ITEM40 = readItems(ADOQ, 40, 10);
+        rec.ITEM50 = readItems(ADOQ, 50, 5);
+        rec.ITEM10TEXT = text("ITEM10TEXT", 128);
+        rec.ITEM20TEXT = text("ITEM20TEXT", 128);
+        rec.ITEM30TEXT = text("ITEM30TEXT", 128);
+        rec.ITEM40TEXT = text("ITEM40TEXT", 128);
+        rec.ITEM50TEXT = text("ITEM50TEXT", 128);
+        rec.ETCTEXT1 = text("ETCTEXT1", 128);
+        rec.ETCTEXT2 = text("ETCTEXT2", 128);
+        const RecordReportSelection::DayMarks marks = RecordReportSelection::ReadDayMarks(ADOQ);
+        rec.JOGAI = marks.JOGAI;
+        rec.NODAY = marks.NODAY;
+        rec.JRIYU1 = marks.JRIYU1;
+        rec.JRIYU2 = marks.JRIYU2;
+        aryData << rec;
+    }
+}
+
+void TFrmOutKeika::PrintReport()
+{
+    PrintDocument(Layout{});
+}
+
+void TFrmOutKeika::PrintReportEco()
+{
+    Layout eco;
+    eco.eco = true;
+    eco.headRow1 = 200;
+    eco.headRow2 = 250;
+    eco.firstBlock = 280;
+    eco.rowHeight = 50;
+    eco.limit = 2840;
+    eco.flowLimit = 2880;
+    PrintDocument(eco);
+}
+
+void TFrmOutKeika::PrintDocument(const Layout &L)
+{
+    ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, poPortrait, QStringLiteral("身体拘束経過記録"));
+    TplPrev &prev = *plPrev1;
+    const int rh = L.rowHeight;
+    int page = 1;
+
+    const auto printPageNumber = [&] {
+        prev.FontSize(9);
+        prev.TextOutRB(kRight, 145, QString::number(page) + QStringLiteral(" 頁"));
+        prev.FontSize(10);
+        prev.BrushColor(kGrey);
+    };
+    const auto sideLines = [&](int top, int bottom) {
+        prev.Line(kLeft, kLeft, top, bottom);
+        prev.Line(kRight, kRight, top, bottom);
+    };
+    // A part of a block that would start below limit starts on the next page.
+    const auto checkBreak = [&](int &y, int limit) {
+        if (y <= limit)
+            return;
+        prev.NewPage();
+        ++page;
+        prev.Line(kLeft, kRight, kPageTop, kPageTop);
+        printPageNumber();
+        y = kPageTop;
+    };
+    // Flows the lines from top, going on at the head of further pages; top ends as the top of
+    // the section's last page part. Returns the flow's end.
+    const auto flow = [&](QStringList lines, int &top) {
+        int bottom = top;
+        while (!lines.isEmpty()) {
+            bottom = prev.StringListOut(lines, {}, 125, 2015, top, L.flowLimit, kRowHeight, 2);
+            if (lines.isEmpty())
+                break;
+            sideLines(top, bottom);
+            prev.NewPage();
+            ++page;
+            printPageNumber();
+            top = bottom = kPageTop;
+        }
+        return bottom;
+    };
+    // A flowed section; empty ones keep a fixed height. Returns its bottom.
+    const auto flowSection = [&](const QStringList &lines, int top, int emptyHeight) {
+        int bottom;
+        if (lines.isEmpty()) {
+            bottom = top + emptyHeight;
+        } else {
+            bottom = flow(lines, top);
+            if (!L.eco)
+                bottom += 40;
+        }
+        sideLines(top, bottom);
+        return bottom;
+    };
+    // One line of text in a box, at the largest size from 10 pt down to 6 pt that fits its
+    // width; at 5 pt, clipped, when none does.
+    const auto fitted = [&](int x1, int x2, int y1, int y2, const QString &text) {
+        double size = 5;
+        for (const double s : {10.0, 9.0, 8.0, 7.0, 6.0}) {
+            prev.FontSize(s);
+            if (prev.Canvas()->textWidth(text) <= x2 - x1) {
+                size = s;
+                break;
+            }
+        }
+        prev.FontSize(size);
+        prev.TextRectLC(x1, x2, y1, y2, text);
+        prev.FontSize(10);
+    };
+    const auto greyBand = [&](int y, const QString &title, bool centred) {
+        prev.Rectangle(kLeft, kRight, y, y + rh);
+        sideLines(y, y + rh);
+        prev.Line(kLeft, kRight, y + rh, y + rh);
+        if (centred)
+            prev.TextRectCC(kLeft, kRight, y, y + rh, title);
+        else
+            prev.TextRectLC(130, kRight, y, y + rh, title);
+    };
+    const auto itemLine = [&](int group, const QVector<int> &items) {
+        QStringList names;
+        for (int n = 0; n < items.size(); ++n)
+            if (items.at(n) > 0)
+                names << GetItemName(group, (n + 1) * 10);
+        return names.join(u'/');
+    };
+    const auto groupBox = [&](int &y, int group, const QString &title, const QVector<int> &items,
+                              const QString &note) {
+        checkBreak(y, L.limit);
+        const bool noteLine = !L.eco || !trimBlanks(note).isEmpty();
+        const int h = noteLine ? 2 * rh : rh;
+        prev.Rectangle(kLeft, 520, y, y + h);
+        prev.TextRectLC(130, 520, y, y + rh, title);
+        for (const int x : {kLeft, 520, kRight})
+            prev.Line(x, x, y, y + h);
+        prev.Line(kLeft, kRight, y + h, y + h);
+        fitted(525, 2015, y, y + rh, itemLine(group, items));
+        if (noteLine)
+            fitted(525, 2015, y + rh, y + 2 * rh, note);
+        y += h;
+    };
+
+    const auto heading = [&](const TrecBase &base) {
+        const int r1 = L.headRow1, r2 = L.headRow2;
+        prev.FontSize(12);
+        prev.TextOutLB(kLeft, 145, QStringLiteral("身体拘束経過記録"));
+        prev.Rectangle(120, 330, kPageTop, r1);
+        prev.Rectangle(610, 740, kPageTop, r1);
+        prev.Rectangle(1180, 1310, kPageTop, r1);
+        prev.Rectangle(1450, 1590, kPageTop, r2);
+        prev.Rectangle(120, 610, r1, r2);
+        prev.RectLine(kLeft, kRight, kPageTop, r2);
+        for (const int x : {330, 740, 1180, 1310})
+            prev.Line(x, x, kPageTop, r1);
+        for (const int x : {610, 1450, 1590})
+            prev.Line(x, x, kPageTop, r2);
+        prev.Line(kLeft, kRight, r1, r1);
+        prev.FontSize(10);
+        prev.TextRectCC(150, 330, kPageTop, r1, QStringLiteral("患者番号"));
+        prev.TextRectCC(610, 740, kPageTop, r1, QStringLiteral("氏名"));
+        prev.TextRectCC(1180, 1310, kPageTop, r1, QStringLiteral("性別"));
+        prev.TextRectCC(1450, 1590, kPageTop, r1, QStringLiteral("年齢"));
+        prev.TextRectCC(150, 610, r1, r2, QStringLiteral("拘束開始及び解除の予定"));
+        prev.TextRectCC(1450, 1590, r1, r2, QStringLiteral("解除"));
+        prev.TextRectRC(330, 600, kPageTop, r1, QString::number(base.ID));
+        prev.TextRectLC(745, 1180, kPageTop, r1, base.KNM);
+        prev.TextRectCC(1310, 1450, kPageTop, r1, base.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
+        prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(base.AGE));
+        prev.TextRectCC(1690, kRight, kPageTop, r1, JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
+
+        QString period = base.STRDATE.toString(QStringLiteral("yyyy/M/d"));
+        if (base.STRTIME > -1)
+            period += hourText(base.STRTIME);
+        if (!isZero(base.ENDDATE)) {
+            period += QStringLiteral(" ～ ") + base.ENDDATE.toString(QStringLiteral("yyyy/M/d"));
+            if (base.ENDTIME > -1)
+                period += hourText(base.ENDTIME);
+        } else if (L.eco) {
+            period += QStringLiteral(" ～ ");
+        }
+        prev.TextRectCC(610, 1450, r1, r2, period);
+        if (!isZero(base.ENDDTM))
+            prev.TextRectCC(1590, kRight, r1, r2, base.ENDDTM.toString(QStringLiteral("yyyy/M/d hh:mm")));
+        printPageNumber();
+    };
+
+    const auto block = [&](const TrecData &rec, int T) {
+        if (L.eco)
+            prev.FontSize(10);
+        checkBreak(T, L.limit);
+        // Header row and the grey band under it.
+        prev.Rectangle(120, 330, T, T + rh);
+        prev.Rectangle(900, 1080, T, T + rh);
+        prev.Rectangle(1590, 1790, T, T + rh);
+        prev.Rectangle(kLeft, kRight, T + rh, T + 2 * rh);
+        prev.RectLine(kLeft, kRight, T, T + 2 * rh);
+        for (const int x : {330, 900, 1080, 1590, 1790})
+            prev.Line(x, x, T, T + rh);
+        prev.Line(kLeft, kRight, T + rh, T + rh);
+        prev.TextRectCC(120, 330, T, T + rh, QStringLiteral("記録日時"));
+        prev.FontSize(11);
+        prev.TextRectLC(335, 900, T, T + rh, rec.DTM.toString(QStringLiteral("yyyy年M月d日 hh:mm")));
+        prev.FontSize(10);
+        prev.TextRectCC(900, 1080, T, T + rh, QStringLiteral("記録者"));
+        prev.TextRectLC(1085, 1590, T, T + rh, rec.RECTANTO);
+        prev.TextRectCC(1590, 1790, T, T + rh, QStringLiteral("身体拘束"));
+        if (rec.NODAY == 1)
+            prev.TextRectCC(1790, kRight, T, T + rh, QStringLiteral("拘束なし"));
+        else if (rec.JRIYU1 == 1)
+            prev.TextRectCC(1790, kRight, T, T + rh, QStringLiteral("ｱｲｳ該当"));
+
+        const int emptyText = L.eco ? 40 : 80;
+        int H = T + rh;
+        checkBreak(H, L.stateLimit);
+        greyBand(H, QStringLiteral("心身の状況"), !L.eco);
+        const QStringList state = trimBlanks(rec.MBTEXT).isEmpty() ? QStringList() : ReportFrame::TextLines(rec.MBTEXT);
+        int Y = flowSection(state, H + rh, emptyText);
+
+        checkBreak(Y, L.limit);
+        greyBand(Y, QStringLiteral("経過記録"), !L.eco);
+        const QStringList progress = trimBlanks(rec.RECTEXT).isEmpty() ? QStringList() : ReportFrame::TextLines(rec.RECTEXT);
+        Y = flowSection(progress, Y + rh, emptyText);
+        prev.Line(kLeft, kRight, Y, Y);
+
+        groupBox(Y, 10, QStringLiteral("患者の行動・症状"), rec.ITEM10, rec.ITEM10TEXT);
+
+        checkBreak(Y, L.limit);
+        greyBand(Y, QStringLiteral("身体拘束の具体的な行為"), false);
+        QStringList acts;
+        for (int n = 0; n < rec.ITEM20.size(); ++n)
+            if (rec.ITEM20.at(n) > 0)
+                acts << GetItemName(20, (n + 1) * 10);
+        Y = flowSection(acts, Y + rh, L.eco ? 40 : 120);
+        prev.Line(kLeft, kRight, Y, Y);
+
+        groupBox(Y, 30, QStringLiteral("実施される身体拘束"), rec.ITEM30, rec.ITEM30TEXT);
+        groupBox(Y, 40, QStringLiteral("使用センサー"), rec.ITEM40, rec.ITEM40TEXT);
+        groupBox(Y, 50, QStringLiteral("拘束時間帯"), rec.ITEM50, rec.ITEM50TEXT);
+
+        checkBreak(Y, L.limit);
+        const bool noRemark1 = trimBlanks(rec.ETCTEXT1).isEmpty();
+        const bool noRemark2 = trimBlanks(rec.ETCTEXT2).isEmpty();
+        if (L.eco && noRemark1 && noRemark2)
+            return Y + 20;
+        const bool secondLine = !L.eco || !noRemark2;
+        const int h = secondLine ? 2 * rh : rh;
+        prev.Rectangle(120, 330, Y, Y + h);
+        prev.TextRectLC(130, 330, Y, Y + rh, QStringLiteral("備考"));
+        for (const int x : {kLeft, 330, kRight})
+            prev.Line(x, x, Y, Y + h);
+        prev.Line(kLeft, kRight, Y + h, Y + h);
+        fitted(335, 2015, Y, Y + rh, rec.ETCTEXT1);
+        if (secondLine)
+            fitted(335, 2015, Y + rh, Y + 2 * rh, rec.ETCTEXT2);
+        return L.eco ? Y + h + 20 : Y + 140;
+    };
+
+    ReportFrame::RunDocument(prev, [&] {
+        for (qsizetype c = 0; c < aryBase.size(); ++c) {
+            if (c > 0)
+                prev.NewPage();
+            LoadRecords(aryBase.at(c).KNO);
+            page = 1;
+            prev.LineWidth(1);
+            prev.BrushColor(kGrey);
+            heading(aryBase.at(c));
+            prev.FontSize(10);
+            int T = L.firstBlock;
+            for (const TrecData &rec : std::as_const(aryData))
+                T = block(rec, T);
+        }
+    });
+}
+
+void OpenProgressRecordReport(QWidget *owner, int KNO)
+{
+    TFrmOutKeika window(owner);
+    window.set_KNO(KNO);
+    window.exec();
+}

@@ -1,0 +1,464 @@
+// The progress-record report: its selection window and kept options, which cases it takes,
+// and the pages of both layouts.
+#include "CommonU.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "FrmOutKeikaU.h"
+#include "NumberEdit.h"
+#include "PreviewCapture.h"
+#include "RecordFixture.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WakuLabel.h"
+#include "WindowOpeners.h"
+#include "WindowTest.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGlyphRun>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace RecordFixture;
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void addItem(DbConnection &c, int group, int item, const QString &name)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_ITEM" ("ITEMNO","ITEMRNO","ITEMNM","DSPKBN") VALUES (:G, :N, :NM, 0))"));
+    q.setInteger(QStringLiteral("G"), group);
+    q.setInteger(QStringLiteral("N"), item);
+    q.setText(QStringLiteral("NM"), name);
+    q.execSQL();
+}
+
+// Sets columns of a progress record, e.g. {"ITEM10_10", "1"}; texts are bound as texts.
+void setRecord(DbConnection &c, int kno, int rno, const QList<QPair<QString, QString>> &values)
+{
+    for (const auto &[column, value] : values) {
+        DbQuery q(c);
+        const bool item = column.startsWith(QStringLiteral("ITEM")) && !column.endsWith(QStringLiteral("TEXT"));
+        q.add(QStringLiteral(R"(UPDATE "OVO2"."D_SURVEY" SET "%1" = )").arg(column)
+              + (item ? QStringLiteral("CAST(:V AS integer)") : QStringLiteral(":V"))
+              + QStringLiteral(R"( WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
+        q.setText(QStringLiteral("V"), value);
+        q.setInteger(QStringLiteral("KNO"), kno);
+        q.setInteger(QStringLiteral("RNO"), rno);
+        q.execSQL();
+    }
+}
+
+void setBirth(DbConnection &c, qint64 id, const QString &birth, int sex)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "BIRTH" = TO_TIMESTAMP(:B,'YYYYMMDD'), "SEX" = :S WHERE "ID" = :ID)"));
+    q.setText(QStringLiteral("B"), birth);
+    q.setInteger(QStringLiteral("S"), sex);
+    q.setInt64(QStringLiteral("ID"), id);
+    q.execSQL();
+}
+
+const PageItem *textIn(const PageImage &page, const QString &text)
+{
+    return findText(page, text);
+}
+
+// The texts on a page that start with prefix.
+QStringList textsStarting(const PageImage &page, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &t : pageTexts(page))
+        if (t.startsWith(prefix))
+            out << t;
+    return out;
+}
+
+bool hasFullLineAt(const PageImage &page, double y)
+{
+    for (const QLineF &line : pageLines(page))
+        if (line.y1() == y && line.y2() == y && line.x1() == 120 && line.x2() == 2020)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TstOutKeika : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Dialogs::setApplicationTitle(AppTitle); }
+    void init();
+    void cleanup();
+
+    void openedPresets_data();
+    void openedPresets();
+    void optionsAreKeptBetweenOpenings();
+    void caseSelection_data();
+    void caseSelection();
+    void caseHeading_data();
+    void caseHeading();
+    void recordBlock_data();
+    void recordBlock();
+    void tooLongItemLineShrinksToFivePoints();
+    void longTextContinuesOnTheNextPage();
+
+private:
+    std::unique_ptr<TFrmOutKeika> window(int KNO, const QDate &from, const QDate &to);
+    // Prints with the print button, answering Yes; the messages shown.
+    QStringList print(TFrmOutKeika &frm, bool eco = false);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<PreviewCapture> m_capture;
+};
+
+void TstOutKeika::init()
+{
+    static int n = 0;
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+                          m_db->name());
+    m_capture = std::make_unique<PreviewCapture>();
+
+    DbConnection &c = m_db->connection();
+    addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
+    addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"));
+    setBirth(c, 100, "19500415", 1);
+    setBirth(c, 200, "19890110", 0);
+    // 1 ended, with planned hours and end; 2 open without planned end or hours; 3 deleted.
+    addCase(c, {1, 100, "20240301", 9, "20240331", 17, "202403201530"});
+    addCase(c, {2, 200, "20240305", -1, kZero, -1, kZero});
+    addCase(c, {3, 200, "20240301", -1, kZero, -1, kZero, 1});
+    for (int n = 1; n <= 3; ++n) {
+        addItem(c, 10, n * 10, QStringLiteral("行動%1").arg(n));
+        addItem(c, 20, n * 10, QStringLiteral("行為%1").arg(n));
+        addItem(c, 30, n * 10, QStringLiteral("拘束%1").arg(n));
+    }
+    addItem(c, 40, 10, QStringLiteral("センサー1"));
+    addItem(c, 50, 10, QStringLiteral("日中"));
+}
+
+void TstOutKeika::cleanup()
+{
+    m_capture.reset();
+    dmMAIN->ADOCPOST.close();
+    dmMAIN = nullptr;
+    m_dm.reset();
+    m_db.reset();
+}
+
+std::unique_ptr<TFrmOutKeika> TstOutKeika::window(int KNO, const QDate &from, const QDate &to)
+{
+    auto frm = std::make_unique<TFrmOutKeika>();
+    frm->set_KNO(KNO);
+    frm->show();
+    child<QDateEdit>(frm.get(), "dtpFr")->setDate(from);
+    child<QDateEdit>(frm.get(), "dtpTo")->setDate(to);
+    return frm;
+}
+
+QStringList TstOutKeika::print(TFrmOutKeika &frm, bool eco)
+{
+    child<QCheckBox>(&frm, "cbECO")->setChecked(eco);
+    Dialogs::Script script;
+    child<QPushButton>(&frm, "bbtnExec")->click();
+    return script.texts();
+}
+
+void TstOutKeika::openedPresets_data()
+{
+    QTest::addColumn<int>("kno");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+
+    const QDate today = QDate::currentDate();
+    QTest::newRow("print menu") << 0 << "" << "全患者対象" << today << today;
+    QTest::newRow("ended case") << 1 << "100" << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
+    QTest::newRow("open end") << 2 << "200" << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2100, 12, 31);
+    QTest::newRow("deleted case") << 3 << "" << "全患者対象" << today << today;
+}
+
+void TstOutKeika::openedPresets()
+{
+    QFETCH(int, kno);
+    bool opened = false;
+    QString id, name, title;
+    QDate from, to;
+    whenModal([&](QWidget *w) {
+        opened = true;
+        id = child<TNumberEdit>(w, "nedtID")->text();
+        name = child<TWakuLabel>(w, "lblKNJNM")->text();
+        from = child<QDateEdit>(w, "dtpFr")->date();
+        to = child<QDateEdit>(w, "dtpTo")->date();
+        title = w->windowTitle();
+        w->close();
+    });
+    if (kno == 0)
+        WindowOpeners().ProgressReport(nullptr);
+    else
+        WindowOpeners().ProgressRecordReport(nullptr, kno);
+    QVERIFY(opened);
+    QTEST(id, "id");
+    QTEST(name, "name");
+    QTEST(from, "from");
+    QTEST(to, "to");
+    QCOMPARE(title, AppTitle);
+}
+
+void TstOutKeika::optionsAreKeptBetweenOpenings()
+{
+    QStringList seen;
+    const auto boxes = [&seen](QWidget *w) {
+        QString ticks;
+        for (const char *name : {"cbEnd", "cbOnlyrec", "cbECO"})
+            ticks += child<QCheckBox>(w, name)->isChecked() ? u'1' : u'0';
+        seen << ticks;
+    };
+    // No settings file yet: nothing ticked. Ticked on closing: ticked again from the other opener.
+    whenModal([&](QWidget *w) {
+        boxes(w);
+        child<QCheckBox>(w, "cbEnd")->setChecked(true);
+        child<QCheckBox>(w, "cbECO")->setChecked(true);
+        w->close();
+    });
+    WindowOpeners().ProgressReport(nullptr);
+    whenModal([&](QWidget *w) {
+        boxes(w);
+        child<QCheckBox>(w, "cbEnd")->setChecked(false);
+        child<QCheckBox>(w, "cbOnlyrec")->setChecked(true);
+        w->close();
+    });
+    WindowOpeners().ProgressRecordReport(nullptr, 1);
+    whenModal([&](QWidget *w) { boxes(w); w->close(); });
+    WindowOpeners().ProgressReport(nullptr);
+    // A value other than 1 leaves its box unticked.
+    WriteIniInteger(QStringLiteral("OUTKEIKA"), QStringLiteral("ONLY"), 2);
+    whenModal([&](QWidget *w) { boxes(w); w->close(); });
+    WindowOpeners().ProgressReport(nullptr);
+    QCOMPARE(seen, (QStringList{"000", "101", "010", "000"}));
+}
+
+void TstOutKeika::caseSelection_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("endedOnly");
+    QTest::addColumn<int>("patient");
+    QTest::addColumn<QStringList>("names"); // sorted
+
+    const QDate from(2024, 3, 1), to(2024, 3, 31);
+    QTest::newRow("all") << from << to << false << 0 << QStringList{"佐藤 一郎", "山田 花子"};
+    QTest::newRow("ended only") << from << to << true << 0 << QStringList{"山田 花子"};
+    QTest::newRow("one patient") << from << to << false << 200 << QStringList{"佐藤 一郎"};
+    // Case 2's record in this week is deleted; the last minute of the end day counts.
+    QTest::newRow("first week") << from << QDate(2024, 3, 7) << false << 0 << QStringList{"山田 花子"};
+    QTest::newRow("nothing") << QDate(2024, 4, 1) << QDate(2024, 4, 30) << false << 0 << QStringList{};
+}
+
+void TstOutKeika::caseSelection()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(bool, endedOnly);
+    QFETCH(int, patient);
+    QFETCH(QStringList, names);
+    DbConnection &c = m_db->connection();
+    addRecord(c, "D_SURVEY", 1, 1, "202403072359", 0);
+    addRecord(c, "D_SURVEY", 2, 1, "202403061000", 1);
+    addRecord(c, "D_SURVEY", 2, 2, "202403151000", 0);
+    addRecord(c, "D_SURVEY", 3, 1, "202403101000", 0);
+    auto frm = window(0, from, to);
+    child<QCheckBox>(frm.get(), "cbEnd")->setChecked(endedOnly);
+    child<TNumberEdit>(frm.get(), "nedtID")->setAsInteger(patient);
+    const QStringList shown = print(*frm);
+    if (names.isEmpty()) {
+        QCOMPARE(shown, (QStringList{"実行しますか？", "該当データはありませんでした。"}));
+        QVERIFY(m_capture->shown().isEmpty());
+        return;
+    }
+    QCOMPARE(m_capture->shown().size(), 1);
+    const CapturedPreview &doc = m_capture->shown().first();
+    QCOMPARE(doc.title, QString("身体拘束経過記録"));
+    QStringList printed;
+    for (const auto &page : doc.pages) {
+        QCOMPARE(textsStarting(*page, "1 頁"), QStringList{"1 頁"}); // every case from page 1
+        for (const QString &name : {QStringLiteral("佐藤 一郎"), QStringLiteral("山田 花子")})
+            if (textIn(*page, name))
+                printed << name;
+    }
+    printed.sort();
+    QCOMPARE(printed, names);
+}
+
+void TstOutKeika::caseHeading_data()
+{
+    QTest::addColumn<int>("kno");
+    QTest::addColumn<bool>("eco");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("ended, normal") << 1 << false
+        << QStringList{"100", "山田 花子", "女性", "73", "(昭25.4.15生)", "2024/3/1 9時 ～ 2024/3/31 17時", "2024/3/20 15:30"};
+    QTest::newRow("ended, space-saving") << 1 << true
+        << QStringList{"100", "山田 花子", "女性", "73", "(昭25.4.15生)", "2024/3/1 9時 ～ 2024/3/31 17時", "2024/3/20 15:30"};
+    QTest::newRow("open without planned end, normal") << 2 << false
+        << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5"};
+    QTest::newRow("open without planned end, space-saving") << 2 << true
+        << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5 ～ "};
+}
+
+void TstOutKeika::caseHeading()
+{
+    QFETCH(int, kno);
+    QFETCH(bool, eco);
+    QFETCH(QStringList, texts);
+    addRecord(m_db->connection(), "D_SURVEY", kno, 1, "202403151000", 0);
+    auto frm = window(kno, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm, eco);
+    QCOMPARE(m_capture->shown().size(), 1);
+    const PageImage &page = *m_capture->shown().first().pages.first();
+    // The texts of the value cells, left to right, top row first.
+    const int row2 = eco ? 200 : 210, bottom = eco ? 250 : 270;
+    QStringList values;
+    for (const PageItem *item : textsBetween(page, 150, bottom))
+        if (!QStringList{"患者番号", "氏名", "性別", "年齢", "拘束開始及び解除の予定", "解除"}.contains(item->text))
+            values << item->text;
+    QCOMPARE(values, texts);
+    QVERIFY(findText(page, "身体拘束経過記録"));
+    QVERIFY(hasFullLineAt(page, row2));
+    // The first record block starts under the heading.
+    QCOMPARE(findText(page, "記録日時")->rect.top(), eco ? 280.0 : 310.0);
+}
+
+void TstOutKeika::recordBlock_data()
+{
+    QTest::addColumn<bool>("eco");
+    QTest::addColumn<bool>("remarks");
+    QTest::addColumn<QStringList>("texts");   // from the record's header on
+    QTest::addColumn<double>("nextBlock");    // top of the second record's header
+
+    const QStringList full{"記録日時", "2024年3月15日 10:00", "記録者", "記録者", "身体拘束", "ｱｲｳ該当",
+                           "心身の状況", "経過記録", "良好", "患者の行動・症状", "行動1/行動3/", "転倒の恐れ",
+                           "身体拘束の具体的な行為", "行為2", "実施される身体拘束", "", "",
+                           "使用センサー", "", "", "拘束時間帯", "日中", "", "備考", "", ""};
+    // Normal: empty state text 80 high, progress text one row + 40, every box two rows.
+    // 310 header 60+60, state 430..510, progress 510+60..610+40=650? computed by the layout.
+    QTest::newRow("normal, no remarks") << false << false << full << 0.0;
+    QStringList eco = full;
+    eco.removeAll(QString());
+    eco.removeAll(QStringLiteral("備考"));
+    QTest::newRow("space-saving, no remarks") << true << false << eco << 0.0;
+    QStringList ecoRemarks = eco;
+    ecoRemarks << "備考" << "メモ";
+    QTest::newRow("space-saving, first remark") << true << true << ecoRemarks << 0.0;
+}
+
+void TstOutKeika::recordBlock()
+{
+    QFETCH(bool, eco);
+    QFETCH(bool, remarks);
+    QFETCH(QStringList, texts);
+    DbConnection &c = m_db->connection();
+    addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, QStringLiteral("良好"));
+    addRecord(c, "D_SURVEY", 1, 2, "202403161000", 0);
+    // Item 4 of group 10 has no master row: its name is empty, its "/" stays.
+    setRecord(c, 1, 1, {{"ITEM10_10", "1"}, {"ITEM10_30", "2"}, {"ITEM10_40", "1"}, {"ITEM10_20", "0"},
+                        {"ITEM20_20", "1"}, {"ITEM50_10", "1"}, {"ITEM10TEXT", "転倒の恐れ"},
+                        {"ETCTEXT1", remarks ? "メモ" : "  "}});
+    addJogai(c, 1, "20240315", 2);
+    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm, eco);
+    const PageImage &page = *m_capture->shown().first().pages.first();
+    const QList<const PageItem *> block = textsBetween(page, eco ? 280 : 310, 3000);
+    QStringList drawn;
+    for (const PageItem *item : block) {
+        if (item->text == QStringLiteral("記録日時") && !drawn.isEmpty())
+            break;
+        drawn << item->text;
+    }
+    // Empty fitted texts are drawn as empty items in the normal layout only.
+    if (eco)
+        drawn.removeAll(QString());
+    QCOMPARE(drawn, texts);
+
+    // The second block: 140 below the remarks box's top (normal), 20 below the last box.
+    QList<double> headers;
+    for (const PageItem *item : block)
+        if (item->text == QStringLiteral("記録日時"))
+            headers << item->rect.top();
+    QCOMPARE(headers.size(), 2);
+    const PageItem *last = nullptr;
+    for (const PageItem *item : block)
+        if (item->text == (eco ? (remarks ? QStringLiteral("備考") : QStringLiteral("拘束時間帯")) : QStringLiteral("備考")))
+            last = item;
+    QVERIFY(last);
+    const double gap = headers.at(1) - last->rect.top();
+    if (!eco)
+        QCOMPARE(gap, 140.0);
+    else
+        QCOMPARE(gap, remarks ? 70.0 : 70.0); // one 50-high row + 20
+}
+
+void TstOutKeika::tooLongItemLineShrinksToFivePoints()
+{
+    DbConnection &c = m_db->connection();
+    const QString longName(120, QChar(0x3042)); // 120 full-width letters, far over 1490 at 6 pt
+    addItem(c, 40, 20, longName);
+    addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0);
+    setRecord(c, 1, 1, {{"ITEM40_20", "1"}, {"ITEM30TEXT", "短い"}});
+    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm);
+    const PageImage &page = *m_capture->shown().first().pages.first();
+    const PageItem *item = findText(page, longName);
+    const PageItem *shortNote = findText(page, "短い");
+    QVERIFY(item && shortNote);
+    const double size = item->glyphs.first().rawFont().pixelSize();
+    const double normal = shortNote->glyphs.first().rawFont().pixelSize();
+    QCOMPARE(qRound(size * 10 / normal), 5);
+    QVERIFY(!item->clip.isEmpty() || item->rect.right() <= 2015);
+}
+
+void TstOutKeika::longTextContinuesOnTheNextPage()
+{
+    DbConnection &c = m_db->connection();
+    QStringList lines;
+    for (int n = 1; n <= 70; ++n)
+        lines << QStringLiteral("行%1").arg(n);
+    addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
+    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm);
+    const auto &pages = m_capture->shown().first().pages;
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(findText(*pages.at(1), "2 頁"));
+    const PageItem *next = nullptr;
+    for (const QString &line : lines)
+        if (!findText(*pages.at(0), line)) {
+            next = findText(*pages.at(1), line);
+            break;
+        }
+    QVERIFY(next);
+    QCOMPARE(next->rect.top(), 150.0);
+    // A page a flow runs onto gets no line at its head.
+    QVERIFY(!hasFullLineAt(*pages.at(1), 150));
+    QVERIFY(!findText(*pages.at(1), "記録日時"));
+}
+
+QTEST_MAIN(TstOutKeika)
+#include "tst_outkeika.moc"
