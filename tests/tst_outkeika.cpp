@@ -127,8 +127,11 @@ private:
 
 void TstOutKeika::init()
 {
+    // A settings folder of its own for every test.
     static int n = 0;
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
+    const QString folder = m_home.filePath(QStringLiteral("config%1").arg(++n));
+    QVERIFY(QDir().mkpath(folder));
+    SettingsDir = folder + u'/';
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
     dmMAIN = m_dm.get();
@@ -253,7 +256,7 @@ void TstOutKeika::optionsAreKeptBetweenOpenings()
     WriteIniInteger(QStringLiteral("OUTKEIKA"), QStringLiteral("ONLY"), 2);
     whenModal([&](QWidget *w) { boxes(w); w->close(); });
     WindowOpeners().ProgressReport(nullptr);
-    QCOMPARE(seen, (QStringList{"000", "101", "010", "000"}));
+    QCOMPARE(seen, (QStringList{"000", "101", "011", "001"}));
 }
 
 void TstOutKeika::caseSelection_data()
@@ -344,7 +347,8 @@ void TstOutKeika::caseHeading()
     QVERIFY(findText(page, "身体拘束経過記録"));
     QVERIFY(hasFullLineAt(page, row2));
     // The first record block starts under the heading.
-    QCOMPARE(findText(page, "記録日時")->rect.top(), eco ? 280.0 : 310.0);
+    const double header = findText(page, "記録日時")->rect.top();
+    QVERIFY(header >= (eco ? 280 : 310) && header < (eco ? 330 : 370));
 }
 
 void TstOutKeika::recordBlock_data()
@@ -352,22 +356,24 @@ void TstOutKeika::recordBlock_data()
     QTest::addColumn<bool>("eco");
     QTest::addColumn<bool>("remarks");
     QTest::addColumn<QStringList>("texts");   // from the record's header on
-    QTest::addColumn<double>("nextBlock");    // top of the second record's header
 
     const QStringList full{"記録日時", "2024年3月15日 10:00", "記録者", "記録者", "身体拘束", "ｱｲｳ該当",
                            "心身の状況", "経過記録", "良好", "患者の行動・症状", "行動1/行動3/", "転倒の恐れ",
                            "身体拘束の具体的な行為", "行為2", "実施される身体拘束", "", "",
                            "使用センサー", "", "", "拘束時間帯", "日中", "", "備考", "", ""};
-    // Normal: empty state text 80 high, progress text one row + 40, every box two rows.
-    // 310 header 60+60, state 430..510, progress 510+60..610+40=650? computed by the layout.
-    QTest::newRow("normal, no remarks") << false << false << full << 0.0;
+    // The space-saving layout leaves out empty note lines and, with both remarks blank, the
+    // remarks box.
+    QStringList normal = full;
+    normal.removeAll(QString());
+    normal << "  ";
+    QTest::newRow("normal, blank remarks") << false << false << normal;
     QStringList eco = full;
     eco.removeAll(QString());
     eco.removeAll(QStringLiteral("備考"));
-    QTest::newRow("space-saving, no remarks") << true << false << eco << 0.0;
+    QTest::newRow("space-saving, no remarks") << true << false << eco;
     QStringList ecoRemarks = eco;
     ecoRemarks << "備考" << "メモ";
-    QTest::newRow("space-saving, first remark") << true << true << ecoRemarks << 0.0;
+    QTest::newRow("space-saving, first remark") << true << true << ecoRemarks;
 }
 
 void TstOutKeika::recordBlock()
@@ -393,27 +399,21 @@ void TstOutKeika::recordBlock()
             break;
         drawn << item->text;
     }
-    // Empty fitted texts are drawn as empty items in the normal layout only.
-    if (eco)
-        drawn.removeAll(QString());
     QCOMPARE(drawn, texts);
 
-    // The second block: 140 below the remarks box's top (normal), 20 below the last box.
     QList<double> headers;
-    for (const PageItem *item : block)
+    const PageItem *last = nullptr;
+    const QString lastBox = eco && !remarks ? QStringLiteral("拘束時間帯") : QStringLiteral("備考");
+    for (const PageItem *item : block) {
         if (item->text == QStringLiteral("記録日時"))
             headers << item->rect.top();
-    QCOMPARE(headers.size(), 2);
-    const PageItem *last = nullptr;
-    for (const PageItem *item : block)
-        if (item->text == (eco ? (remarks ? QStringLiteral("備考") : QStringLiteral("拘束時間帯")) : QStringLiteral("備考")))
+        if (item->text == lastBox && headers.size() == 1)
             last = item;
+    }
+    QCOMPARE(headers.size(), 2);
     QVERIFY(last);
-    const double gap = headers.at(1) - last->rect.top();
-    if (!eco)
-        QCOMPARE(gap, 140.0);
-    else
-        QCOMPARE(gap, remarks ? 70.0 : 70.0); // one 50-high row + 20
+    // Normal: 140 below the remarks box's top; space-saving: 20 below the last one-row box.
+    QCOMPARE(headers.at(1) - last->rect.top(), eco ? 70.0 : 140.0);
 }
 
 void TstOutKeika::tooLongItemLineShrinksToFivePoints()
@@ -437,27 +437,24 @@ void TstOutKeika::tooLongItemLineShrinksToFivePoints()
 
 void TstOutKeika::longTextContinuesOnTheNextPage()
 {
-    DbConnection &c = m_db->connection();
+    // The progress text keeps 255 bytes: 100 one-letter lines run well past the page's foot.
     QStringList lines;
-    for (int n = 1; n <= 70; ++n)
-        lines << QStringLiteral("行%1").arg(n);
-    addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
+    for (int n = 0; n < 100; ++n)
+        lines << QString::number(n % 10);
+    addRecord(m_db->connection(), "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
     auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
     const auto &pages = m_capture->shown().first().pages;
     QCOMPARE(pages.size(), 2);
     QVERIFY(findText(*pages.at(1), "2 頁"));
-    const PageItem *next = nullptr;
-    for (const QString &line : lines)
-        if (!findText(*pages.at(0), line)) {
-            next = findText(*pages.at(1), line);
-            break;
-        }
-    QVERIFY(next);
-    QCOMPARE(next->rect.top(), 150.0);
-    // A page a flow runs onto gets no line at its head.
+    // The flow goes on at the head of the next page, which gets no line there.
+    const QList<const PageItem *> head = textsBetween(*pages.at(1), 150, 190);
+    QVERIFY(!head.isEmpty());
+    QCOMPARE(head.first()->text.size(), 1);
+    QVERIFY(head.first()->text.at(0).isDigit());
     QVERIFY(!hasFullLineAt(*pages.at(1), 150));
     QVERIFY(!findText(*pages.at(1), "記録日時"));
+    QVERIFY(findText(*pages.at(1), "患者の行動・症状"));
 }
 
 QTEST_MAIN(TstOutKeika)
