@@ -17,6 +17,7 @@
 #include "FrmOutKKSyukeiU.h"
 #include "FrmOutKanjaU.h"
 #include "FrmOutUserU.h"
+#include "FrmInputU.h"
 #include "FrmRestraintEndU.h"
 #include "FrmSetJogaiU.h"
 #include "FrmOutDayRestU.h"
@@ -45,6 +46,7 @@ TWindowOpeners MakeOpeners()
     openers.MonthCalendar = ShowMonthCalendar;
     openers.UserList = ShowUserList;
     openers.PatientList = ShowPatientList;
+    openers.CaseEntry = OpenCaseEntry;
     openers.RestraintEnd = OpenRestraintEnd;
     openers.ExclusionDays = OpenSetJogai;
     openers.PatientImport = ShowImpKanja;

@@ -1,0 +1,46 @@
+#include "CheckedDateEdit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+
+TCheckedDateEdit::TCheckedDateEdit(QWidget *parent)
+    : QWidget(parent), m_check(new QCheckBox(this)), m_date(new QDateEdit(this))
+{
+    m_check->setObjectName(QStringLiteral("cbChecked"));
+    m_date->setObjectName(QStringLiteral("dtpDate"));
+    m_date->setCalendarPopup(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_check);
+    layout->addWidget(m_date, 1);
+    setFocusProxy(m_date);
+    connect(m_check, &QCheckBox::toggled, this, &TCheckedDateEdit::changed);
+    connect(m_date, &QDateEdit::dateChanged, this, &TCheckedDateEdit::changed);
+}
+
+bool TCheckedDateEdit::isChecked() const
+{
+    return m_check->isChecked();
+}
+
+void TCheckedDateEdit::setChecked(bool on)
+{
+    m_check->setChecked(on);
+}
+
+QDate TCheckedDateEdit::date() const
+{
+    return m_date->date();
+}
+
+void TCheckedDateEdit::setDate(const QDate &date)
+{
+    m_date->setDate(date);
+}
+
+void TCheckedDateEdit::setDisplayFormat(const QString &format)
+{
+    m_date->setDisplayFormat(format);
+}
