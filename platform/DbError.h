@@ -20,3 +20,15 @@ class SilentAbort : public std::exception {
 public:
     const char *what() const noexcept override { return "aborted"; }
 };
+
+// A write refused because another user changed, since it was shown, what the write was
+// based on. text() says in Japanese what happened; nothing of the write is kept.
+class WriteRefused : public std::exception {
+public:
+    explicit WriteRefused(const QString &text) : m_text(text) {}
+    const char *what() const noexcept override { return "write refused"; }
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};

@@ -1,8 +1,29 @@
 #include "DbError.h"
 #include "DbQuery.h"
+#include "TransactionScope.h"
 #include "TestDatabase.h"
 
 #include <QtTest>
+
+namespace {
+
+int rowCount(DbConnection &c)
+{
+    DbQuery q(c);
+    q.add("SELECT COUNT(*) AS N FROM t");
+    q.open();
+    return q.field("N").asInteger();
+}
+
+void insertRow(DbConnection &c, int k)
+{
+    DbQuery q(c);
+    q.add("INSERT INTO t VALUES (:K)");
+    q.setInteger("K", k);
+    q.execSQL();
+}
+
+} // namespace
 
 // The query layer against the real server through the ODBC data source.
 class TstDatabase : public QObject {
@@ -18,6 +39,7 @@ private slots:
     void datesKeepTheirDayInClientZone();
     void dstGapDateTimeRoundTrips();
     void rowsAffected();
+    void transactionScopeCommitsOrRollsBack();
 };
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
@@ -227,6 +249,58 @@ void TstDatabase::rowsAffected()
     q.add("UPDATE t SET k = k + 1 WHERE k > :K");
     q.setInteger("K", 2);
     QCOMPARE(q.execSQL(), 3);
+}
+
+void TstDatabase::transactionScopeCommitsOrRollsBack()
+{
+    TestDatabase db;
+    DbConnection &c = db.connection();
+    DbQuery q(c);
+    q.add("CREATE TABLE t (k integer PRIMARY KEY)");
+    q.execSQL();
+
+    { // committed: kept
+        TransactionScope scope(c);
+        QVERIFY(c.inTransaction());
+        insertRow(c, 1);
+        scope.commit();
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(rowCount(c), 1);
+
+    { // left without commit: rolled back
+        TransactionScope scope(c);
+        insertRow(c, 2);
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(rowCount(c), 1);
+
+    try { // left by an exception: rolled back
+        TransactionScope scope(c);
+        insertRow(c, 3);
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error &) {
+    }
+    QCOMPARE(rowCount(c), 1);
+
+    // Inside an open transaction the scope joins it: its commit leaves the outer one open,
+    // and the outer rollback takes the inner write back too.
+    c.beginTrans();
+    {
+        TransactionScope inner(c);
+        insertRow(c, 4);
+        inner.commit();
+    }
+    QVERIFY(c.inTransaction());
+    c.rollbackTrans();
+    QCOMPARE(rowCount(c), 1);
+
+    { // a failed statement has rolled back already; the scope's end is quiet
+        TransactionScope scope(c);
+        QVERIFY_THROWS_EXCEPTION(DbError, insertRow(c, 1));
+        QVERIFY(!c.inTransaction());
+    }
+    QCOMPARE(rowCount(c), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

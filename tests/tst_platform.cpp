@@ -169,6 +169,24 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
     QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw SilentAbort(); }));
     QCOMPARE(script.texts(), (QStringList{QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ERROR: boom"),
                                           QStringLiteral("予期せぬエラーが発生しました: bad")}));
+
+    // A write refused for another user's change: its own text, as a warning.
+    script.clear();
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("削除済です。")); }));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown()[0].caption, Dialogs::applicationTitle());
+    QCOMPARE(script.shown()[0].text, QStringLiteral("削除済です。"));
+
+    // A window's own words come first, the driver's text follows.
+    script.clear();
+    const ErrorGuard::OwnWords words{QStringLiteral("OVO2"), QStringLiteral("更新に失敗しました。")};
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw DbError("ERROR: boom"); }, words));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("変更")); }, words));
+    QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
+    QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("更新に失敗しました。\r\nエラー内容: ERROR: boom"),
+                                          QStringLiteral("変更")}));
 }
 
 void TstPlatform::iniFileKeepsValuesAndIsPrivate()
