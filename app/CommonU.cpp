@@ -269,31 +269,13 @@ QString JogaiReasonText(int JRIYU)
     }
 }
 
-bool DeleteJogaiOutOfPeriod(int KNO, QWidget *Parent)
+QString CaseConflictText(const TCaseConflict &conflict)
 {
-    // The transaction is the caller's: a failure is only reported here, the caller rolls back.
-    return ErrorGuard::run(Parent, nullptr, [KNO] {
-        struct CloseAlways {
-            ~CloseAlways() { CommonQuery->close(); }
-        } closeAlways;
-        CommonQuery->clear();
-        CommonQuery->add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO AND "DELKBN" = 0)"));
-        CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
-        CommonQuery->open();
-        if (CommonQuery->isEmpty())
-            return;
-        const QDate STRDTE = CommonQuery->field(QStringLiteral("STRDATE")).asDate();
-        const QDate ENDDTE = CaseEndDay(CommonQuery->field(QStringLiteral("ENDDTM")).asDate(),
-                                        CommonQuery->field(QStringLiteral("ENDDATE")).asDate());
-        CommonQuery->close();
-        CommonQuery->clear();
-        CommonQuery->add(QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
-        CommonQuery->add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-        CommonQuery->add(QStringLiteral(R"(   AND (("DTE" < TO_TIMESTAMP(:STRDTE,'YYYYMMDD')))"));
-        CommonQuery->add(QStringLiteral(R"(    OR  ("DTE" > TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))))"));
-        CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
-        CommonQuery->setText(QStringLiteral("STRDTE"), STRDTE.toString(QStringLiteral("yyyyMMdd")));
-        CommonQuery->setText(QStringLiteral("ENDDTE"), ENDDTE.toString(QStringLiteral("yyyyMMdd")));
-        CommonQuery->execSQL();
-    });
+    const QString other = QString::number(conflict.KNO);
+    if (conflict.rule == TCaseConflict::Rule::OpenCase)
+        return QStringLiteral("管理番号：") + other + QStringLiteral("の「拘束終了」処理がされていません。")
+            + QStringLiteral("\r\n")
+            + QStringLiteral("新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
+    return QStringLiteral("管理番号：") + other + QStringLiteral(" の拘束期間と今回入力の拘束開始日時が重複しています。")
+        + QStringLiteral("\r\n") + QStringLiteral("拘束期間が重複する入力はできません。");
 }

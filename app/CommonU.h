@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CaseStore.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -89,8 +91,7 @@ QDate CaseEndDay(const QDate &ENDDTM, const QDate &ENDDATE);
 // The text of an exclusion day's reason JRIYU: 1 "当日拘束なし", 2 "アイウ該当", else "".
 QString JogaiReasonText(int JRIYU);
 
-// Deletes the exclusion days of case KNO that lie outside its period, after the period has
-// changed. Runs on CommonQuery inside the caller's transaction and neither begins nor ends
-// one. True on success, also when the case does not exist or is deleted (nothing is
-// deleted then); false after the failure was reported, and the caller then rolls back.
-bool DeleteJogaiOutOfPeriod(int KNO, QWidget *Parent = nullptr);
+// The case entry's refusal of a case beside another case of the same patient: the other
+// case is still open ("管理番号：n の「拘束終了」処理がされていません。...") or its period holds
+// the start ("管理番号：n の拘束期間と今回入力の拘束開始日時が重複しています。...").
+QString CaseConflictText(const TCaseConflict &conflict);

@@ -10,11 +10,6 @@ const QString kDayFormat = QStringLiteral("yyyyMMdd");
 
 } // namespace
 
-QString RecordTableName(TRecordTable table)
-{
-    return table == TRecordTable::Review ? QStringLiteral("D_RESTRAINTREC") : QStringLiteral("D_SURVEY");
-}
-
 QString JogaiMarkText(int JRIYU)
 {
     switch (JRIYU) {

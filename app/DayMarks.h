@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbQuery.h"
+#include "RecordStore.h"
 
 #include <QDate>
 #include <QString>
@@ -16,9 +17,6 @@ class QLabel;
 // Exclusion reasons (JRIYU) of a case's day; 0 when the day is not excluded.
 enum TJogaiRiyu { jrNone = 0, jrNoRestraint = 1, jrAiu = 2 };
 
-// The two dated-record tables.
-enum class TRecordTable { Review, Progress }; // D_RESTRAINTREC, D_SURVEY
-QString RecordTableName(TRecordTable table);
 
 // The entry windows' mark of an exclusion reason: "拘束なし", "アイウ該当", "" otherwise.
 QString JogaiMarkText(int JRIYU);

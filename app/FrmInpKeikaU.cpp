@@ -3,6 +3,7 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "DbError.h"
 #include "ErrorGuard.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -312,79 +313,32 @@ void TFrmInpKeika::bbtnUpdateClick()
         accept();
 }
 
-// Inserts a new record under the next number of the case, or updates the shown one. The
-// number is read just before the insert and kept only once the insert succeeded, so that
-// another press after a failure reads a fresh one.
 bool TFrmInpKeika::SaveData()
 {
-    const bool isNew = FRNO == 0;
-    const int RNO = isNew ? NextRecordNo(ADOQ, TRecordTable::Progress, FKNO) : FRNO;
-
-    const bool saved = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
-        const QVector<ItemBox> items = ItemBoxes();
-        ADOQ.clear();
-        if (isNew) {
-            ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_SURVEY")"));
-            ADOQ.add(QStringLiteral(R"(("KNO","RNO","DELKBN","DTM","RECTANTO","MBTEXT","RECTEXT")"));
-            for (const ItemGroup &g : kItemGroups) {
-                QString line;
-                for (int n = 1; n <= g.items; ++n)
-                    line += QStringLiteral(",\"") + ItemColumn(g.group, n * 10) + u'"';
-                if (g.hasText)
-                    line += QStringLiteral(",\"") + GroupTextColumn(g.group) + u'"';
-                ADOQ.add(line);
-            }
-            ADOQ.add(QStringLiteral(R"(,"ETCTEXT1","ETCTEXT2","INSID","INSDTM") VALUES)"));
-            ADOQ.add(QStringLiteral("(:KNO,:RNO,0,TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'),:RECTANTO,:MBTEXT,:RECTEXT"));
-            for (const ItemGroup &g : kItemGroups) {
-                QString line;
-                for (int n = 1; n <= g.items; ++n)
-                    line += QStringLiteral(",:") + ItemColumn(g.group, n * 10);
-                if (g.hasText)
-                    line += QStringLiteral(",:") + GroupTextColumn(g.group);
-                ADOQ.add(line);
-            }
-            ADOQ.add(QStringLiteral(",:ETCTEXT1,:ETCTEXT2,:INSID,CURRENT_TIMESTAMP(0))"));
-        } else {
-            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_SURVEY" SET)"));
-            ADOQ.add(QStringLiteral(R"( "DTM" = TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'))"));
-            ADOQ.add(QStringLiteral(R"(,"RECTANTO" = :RECTANTO,"MBTEXT" = :MBTEXT,"RECTEXT" = :RECTEXT)"));
-            for (const ItemGroup &g : kItemGroups) {
-                QString line;
-                for (int n = 1; n <= g.items; ++n) {
-                    const QString column = ItemColumn(g.group, n * 10);
-                    line += QStringLiteral(",\"") + column + QStringLiteral("\" = :") + column;
-                }
-                if (g.hasText)
-                    line += QStringLiteral(",\"") + GroupTextColumn(g.group) + QStringLiteral("\" = :")
-                        + GroupTextColumn(g.group);
-                ADOQ.add(line);
-            }
-            ADOQ.add(QStringLiteral(R"(,"ETCTEXT1" = :ETCTEXT1,"ETCTEXT2" = :ETCTEXT2)"));
-            ADOQ.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
-            ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-            ADOQ.add(QStringLiteral(R"(   AND "RNO" = :RNO)"));
+    TRecordEntry entry;
+    try {
+        entry.DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
+    } catch (const SilentAbort &) {
+        return false; // the time entry has shown what is wrong and holds the focus
+    }
+    entry.fields = {
+        {QStringLiteral("RECTANTO"), ui->edtRECTANTO->text()},
+        {QStringLiteral("MBTEXT"), ui->memMBTEXT->toPlainText()},
+        {QStringLiteral("RECTEXT"), ui->memRECTEXT->toPlainText()},
+    };
+    for (const ItemGroup &g : kItemGroups) {
+        for (int n = 1; n <= g.items; ++n) {
+            const QString column = ItemColumn(g.group, n * 10);
+            entry.fields.append({column, findChild<QCheckBox *>(QStringLiteral("cb") + column)->isChecked() ? 1 : 0});
         }
-        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-        ADOQ.setInteger(QStringLiteral("RNO"), RNO);
-        ADOQ.setText(QStringLiteral("DTM"), RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME));
-        ADOQ.setText(QStringLiteral("RECTANTO"), ui->edtRECTANTO->text());
-        ADOQ.setText(QStringLiteral("MBTEXT"), ui->memMBTEXT->toPlainText());
-        ADOQ.setText(QStringLiteral("RECTEXT"), ui->memRECTEXT->toPlainText());
-        for (const ItemBox &item : items)
-            ADOQ.setInteger(item.column, item.box->isChecked() ? 1 : 0);
-        ADOQ.setText(QStringLiteral("ITEM10TEXT"), ui->edtITEM10TEXT->text());
-        ADOQ.setText(QStringLiteral("ITEM30TEXT"), ui->edtITEM30TEXT->text());
-        ADOQ.setText(QStringLiteral("ITEM40TEXT"), ui->edtITEM40TEXT->text());
-        ADOQ.setText(QStringLiteral("ITEM50TEXT"), ui->edtITEM50TEXT->text());
-        ADOQ.setText(QStringLiteral("ETCTEXT1"), ui->edtETCTEXT1->text());
-        ADOQ.setText(QStringLiteral("ETCTEXT2"), ui->edtETCTEXT2->text());
-        ADOQ.setText(QStringLiteral("INSID"), LoginUserID);
-        ADOQ.execSQL();
-    });
-    if (saved && isNew)
-        FRNO = RNO;
-    return saved;
+        if (g.hasText) {
+            const QString column = GroupTextColumn(g.group);
+            entry.fields.append({column, findChild<QLineEdit *>(QStringLiteral("edt") + column)->text()});
+        }
+    }
+    entry.fields.append({QStringLiteral("ETCTEXT1"), ui->edtETCTEXT1->text()});
+    entry.fields.append({QStringLiteral("ETCTEXT2"), ui->edtETCTEXT2->text()});
+    return SaveRecord(this, TRecordTable::Progress, FKNO, FRNO, entry);
 }
 
 // The exclusion days of the case, with the shown day preselected; the marks follow.

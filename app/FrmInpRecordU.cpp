@@ -166,40 +166,18 @@ void TFrmInpRecord::bbtnUpdateClick()
 
 bool TFrmInpRecord::SaveData()
 {
-    const bool isNew = FRNO == 0;
-    // The next number is read just before the insert; deleted records keep theirs.
-    const int RNO = isNew ? NextRecordNo(ADOQ, TRecordTable::Review, FKNO) : FRNO;
-    const bool saved = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
-        const QString DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
-        ADOQ.clear();
-        if (isNew) {
-            ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC")"));
-            ADOQ.add(QStringLiteral(R"(("KNO","RNO","DTM","KENTO","MEMBER","RECTANTO")"));
-            ADOQ.add(QStringLiteral(R"(,"DELKBN","INSID","INSDTM") VALUES)"));
-            ADOQ.add(QStringLiteral(R"((:KNO,:RNO,TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'),:KENTO,:MEMBER,:RECTANTO)"));
-            ADOQ.add(QStringLiteral(",0,:INSID,CURRENT_TIMESTAMP(0))"));
-        } else {
-            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET)"));
-            ADOQ.add(QStringLiteral(R"( "DTM" = TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'),"KENTO" = :KENTO)"));
-            ADOQ.add(QStringLiteral(R"(,"MEMBER" = :MEMBER,"RECTANTO" = :RECTANTO)"));
-            ADOQ.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
-            ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-            ADOQ.add(QStringLiteral(R"(   AND "RNO" = :RNO)"));
-        }
-        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-        ADOQ.setInteger(QStringLiteral("RNO"), RNO);
-        ADOQ.setText(QStringLiteral("DTM"), DTM);
-        ADOQ.setText(QStringLiteral("KENTO"), ui->memKENTO->toPlainText());
-        ADOQ.setText(QStringLiteral("MEMBER"), ui->memMEMBER->toPlainText());
-        ADOQ.setText(QStringLiteral("RECTANTO"), ui->edtRECTANTO->text());
-        ADOQ.setText(QStringLiteral("INSID"), LoginUserID);
-        ADOQ.execSQL();
-    });
-    // A new record takes its number only once it is stored, so that a failed insert leaves
-    // the window in the new-record state.
-    if (saved)
-        FRNO = RNO;
-    return saved;
+    TRecordEntry entry;
+    try {
+        entry.DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
+    } catch (const SilentAbort &) {
+        return false; // the time entry has shown what is wrong and holds the focus
+    }
+    entry.fields = {
+        {QStringLiteral("KENTO"), ui->memKENTO->toPlainText()},
+        {QStringLiteral("MEMBER"), ui->memMEMBER->toPlainText()},
+        {QStringLiteral("RECTANTO"), ui->edtRECTANTO->text()},
+    };
+    return SaveRecord(this, TRecordTable::Review, FKNO, FRNO, entry);
 }
 
 void TFrmInpRecord::bbtnCloseClick()

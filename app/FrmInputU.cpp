@@ -1,6 +1,7 @@
 #include "FrmInputU.h"
 #include "ui_FrmInputU.h"
 
+#include "CaseStore.h"
 #include "CommonU.h"
 #include "DbError.h"
 #include "Dialogs.h"
@@ -13,6 +14,7 @@
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
+#include "WriteRefusals.h"
 
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -273,52 +275,10 @@ bool TFrmInput::CheckInput()
     if (endHour != -1 && (endHour < 0 || endHour > 24))
         return Warn(this, QStringLiteral("終了時間が不正です。"), ui->edtENDTIME);
 
-    // A patient has at most one case that is not ended.
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    ADOQ.add(QStringLiteral(R"( AND "KNO" != :KNO)"));
-    ADOQ.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
-    ADOQ.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
-    ADOQ.setInt64(QStringLiteral("ID"), PatientID());
-    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQ.open();
-    if (!ADOQ.isEmpty()) {
-        const QString open = ADOQ.field(QStringLiteral("KNO")).asString();
-        ADOQ.close();
-        return Warn(this,
-                    QStringLiteral("管理番号：") + open + QStringLiteral("の「拘束終了」処理がされていません。")
-                        + QStringLiteral("\r\n")
-                        + QStringLiteral("新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。"),
-                    nullptr);
-    }
-    ADOQ.close();
-
-    // The new start, to the hour, must not lie in another case's period, from its planned
-    // start to its actual end.
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    ADOQ.add(QStringLiteral(R"( AND "KNO" != :KNO)"));
-    ADOQ.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"( AND :STRDTM BETWEEN )")
-             + QStringLiteral(R"((CASE WHEN "STRTIME" = -1 THEN TO_CHAR("STRDATE",'YYYYMMDD') || '00')")
-             + QStringLiteral(R"( ELSE TO_CHAR("STRDATE",'YYYYMMDD') || TO_CHAR("STRTIME",'FM00') END))")
-             + QStringLiteral(" AND ") + QStringLiteral(R"( TO_CHAR("ENDDTM",'YYYYMMDDHH24'))"));
-    ADOQ.setInt64(QStringLiteral("ID"), PatientID());
-    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQ.setText(QStringLiteral("STRDTM"), ui->dtpSTRDATE->date().toString(kDayFormat)
-                                               + QStringLiteral("%1").arg(qMax(startHour, 0), 2, 10, QChar(u'0')));
-    ADOQ.open();
-    if (!ADOQ.isEmpty()) {
-        const QString other = ADOQ.field(QStringLiteral("KNO")).asString();
-        ADOQ.close();
-        return Warn(this,
-                    QStringLiteral("管理番号：") + other + QStringLiteral(" の拘束期間と今回入力の拘束開始日時が重複しています。")
-                        + QStringLiteral("\r\n") + QStringLiteral("拘束期間が重複する入力はできません。"),
-                    nullptr);
-    }
-    ADOQ.close();
+    // A patient has at most one case that is not ended, and the new start, to the hour,
+    // must not lie in another case's period, from its planned start to its actual end.
+    if (const TCaseConflict conflict = CaseStore::FindConflict(dmMAIN->ADOCPOST, Entry()))
+        return Warn(this, CaseConflictText(conflict), nullptr);
 
     if (NtDataExists) {
         ADOQNtData.setInt64(QStringLiteral("ID"), PatientID());
@@ -335,67 +295,41 @@ bool TFrmInput::CheckInput()
     return true;
 }
 
+// The rules on the patient's other cases are checked again while the save holds the
+// patient's lock: another PC may have saved a case of the patient since the checks ran.
 bool TFrmInput::SaveData()
 {
-    DbConnection &connection = dmMAIN->ADOCPOST;
-    int newKNO = FKNO;
-    const bool saved = ErrorGuard::run(this, &connection, [&] {
-        if (!connection.inTransaction())
-            connection.beginTrans();
-        if (FKNO == 0) {
-            ADOQ.clear();
-            ADOQ.add(QStringLiteral(R"(SELECT MAX("KNO") AS MINKNO FROM "OVO2"."D_RESTRAINT" OFFSET 0 LIMIT 1)"));
-            ADOQ.open();
-            newKNO = ADOQ.field(QStringLiteral("MINKNO")).asInteger() + 1;
-            ADOQ.close();
-        }
-
-        ADOQ.clear();
-        if (FKNO == 0) {
-            ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT")"));
-            ADOQ.add(QStringLiteral(R"(("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI","STRDATE","STRTIME")"));
-            ADOQ.add(QStringLiteral(R"(,"ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","BIKO","DELKBN")"));
-            ADOQ.add(QStringLiteral(R"(,"INSID","INSDTM") VALUES)"));
-            ADOQ.add(QStringLiteral(R"((:KNO,:ID,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:RIYU,:HOHO,:KDTM,:TOKKI,TO_TIMESTAMP(:STRDATE,'YYYYMMDD'),:STRTIME)"));
-            ADOQ.add(QStringLiteral(R"(,TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),:ENDTIME,:SNAME,:DNAME,TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),0,:BIKO,0)"));
-            ADOQ.add(QStringLiteral(R"(,:INSID,CURRENT_TIMESTAMP(0)))"));
-        } else {
-            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET)"));
-            ADOQ.add(QStringLiteral(R"("ID" = :ID,"DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'),"RIYU" = :RIYU)"));
-            ADOQ.add(QStringLiteral(R"(,"HOHO" = :HOHO,"KDTM" = :KDTM,"TOKKI" = :TOKKI,"STRDATE" = TO_TIMESTAMP(:STRDATE,'YYYYMMDD'))"));
-            ADOQ.add(QStringLiteral(R"(,"STRTIME" = :STRTIME,"ENDDATE" = TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),"ENDTIME" = :ENDTIME)"));
-            ADOQ.add(QStringLiteral(R"(,"SNAME" = :SNAME,"DNAME" = :DNAME,"ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),"BIKO" = :BIKO)"));
-            ADOQ.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
-            ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-        }
-        const bool hasEnd = ui->dtpENDDATE->isChecked();
-        const int endHour = HourOf(ui->edtENDTIME->text());
-        ADOQ.setInteger(QStringLiteral("KNO"), newKNO);
-        ADOQ.setInt64(QStringLiteral("ID"), PatientID());
-        ADOQ.setText(QStringLiteral("DTE"), ui->dtpDTE->date().toString(kDayFormat));
-        ADOQ.setText(QStringLiteral("RIYU"), MemoText(ui->memRIYU));
-        ADOQ.setText(QStringLiteral("HOHO"), MemoText(ui->memHOHO));
-        ADOQ.setText(QStringLiteral("KDTM"), MemoText(ui->memKDTM));
-        ADOQ.setText(QStringLiteral("TOKKI"), MemoText(ui->memTOKKI));
-        ADOQ.setText(QStringLiteral("STRDATE"), ui->dtpSTRDATE->date().toString(kDayFormat));
-        ADOQ.setInteger(QStringLiteral("STRTIME"), HourOf(ui->edtSTRTIME->text()));
-        ADOQ.setText(QStringLiteral("ENDDATE"), hasEnd ? ui->dtpENDDATE->date().toString(kDayFormat)
-                                                       : QStringLiteral("18991230"));
-        ADOQ.setInteger(QStringLiteral("ENDTIME"), hasEnd ? endHour : -1);
-        ADOQ.setText(QStringLiteral("SNAME"), ui->edtSNAME->text());
-        ADOQ.setText(QStringLiteral("DNAME"), ui->edtDNAME->text());
-        ADOQ.setText(QStringLiteral("ENDDTM"), QStringLiteral("18991230"));
-        ADOQ.setText(QStringLiteral("BIKO"), ui->edtBIKO->text());
-        ADOQ.setText(QStringLiteral("INSID"), LoginUserID);
-        ADOQ.execSQL();
-
-        if (FKNO != 0 && !DeleteJogaiOutOfPeriod(FKNO, this))
-            throw SilentAbort(); // reported already; the guard rolls back
-        connection.commitTrans();
+    int KNO = FKNO;
+    const bool saved = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+        TCaseConflict conflict;
+        KNO = CaseStore::Save(dmMAIN->ADOCPOST, Entry(), LoginUserID, conflict);
+        if (conflict)
+            RefuseWrite(CaseConflictText(conflict));
     });
     if (saved)
-        FKNO = newKNO;
+        FKNO = KNO;
     return saved;
+}
+
+TCaseEntry TFrmInput::Entry() const
+{
+    const bool hasEnd = ui->dtpENDDATE->isChecked();
+    TCaseEntry entry;
+    entry.KNO = FKNO;
+    entry.ID = PatientID();
+    entry.DTE = ui->dtpDTE->date().toString(kDayFormat);
+    entry.RIYU = MemoText(ui->memRIYU);
+    entry.HOHO = MemoText(ui->memHOHO);
+    entry.KDTM = MemoText(ui->memKDTM);
+    entry.TOKKI = MemoText(ui->memTOKKI);
+    entry.STRDATE = ui->dtpSTRDATE->date().toString(kDayFormat);
+    entry.STRTIME = HourOf(ui->edtSTRTIME->text());
+    entry.ENDDATE = hasEnd ? ui->dtpENDDATE->date().toString(kDayFormat) : QStringLiteral("18991230");
+    entry.ENDTIME = hasEnd ? HourOf(ui->edtENDTIME->text()) : -1;
+    entry.SNAME = ui->edtSNAME->text();
+    entry.DNAME = ui->edtDNAME->text();
+    entry.BIKO = ui->edtBIKO->text();
+    return entry;
 }
 
 void TFrmInput::bbtnUpdateClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CaseStore.h"
+
 #include "FrmOBaseU.h"
 #include "DbQuery.h"
 
@@ -36,6 +38,7 @@ private:
     bool GetKanjaInfo();
     bool CheckInput();
     bool SaveData();
+    TCaseEntry Entry() const; // the case as the form shows it
     void bbtnUpdateClick();
     void sbSrcClick();
     void btnHojo1Click();

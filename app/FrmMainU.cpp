@@ -1,6 +1,7 @@
 #include "FrmMainU.h"
 #include "ui_FrmMainU.h"
 
+#include "CaseStore.h"
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -16,6 +17,7 @@
 #include "Shell.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
+#include "WriteRefusals.h"
 #include "WindowOpeners.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
@@ -322,14 +324,12 @@ void TFrmMain::Requery(int KNO)
         dscMei->locate(QStringLiteral("KNO"), KNO);
 }
 
+// The mark is set only on a case that is still open and not deleted; the list is read
+// again whatever happened, so that it shows what another PC may have changed.
 void TFrmMain::SetPrnKbn(int KNO, int Value)
 {
-    DbQuery ADOQ(dmMAIN->ADOCPOST);
-    ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = :STS)"));
-    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    ADOQ.setInteger(QStringLiteral("STS"), Value);
-    ADOQ.setInteger(QStringLiteral("KNO"), KNO);
-    ADOQ.execSQL();
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { CaseStore::SetExplained(dmMAIN->ADOCPOST, KNO, Value); });
+    Requery(KNO);
 }
 
 bool TFrmMain::HasRow() const
@@ -425,19 +425,20 @@ void TFrmMain::bbtnEndClick()
     if (!HasRow())
         return;
     if (RowDeleted()) {
-        Dialogs::information(this, AppTitle, QStringLiteral("削除済です。"));
+        Dialogs::information(this, AppTitle, DeletedText());
         return;
     }
     if (RowEnded()) {
-        Dialogs::information(this, AppTitle, QStringLiteral("既に身体拘束終了処理済です。"));
+        Dialogs::information(this, AppTitle, CaseEndedText());
         return;
     }
     const auto &open = WindowOpeners().RestraintEnd;
     if (!open)
         return;
+    // Read again also after a refusal: another PC has changed the case.
     const int KNO = RowKNO();
-    if (open(this, KNO))
-        Requery(KNO);
+    open(this, KNO);
+    Requery(KNO);
 }
 
 // The checks before either record list opens; false stops.
@@ -499,7 +500,6 @@ void TFrmMain::bbtnPrintClick()
         || !Ask(this, QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。")))
         return;
     SetPrnKbn(KNO, 1);
-    Requery(KNO);
 }
 
 void TFrmMain::PrintExplanation(int KNO)
@@ -526,7 +526,6 @@ void TFrmMain::ppmLockClick()
         return;
     const int KNO = RowKNO();
     SetPrnKbn(KNO, 1);
-    Requery(KNO);
 }
 
 void TFrmMain::ppmUnlockClick()
@@ -535,7 +534,6 @@ void TFrmMain::ppmUnlockClick()
         return;
     const int KNO = RowKNO();
     SetPrnKbn(KNO, 0);
-    Requery(KNO);
 }
 
 void TFrmMain::ppmEndBackClick()
@@ -543,16 +541,12 @@ void TFrmMain::ppmEndBackClick()
     if (!HasRow() || !CheckRank(this, 1, RankUpdaterRefusal))
         return;
     const int KNO = RowKNO();
-    const bool done = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {
-        DbQuery ADOQ(dmMAIN->ADOCPOST);
-        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'))"));
-        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-        ADOQ.setText(QStringLiteral("ENDDTM"), kZeroDate);
-        ADOQ.setInteger(QStringLiteral("KNO"), KNO);
-        ADOQ.execSQL();
+    // An ended case opens again only while the patient has no other open case.
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {
+        if (const TCaseConflict conflict = CaseStore::CancelEnd(dmMAIN->ADOCPOST, KNO))
+            RefuseWrite(CaseConflictText(conflict));
     });
-    if (done)
-        Requery(KNO);
+    Requery(KNO);
 }
 
 void TFrmMain::bbtnDeleteClick()
@@ -568,15 +562,9 @@ void TFrmMain::bbtnDeleteClick()
     if (!Ask(this, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return;
     const int KNO = RowKNO();
-    const bool done = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {
-        DbQuery ADOQ(dmMAIN->ADOCPOST);
-        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1)"));
-        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-        ADOQ.setInteger(QStringLiteral("KNO"), KNO);
-        ADOQ.execSQL();
-    });
-    if (done)
-        Requery(ui->cbDel->isChecked() ? KNO : 0);
+    const bool done =
+        ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] { CaseStore::Delete(dmMAIN->ADOCPOST, KNO); });
+    Requery(done && !ui->cbDel->isChecked() ? 0 : KNO);
 }
 
 void TFrmMain::bbtnMntMenuClick()

@@ -1,6 +1,7 @@
 #include "FrmRestraintEndU.h"
 #include "ui_FrmRestraintEndU.h"
 
+#include "CaseStore.h"
 #include "CommonU.h"
 #include "DbError.h"
 #include "Dialogs.h"
@@ -118,21 +119,12 @@ void TFrmRestraintEnd::bbtnUpdateClick()
         accept();
 }
 
+// Ends the case only while it is open and not deleted: another PC may have ended or
+// deleted it since this window was opened.
 bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
-    DbConnection &connection = dmMAIN->ADOCPOST;
-    return ErrorGuard::run(this, &connection, [&] {
-        if (!connection.inTransaction())
-            connection.beginTrans();
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'))"));
-        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-        ADOQ.setText(QStringLiteral("ENDDTM"), ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
-        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-        ADOQ.execSQL();
-        if (!DeleteJogaiOutOfPeriod(FKNO, this))
-            throw SilentAbort(); // reported already; the guard rolls back
-        connection.commitTrans();
+    return ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+        CaseStore::End(dmMAIN->ADOCPOST, FKNO, ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
     });
 }
 

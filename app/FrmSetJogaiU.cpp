@@ -2,6 +2,7 @@
 #include "ui_FrmSetJogaiU.h"
 
 #include "CommonU.h"
+#include "ExclusionDayStore.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmDspMsgU.h"
@@ -10,6 +11,7 @@
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
+#include "WriteRefusals.h"
 
 #include <QButtonGroup>
 #include <QShowEvent>
@@ -167,37 +169,27 @@ void TFrmSetJogai::bbtnInsertClick()
     dscMei->locate(QStringLiteral("PKEY"), saved);
 }
 
+// One statement stores the day or changes its reason, checking it against the case's
+// period as it stands now: another PC may have ended the case or changed its period since
+// this window read it. Then the window reads the case again and says why.
 bool TFrmSetJogai::SaveData()
 {
-    const QString day = ui->dtpDTE->date().toString(kDayFormat);
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINTJOGAI")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    ADOQ.add(QStringLiteral(R"(   AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
-    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQ.setText(QStringLiteral("DTE"), day);
-    ADOQ.open();
-    const bool exists = !ADOQ.isEmpty();
-    ADOQ.close();
-
-    return ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
-        ADOQ.clear();
-        if (exists) {
-            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET)"));
-            ADOQ.add(QStringLiteral(R"( "JRIYU" = :JRIYU)"));
-            ADOQ.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
-            ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
-        } else {
-            ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI")"));
-            ADOQ.add(QStringLiteral(R"(("KNO","DTE","JRIYU","INSID","INSDTM") VALUES)"));
-            ADOQ.add(QStringLiteral(R"((:KNO,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,CURRENT_TIMESTAMP(0)))"));
-        }
-        ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-        ADOQ.setText(QStringLiteral("DTE"), day);
-        ADOQ.setInteger(QStringLiteral("JRIYU"), rgpJRIYUItemIndex() + 1);
-        ADOQ.setText(QStringLiteral("INSID"), LoginUserID);
-        ADOQ.execSQL();
+    using ExclusionDayStore::TDayRefusal;
+    TDayRefusal refusal = TDayRefusal::None;
+    const bool stored = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+        refusal = ExclusionDayStore::Save(dmMAIN->ADOCPOST, FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1,
+                                          LoginUserID);
     });
+    if (!stored || refusal == TDayRefusal::None)
+        return stored;
+    const QDate typedDay = ui->dtpDTE->date();
+    const int typedReason = rgpJRIYUItemIndex();
+    InitForm();
+    ui->dtpDTE->setDate(typedDay);
+    setRgpJRIYUItemIndex(typedReason);
+    if (CheckDate()) // the period allows the day again by now
+        Dialogs::warning(this, AppTitle, ChangedElsewhereText());
+    return false;
 }
 
 void TFrmSetJogai::bbtnDeleteClick()
@@ -209,13 +201,7 @@ void TFrmSetJogai::bbtnDeleteClick()
     if (!Dialogs::question(this, AppTitle, day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
                            Dialogs::Icon::Information))
         return;
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    ADOQ.add(QStringLiteral(R"(   AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
-    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQ.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
-    ADOQ.execSQL();
+    ExclusionDayStore::Delete(dmMAIN->ADOCPOST, FKNO, day);
     OpenList();
 }
 

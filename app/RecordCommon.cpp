@@ -1,6 +1,8 @@
 #include "RecordCommon.h"
 
 #include "CommonU.h"
+#include "RecordStore.h"
+#include "WriteRefusals.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -112,39 +114,33 @@ bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &rec
     return true;
 }
 
-int NextRecordNo(DbQuery &ADOQ, TRecordTable table, int KNO)
+bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const TRecordEntry &entry)
 {
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT MAX("RNO") AS MINRNO FROM "OVO2".")") + RecordTableName(table) + u'"');
-    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    ADOQ.add(QStringLiteral(" OFFSET 0 LIMIT 1"));
-    ADOQ.setInteger(QStringLiteral("KNO"), KNO);
-    ADOQ.open();
-    const DbField highest = ADOQ.field(QStringLiteral("MINRNO"));
-    const int next = highest.isNull() ? 1 : highest.asInteger() + 1;
-    ADOQ.close();
-    return next;
+    int stored = RNO;
+    const bool saved = ErrorGuard::run(parent, &dmMAIN->ADOCPOST, [&] {
+        if (RNO == 0)
+            stored = RecordStore::Insert(dmMAIN->ADOCPOST, table, KNO, entry, LoginUserID);
+        else
+            RecordStore::Update(dmMAIN->ADOCPOST, table, KNO, RNO, entry, LoginUserID);
+    });
+    if (saved)
+        RNO = stored;
+    return saved;
 }
 
-bool DeleteRecord(QWidget *parent, DbQuery &ADOQ, TRecordTable table, int KNO, int RNO, bool rowDeleted)
+bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool rowDeleted)
 {
     if (rowDeleted) {
-        Dialogs::warning(parent, AppTitle, QStringLiteral("既に削除されています。"));
+        Dialogs::warning(parent, AppTitle, AlreadyDeletedText());
         return false;
     }
     if (!CheckRank(parent, 1, RankUpdaterRefusal))
         return false;
     if (!Ask(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return false;
-    return ErrorGuard::run(parent, &dmMAIN->ADOCPOST, [&] {
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2".")") + RecordTableName(table) + QStringLiteral(R"(" SET "DELKBN" = 1)"));
-        ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-        ADOQ.add(QStringLiteral(R"(   AND "RNO" = :RNO)"));
-        ADOQ.setInteger(QStringLiteral("KNO"), KNO);
-        ADOQ.setInteger(QStringLiteral("RNO"), RNO);
-        ADOQ.execSQL();
-    });
+    ErrorGuard::run(parent, &dmMAIN->ADOCPOST,
+                    [&] { RecordStore::Delete(dmMAIN->ADOCPOST, table, KNO, RNO); });
+    return true;
 }
 
 bool ConfirmCloseUnsaved(QWidget *parent)

@@ -45,14 +45,16 @@ QString RecordDtmText(const QDate &day, TplDateEdit *time);
 // themselves belong to it); false when the user answers No.
 bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &recordCase);
 
-// The next record number of the case: the highest one, deleted records included, plus
-// one; 1 for the first record. A database error reaches the caller.
-int NextRecordNo(DbQuery &ADOQ, TRecordTable table, int KNO);
+// Stores an entry window's record: a new one (RNO 0) under the next number of the case,
+// which RNO then holds, or a change of record RNO while it is still live. False after a
+// failure or refusal, which was reported; a new record then stays new.
+bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const TRecordEntry &entry);
 
 // Deletes record RNO of the case logically after the checks and the question; rowDeleted
-// tells whether the selected row is deleted already. True when the row was marked; a
-// refusal, a No or a failure (reported) gives false.
-bool DeleteRecord(QWidget *parent, DbQuery &ADOQ, TRecordTable table, int KNO, int RNO, bool rowDeleted);
+// tells whether the selected row is deleted already. True when the delete ran, whether it
+// was stored or refused and reported (another PC deleted the record first): the list is
+// then read again. A refusal of the checks or a No gives false.
+bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool rowDeleted);
 
 // The unsaved-changes question on closing an entry window; true when it may close.
 bool ConfirmCloseUnsaved(QWidget *parent);

@@ -155,7 +155,7 @@ void TRecordListWindow::bbtnDeleteClick()
     if (RNO == 0)
         return;
     const bool rowDeleted = dscMei->currentField(QStringLiteral("DELKBN")).asInteger() == 1;
-    if (!DeleteRecord(this, ADOQ, FKind.table, FKNO, RNO, rowDeleted))
+    if (!DeleteRecord(this, FKind.table, FKNO, RNO, rowDeleted))
         return;
     Requery(RNO);
 }

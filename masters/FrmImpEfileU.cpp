@@ -5,6 +5,9 @@
 #include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "SystemStore.h"
+#include "TransactionScope.h"
+#include "WriteLocks.h"
 #include "ShadoLbl.h"
 #include "TextFile.h"
 #include "TextTrim.h"
@@ -168,6 +171,7 @@ void TFrmImpEfile::InitQueries()
     ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
     ADOQ.open();
     qint64 addend = 0;
+    FShownAddend = ADOQ.isEmpty() ? QString() : ADOQ.field(QStringLiteral("STR2")).asString();
     if (!ADOQ.isEmpty()) {
         // Only this window writes the value, always as integer text; anything else counts as 0.
         bool ok = false;
@@ -272,13 +276,15 @@ bool TFrmImpEfile::ImportEfile()
     QString kind;
     QString text;
     try {
-        db.beginTrans();
+        TransactionScope transaction(db);
+        // One import at a time: a second PC importing the same month waits, then replaces
+        // the month as a whole instead of meeting the first one's days half-way.
+        LockForTransaction(db, WriteLock::FeeDayImport, 0);
         ImportLines(ui->edtPathE->text());
         ui->pgbSts->hide();
-        db.commitTrans();
+        transaction.commit();
         return true;
     } catch (const SilentAbort &) {
-        db.rollbackTrans();
         return false;
     } catch (const DbError &e) {
         kind = QStringLiteral("DbError");
@@ -290,7 +296,6 @@ bool TFrmImpEfile::ImportEfile()
         kind = QStringLiteral("Exception");
         text = QString::fromUtf8(e.what());
     }
-    db.rollbackTrans();
     Dialogs::warning(this, MsgCaption, kind + QStringLiteral("\r\n") + text);
     return false;
 }
@@ -375,37 +380,16 @@ void TFrmImpEfile::bbtnCloseClick()
     SaveAddValue();
 }
 
+// The addend is stored over the value this window showed; unchanged, nothing is written,
+// so that closing never takes back another PC's change.
 bool TFrmImpEfile::SaveAddValue()
 {
-    DbConnection &db = dmMAIN->ADOCPOST;
-    const bool began = !db.inTransaction();
-    try {
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
-        ADOQ.open();
-        const bool exists = !ADOQ.isEmpty();
-        ADOQ.clear();
-        if (began)
-            db.beginTrans();
-        if (!exists) {
-            ADOQ.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\""));
-            ADOQ.add(QStringLiteral("(\"CODE\",\"NUM1\",\"NUM2\",\"STR1\",\"STR2\") VALUES"));
-            ADOQ.add(QStringLiteral("(1, 0, 0, NULL, :STR2 )"));
-        } else {
-            ADOQ.add(QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = :STR2"));
-            ADOQ.add(QStringLiteral(" WHERE \"CODE\" = 1"));
-        }
-        ADOQ.setText(QStringLiteral("STR2"), QString::number(static_cast<qint64>(ui->nedtAdd->value())));
-        ADOQ.execSQL();
-        if (began)
-            db.commitTrans();
+    const QString addend = QString::number(static_cast<qint64>(ui->nedtAdd->value()));
+    if (addend == FShownAddend)
         return true;
-    } catch (const std::exception &) {
-        if (began)
-            db.rollbackTrans();
-        Dialogs::warning(this, AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。"));
-    }
-    return false;
+    return ErrorGuard::run(
+        this, &dmMAIN->ADOCPOST, [&] { SystemStore::SaveEfileAddend(dmMAIN->ADOCPOST, FShownAddend, addend); },
+        {AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。")});
 }
 
 void ShowEfileImport(QWidget *owner)

@@ -44,6 +44,7 @@ private:
     bool SaveAddValue();
 
     std::unique_ptr<Ui::TFrmImpEfile> ui;
+    QString FShownAddend; // the stored addend text as shown (no row, NULL: empty)
     int intCust = 0; // 2: data identification numbers map to patients through M_IDTOSNO
     DbQuery ADOQ;
     DbQuery ADOQR;

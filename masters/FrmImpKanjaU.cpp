@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "CsvLine.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FrmDspErrLogU.h"
 #include "ShadoLbl.h"
 #include "TextFile.h"
@@ -188,23 +189,18 @@ void TFrmImpKanja::ImportPatients()
     const TPatientRows rows = CheckPatientRows(FstrlCsv, ui->cbHead->isChecked(), Mapping());
     FstrlLog = rows.log;
 
-    DbConnection &db = dmMAIN->ADOCPOST;
-    const bool began = !db.inTransaction();
-    try {
-        if (began)
-            db.beginTrans();
-        WritePatientRows(db, rows.accepted, ui->cbUpd->isChecked(), LoginUserID);
-        if (began)
-            db.commitTrans();
-    } catch (const std::exception &) {
-        if (began)
-            db.rollbackTrans();
-        cursor.reset();
-        Dialogs::warning(this, kCaption, QStringLiteral("更新に失敗しました。"));
-        return;
-    }
-    SaveSettings();
     cursor.reset();
+    // The wait cursor lives inside the write, so that it is gone when a failure is shown.
+    const bool written = ErrorGuard::run(
+        this, &dmMAIN->ADOCPOST,
+        [&] {
+            CursorGuard writing;
+            WritePatientRows(dmMAIN->ADOCPOST, rows.accepted, ui->cbUpd->isChecked(), LoginUserID);
+        },
+        {kCaption, QStringLiteral("更新に失敗しました。")});
+    if (!written)
+        return;
+    SaveSettings();
 
     if (FstrlLog.isEmpty()) {
         Dialogs::information(this, kCaption, QStringLiteral("取込終了しました。"));

@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "DbError.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FrmReKanjaU.h"
 #include "FrmSrcKanjaU.h"
 #include "JapaneseEra.h"
@@ -212,6 +213,7 @@ void TFrmMntKanja::LoadPatient(int id)
     ADOQID.setInteger(QStringLiteral("ID"), id);
     ADOQID.open();
     ui->bbtnDelete->setEnabled(!ADOQID.isEmpty());
+    FShownRNO = ADOQID.isEmpty() ? 0 : ADOQID.field(QStringLiteral("RNO")).asInteger();
     if (ADOQID.isEmpty()) {
         ShowStatus(ui->lblSts, QStringLiteral("新　規"), QColor(0, 0, 0xFF));
         ui->edtKana->clear();
@@ -353,41 +355,17 @@ bool TFrmMntKanja::IsChanged()
     return changed;
 }
 
+// The new version replaces the version that the window showed; when another PC has saved
+// or deleted the patient since, nothing is written and the typed values stay.
 bool TFrmMntKanja::UpdatePatient()
 {
-    DbConnection &db = dmMAIN->ADOCPOST;
-    const bool began = !db.inTransaction();
-    try {
-        if (began)
-            db.beginTrans();
-        int id = 0;
-        PatientNumber(id);
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND "ACTKBN" = 1)"));
-        ADOQ.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
-        ADOQ.setInteger(QStringLiteral("ID"), id);
-        ADOQ.open();
-        const int rno = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("RNO")).asInteger();
-        ADOQ.close();
-        if (rno > 0) {
-            ADOQ.clear();
-            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
-            ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID AND "RNO" = :RNO)"));
-            ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
-            ADOQ.setInteger(QStringLiteral("ID"), id);
-            ADOQ.setInteger(QStringLiteral("RNO"), rno);
-            ADOQ.execSQL();
-        }
-        InsertKanjaVersion(db, FormVersion(id, *ui, rgSex->checkedId()), LoginUserID);
-        if (began)
-            db.commitTrans();
-        return true;
-    } catch (const std::exception &) {
-        if (began)
-            db.rollbackTrans();
-        Refuse(this, QStringLiteral("更新に失敗しました。"));
-        return false;
-    }
+    int id = 0;
+    PatientNumber(id);
+    const TKanjaVersion version = FormVersion(id, *ui, rgSex->checkedId());
+    return ErrorGuard::run(
+        this, &dmMAIN->ADOCPOST,
+        [&] { PatientStore::SaveVersion(dmMAIN->ADOCPOST, version, FShownRNO, LoginUserID); },
+        {kCaption, QStringLiteral("更新に失敗しました。")});
 }
 
 void TFrmMntKanja::bbtnDeleteClick()
@@ -433,28 +411,9 @@ bool TFrmMntKanja::CheckDelete()
 
 bool TFrmMntKanja::DeletePatient(int id)
 {
-    DbConnection &db = dmMAIN->ADOCPOST;
-    const bool began = !db.inTransaction();
-    try {
-        if (began)
-            db.beginTrans();
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "DELKBN" = 1)"));
-        ADOQ.add(QStringLiteral(R"(, "ACTKBN" = 0)"));
-        ADOQ.add(QStringLiteral(R"( , "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
-        ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID AND "ACTKBN" = 1)"));
-        ADOQ.setInteger(QStringLiteral("ID"), id);
-        ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
-        ADOQ.execSQL();
-        if (began)
-            db.commitTrans();
-        return true;
-    } catch (const std::exception &) {
-        if (began)
-            db.rollbackTrans();
-        Refuse(this, QStringLiteral("削除に失敗しました。"));
-        return false;
-    }
+    return ErrorGuard::run(
+        this, &dmMAIN->ADOCPOST, [&] { PatientStore::Delete(dmMAIN->ADOCPOST, id, FShownRNO, LoginUserID); },
+        {kCaption, QStringLiteral("削除に失敗しました。")});
 }
 
 void TFrmMntKanja::bbtnReClick()

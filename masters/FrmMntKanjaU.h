@@ -50,6 +50,7 @@ private:
     QButtonGroup *rgSex;
     DbQuery ADOQ;
     DbQuery ADOQID;
+    int FShownRNO = 0;   // the current version shown, 0 for a new patient
     QString FstrReading; // kana reading of the composition under way in the name field
 };
 

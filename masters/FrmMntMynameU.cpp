@@ -3,6 +3,8 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "SystemStore.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UntDM.h"
@@ -52,15 +54,12 @@ void TFrmMntMyname::LoadMyName()
     ADOQ.add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
     ADOQ.open();
     const bool missing = ADOQ.isEmpty();
-    ui->edtMyName->setText(missing ? QString() : trimBlanks(ADOQ.field(QStringLiteral("STR1")).asString()));
+    FShownName = missing ? QString() : ADOQ.field(QStringLiteral("STR1")).asString();
+    ui->edtMyName->setText(trimBlanks(FShownName));
     ADOQ.close();
     ui->edtMyName->setFocus();
-    if (missing) {
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM")"));
-        ADOQ.add(QStringLiteral(R"(("CODE","STR1") VALUES (20000,NULL))"));
-        ADOQ.execSQL();
-    }
+    if (missing)
+        SystemStore::EnsureFacilityNameRow(dmMAIN->ADOCPOST);
 }
 
 void TFrmMntMyname::bbtnUpdateClick()
@@ -70,11 +69,10 @@ void TFrmMntMyname::bbtnUpdateClick()
         return;
     if (!Ask(this, QStringLiteral("登録します。よろしいですか？")))
         return;
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = :STR1 WHERE "CODE" = 20000)"));
-    ADOQ.setText(QStringLiteral("STR1"), name);
-    ADOQ.execSQL();
-    accept();
+    // Stored over the name this window showed: another PC's change since is not overwritten.
+    if (ErrorGuard::run(this, &dmMAIN->ADOCPOST,
+                        [&] { SystemStore::SaveFacilityName(dmMAIN->ADOCPOST, FShownName, name); }))
+        accept();
 }
 
 void OpenMntMyname(QWidget *owner)

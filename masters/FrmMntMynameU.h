@@ -27,6 +27,7 @@ private:
 
     std::unique_ptr<Ui::TFrmMntMyname> ui;
     DbQuery ADOQ;
+    QString FShownName; // the stored facility name as shown (NULL: empty), untrimmed
 };
 
 // The facility name window while its opener shows it.

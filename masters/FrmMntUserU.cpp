@@ -4,11 +4,14 @@
 #include "CommonU.h"
 #include "DbError.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FrmReUserU.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
+#include "UserStore.h"
+#include "WriteRefusals.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "UserMaster.h"
@@ -25,6 +28,9 @@ namespace {
 
 // Shares of the grid's width, column by column.
 const double kColumnShares[] = {0.20, 0.20, 0.20, 0.25, 0.15};
+
+const QString kLastAdministratorRankRefusal = QStringLiteral("管理者は最低一人は必要です。権限の変更はできません。");
+const QString kLastAdministratorDeleteRefusal = QStringLiteral("管理者は最低一人は必要です。削除できません。");
 
 void Refuse(QWidget *parent, const QString &text)
 {
@@ -254,6 +260,8 @@ bool TFrmMntUser::CheckInput()
     }
     const bool exists = FindCurrentUser(userID);
     const int currentRank = exists ? ADOQ.field(QStringLiteral("RANK")).asInteger() : 0;
+    FCheckedRNO = exists ? ADOQ.field(QStringLiteral("RNO")).asInteger() : 0;
+    FCheckedPassword = exists ? ADOQ.field(QStringLiteral("PASSW")).asString() : QString();
     ADOQ.close();
     // An empty password keeps the current one; a new user needs one.
     if (!exists && trimBlanks(ui->edtPass->text()).isEmpty()) {
@@ -277,8 +285,8 @@ bool TFrmMntUser::CheckInput()
         ui->edtID->setFocus();
         return false;
     }
-    if (rank < 2 && !OtherAdministratorExists(ADOQ, userID)) {
-        Refuse(this, QStringLiteral("管理者は最低一人は必要です。権限の変更はできません。"));
+    if (rank < 2 && !UserStore::OtherAdministratorExists(dmMAIN->ADOCPOST, userID)) {
+        Refuse(this, kLastAdministratorRankRefusal);
         rgrpRank->checkedButton()->setFocus();
         return false;
     }
@@ -301,57 +309,24 @@ bool TFrmMntUser::IsChanged()
     return changed;
 }
 
+// The new version replaces the user's current row as the checks found it; another PC's
+// change since then is refused, and so is lowering the last administrator.
 bool TFrmMntUser::SaveUser()
 {
-    DbConnection &db = dmMAIN->ADOCPOST;
-    const bool began = !db.inTransaction();
-    const QString userID = trimBlanks(ui->edtID->text());
-    try {
-        if (began)
-            db.beginTrans();
-        // The current row when there is one, else the newest (deleted) row of the ID: a
-        // deleted user keeps ACTKBN 1, so an ID registered again has two such rows.
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1)"));
-        ADOQ.add(QStringLiteral(R"( ORDER BY "DELKBN", "RNO" DESC)"));
-        ADOQ.setText(QStringLiteral("USERID"), userID);
-        ADOQ.open();
-        const int rno = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("RNO")).asInteger();
-        const int delkbn = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("DELKBN")).asInteger();
-        const QString currentPassword =
-            (rno >= 1 && delkbn == 0) ? ADOQ.field(QStringLiteral("PASSW")).asString() : QString();
-        ADOQ.close();
-        if (rno >= 1 && delkbn == 0) {
-            ADOQ.clear();
-            ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
-            ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
-            ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
-            ADOQ.setText(QStringLiteral("USERID"), userID);
-            ADOQ.setInteger(QStringLiteral("RNO"), rno);
-            ADOQ.execSQL();
-        }
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER")"));
-        ADOQ.add(QStringLiteral(R"(( "USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM")"));
-        ADOQ.add(QStringLiteral(R"(, "RANK", "DELKBN", "INSDTM", "INSUSERID") VALUES)"));
-        ADOQ.add(QStringLiteral(R"((:USERID,:RNO, 1,:PASSW,:USERKANA,:USERNM,:RANK, 0, NOW(),:INSUSERID))"));
-        ADOQ.setText(QStringLiteral("USERID"), userID);
-        ADOQ.setInteger(QStringLiteral("RNO"), rno + 1);
-        ADOQ.setText(QStringLiteral("PASSW"), PasswordToStore(currentPassword, ui->edtPass->text()));
-        ADOQ.setText(QStringLiteral("USERKANA"), ui->edtKana->text());
-        ADOQ.setText(QStringLiteral("USERNM"), ui->edtName->text());
-        ADOQ.setInteger(QStringLiteral("RANK"), rgrpRank->checkedId());
-        ADOQ.setText(QStringLiteral("INSUSERID"), LoginUserID);
-        ADOQ.execSQL();
-        if (began)
-            db.commitTrans();
-        return true;
-    } catch (const std::exception &) {
-        if (began)
-            db.rollbackTrans();
-        Refuse(this, QStringLiteral("更新に失敗しました。"));
-        return false;
-    }
+    TUserVersion version;
+    version.USERID = trimBlanks(ui->edtID->text());
+    version.USERKANA = ui->edtKana->text();
+    version.USERNM = ui->edtName->text();
+    version.RANK = rgrpRank->checkedId();
+    return ErrorGuard::run(
+        this, &dmMAIN->ADOCPOST,
+        [&] {
+            version.PASSW = PasswordToStore(FCheckedPassword, ui->edtPass->text());
+            if (UserStore::SaveVersion(dmMAIN->ADOCPOST, version, FCheckedRNO, LoginUserID)
+                == UserStore::TUserRefusal::LastAdministrator)
+                RefuseWrite(kLastAdministratorRankRefusal);
+        },
+        {AppTitle, QStringLiteral("更新に失敗しました。")});
 }
 
 void TFrmMntUser::bbtnDeleteClick()
@@ -379,8 +354,8 @@ bool TFrmMntUser::CheckDelete()
         Refuse(this, kRankDeleteRefusal);
         return false;
     }
-    if (rank == 2 && !OtherAdministratorExists(ADOQ, userID)) {
-        Refuse(this, QStringLiteral("管理者は最低一人は必要です。削除できません。"));
+    if (rank == 2 && !UserStore::OtherAdministratorExists(dmMAIN->ADOCPOST, userID)) {
+        Refuse(this, kLastAdministratorDeleteRefusal);
         return false;
     }
     return Ask(this, QStringLiteral("ユーザーＩＤ「") + userID + QStringLiteral("」を削除します。\r\nよろしいですか？"));
@@ -388,28 +363,16 @@ bool TFrmMntUser::CheckDelete()
 
 bool TFrmMntUser::DeleteUser()
 {
-    DbConnection &db = dmMAIN->ADOCPOST;
-    const bool began = !db.inTransaction();
-    try {
-        if (began)
-            db.beginTrans();
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1)"));
-        ADOQ.add(QStringLiteral(R"( , "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
-        ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
-        ADOQ.setText(QStringLiteral("USERID"), dscMei->currentField(QStringLiteral("USERID")).asString());
-        ADOQ.setInteger(QStringLiteral("RNO"), dscMei->currentField(QStringLiteral("RNO")).asInteger());
-        ADOQ.setText(QStringLiteral("UPDUSERID"), LoginUserID);
-        ADOQ.execSQL();
-        if (began)
-            db.commitTrans();
-        return true;
-    } catch (const std::exception &) {
-        if (began)
-            db.rollbackTrans();
-        Refuse(this, QStringLiteral("削除に失敗しました。"));
-        return false;
-    }
+    const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
+    const int RNO = dscMei->currentField(QStringLiteral("RNO")).asInteger();
+    return ErrorGuard::run(
+        this, &dmMAIN->ADOCPOST,
+        [&] {
+            if (UserStore::Delete(dmMAIN->ADOCPOST, userID, RNO, LoginUserID)
+                == UserStore::TUserRefusal::LastAdministrator)
+                RefuseWrite(kLastAdministratorDeleteRefusal);
+        },
+        {AppTitle, QStringLiteral("削除に失敗しました。")});
 }
 
 void TFrmMntUser::bbtnReClick()

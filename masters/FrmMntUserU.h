@@ -53,6 +53,10 @@ private:
 
     std::unique_ptr<Ui::TFrmMntUser> ui;
     QButtonGroup *rgrpRank;
+    // The user's current row as the checks before a save found it (0: none) and its stored
+    // password, which an empty password field keeps.
+    int FCheckedRNO = 0;
+    QString FCheckedPassword;
     DbQuery ADOQ;
     DbQuery ADOQMei;
     RecordSetModel *dscMei;

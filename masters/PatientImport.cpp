@@ -4,6 +4,7 @@
 #include "CsvLine.h"
 #include "DbQuery.h"
 #include "TextTrim.h"
+#include "TransactionScope.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
@@ -125,21 +126,19 @@ void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &ro
     lookup.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
     lookup.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
     lookup.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    DbQuery retire(connection);
-    retire.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
-    retire.add(QStringLiteral(R"( WHERE "ID" = :ID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
 
+    TransactionScope transaction(connection);
     for (const TKanjaVersion &patient : rows) {
-        lookup.setInteger(QStringLiteral("ID"), patient.ID);
-        lookup.open();
-        const bool exists = !lookup.isEmpty();
-        if (exists) {
+        // The patient's lock, held to the end, keeps another PC from saving the patient
+        // between the comparison and the new version.
+        const int current = PatientStore::LockCurrent(connection, patient.ID);
+        if (current > 0) {
+            lookup.setInteger(QStringLiteral("ID"), patient.ID);
+            lookup.open();
             if (!overwrite || !KanjaVersionDiffers(lookup, patient))
                 continue;
-            retire.setText(QStringLiteral("UPDUSERID"), userID);
-            retire.setInteger(QStringLiteral("ID"), patient.ID);
-            retire.execSQL();
         }
-        InsertKanjaVersion(connection, patient, userID);
+        PatientStore::SaveVersion(connection, patient, current, userID);
     }
+    transaction.commit();
 }

@@ -27,7 +27,8 @@ struct TPatientRows {
 // std::runtime_error when a line has fewer fields than a mapped column.
 TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPatientMapping &mapping);
 
-// Writes the accepted rows inside the caller's transaction: a new patient, or one with
+// Writes the accepted rows in one transaction (the caller's, when one is open), each
+// under its patient's lock: a new patient, or one with
 // only retired or deleted rows, gets a new current row; an existing patient is changed
 // only when overwrite is set and a kept value differs, by retiring the current row and
 // adding the new version. Throws DbError.

@@ -30,15 +30,3 @@ QString PasswordToStore(const QString &current, const QString &typed)
         return current;
     return PasswordHash::hash(password);
 }
-
-bool OtherAdministratorExists(DbQuery &query, const QString &userID)
-{
-    query.clear();
-    query.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> :USERID)"));
-    query.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    query.setText(QStringLiteral("USERID"), userID);
-    query.open();
-    const bool found = !query.isEmpty();
-    query.close();
-    return found;
-}

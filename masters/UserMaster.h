@@ -3,7 +3,6 @@
 #include <QString>
 
 class DbField;
-class DbQuery;
 
 // Rules of the user master that its windows share.
 
@@ -24,6 +23,3 @@ bool PasswordMatches(const QString &stored, const QString &typed);
 // Unchanged when typed is the current password. Throws std::runtime_error when the
 // machine cannot provide the memory a hash needs.
 QString PasswordToStore(const QString &current, const QString &typed);
-
-// True when a current administrator other than userID exists. Runs on query.
-bool OtherAdministratorExists(DbQuery &query, const QString &userID);

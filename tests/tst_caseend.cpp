@@ -1,4 +1,7 @@
+#include "CaseStore.h"
 #include "CommonU.h"
+#include "ErrorGuard.h"
+#include "ExclusionDayStore.h"
 #include "DBGridEx.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
@@ -246,8 +249,8 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
     addJogaiDays(fx.c(), 3, kAroundDays); // days of a case that does not exist
 
     Dialogs::Script script;
-    QVERIFY(DeleteJogaiOutOfPeriod(1));
-    QVERIFY(DeleteJogaiOutOfPeriod(3));
+    ExclusionDayStore::DeleteOutOfPeriod(dmMAIN->ADOCPOST, 1);
+    ExclusionDayStore::DeleteOutOfPeriod(dmMAIN->ADOCPOST, 3);
     QCOMPARE(jogaiDays(fx.c(), 1), kept);
     QCOMPARE(jogaiDays(fx.c(), 2), kAroundDays);
     QCOMPARE(jogaiDays(fx.c(), 3), kAroundDays);
@@ -261,7 +264,7 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
     addJogaiDays(fx.c(), 1, kAroundDays);
     DbConnection &program = dmMAIN->ADOCPOST;
     program.beginTrans();
-    QVERIFY(DeleteJogaiOutOfPeriod(1));
+    ExclusionDayStore::DeleteOutOfPeriod(program, 1);
     QVERIFY(program.inTransaction());
     program.rollbackTrans();
     QCOMPARE(jogaiDays(fx.c(), 1), kAroundDays);
@@ -273,7 +276,11 @@ void TstCaseEnd::cleanUpFailureIsReported()
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
     exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
-    QVERIFY(!DeleteJogaiOutOfPeriod(1));
+    const QString before = caseEnd(fx.c(), 1);
+    QVERIFY(!ErrorGuard::run(nullptr, &dmMAIN->ADOCPOST,
+                             [] { CaseStore::End(dmMAIN->ADOCPOST, 1, QStringLiteral("202401120900")); }));
+    QCOMPARE(caseEnd(fx.c(), 1), before); // the end went back with the failed clean-up
+    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
     QVERIFY(script.shown().at(0).text.contains(QStringLiteral("D_RESTRAINTJOGAI")));

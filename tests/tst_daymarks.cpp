@@ -360,14 +360,13 @@ void TstDayMarks::recordDtmText()
 
 void TstDayMarks::nextRecordNo()
 {
-    DbQuery q(m_dm->ADOCPOST);
     // Case 1 has 1 to 5 with 4 deleted; deleted records keep their numbers.
-    QCOMPARE(NextRecordNo(q, TRecordTable::Review, 1), 6);
-    QCOMPARE(NextRecordNo(q, TRecordTable::Progress, 4), 2);
-    QCOMPARE(NextRecordNo(q, TRecordTable::Review, 3), 1);
+    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Review, 1), 6);
+    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Progress, 4), 2);
+    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Review, 3), 1);
     addRecord(m_dm->ADOCPOST, kSurveyTable, 3, 7, "202403061000", 1);
-    QCOMPARE(NextRecordNo(q, TRecordTable::Progress, 3), 8);
-    QCOMPARE(NextRecordNo(q, TRecordTable::Review, 3), 1);
+    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Progress, 3), 8);
+    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Review, 3), 1);
 }
 
 void TstDayMarks::deleting_data()
@@ -400,8 +399,7 @@ void TstDayMarks::deleting()
     LoginUserRank = rank;
     Dialogs::Script script;
     script.answer(yes);
-    DbQuery q(c);
-    QCOMPARE(DeleteRecord(nullptr, q, TRecordTable::Review, 3, 2, rowDeleted), delkbn == 1);
+    QCOMPARE(DeleteRecord(nullptr, TRecordTable::Review, 3, 2, rowDeleted), delkbn == 1);
     QCOMPARE(script.texts(), shown);
     QCOMPARE(script.shown().first().caption, AppTitle);
     QCOMPARE(recordValue(c, 3, 2, QStringLiteral(R"("DELKBN")")), QString::number(delkbn));
@@ -416,10 +414,9 @@ void TstDayMarks::deleteFailureIsReported()
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
     LoginUserRank = 2;
     Dialogs::Script script;
-    DbQuery q(c);
-    const bool deleted = DeleteRecord(nullptr, q, TRecordTable::Review, 1, 1, false);
+    const bool ran = DeleteRecord(nullptr, TRecordTable::Review, 1, 1, false);
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC_X" RENAME TO "D_RESTRAINTREC")"));
-    QVERIFY(!deleted);
+    QVERIFY(ran); // the list is read again after a failed delete too
     QCOMPARE(script.shown().size(), 2);
     QVERIFY(script.shown().at(1).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
 }

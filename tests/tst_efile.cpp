@@ -554,12 +554,12 @@ void TstEfile::closeButtonStoresAddend()
     QVERIFY(!m_window->isVisible());
     QCOMPARE(storedAddend(db()), QStringLiteral("1000000"));
 
-    // Stored again on every close, changed or not, over the row that is there.
+    // Unchanged, closing writes nothing: another PC's value stored meanwhile stays.
     openWindow();
     QCOMPARE(child<TNumberEdit>(m_window.get(), "nedtAdd")->asInt64(), qint64(1000000));
     exec(db(), QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = 'x', \"NUM1\" = 4 WHERE \"CODE\" = 1"));
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
-    QCOMPARE(storedAddend(db()), QStringLiteral("1000000"));
+    QCOMPARE(storedAddend(db()), QStringLiteral("x"));
     DbQuery q(db());
     q.add(QStringLiteral("SELECT \"NUM1\" FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
     q.open();
@@ -567,13 +567,25 @@ void TstEfile::closeButtonStoresAddend()
     QVERIFY(m_dialogs->shown().isEmpty());
     QVERIFY(!db().inTransaction());
 
+    // Changed over another PC's change: refused with the reason, nothing stored.
+    openWindow();
+    exec(db(), QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = '7' WHERE \"CODE\" = 1"));
+    child<TNumberEdit>(m_window.get(), "nedtAdd")->setAsInt64(8);
+    child<QPushButton>(m_window.get(), "bbtnClose")->click();
+    QCOMPARE(storedAddend(db()), QStringLiteral("7"));
+    QCOMPARE(m_dialogs->texts(),
+             QStringList{"他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"});
+    m_dialogs->clear();
+
     // A failing store is reported and the window closes all the same.
     openWindow();
+    child<TNumberEdit>(m_window.get(), "nedtAdd")->setAsInt64(9);
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM\" RENAME TO \"M_SYSTEM_AWAY\""));
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM_AWAY\" RENAME TO \"M_SYSTEM\""));
     QVERIFY(!m_window->isVisible());
-    QCOMPARE(m_dialogs->texts(), QStringList{" 加算数値の登録に失敗しました。"});
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QVERIFY(m_dialogs->texts().at(0).startsWith(" 加算数値の登録に失敗しました。\r\nエラー内容: "));
     QCOMPARE(m_dialogs->shown().at(0).caption, AppCaption);
     QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY(!db().inTransaction());

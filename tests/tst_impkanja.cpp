@@ -592,7 +592,8 @@ void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Warning);
-    QCOMPARE(script.shown()[1].text, QStringLiteral("更新に失敗しました。"));
+    QVERIFY(script.shown()[1].text.startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
+    QVERIFY(script.shown()[1].text.contains(QStringLiteral("no99")));
     QCOMPARE(patientRows(db, 1), QStringList());
     QVERIFY(!db.inTransaction());
     QVERIFY(!QApplication::overrideCursor());

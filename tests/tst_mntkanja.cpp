@@ -574,7 +574,10 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
     child<QPushButton>(w, "bbtnInsert")->click();
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT tst_no_failure)"));
 
-    QCOMPARE(m_script->texts(), (QStringList{"更新します。\r\nよろしいですか？", "更新に失敗しました。"}));
+    QCOMPARE(m_script->shown().size(), 2);
+    QCOMPARE(m_script->texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
+    QVERIFY(m_script->texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
+    QVERIFY(m_script->texts().at(1).contains(QStringLiteral("tst_no_failure")));
     QCOMPARE(m_script->shown().at(1).caption, QStringLiteral("OVO2"));
     QCOMPARE(m_script->shown().at(1).icon, Dialogs::Icon::Warning);
     const QList<Version> rows = versions(db(), 603);

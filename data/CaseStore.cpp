@@ -1,0 +1,232 @@
+#include "CaseStore.h"
+
+#include "DbQuery.h"
+#include "ExclusionDayStore.h"
+#include "TransactionScope.h"
+#include "WriteLocks.h"
+#include "WriteRefusals.h"
+
+namespace {
+
+const QString kZeroDate = QStringLiteral("18991230");
+
+// A write that found its case no longer in the state the user saw: says what it is now.
+[[noreturn]] void RefuseForCaseState(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT "DELKBN", "PRNKBN", TO_CHAR("ENDDTM",'YYYYMMDD') AS ENDDAY)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
+        RefuseWrite(DeletedText());
+    if (q.field(QStringLiteral("ENDDAY")).asString() != kZeroDate)
+        RefuseWrite(CaseEndedText());
+    RefuseWrite(ChangedElsewhereText());
+}
+
+int OpenCaseOf(DbConnection &connection, qint64 ID, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
+    q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    q.add(QStringLiteral(R"( AND "KNO" != :KNO)"));
+    q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
+    q.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
+    q.setInt64(QStringLiteral("ID"), ID);
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    return q.isEmpty() ? 0 : q.field(QStringLiteral("KNO")).asInteger();
+}
+
+// The start to the hour, "yyyymmddhh"; no hour counts as midnight.
+QString StartHourText(const TCaseEntry &entry)
+{
+    return entry.STRDATE + QStringLiteral("%1").arg(qMax(entry.STRTIME, 0), 2, 10, QChar(u'0'));
+}
+
+int CaseHoldingStart(DbConnection &connection, const TCaseEntry &entry)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
+    q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    q.add(QStringLiteral(R"( AND "KNO" != :KNO)"));
+    q.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
+    q.add(QStringLiteral(R"( AND :STRDTM BETWEEN )")
+          + QStringLiteral(R"((CASE WHEN "STRTIME" = -1 THEN TO_CHAR("STRDATE",'YYYYMMDD') || '00')")
+          + QStringLiteral(R"( ELSE TO_CHAR("STRDATE",'YYYYMMDD') || TO_CHAR("STRTIME",'FM00') END))")
+          + QStringLiteral(" AND ") + QStringLiteral(R"( TO_CHAR("ENDDTM",'YYYYMMDDHH24'))"));
+    q.setInt64(QStringLiteral("ID"), entry.ID);
+    q.setInteger(QStringLiteral("KNO"), entry.KNO);
+    q.setText(QStringLiteral("STRDTM"), StartHourText(entry));
+    q.open();
+    return q.isEmpty() ? 0 : q.field(QStringLiteral("KNO")).asInteger();
+}
+
+int NextCaseNumber(DbConnection &connection)
+{
+    LockForTransaction(connection, WriteLock::CaseNumbers, 0);
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT MAX("KNO") AS MINKNO FROM "OVO2"."D_RESTRAINT" OFFSET 0 LIMIT 1)"));
+    q.open();
+    return q.field(QStringLiteral("MINKNO")).asInteger() + 1;
+}
+
+void BindEntry(DbQuery &q, const TCaseEntry &entry, int KNO, const QString &INSID)
+{
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setInt64(QStringLiteral("ID"), entry.ID);
+    q.setText(QStringLiteral("DTE"), entry.DTE);
+    q.setText(QStringLiteral("RIYU"), entry.RIYU);
+    q.setText(QStringLiteral("HOHO"), entry.HOHO);
+    q.setText(QStringLiteral("KDTM"), entry.KDTM);
+    q.setText(QStringLiteral("TOKKI"), entry.TOKKI);
+    q.setText(QStringLiteral("STRDATE"), entry.STRDATE);
+    q.setInteger(QStringLiteral("STRTIME"), entry.STRTIME);
+    q.setText(QStringLiteral("ENDDATE"), entry.ENDDATE);
+    q.setInteger(QStringLiteral("ENDTIME"), entry.ENDTIME);
+    q.setText(QStringLiteral("SNAME"), entry.SNAME);
+    q.setText(QStringLiteral("DNAME"), entry.DNAME);
+    q.setText(QStringLiteral("BIKO"), entry.BIKO);
+    q.setText(QStringLiteral("INSID"), INSID);
+}
+
+void InsertCase(DbConnection &connection, const TCaseEntry &entry, int KNO, const QString &INSID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT")"));
+    q.add(QStringLiteral(R"(("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI","STRDATE","STRTIME")"));
+    q.add(QStringLiteral(R"(,"ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","BIKO","DELKBN")"));
+    q.add(QStringLiteral(R"(,"INSID","INSDTM") VALUES)"));
+    q.add(QStringLiteral(R"((:KNO,:ID,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:RIYU,:HOHO,:KDTM,:TOKKI,TO_TIMESTAMP(:STRDATE,'YYYYMMDD'),:STRTIME)"));
+    q.add(QStringLiteral(R"(,TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),:ENDTIME,:SNAME,:DNAME,TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),0,:BIKO,0)"));
+    q.add(QStringLiteral(R"(,:INSID,CURRENT_TIMESTAMP(0)))"));
+    BindEntry(q, entry, KNO, INSID);
+    q.setText(QStringLiteral("ENDDTM"), kZeroDate);
+    q.execSQL();
+}
+
+// The case entry never ends a case nor changes its explained and deleted marks, and it
+// writes only over the open, unexplained, live case that it showed.
+void UpdateCase(DbConnection &connection, const TCaseEntry &entry, const QString &INSID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET)"));
+    q.add(QStringLiteral(R"("ID" = :ID,"DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'),"RIYU" = :RIYU)"));
+    q.add(QStringLiteral(R"(,"HOHO" = :HOHO,"KDTM" = :KDTM,"TOKKI" = :TOKKI,"STRDATE" = TO_TIMESTAMP(:STRDATE,'YYYYMMDD'))"));
+    q.add(QStringLiteral(R"(,"STRTIME" = :STRTIME,"ENDDATE" = TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),"ENDTIME" = :ENDTIME)"));
+    q.add(QStringLiteral(R"(,"SNAME" = :SNAME,"DNAME" = :DNAME,"BIKO" = :BIKO)"));
+    q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
+    q.add(QStringLiteral(R"(   AND COALESCE("PRNKBN",0) <> 1 AND "DELKBN" = 0)"));
+    BindEntry(q, entry, entry.KNO, INSID);
+    if (q.execSQL() != 1)
+        RefuseForCaseState(connection, entry.KNO);
+}
+
+qint64 PatientOfCase(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT "ID" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    return q.isEmpty() ? 0 : q.field(QStringLiteral("ID")).asInt64();
+}
+
+} // namespace
+
+namespace CaseStore {
+
+TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry)
+{
+    if (const int open = OpenCaseOf(connection, entry.ID, entry.KNO))
+        return {TCaseConflict::Rule::OpenCase, open};
+    if (const int other = CaseHoldingStart(connection, entry))
+        return {TCaseConflict::Rule::Overlap, other};
+    return {};
+}
+
+int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID, TCaseConflict &conflict)
+{
+    TransactionScope transaction(connection);
+    LockForTransaction(connection, WriteLock::PatientCases, entry.ID);
+    conflict = FindConflict(connection, entry);
+    if (conflict)
+        return entry.KNO;
+    int KNO = entry.KNO;
+    if (KNO == 0) {
+        KNO = NextCaseNumber(connection);
+        InsertCase(connection, entry, KNO, INSID);
+    } else {
+        UpdateCase(connection, entry, INSID);
+        ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
+    }
+    transaction.commit();
+    return KNO;
+}
+
+void End(DbConnection &connection, int KNO, const QString &ENDDTM)
+{
+    TransactionScope transaction(connection);
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'))"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230' AND "DELKBN" = 0)"));
+    q.setText(QStringLiteral("ENDDTM"), ENDDTM);
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    if (q.execSQL() != 1)
+        RefuseForCaseState(connection, KNO);
+    ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
+    transaction.commit();
+}
+
+TCaseConflict CancelEnd(DbConnection &connection, int KNO)
+{
+    TransactionScope transaction(connection);
+    const qint64 ID = PatientOfCase(connection, KNO);
+    LockForTransaction(connection, WriteLock::PatientCases, ID);
+    if (const int open = OpenCaseOf(connection, ID, KNO))
+        return {TCaseConflict::Rule::OpenCase, open};
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'))"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230' AND "DELKBN" = 0)"));
+    q.setText(QStringLiteral("ENDDTM"), kZeroDate);
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    if (q.execSQL() != 1) {
+        q.clear();
+        q.add(QStringLiteral(R"(SELECT "DELKBN" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+        q.setInteger(QStringLiteral("KNO"), KNO);
+        q.open();
+        RefuseWrite(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1 ? DeletedText()
+                                                                                       : ChangedElsewhereText());
+    }
+    transaction.commit();
+    return {};
+}
+
+void SetExplained(DbConnection &connection, int KNO, int PRNKBN)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = :STS)"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230' AND "DELKBN" = 0)"));
+    q.setInteger(QStringLiteral("STS"), PRNKBN);
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    if (q.execSQL() != 1)
+        RefuseForCaseState(connection, KNO);
+}
+
+void Delete(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1)"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "DELKBN" = 0)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    if (q.execSQL() != 1)
+        RefuseWrite(AlreadyDeletedText());
+}
+
+} // namespace CaseStore

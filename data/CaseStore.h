@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class DbConnection;
+
+// A restraint case as the case entry writes it. Dates are "yyyymmdd" texts; an hour of -1
+// is none; ENDDATE is the zero date "18991230" when no end is planned.
+struct TCaseEntry {
+    int KNO = 0; // 0: a new case
+    qint64 ID = 0;
+    QString DTE;
+    QString RIYU;
+    QString HOHO;
+    QString KDTM;
+    QString TOKKI;
+    QString STRDATE;
+    int STRTIME = -1;
+    QString ENDDATE;
+    int ENDTIME = -1;
+    QString SNAME;
+    QString DNAME;
+    QString BIKO;
+};
+
+// Another case of the same patient that a case may not stand beside.
+struct TCaseConflict {
+    enum class Rule { None, OpenCase, Overlap };
+    Rule rule = Rule::None; // OpenCase: that case is not ended; Overlap: the start lies in its period
+    int KNO = 0;
+    explicit operator bool() const { return rule != Rule::None; }
+};
+
+namespace CaseStore {
+
+// The first conflict of entry with the patient's other cases, not counting entry itself:
+// an open case of the patient, else a case whose period holds entry's start hour.
+TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry);
+
+// Saves entry in one transaction, holding the patient's lock while the conflict rules are
+// checked again. A new case gets the next case number, which is returned; a changed case
+// is written only while it is still open, not explained and not deleted (else a
+// WriteRefused says which), and its exclusion days outside the new period go. When a
+// conflict is found nothing is written and it is returned through conflict.
+int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID, TCaseConflict &conflict);
+
+// Ends an open, not deleted case at ENDDTM ("yyyymmddhhnn") and removes its exclusion days
+// after the end day, in one transaction. WriteRefused when the case is ended or deleted.
+void End(DbConnection &connection, int KNO, const QString &ENDDTM);
+
+// Takes the end back: the case is open again. WriteRefused when the case is no longer
+// ended or is deleted, or when the patient has an open case by now (conflict returned).
+TCaseConflict CancelEnd(DbConnection &connection, int KNO);
+
+// Marks an open, not deleted case as explained (1) or not (0).
+void SetExplained(DbConnection &connection, int KNO, int PRNKBN);
+
+// Deletes a case logically; WriteRefused when it is deleted already.
+void Delete(DbConnection &connection, int KNO);
+
+} // namespace CaseStore

@@ -1,0 +1,88 @@
+#include "ExclusionDayStore.h"
+
+#include "DbQuery.h"
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyyMMdd");
+
+// The case's first and last day by the case-period rule, as "yyyymmdd" texts: the end is
+// the day of the actual end, else the planned end, else 2100/12/31.
+const QString kFirstDay = QStringLiteral(R"(TO_CHAR(D."STRDATE",'YYYYMMDD'))");
+const QString kLastDay = QStringLiteral(
+    R"((CASE WHEN TO_CHAR(D."ENDDTM",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDTM",'YYYYMMDD'))"
+    R"( WHEN TO_CHAR(D."ENDDATE",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDATE",'YYYYMMDD'))"
+    R"( ELSE '21001231' END))");
+
+} // namespace
+
+namespace ExclusionDayStore {
+
+TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU, const QString &INSID)
+{
+    // FOR SHARE waits for a change of the case in progress (an end, a new period) and
+    // then checks the day against the committed period; while the day is being stored
+    // the period cannot change, so the clean-up of a later end sees the day.
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI")"));
+    q.add(QStringLiteral(R"(("KNO","DTE","JRIYU","INSID","INSDTM"))"));
+    q.add(QStringLiteral(R"(SELECT D."KNO",TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,CURRENT_TIMESTAMP(0))"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
+    q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
+    q.add(QStringLiteral("   AND :DTE BETWEEN ") + kFirstDay + QStringLiteral(" AND ") + kLastDay);
+    q.add(QStringLiteral("   FOR SHARE OF D"));
+    q.add(QStringLiteral(R"(ON CONFLICT ("KNO","DTE") DO UPDATE SET)"));
+    q.add(QStringLiteral(R"( "JRIYU" = EXCLUDED."JRIYU")"));
+    q.add(QStringLiteral(R"(,"INSID" = EXCLUDED."INSID","INSDTM" = CURRENT_TIMESTAMP(0))"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    q.setInteger(QStringLiteral("JRIYU"), JRIYU);
+    q.setText(QStringLiteral("INSID"), INSID);
+    if (q.execSQL() == 1)
+        return TDayRefusal::None;
+
+    q.clear();
+    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS FIRSTDAY"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D WHERE D."KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    if (q.isEmpty())
+        return TDayRefusal::NoCase;
+    return day.toString(kDayFormat) < q.field(QStringLiteral("FIRSTDAY")).asString() ? TDayRefusal::BeforeStart
+                                                                                     : TDayRefusal::AfterEnd;
+}
+
+void Delete(DbConnection &connection, int KNO, const QDate &day)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    q.execSQL();
+}
+
+void DeleteOutOfPeriod(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS STRDTE, ") + kLastDay + QStringLiteral(" AS ENDDTE"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D WHERE D."KNO" = :KNO AND D."DELKBN" = 0)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    if (q.isEmpty())
+        return;
+    const QString STRDTE = q.field(QStringLiteral("STRDTE")).asString();
+    const QString ENDDTE = q.field(QStringLiteral("ENDDTE")).asString();
+    q.clear();
+    q.add(QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND (("DTE" < TO_TIMESTAMP(:STRDTE,'YYYYMMDD')))"));
+    q.add(QStringLiteral(R"(    OR  ("DTE" > TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))))"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setText(QStringLiteral("STRDTE"), STRDTE);
+    q.setText(QStringLiteral("ENDDTE"), ENDDTE);
+    q.execSQL();
+}
+
+} // namespace ExclusionDayStore

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class DbConnection;
+
+namespace ExclusionDayStore {
+
+// Where a day stands against its case's period when it could not be stored.
+enum class TDayRefusal { None, BeforeStart, AfterEnd, NoCase };
+
+// Excludes day of case KNO with reason JRIYU, or changes the reason of an excluded day,
+// in one statement that also holds the case's row while it checks the day against the
+// case's period as it stands now. Nothing is stored when the day lies outside it.
+TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU, const QString &INSID);
+
+// Takes day out of the case's exclusion days (nothing happens when it is gone already).
+void Delete(DbConnection &connection, int KNO, const QDate &day);
+
+// Deletes the exclusion days of case KNO before its start day or after its effective end
+// day; nothing happens to a deleted or missing case. Runs in the caller's transaction.
+void DeleteOutOfPeriod(DbConnection &connection, int KNO);
+
+} // namespace ExclusionDayStore

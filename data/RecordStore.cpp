@@ -1,0 +1,105 @@
+#include "RecordStore.h"
+
+#include "DbQuery.h"
+#include "TransactionScope.h"
+#include "WriteLocks.h"
+#include "WriteRefusals.h"
+
+QString RecordTableName(TRecordTable table)
+{
+    return table == TRecordTable::Review ? QStringLiteral("D_RESTRAINTREC") : QStringLiteral("D_SURVEY");
+}
+
+namespace {
+
+QString TableText(TRecordTable table)
+{
+    return QStringLiteral(R"("OVO2".")") + RecordTableName(table) + u'"';
+}
+
+void BindFields(DbQuery &q, const TRecordEntry &entry)
+{
+    q.setText(QStringLiteral("DTM"), entry.DTM);
+    for (const TRecordField &f : entry.fields) {
+        if (f.value.typeId() == QMetaType::Int)
+            q.setInteger(f.column, f.value.toInt());
+        else
+            q.setText(f.column, f.value.toString());
+    }
+}
+
+} // namespace
+
+namespace RecordStore {
+
+int NextNumber(DbConnection &connection, TRecordTable table, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT MAX("RNO") AS MINRNO FROM )") + TableText(table));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(" OFFSET 0 LIMIT 1"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    const DbField highest = q.field(QStringLiteral("MINRNO"));
+    return highest.isNull() ? 1 : highest.asInteger() + 1;
+}
+
+int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordEntry &entry, const QString &INSID)
+{
+    TransactionScope transaction(connection);
+    LockForTransaction(connection, table == TRecordTable::Review ? WriteLock::ReviewNumbers : WriteLock::ProgressNumbers,
+                       KNO);
+    const int RNO = NextNumber(connection, table, KNO);
+    QString columns;
+    QString values;
+    for (const TRecordField &f : entry.fields) {
+        columns += QStringLiteral(",\"") + f.column + u'"';
+        values += QStringLiteral(",:") + f.column;
+    }
+    DbQuery q(connection);
+    q.add(QStringLiteral("INSERT INTO ") + TableText(table));
+    q.add(QStringLiteral(R"(("KNO","RNO","DTM")") + columns + QStringLiteral(R"(,"DELKBN","INSID","INSDTM") VALUES)"));
+    q.add(QStringLiteral("(:KNO,:RNO,TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI')") + values
+          + QStringLiteral(",0,:INSID,CURRENT_TIMESTAMP(0))"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setInteger(QStringLiteral("RNO"), RNO);
+    BindFields(q, entry);
+    q.setText(QStringLiteral("INSID"), INSID);
+    q.execSQL();
+    transaction.commit();
+    return RNO;
+}
+
+void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
+            const QString &INSID)
+{
+    QString assignments;
+    for (const TRecordField &f : entry.fields)
+        assignments += QStringLiteral(",\"") + f.column + QStringLiteral("\" = :") + f.column;
+    DbQuery q(connection);
+    q.add(QStringLiteral("UPDATE ") + TableText(table) + QStringLiteral(" SET"));
+    q.add(QStringLiteral(R"( "DTM" = TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'))") + assignments);
+    q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "RNO" = :RNO AND "DELKBN" = 0)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setInteger(QStringLiteral("RNO"), RNO);
+    BindFields(q, entry);
+    q.setText(QStringLiteral("INSID"), INSID);
+    if (q.execSQL() != 1)
+        RefuseWrite(DeletedText());
+}
+
+void Delete(DbConnection &connection, TRecordTable table, int KNO, int RNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("UPDATE ") + TableText(table) + QStringLiteral(R"( SET "DELKBN" = 1)"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "RNO" = :RNO AND "DELKBN" = 0)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setInteger(QStringLiteral("RNO"), RNO);
+    if (q.execSQL() != 1)
+        RefuseWrite(AlreadyDeletedText());
+}
+
+} // namespace RecordStore

@@ -1,0 +1,42 @@
+#include "SystemStore.h"
+
+#include "DbQuery.h"
+#include "WriteRefusals.h"
+
+namespace SystemStore {
+
+void EnsureFacilityNameRow(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM")"));
+    q.add(QStringLiteral(R"(("CODE","STR1") VALUES (20000,NULL))"));
+    q.add(QStringLiteral(R"(ON CONFLICT ("CODE") DO NOTHING)"));
+    q.execSQL();
+}
+
+void SaveFacilityName(DbConnection &connection, const QString &seen, const QString &name)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = :STR1 WHERE "CODE" = 20000)"));
+    q.add(QStringLiteral(R"(   AND COALESCE("STR1",'') = :SEEN)"));
+    q.setText(QStringLiteral("STR1"), name);
+    q.setText(QStringLiteral("SEEN"), seen);
+    if (q.execSQL() != 1)
+        RefuseWrite(ChangedElsewhereText());
+}
+
+void SaveEfileAddend(DbConnection &connection, const QString &seen, const QString &addend)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM")"));
+    q.add(QStringLiteral(R"(("CODE","NUM1","NUM2","STR1","STR2") VALUES)"));
+    q.add(QStringLiteral("(1, 0, 0, NULL, :STR2 )"));
+    q.add(QStringLiteral(R"(ON CONFLICT ("CODE") DO UPDATE SET "STR2" = EXCLUDED."STR2")"));
+    q.add(QStringLiteral(R"( WHERE COALESCE("M_SYSTEM"."STR2",'') = :SEEN)"));
+    q.setText(QStringLiteral("STR2"), addend);
+    q.setText(QStringLiteral("SEEN"), seen);
+    if (q.execSQL() != 1)
+        RefuseWrite(ChangedElsewhereText());
+}
+
+} // namespace SystemStore

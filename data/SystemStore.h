@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class DbConnection;
+
+// Single values of the system table M_SYSTEM.
+namespace SystemStore {
+
+// Creates the facility-name row (CODE 20000) unless it exists, also when another PC
+// creates it at the same moment.
+void EnsureFacilityNameRow(DbConnection &connection);
+
+// Stores name as the facility name, while the stored one is still seen (NULL counts as
+// ""); WriteRefused otherwise.
+void SaveFacilityName(DbConnection &connection, const QString &seen, const QString &name);
+
+// Stores the E-file addend (CODE 1, STR2) as text, creating the row when it is missing,
+// while the stored text is still seen (no row and NULL count as ""); WriteRefused
+// otherwise.
+void SaveEfileAddend(DbConnection &connection, const QString &seen, const QString &addend);
+
+} // namespace SystemStore

@@ -1,0 +1,91 @@
+#include "UserStore.h"
+
+#include "DbQuery.h"
+#include "TransactionScope.h"
+#include "WriteLocks.h"
+#include "WriteRefusals.h"
+
+namespace UserStore {
+
+bool OtherAdministratorExists(DbConnection &connection, const QString &userID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> :USERID)"));
+    q.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.setText(QStringLiteral("USERID"), userID);
+    q.open();
+    return !q.isEmpty();
+}
+
+TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO,
+                         const QString &INSUSERID)
+{
+    TransactionScope transaction(connection);
+    LockForTransaction(connection, WriteLock::UserVersions, 0);
+    // The current row when there is one, else the newest (deleted) row of the ID: a
+    // deleted user keeps ACTKBN 1, so an ID registered again has two such rows.
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1)"));
+    q.add(QStringLiteral(R"( ORDER BY "DELKBN", "RNO" DESC)"));
+    q.setText(QStringLiteral("USERID"), version.USERID);
+    q.open();
+    const int rno = q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
+    const bool live = rno >= 1 && q.field(QStringLiteral("DELKBN")).asInteger() == 0;
+    if ((live ? rno : 0) != seenRNO)
+        RefuseWrite(ChangedElsewhereText());
+    if (version.RANK < 2 && !OtherAdministratorExists(connection, version.USERID))
+        return TUserRefusal::LastAdministrator;
+    if (live) {
+        q.clear();
+        q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+        q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
+        q.setText(QStringLiteral("UPDUSERID"), INSUSERID);
+        q.setText(QStringLiteral("USERID"), version.USERID);
+        q.setInteger(QStringLiteral("RNO"), rno);
+        q.execSQL();
+    }
+    q.clear();
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER")"));
+    q.add(QStringLiteral(R"(( "USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM")"));
+    q.add(QStringLiteral(R"(, "RANK", "DELKBN", "INSDTM", "INSUSERID") VALUES)"));
+    q.add(QStringLiteral(R"((:USERID,:RNO, 1,:PASSW,:USERKANA,:USERNM,:RANK, 0, NOW(),:INSUSERID))"));
+    q.setText(QStringLiteral("USERID"), version.USERID);
+    q.setInteger(QStringLiteral("RNO"), rno + 1);
+    q.setText(QStringLiteral("PASSW"), version.PASSW);
+    q.setText(QStringLiteral("USERKANA"), version.USERKANA);
+    q.setText(QStringLiteral("USERNM"), version.USERNM);
+    q.setInteger(QStringLiteral("RANK"), version.RANK);
+    q.setText(QStringLiteral("INSUSERID"), INSUSERID);
+    q.execSQL();
+    transaction.commit();
+    return TUserRefusal::None;
+}
+
+TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, const QString &UPDUSERID)
+{
+    TransactionScope transaction(connection);
+    LockForTransaction(connection, WriteLock::UserVersions, 0);
+    if (!OtherAdministratorExists(connection, USERID)) {
+        DbQuery rank(connection);
+        rank.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "RNO" = :RNO AND "RANK" = 2)"));
+        rank.setText(QStringLiteral("USERID"), USERID);
+        rank.setInteger(QStringLiteral("RNO"), RNO);
+        rank.open();
+        if (!rank.isEmpty())
+            return TUserRefusal::LastAdministrator;
+    }
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1)"));
+    q.add(QStringLiteral(R"( , "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+    q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
+    q.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.setText(QStringLiteral("USERID"), USERID);
+    q.setInteger(QStringLiteral("RNO"), RNO);
+    q.setText(QStringLiteral("UPDUSERID"), UPDUSERID);
+    if (q.execSQL() != 1)
+        RefuseWrite(ChangedElsewhereText());
+    transaction.commit();
+    return TUserRefusal::None;
+}
+
+} // namespace UserStore

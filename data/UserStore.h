@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class DbConnection;
+
+// A new version of a user as the user master writes it; PASSW is the value to store.
+struct TUserVersion {
+    QString USERID;
+    QString PASSW;
+    QString USERKANA;
+    QString USERNM;
+    int RANK = 0;
+};
+
+namespace UserStore {
+
+// What stops a user write that the rank rules refuse at the moment of writing.
+enum class TUserRefusal { None, LastAdministrator };
+
+// True when a current administrator other than userID exists.
+bool OtherAdministratorExists(DbConnection &connection, const QString &userID);
+
+// Makes version the user's current row in one transaction, retiring the current row,
+// which must still be the one with seenRNO (0: the user had no current row). Writes of the
+// user master run one at a time, so the last administrator cannot be lowered by two PCs
+// at once: that is refused (nothing written). WriteRefused when the user changed.
+TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO,
+                         const QString &INSUSERID);
+
+// Deletes the current row USERID/RNO; WriteRefused when it is no longer the current live
+// row; LastAdministrator when it is the last administrator by now.
+TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, const QString &UPDUSERID);
+
+} // namespace UserStore
