@@ -1,0 +1,540 @@
+#include "CaseStore.h"
+#include "CommonU.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "FrmInputU.h"
+#include "FrmRestraintEndU.h"
+#include "FrmSetJogaiU.h"
+#include "NumberEdit.h"
+#include "PatientStore.h"
+#include "RecordStore.h"
+#include "SystemStore.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "UserStore.h"
+#include "WriteRefusals.h"
+#include "plDateEdit.h"
+
+#include <QAbstractItemView>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <functional>
+#include <thread>
+
+// Two PCs on one database: the test's own connection is the other PC, which changes the
+// data while the program shows it (or while the program's question is on the screen);
+// the program's write must then say why it is refused and lose nothing. Where the program
+// has to wait inside a statement, a third connection in a worker thread plays it.
+
+namespace {
+
+const QString kChanged = QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
+const QString kEnded = QStringLiteral("既に身体拘束終了処理済です。");
+const QString kDeleted = QStringLiteral("削除済です。");
+const QString kAlreadyDeleted = QStringLiteral("既に削除されています。");
+const QString kOpenCase2 = QStringLiteral("管理番号：2の「拘束終了」処理がされていません。\r\n"
+                                          "新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void exec(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.execSQL();
+}
+
+// The first row's column V.
+QString value(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.open();
+    return q.isEmpty() ? QString() : q.field(QStringLiteral("V")).asString();
+}
+
+// Patients 100 and 200; case 1 of patient 100, open from 2024/01/10 9 o'clock with a
+// planned end on 2024/01/31; its exclusion day 2024/01/15; review and progress record 1;
+// the users admin (administrator) and clerk; the facility name.
+void seed(DbConnection &c)
+{
+    for (int id : {100, 200}) {
+        TKanjaVersion v;
+        v.ID = id;
+        v.NAME = QStringLiteral("患者 %1").arg(id);
+        v.BIRTH = QDate(1950, 4, 1);
+        InsertKanjaVersion(c, v, QStringLiteral("setup"));
+    }
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","STRDATE","STRTIME","ENDDATE","ENDTIME")"
+                           R"(,"ENDDTM","PRNKBN","DELKBN","INSID","INSDTM") VALUES (1,100,'2024-01-10','元の理由','2024-01-10',9)"
+                           R"(,'2024-01-31',-1,'1899-12-30',0,0,'setup',NOW()))"));
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (1,'2024-01-15',1,'setup',NOW()))"));
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","DELKBN","INSID","INSDTM"))"
+                           R"( VALUES (1,1,'2024-01-11 10:00','元の記録',0,'setup',NOW()))"));
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_SURVEY" ("KNO","RNO","DTM","RECTEXT","DELKBN","INSID","INSDTM"))"
+                           R"( VALUES (1,1,'2024-01-11 10:00','元の経過',0,'setup',NOW()))"));
+    for (const auto &[user, rank] : {std::pair{"admin", 2}, std::pair{"clerk", 1}})
+        exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN","INSDTM"))"
+                               R"( VALUES ('%1',1,1,'x','%1',%2,0,NOW()))")
+                    .arg(QLatin1String(user))
+                    .arg(rank));
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","STR1") VALUES (20000,'A病院'))"));
+}
+
+const QString kEndCase1 = QStringLiteral(
+    R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202401141200','YYYYMMDDHH24MI') WHERE "KNO" = 1)");
+const QString kOpenCase2Sql = QStringLiteral(
+    R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSDTM"))"
+    R"( VALUES (2,100,'2024-03-01','2024-03-01',-1,'1899-12-30',-1,'1899-12-30',0,0,NOW()))");
+
+TKanjaVersion patient100(const QString &name)
+{
+    TKanjaVersion v;
+    v.ID = 100;
+    v.NAME = name;
+    v.BIRTH = QDate(1950, 4, 1);
+    return v;
+}
+
+TUserVersion clerk(const QString &name)
+{
+    return {QStringLiteral("clerk"), QStringLiteral("x"), QString(), name, 1};
+}
+
+// What the program does. Window actions run the other PC's change when the window's
+// question is on the screen (or, for a window that asks nothing, just before the click).
+enum class Action {
+    CaseEntryChange,  // case 1 in the case entry, the reason typed anew, "登　録"
+    CaseEntryNew,     // a new case of patient 100 from 2024/04/01
+    EndWindow,        // case 1 ended on 2024/01/25 12:00
+    ExclusionWindow,  // 2024/01/16 as "アイウ該当" in case 1's exclusion days
+    Explain,          // the main window's "説明済" on case 1
+    DeleteCase,       // the main window's "削　除" on case 1
+    CancelEnd,        // the main window's "拘束終了取消" on case 1
+    SavePatient,      // patient 100 as the master showed it (version 1)
+    DeletePatient,    // patient 100 deleted from the master (version 1 shown)
+    ChangeReview,     // review record 1 of case 1 changed
+    DeleteProgress,   // progress record 1 of case 1 deleted
+    NewReview,        // a new review record of case 1
+    SaveUser,         // clerk as the checks found it (version 1)
+    FacilityName,     // "B病院" over the shown "A病院"
+};
+
+struct Row {
+    const char *name;
+    QString before;  // run first, on the other PC
+    QString other;   // the other PC's change, made while the program shows the data
+    std::function<void(DbConnection &)> otherWrite; // a change through the program's own routines
+    Action action;
+    QString message; // what the program says; empty: nothing
+    QString check;   // SQL of the stored rows; column V
+    QString stored;
+};
+
+const QVector<Row> &rows()
+{
+    static const QVector<Row> table = {
+        {"case entry, other PC ended the case", {}, kEndCase1, {}, Action::CaseEntryChange, kEnded,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "202401141200/元の理由"},
+        {"case entry, other PC explained the case", {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)", {}, Action::CaseEntryChange, kChanged,
+         R"(SELECT "PRNKBN" || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "1/元の理由"},
+        {"case entry, other PC deleted the case", {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)", {}, Action::CaseEntryChange, kDeleted,
+         R"(SELECT "DELKBN" || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "1/元の理由"},
+        {"new case, other PC saved an open case of the same patient", kEndCase1, kOpenCase2Sql, {},
+         Action::CaseEntryNew, kOpenCase2,
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT" WHERE "ID" = 100)", "2"},
+        {"end window, other PC ended the case", {}, kEndCase1, {}, Action::EndWindow, kEnded,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
+        {"end window, other PC deleted the case", {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)", {}, Action::EndWindow, kDeleted,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDD') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "18991230"},
+        {"exclusion day, other PC saved the same day", {},
+         R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (1,'2024-01-16',1,'other',NOW()))", {},
+         Action::ExclusionWindow, {},
+         R"(SELECT "JRIYU" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
+         "2/nurse1"},
+        {"exclusion day, other PC ended the case before the day", {}, kEndCase1, {}, Action::ExclusionWindow,
+         QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。"),
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')", "0"},
+        {"explained mark, other PC deleted the case", {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)", {}, Action::Explain, kDeleted,
+         R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "0"},
+        {"explained mark, other PC ended the case", {}, kEndCase1, {}, Action::Explain, kEnded,
+         R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "0"},
+        {"case delete, other PC deleted it first", {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1, "INSID" = 'other' WHERE "KNO" = 1)", {}, Action::DeleteCase,
+         kAlreadyDeleted, R"(SELECT "DELKBN" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "1/other"},
+        {"cancelled end, other PC opened another case of the patient", kEndCase1, kOpenCase2Sql, {},
+         Action::CancelEnd, kOpenCase2,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
+        {"patient, other PC saved the same patient", {}, {},
+         [](DbConnection &c) { PatientStore::SaveVersion(c, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other")); },
+         Action::SavePatient, kChanged,
+         R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA" WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)",
+         "他端末"},
+        {"patient delete, other PC deleted the patient", {}, {},
+         [](DbConnection &c) { PatientStore::Delete(c, 100, 1, QStringLiteral("other")); }, Action::DeletePatient,
+         kDeleted, R"(SELECT COUNT(*) AS V FROM "OVO2"."M_KANJA" WHERE "ID" = 100 AND "DELKBN" = 1)", "1"},
+        {"review record, other PC deleted it", {},
+         R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)", {},
+         Action::ChangeReview, kDeleted,
+         R"(SELECT "KENTO" || '/' || "DELKBN" AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1 AND "RNO" = 1)",
+         "元の記録/1"},
+        {"progress record delete, other PC deleted it first", {},
+         R"(UPDATE "OVO2"."D_SURVEY" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)", {}, Action::DeleteProgress,
+         kAlreadyDeleted, R"(SELECT "DELKBN" AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1 AND "RNO" = 1)", "1"},
+        {"new review record, other PC added one", {}, {},
+         [](DbConnection &c) {
+             RecordStore::Insert(c, TRecordTable::Review, 1, {QStringLiteral("202401120900"), {{QStringLiteral("KENTO"), QStringLiteral("他端末")}}},
+                                 QStringLiteral("other"));
+         },
+         Action::NewReview, {},
+         R"(SELECT STRING_AGG("RNO" || ':' || "KENTO", ',' ORDER BY "RNO") AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1)",
+         "1:元の記録,2:他端末,3:新しい記録"},
+        {"user, other PC saved the same user", {}, {},
+         [](DbConnection &c) { UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1, QStringLiteral("admin")); },
+         Action::SaveUser, kChanged,
+         R"(SELECT STRING_AGG("USERNM", ',') AS V FROM "OVO2"."M_SUSER" WHERE "USERID" = 'clerk' AND "ACTKBN" = 1 AND "DELKBN" = 0)",
+         "他端末"},
+        {"facility name, other PC changed it", {},
+         R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = 'C病院' WHERE "CODE" = 20000)", {}, Action::FacilityName, kChanged,
+         R"(SELECT "STR1" AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)", "C病院"},
+    };
+    return table;
+}
+
+// One write of the program after the other PC's change, through the routine its window
+// calls and the window's failure path.
+void programWrite(Action action)
+{
+    DbConnection &c = dmMAIN->ADOCPOST;
+    ErrorGuard::run(nullptr, &c, [&] {
+        switch (action) {
+        case Action::Explain: CaseStore::SetExplained(c, 1, 1); break;
+        case Action::DeleteCase: CaseStore::Delete(c, 1); break;
+        case Action::CancelEnd:
+            if (const TCaseConflict conflict = CaseStore::CancelEnd(c, 1))
+                RefuseWrite(CaseConflictText(conflict));
+            break;
+        case Action::SavePatient: PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, LoginUserID); break;
+        case Action::DeletePatient: PatientStore::Delete(c, 100, 1, LoginUserID); break;
+        case Action::ChangeReview:
+            RecordStore::Update(c, TRecordTable::Review, 1, 1,
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}}, LoginUserID);
+            break;
+        case Action::DeleteProgress: RecordStore::Delete(c, TRecordTable::Progress, 1, 1); break;
+        case Action::NewReview:
+            RecordStore::Insert(c, TRecordTable::Review, 1,
+                                {QStringLiteral("202401121000"), {{QStringLiteral("KENTO"), QStringLiteral("新しい記録")}}},
+                                LoginUserID);
+            break;
+        case Action::SaveUser:
+            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1, LoginUserID)
+                != UserStore::TUserRefusal::None)
+                RefuseWrite(QStringLiteral("last administrator"));
+            break;
+        case Action::FacilityName: SystemStore::SaveFacilityName(c, QStringLiteral("A病院"), QStringLiteral("B病院")); break;
+        default: qFatal("not a plain write");
+        }
+    });
+}
+
+// Waits until another backend of this database waits for a lock.
+bool someoneWaitsForALock(DbConnection &c)
+{
+    for (int i = 0; i < 500; ++i) {
+        DbQuery q(c);
+        q.add(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        q.open();
+        q.clear();
+        q.add(QStringLiteral("SELECT COUNT(*) AS V FROM pg_stat_activity WHERE datname = current_database()"
+                             " AND wait_event_type = 'Lock' AND pid <> pg_backend_pid()"));
+        q.open();
+        if (q.field(QStringLiteral("V")).asInteger() > 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// The program on a third connection in a worker thread; what it was told, "stored" or the
+// refusal's text.
+class ThirdPc {
+public:
+    ThirdPc(QString database, std::function<void(DbConnection &)> write)
+        : m_thread([this, database, write] {
+              DbConnection c;
+              try {
+                  c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), database);
+                  write(c);
+                  m_result = QStringLiteral("stored");
+              } catch (const WriteRefused &e) {
+                  m_result = e.text();
+              } catch (const DbError &e) {
+                  m_result = e.text();
+              }
+          })
+    {
+    }
+    QString join()
+    {
+        m_thread.join();
+        return m_result;
+    }
+
+private:
+    QString m_result;
+    std::thread m_thread;
+};
+
+} // namespace
+
+struct Fixture {
+    TestDatabase db{TestDatabase::Content::Tables};
+    Fixture()
+    {
+        seed(db.connection());
+        dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+        CreateCommonQuery();
+    }
+    ~Fixture()
+    {
+        FreeCommonQuery();
+        dmMAIN->ADOCPOST.close();
+    }
+    DbConnection &other() { return db.connection(); }
+};
+
+class TstTwoClients : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void otherPcChangedIt_data();
+    void otherPcChangedIt();
+    void caseEntryKeepsWhatWasTyped();
+    void exclusionWindowReadsTheCaseAgain();
+    void patientSaveWaitsForTheOtherPc();
+    void newCaseWaitsForTheOtherPcsCase();
+
+private:
+    std::unique_ptr<TdmMAIN> m_dm;
+};
+
+void TstTwoClients::initTestCase()
+{
+    Dialogs::setApplicationTitle(AppTitle);
+}
+
+void TstTwoClients::init()
+{
+    LoginUserID = QStringLiteral("nurse1");
+    LoginUserRank = 2;
+    NtDataExists = false;
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+}
+
+void TstTwoClients::otherPcChangedIt_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < rows().size(); ++i)
+        QTest::newRow(rows()[i].name) << i;
+}
+
+void TstTwoClients::otherPcChangedIt()
+{
+    QFETCH(int, index);
+    const Row &row = rows()[index];
+    Fixture fx;
+    if (!row.before.isEmpty())
+        exec(fx.other(), row.before);
+    auto otherPc = [&] {
+        if (!row.other.isEmpty())
+            exec(fx.other(), row.other);
+        if (row.otherWrite)
+            row.otherWrite(fx.other());
+    };
+    Dialogs::Script script;
+    // The question before a save is on the screen when the other PC changes the data.
+    const QStringList questions{QStringLiteral("登録します。よろしいですか？"), QStringLiteral("登録しますか？")};
+    script.onShow = [&](const Dialogs::Shown &shown) {
+        if (questions.contains(shown.text))
+            otherPc();
+    };
+
+    switch (row.action) {
+    case Action::CaseEntryChange:
+    case Action::CaseEntryNew: {
+        TFrmInput frm;
+        frm.set_KNO(row.action == Action::CaseEntryNew ? 0 : 1);
+        frm.show();
+        if (row.action == Action::CaseEntryNew) {
+            child<TNumberEdit>(&frm, "nedtID")->setAsInteger(100);
+            for (const char *date : {"dtpDTE", "dtpSTRDATE"})
+                child<QDateEdit>(&frm, date)->setDate(QDate(2024, 4, 1));
+        }
+        child<QPlainTextEdit>(&frm, "memHOHO")->setPlainText(QStringLiteral("方法"));
+        child<QPlainTextEdit>(&frm, "memKDTM")->setPlainText(QStringLiteral("終日"));
+        child<QLineEdit>(&frm, "edtSNAME")->setText(QStringLiteral("説明者"));
+        child<QPlainTextEdit>(&frm, "memRIYU")->setPlainText(QStringLiteral("変更後の理由"));
+        child<QPushButton>(&frm, "bbtnUpdate")->click();
+        QVERIFY(frm.isVisible());
+        break;
+    }
+    case Action::EndWindow: {
+        TFrmRestraintEnd frm;
+        frm.set_KNO(1);
+        frm.show();
+        child<QDateEdit>(&frm, "dtpENDDATE")->setDate(QDate(2024, 1, 25));
+        child<TplDateEdit>(&frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), QTime(12, 0), Qt::UTC));
+        otherPc();
+        child<QPushButton>(&frm, "bbtnUpdate")->click();
+        QVERIFY(frm.isVisible());
+        break;
+    }
+    case Action::ExclusionWindow: {
+        TFrmSetJogai frm;
+        frm.set_KNO(1);
+        frm.show();
+        child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 16));
+        frm.findChildren<QRadioButton *>().at(1)->setChecked(true);
+        child<QPushButton>(&frm, "bbtnInsert")->click();
+        break;
+    }
+    default:
+        otherPc();
+        programWrite(row.action);
+    }
+
+    QStringList shown = script.texts();
+    shown.removeAll(QStringLiteral("登録します。よろしいですか？"));
+    shown.removeAll(QStringLiteral("登録しますか？"));
+    QCOMPARE(shown, row.message.isEmpty() ? QStringList() : QStringList{row.message});
+    if (!row.message.isEmpty()) {
+        QCOMPARE(script.shown().last().icon, Dialogs::Icon::Warning);
+        QCOMPARE(script.shown().last().caption, AppTitle);
+    }
+    QCOMPARE(value(fx.other(), row.check), row.stored);
+    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+}
+
+// A refused save leaves the case entry open with what was typed, ready for another try.
+void TstTwoClients::caseEntryKeepsWhatWasTyped()
+{
+    Fixture fx;
+    Dialogs::Script script;
+    TFrmInput frm;
+    frm.set_KNO(1);
+    frm.show();
+    child<QPlainTextEdit>(&frm, "memRIYU")->setPlainText(QStringLiteral("変更後の理由"));
+    child<QPlainTextEdit>(&frm, "memHOHO")->setPlainText(QStringLiteral("方法"));
+    child<QPlainTextEdit>(&frm, "memKDTM")->setPlainText(QStringLiteral("終日"));
+    child<QLineEdit>(&frm, "edtSNAME")->setText(QStringLiteral("説明者"));
+    exec(fx.other(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QVERIFY(frm.isVisible());
+    QCOMPARE(frm._KNO(), 1);
+    QCOMPARE(child<QPlainTextEdit>(&frm, "memRIYU")->toPlainText(), QStringLiteral("変更後の理由"));
+    QCOMPARE(script.texts().last(), kChanged);
+
+    // Taken back on the other PC: the same window now saves what it holds.
+    exec(fx.other(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 0 WHERE "KNO" = 1)"));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QVERIFY(!frm.isVisible());
+    QCOMPARE(value(fx.other(), QStringLiteral(R"(SELECT "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)")),
+             QStringLiteral("変更後の理由"));
+}
+
+// After a refused day the window shows the case's new end and its list as stored.
+void TstTwoClients::exclusionWindowReadsTheCaseAgain()
+{
+    Fixture fx;
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    QCOMPARE(child<QLabel>(&frm, "lblENDDTM")->text(), QStringLiteral("2024年1月31日"));
+    exec(fx.other(), kEndCase1);
+    exec(fx.other(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
+    child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 20));
+    child<QPushButton>(&frm, "bbtnInsert")->click();
+    QCOMPARE(script.texts().last(), QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。"));
+    QCOMPARE(child<QLabel>(&frm, "lblENDDTM")->text(), QStringLiteral("2024年1月14日 12時"));
+    QCOMPARE(child<QDateEdit>(&frm, "dtpDTE")->date(), QDate(2024, 1, 20));
+    QCOMPARE(child<QAbstractItemView>(&frm, "dbgMei")->model()->rowCount(), 0);
+}
+
+// The other PC holds patient 100 in its transaction: the program's new version waits
+// inside its statement, then finds the other PC's version and is refused.
+void TstTwoClients::patientSaveWaitsForTheOtherPc()
+{
+    Fixture fx;
+    DbConnection &other = fx.other();
+    other.beginTrans();
+    QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
+    ThirdPc program(fx.db.name(), [](DbConnection &c) {
+        PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, QStringLiteral("nurse1"));
+    });
+    QVERIFY(someoneWaitsForALock(other));
+    PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
+    other.commitTrans();
+    QCOMPARE(program.join(), kChanged);
+    QCOMPARE(value(other, QStringLiteral(R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA")"
+                                         R"( WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)")),
+             QStringLiteral("他端末"));
+}
+
+// The other PC is saving an open case of patient 100: the program's new case of the same
+// patient waits for it and then meets it as the patient's open case.
+void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
+{
+    Fixture fx;
+    DbConnection &other = fx.other();
+    exec(other, kEndCase1);
+    TCaseEntry entry;
+    entry.ID = 100;
+    entry.DTE = entry.STRDATE = QStringLiteral("20240301");
+    entry.ENDDATE = QStringLiteral("18991230");
+    other.beginTrans();
+    TCaseConflict conflict;
+    QCOMPARE(CaseStore::Save(other, entry, QStringLiteral("other"), conflict), 2);
+    QVERIFY(!conflict);
+    ThirdPc program(fx.db.name(), [](DbConnection &c) {
+        TCaseEntry mine;
+        mine.ID = 100;
+        mine.DTE = mine.STRDATE = QStringLiteral("20240401");
+        mine.ENDDATE = QStringLiteral("18991230");
+        TCaseConflict found;
+        CaseStore::Save(c, mine, QStringLiteral("nurse1"), found);
+        if (found)
+            RefuseWrite(CaseConflictText(found));
+    });
+    QVERIFY(someoneWaitsForALock(other));
+    other.commitTrans();
+    QCOMPARE(program.join(), kOpenCase2);
+    QCOMPARE(value(other, QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT")"
+                                         R"( WHERE "ID" = 100 AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')")),
+             QStringLiteral("1"));
+}
+
+QTEST_MAIN(TstTwoClients)
+#include "tst_twoclients.moc"
