@@ -315,13 +315,7 @@ void TFrmInpKeika::bbtnUpdateClick()
 
 bool TFrmInpKeika::SaveData()
 {
-    TRecordEntry entry;
-    try {
-        entry.DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
-    } catch (const SilentAbort &) {
-        return false; // the time entry has shown what is wrong and holds the focus
-    }
-    entry.fields = {
+    QVector<TRecordField> fields = {
         {QStringLiteral("RECTANTO"), ui->edtRECTANTO->text()},
         {QStringLiteral("MBTEXT"), ui->memMBTEXT->toPlainText()},
         {QStringLiteral("RECTEXT"), ui->memRECTEXT->toPlainText()},
@@ -329,16 +323,16 @@ bool TFrmInpKeika::SaveData()
     for (const ItemGroup &g : kItemGroups) {
         for (int n = 1; n <= g.items; ++n) {
             const QString column = ItemColumn(g.group, n * 10);
-            entry.fields.append({column, findChild<QCheckBox *>(QStringLiteral("cb") + column)->isChecked() ? 1 : 0});
+            fields.append({column, findChild<QCheckBox *>(QStringLiteral("cb") + column)->isChecked() ? 1 : 0});
         }
         if (g.hasText) {
             const QString column = GroupTextColumn(g.group);
-            entry.fields.append({column, findChild<QLineEdit *>(QStringLiteral("edt") + column)->text()});
+            fields.append({column, findChild<QLineEdit *>(QStringLiteral("edt") + column)->text()});
         }
     }
-    entry.fields.append({QStringLiteral("ETCTEXT1"), ui->edtETCTEXT1->text()});
-    entry.fields.append({QStringLiteral("ETCTEXT2"), ui->edtETCTEXT2->text()});
-    return SaveRecord(this, TRecordTable::Progress, FKNO, FRNO, entry);
+    fields.append({QStringLiteral("ETCTEXT1"), ui->edtETCTEXT1->text()});
+    fields.append({QStringLiteral("ETCTEXT2"), ui->edtETCTEXT2->text()});
+    return SaveRecord(this, TRecordTable::Progress, FKNO, FRNO, ui->dtpDATE->date(), ui->dtpTIME, fields);
 }
 
 // The exclusion days of the case, with the shown day preselected; the marks follow.

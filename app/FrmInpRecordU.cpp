@@ -166,18 +166,12 @@ void TFrmInpRecord::bbtnUpdateClick()
 
 bool TFrmInpRecord::SaveData()
 {
-    TRecordEntry entry;
-    try {
-        entry.DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
-    } catch (const SilentAbort &) {
-        return false; // the time entry has shown what is wrong and holds the focus
-    }
-    entry.fields = {
+    QVector<TRecordField> fields = {
         {QStringLiteral("KENTO"), ui->memKENTO->toPlainText()},
         {QStringLiteral("MEMBER"), ui->memMEMBER->toPlainText()},
         {QStringLiteral("RECTANTO"), ui->edtRECTANTO->text()},
     };
-    return SaveRecord(this, TRecordTable::Review, FKNO, FRNO, entry);
+    return SaveRecord(this, TRecordTable::Review, FKNO, FRNO, ui->dtpDATE->date(), ui->dtpTIME, fields);
 }
 
 void TFrmInpRecord::bbtnCloseClick()

@@ -1,12 +1,13 @@
 #include "RecordCommon.h"
 
 #include "CommonU.h"
-#include "RecordStore.h"
-#include "WriteRefusals.h"
+#include "DbError.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "RecordStore.h"
 #include "UntDM.h"
+#include "WriteRefusals.h"
 #include "ShadoLbl.h"
 #include "WakuLabel.h"
 #include "plDateEdit.h"
@@ -114,8 +115,16 @@ bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &rec
     return true;
 }
 
-bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const TRecordEntry &entry)
+bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QDate &day, TplDateEdit *time,
+                const QVector<TRecordField> &fields)
 {
+    TRecordEntry entry;
+    try {
+        entry.DTM = RecordDtmText(day, time);
+    } catch (const SilentAbort &) {
+        return false; // the time entry has shown what is wrong and holds the focus
+    }
+    entry.fields = fields;
     int stored = RNO;
     const bool saved = ErrorGuard::run(parent, &dmMAIN->ADOCPOST, [&] {
         if (RNO == 0)

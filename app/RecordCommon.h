@@ -45,10 +45,12 @@ QString RecordDtmText(const QDate &day, TplDateEdit *time);
 // themselves belong to it); false when the user answers No.
 bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &recordCase);
 
-// Stores an entry window's record: a new one (RNO 0) under the next number of the case,
-// which RNO then holds, or a change of record RNO while it is still live. False after a
-// failure or refusal, which was reported; a new record then stays new.
-bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const TRecordEntry &entry);
+// Stores an entry window's record of day at the time entry's time with its other fields:
+// a new one (RNO 0) under the next number of the case, which RNO then holds, or a change
+// of record RNO while it is still live. False after a failure or refusal, which was
+// reported (a new record then stays new), or when the time entry showed its fault.
+bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QDate &day, TplDateEdit *time,
+                const QVector<TRecordField> &fields);
 
 // Deletes record RNO of the case logically after the checks and the question; rowDeleted
 // tells whether the selected row is deleted already. True when the delete ran, whether it
