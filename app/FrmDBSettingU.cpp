@@ -14,6 +14,8 @@ TFrmDBSetting::TFrmDBSetting(QWidget *parent) : QDialog(parent), ui(new Ui::TFrm
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     new EnterMovesFocus(this);
+    setInputMethodOff(ui->edtSource);
+    setInputMethodOff(ui->edtPass);
     new FocusColour(ui->edtSource, QColor(0xB3, 0xFB, 0xFD));
     new FocusColour(ui->edtPass, QColor(0xB3, 0xFB, 0xFD));
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmDBSetting::Button1Click);

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "UiHelpers.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 
@@ -48,7 +49,7 @@ TFrmInpRecord::TFrmInpRecord(QWidget *parent)
     }
     addBottomButton(ui->bbtnUpdate);
 
-    ui->dtpDATE->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->dtpDATE);
     ui->dtpTIME->setEditStyle(TplDateEdit::desHourMinute);
     ui->dtpTIME->setCanEmpty(true);
     ui->dtpTIME->setEnterNext(true);

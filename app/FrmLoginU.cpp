@@ -52,6 +52,8 @@ TFrmLogin::TFrmLogin(QWidget *parent)
         band->highlight()->setVisible(false);
     }
     new EnterMovesFocus(this);
+    setInputMethodOff(ui->edtUser);
+    setInputMethodOff(ui->edtPass);
     new FocusColour(ui->edtUser, QColor(0xB3, 0xFB, 0xFD));
     new FocusColour(ui->edtPass, QColor(0xB3, 0xFB, 0xFD));
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmLogin::Button1Click);

@@ -55,7 +55,6 @@ const ListColumn kColumns[] = {
     {u"拘束終了日", u"ENDDTM_D", Qt::AlignLeft, 120},
     {u"備考", u"BIKO", Qt::AlignLeft, 0},
 };
-constexpr int kFixedColumnsWidth = 1160;
 
 const QColor kDeletedColour(0xD4, 0xD4, 0xD4);
 const QColor kEndedColour(0xBF, 0xDF, 0xFF);
@@ -121,6 +120,8 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmMain::dbgMeiTitleClick);
     connect(ui->dbgMei, &QAbstractItemView::doubleClicked, this, &TFrmMain::bbtnUpdateClick);
     ui->pnlMain->installEventFilter(this);
+    ui->dbgMei->viewport()->installEventFilter(this);
+    ui->dbgMei->setRowIndicator(true);
 
     connect(ui->bbtnInput, &QPushButton::clicked, this, &TFrmMain::bbtnInputClick);
     connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmMain::bbtnUpdateClick);
@@ -258,15 +259,21 @@ void TFrmMain::ApplyColumnWidths()
     if (!dscMei)
         return;
     const int last = int(std::size(kColumns)) - 1;
-    for (int i = 0; i < last; ++i)
+    int others = 0;
+    for (int i = 0; i < last; ++i) {
         ui->dbgMei->setColumnWidth(i, kColumns[i].width);
-    const int rest = ui->pnlMain->width() - kFixedColumnsWidth;
+        others += ui->dbgMei->columnWidth(i);
+    }
+    // What the cells' area leaves beside the real widths of the other columns, so that a
+    // wide enough list needs no horizontal scroll bar.
+    const int rest = ui->dbgMei->viewport()->width() - others;
     ui->dbgMei->setColumnWidth(last, rest < 80 ? 100 : rest);
 }
 
 bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->pnlMain && event->type() == QEvent::Resize)
+    // The cells' area also changes when the vertical scroll bar comes or goes.
+    if ((watched == ui->pnlMain || watched == ui->dbgMei->viewport()) && event->type() == QEvent::Resize)
         ApplyColumnWidths();
     return TFrmOBase::eventFilter(watched, event);
 }

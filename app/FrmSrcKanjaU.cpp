@@ -4,6 +4,7 @@
 #include "FrmOBaseU.h"
 #include "JapaneseEra.h"
 #include "RecordSetModel.h"
+#include "SearchText.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -15,11 +16,6 @@
 TFrmSrcKanja *FrmSrcKanja = nullptr;
 
 namespace {
-
-QString likePattern(const QString &text)
-{
-    return u'%' + text + u'%';
-}
 
 QString sexText(const DbField &value)
 {
@@ -57,19 +53,19 @@ void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
 
     const QString kana = trimBlanks(search.kana);
     if (!kana.isEmpty()) {
-        query.add(QStringLiteral(" AND \"KANA\" LIKE :KANA"));
-        query.setText(QStringLiteral("KANA"), likePattern(kana));
+        query.add(QStringLiteral(" AND normalize(\"KANA\", NFKC) LIKE :KANA"));
+        query.setText(QStringLiteral("KANA"), likeContainsKana(kana));
     }
     const QString address = trimBlanks(search.address);
     if (!address.isEmpty()) {
         query.add(QStringLiteral(" AND \"ADR1\" LIKE :ADR"));
-        query.setText(QStringLiteral("ADR"), likePattern(address));
+        query.setText(QStringLiteral("ADR"), likeContains(address));
     }
     const QString telephone = trimBlanks(search.telephone);
     if (!telephone.isEmpty()) {
         query.add(QStringLiteral(" AND ((\"KEITAI\" LIKE :TEL)"));
         query.add(QStringLiteral("  OR (\"TEL\" LIKE :TEL))"));
-        query.setText(QStringLiteral("TEL"), likePattern(telephone));
+        query.setText(QStringLiteral("TEL"), likeContains(telephone));
     }
     if (search.useBirth) {
         query.add(QStringLiteral(" AND \"BIRTH\" = :BIRTH"));
@@ -94,7 +90,7 @@ TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
 
     // The input method cannot be switched to a kana mode from here; the telephone field
     // takes none at all.
-    ui->edtTel->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->edtTel);
 
     auto *sex = new QButtonGroup(this);
     sex->addButton(ui->rbAll, 0);

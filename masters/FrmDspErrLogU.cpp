@@ -5,6 +5,7 @@
 #include "Cp932.h"
 #include "FileDialog.h"
 
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -14,7 +15,7 @@ TFrmDspErrLog::TFrmDspErrLog(QWidget *parent) : QDialog(parent), ui(new Ui::TFrm
     setWindowTitle(AppTitle);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui->bbtnLogSave, &QPushButton::clicked, this, &TFrmDspErrLog::bbtnLogSaveClick);
-    connect(ui->bbtnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->bbtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFrmDspErrLog::~TFrmDspErrLog() = default;
@@ -32,12 +33,17 @@ void TFrmDspErrLog::ShowLog()
 }
 
 // Esc works as the save button, then the window closes; without that button it does nothing.
-void TFrmDspErrLog::reject()
+// " 閉じる" and the title bar's close box just close.
+void TFrmDspErrLog::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
     if (!ui->bbtnLogSave->isVisible())
         return;
     bbtnLogSaveClick();
-    QDialog::reject();
+    reject();
 }
 
 void TFrmDspErrLog::bbtnLogSaveClick()

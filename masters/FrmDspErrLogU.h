@@ -9,7 +9,7 @@ class TFrmDspErrLog;
 }
 
 // The rejected rows of an import, one line each, editable and savable as a text file.
-// Esc saves, as the save button does, and then closes.
+// Esc saves, as the save button does, and then closes; " 閉じる" only closes.
 class TFrmDspErrLog : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +21,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void reject() override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ShowLog();

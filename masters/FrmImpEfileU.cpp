@@ -14,7 +14,6 @@
 #include "UiHelpers.h"
 #include "UntDM.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QShowEvent>
@@ -158,7 +157,8 @@ void TFrmImpEfile::InitQueries()
 {
     for (DbQuery *q : {&ADOQ, &ADOQR, &ADOQC, &ADOQDEL, &ADOQINS, &ADOQUPD})
         q->clear();
-    ADOQC.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_IDTOSNO\" WHERE \"ID\" = :ID"));
+    // A data identification number listed twice maps to its lowest patient number.
+    ADOQC.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_IDTOSNO\" WHERE \"ID\" = :ID ORDER BY \"SNO\""));
     ADOQR.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_JSANTEIRD\""));
     ADOQR.add(QStringLiteral(" WHERE \"RDCD\" = :RDCD"));
     ADOQDEL.add(QStringLiteral("DELETE FROM \"OVO2\".\"D_SANTEI\" WHERE \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
@@ -317,17 +317,16 @@ void TFrmImpEfile::ImportLines(const QString &path)
     ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"D_SANTEI\""));
     ADOQ.add(QStringLiteral(" WHERE \"ID\" = :ID AND \"DTE\" = TO_TIMESTAMP(:DTE,'YYYYMMDD')"));
 
+    BusyProgress progress(ui->pgbSts);
     ui->lblMsg->setText(QStringLiteral("Ｅファイル読込中"));
-    QCoreApplication::processEvents();
+    progress.keepPainting();
     const QStringList lines = readLines(path);
-    ui->pgbSts->setMaximum(int(lines.size()));
-    ui->pgbSts->setValue(0);
-    ui->pgbSts->show();
+    progress.start(int(lines.size()));
 
     const qint64 addend = static_cast<qint64>(ui->nedtAdd->value()); // fraction cut off
     QStringList fields;
     for (int i = 0; i < lines.size(); ++i) {
-        ui->pgbSts->setValue(ui->pgbSts->value() + 1);
+        progress.setPosition(ui->pgbSts->value() + 1);
         const QString &line = lines.at(i);
         if (trimBlanks(line).isEmpty())
             continue;
@@ -370,7 +369,7 @@ void TFrmImpEfile::ImportLines(const QString &path)
         write->setInteger(QStringLiteral("JKBN"), jkbn);
         write->setText(QStringLiteral("BYOCD"), ward);
         write->execSQL();
-        ui->pgbSts->setValue(i);
+        progress.setPosition(i);
     }
 }
 

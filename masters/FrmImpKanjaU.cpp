@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QScopeGuard>
 #include <optional>
 
 namespace {
@@ -190,12 +191,18 @@ void TFrmImpKanja::ImportPatients()
     FstrlLog = rows.log;
 
     cursor.reset();
-    // The wait cursor lives inside the write, so that it is gone when a failure is shown.
+    // The wait cursor and the progress live inside the write, so that they are gone when a
+    // failure is shown. Writing a large file takes a while: the window keeps painting and
+    // takes no input meanwhile.
     const bool written = ErrorGuard::run(
         this, &dmMAIN->ADOCPOST,
         [&] {
             CursorGuard writing;
-            WritePatientRows(dmMAIN->ADOCPOST, rows.accepted, ui->cbUpd->isChecked(), LoginUserID);
+            const auto hideBar = qScopeGuard([this] { ui->pgbSts->hide(); });
+            BusyProgress progress(ui->pgbSts);
+            progress.start(int(rows.accepted.size()));
+            WritePatientRows(dmMAIN->ADOCPOST, rows.accepted, ui->cbUpd->isChecked(), LoginUserID,
+                             [&progress](int done) { progress.setPosition(done); });
         },
         {kCaption, QStringLiteral("更新に失敗しました。")});
     if (!written)

@@ -11,6 +11,7 @@
 #include "KanjaMaster.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
+#include "UiHelpers.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 
@@ -106,7 +107,7 @@ TFrmMntKanja::TFrmMntKanja(QWidget *parent)
     for (QWidget *w : {static_cast<QWidget *>(ui->edtPost), static_cast<QWidget *>(ui->edtTEL),
                        static_cast<QWidget *>(ui->edtFAX), static_cast<QWidget *>(ui->edtKeitai),
                        static_cast<QWidget *>(ui->edtEMail)})
-        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+        setInputMethodOff(w);
     ui->shpSts->setVisible(false);
 
     // The kana is built from the readings that the input method converts in the name field.

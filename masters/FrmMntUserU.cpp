@@ -57,10 +57,11 @@ TFrmMntUser::TFrmMntUser(QWidget *parent)
     rgrpRank->addButton(ui->rbRank0, 0);
     rgrpRank->addButton(ui->rbRank1, 1);
     rgrpRank->addButton(ui->rbRank2, 2);
-    ui->edtID->setAttribute(Qt::WA_InputMethodEnabled, false);
-    ui->edtPass->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->edtID);
+    setInputMethodOff(ui->edtPass);
 
     ui->dbgMei->setRecordSetModel(dscMei);
+    ui->dbgMei->setFixedColor(TDBGridEx::SkyBlue);
     ui->dbgMei->setOnDrawColumnCell([this](int row, int column, bool selected, TDBGridEx::CellStyle &style) {
         dbgMeiDrawColumnCell(row, column, selected, style);
     });
@@ -239,13 +240,19 @@ void TFrmMntUser::bbtnInsertClick()
     if (!CheckInput() || !IsChanged())
         return;
     const QString userID = trimBlanks(ui->edtID->text());
+    const QString shownBefore = dscMei->currentRow() >= 0
+        ? dscMei->currentField(QStringLiteral("USERID")).asString() : QString();
+    const bool saved = SaveUser();
     // The rank rules and the menus go by the session's rank: it follows a change of one's own.
-    if (SaveUser() && userID == LoginUserID)
+    if (saved && userID == LoginUserID)
         LoginUserRank = rgrpRank->checkedId();
-    // The list is read again and put on the saved user; the fields keep what was typed.
+    // The list is read again and put on the saved user; the fields keep what was typed. A
+    // new ID that could not be saved is in no row: the list stays where it was.
+    const bool listed = saved || FindCurrentUser(userID);
+    ADOQ.close();
     FScrollDetached = true;
     OpenUserList();
-    MoveToUser(userID);
+    MoveToUser(listed ? userID : shownBefore);
     FScrollDetached = false;
     ui->edtID->setFocus();
 }

@@ -94,7 +94,7 @@ TFrmOutCsvJData::TFrmOutCsvJData(QWidget *parent)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束情報CSV出力"));
-    ui->edtBYOCD->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->edtBYOCD);
     ui->edtBYOCD->installEventFilter(this);
 
     auto *bbtnExec = new QPushButton(QStringLiteral("実　行"));

@@ -53,6 +53,8 @@ TFrmReKanja::TFrmReKanja(QWidget *parent)
     ui->dbgMei->installEventFilter(this);
     connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmReKanja::dbgMeiTitleClick);
     connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmReKanja::ADOQMeiAfterScroll);
+    new EnterPresses(ui->nedtID, ui->bbtnFilter);
+    ui->dbgMei->setFixedColor(TDBGridEx::SkyBlue);
     connect(ui->bbtnFilter, &QPushButton::clicked, this, &TFrmReKanja::bbtnFilterClick);
 }
 
@@ -231,4 +233,6 @@ void TFrmReKanja::pnlMainResize()
     for (double share : kColumnShares)
         ui->dbgMei->setColumnWidth(column++, int(w * share));
     ui->dbgMei->setColumnWidth(column, int(w * kColumnShares[0]));
+    // The stamp is shown whole, however narrow the window.
+    ui->dbgMei->widenToFit(5, QStringLiteral("0000/00/00 00:00:00"));
 }

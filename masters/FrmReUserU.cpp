@@ -27,7 +27,7 @@ TFrmReUser::TFrmReUser(QWidget *parent)
     slblTitle()->setText(QStringLiteral("ユーザーメンテナンス履歴"));
     resize(1016, 478);
     setMinimumSize(600, 400);
-    ui->edtID->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->edtID);
     ui->lblSts->setVisible(false);
 
     ui->dbgMei->setRecordSetModel(dscMei);
@@ -37,6 +37,8 @@ TFrmReUser::TFrmReUser(QWidget *parent)
     ui->dbgMei->installEventFilter(this);
     // The rows stay sorted by user ID: the titles take no clicks.
     connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmReUser::ADOQMeiAfterScroll);
+    new EnterPresses(ui->edtID, ui->bbtnFilter);
+    ui->dbgMei->setFixedColor(TDBGridEx::SkyBlue);
     connect(ui->bbtnFilter, &QPushButton::clicked, this, &TFrmReUser::bbtnFilterClick);
 }
 
@@ -177,4 +179,7 @@ void TFrmReUser::pnlMainResize()
     int column = 0;
     for (double share : kColumnShares)
         ui->dbgMei->setColumnWidth(column++, int(w * share));
+    // The stamps are shown whole, however narrow the window.
+    for (int stamp : {7, 9})
+        ui->dbgMei->widenToFit(stamp, QStringLiteral("0000/00/00 00:00:00"));
 }

@@ -66,7 +66,9 @@ QString checkRow(const QStringList &fields, int row, const TPatientMapping &mapp
     };
 
     const QString id = value(TPatientField::ID);
-    if (!TextToInteger(id, patient.ID))
+    // 0 stands for an unmapped fee-day patient and the maintenance window opens no number
+    // below 1: such numbers are refused like any other that is no patient number.
+    if (!TextToInteger(id, patient.ID) || patient.ID <= 0)
         return quoted(u"件目の患者番号が数値ではありません。（", id);
     if (column(TPatientField::KANA) > 0) {
         patient.KANA = value(TPatientField::KANA);
@@ -120,7 +122,7 @@ TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPati
 }
 
 void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &rows, bool overwrite,
-                      const QString &userID)
+                      const QString &userID, const std::function<void(int done)> &progress)
 {
     DbQuery lookup(connection);
     lookup.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
@@ -128,7 +130,10 @@ void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &ro
     lookup.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
 
     TransactionScope transaction(connection);
+    int done = 0;
     for (const TKanjaVersion &patient : rows) {
+        if (progress)
+            progress(done++);
         // The patient's lock, held to the end, keeps another PC from saving the patient
         // between the comparison and the new version.
         const int current = PatientStore::LockCurrent(connection, patient.ID);
@@ -140,5 +145,7 @@ void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &ro
         }
         PatientStore::SaveVersion(connection, patient, current, userID);
     }
+    if (progress)
+        progress(done);
     transaction.commit();
 }

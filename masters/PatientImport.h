@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <functional>
 
 class DbConnection;
 
@@ -31,6 +32,7 @@ TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPati
 // under its patient's lock: a new patient, or one with
 // only retired or deleted rows, gets a new current row; an existing patient is changed
 // only when overwrite is set and a kept value differs, by retiring the current row and
-// adding the new version. Throws DbError.
+// adding the new version. progress is told how many rows are done after each one.
+// Throws DbError.
 void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &rows, bool overwrite,
-                      const QString &userID);
+                      const QString &userID, const std::function<void(int done)> &progress = {});

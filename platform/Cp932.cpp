@@ -1,6 +1,8 @@
 #include "Cp932.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <optional>
 #include <memory>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -91,6 +93,24 @@ QString decode(const QByteArray &bytes)
     return out;
 }
 
+namespace {
+
+// Text that is valid UTF-8 and holds multi-byte sequences: CP932 text with kanji or kana
+// almost never is, while plain ASCII reads the same either way.
+std::optional<QString> multiByteUtf8(const QByteArray &bytes)
+{
+    const bool multiByte = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) != 0; });
+    if (!multiByte)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 QString decodeFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -102,6 +122,8 @@ QString decodeFile(const QByteArray &bytes)
             text.remove(0, 1);
         return text;
     }
+    if (std::optional<QString> utf8 = multiByteUtf8(bytes))
+        return *utf8;
     return decode(bytes);
 }
 

@@ -11,7 +11,8 @@ namespace Cp932 {
 QByteArray encode(const QString &text);
 // Undecodable bytes become U+FFFD.
 QString decode(const QByteArray &bytes);
-// A file's text: a byte order mark selects UTF-8 or UTF-16, otherwise CP932.
+// A file's text: a byte order mark selects UTF-8 or UTF-16; without one, text that is valid
+// UTF-8 with multi-byte sequences is read as UTF-8, anything else as CP932.
 QString decodeFile(const QByteArray &bytes);
 
 int byteLength(const QString &text);

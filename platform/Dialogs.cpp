@@ -28,13 +28,16 @@ QMessageBox::Icon toQt(Icon icon)
 }
 
 // Shows one box (or answers it from the script); true when Yes or OK was chosen.
+// A box without a heading of its own shows the application title, not the program's file
+// name that the desktop would put there.
 bool show(QWidget *parent, const QString &caption, const QString &text, Icon icon, bool yesNo)
 {
-    Shown s{caption, text, icon, yesNo ? QStringList{kYes, kNo} : QStringList{kOk}};
+    const QString heading = caption.isEmpty() ? g_title : caption;
+    Shown s{heading, text, icon, yesNo ? QStringList{kYes, kNo} : QStringList{kOk}};
     if (g_script)
         return g_script->record(s);
 
-    QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton,
+    QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     QPushButton *first = nullptr;

@@ -1,9 +1,14 @@
 #include "UiHelpers.h"
 
+#include "HalfWidth.h"
+
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
@@ -18,6 +23,119 @@ CursorGuard::CursorGuard()
 CursorGuard::~CursorGuard()
 {
     QApplication::restoreOverrideCursor();
+}
+
+BusyProgress::BusyProgress(QProgressBar *bar) : m_bar(bar)
+{
+    qApp->installEventFilter(this);
+}
+
+BusyProgress::~BusyProgress()
+{
+    qApp->removeEventFilter(this);
+}
+
+void BusyProgress::keepPainting()
+{
+    QCoreApplication::processEvents();
+}
+
+void BusyProgress::start(int maximum)
+{
+    m_percent = -1;
+    if (m_bar) {
+        m_bar->setRange(0, maximum);
+        m_bar->setValue(0);
+        m_bar->show();
+    }
+    setPosition(0);
+}
+
+void BusyProgress::setPosition(int value)
+{
+    if (!m_bar)
+        return;
+    m_bar->setValue(value);
+    const int maximum = m_bar->maximum();
+    const int percent = maximum > 0 ? int(qint64(m_bar->value()) * 100 / maximum) : 100;
+    if (percent == m_percent)
+        return;
+    m_percent = percent;
+    keepPainting();
+}
+
+bool BusyProgress::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+    case QEvent::Close:
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Hands an input method's commit on in its half-width form, composition and all.
+class HalfWidthCommit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::InputMethod)
+            return false;
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        const QString folded = toHalfWidth(input->commitString());
+        if (folded == input->commitString())
+            return false;
+        QInputMethodEvent halfWidth(input->preeditString(), input->attributes());
+        halfWidth.setCommitString(folded, input->replacementStart(), input->replacementLength());
+        QCoreApplication::sendEvent(watched, &halfWidth);
+        return true;
+    }
+};
+
+} // namespace
+
+void setInputMethodOff(QWidget *field)
+{
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    field->installEventFilter(new HalfWidthCommit(field));
+}
+
+// Installed on the application after the window's EnterMovesFocus, so it sees Enter first.
+EnterPresses::EnterPresses(QWidget *field, QAbstractButton *button)
+    : QObject(field), m_field(field), m_button(button)
+{
+    qApp->installEventFilter(this);
+}
+
+bool EnterPresses::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || watched != m_field || !m_button)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    m_button->click();
+    return true;
 }
 
 EnterMovesFocus::EnterMovesFocus(QWidget *window) : QObject(window), m_window(window)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
+class QProgressBar;
 class QWidget;
 
 // Shows the wait cursor for the life of the object.
@@ -13,6 +15,31 @@ public:
     ~CursorGuard();
     CursorGuard(const CursorGuard &) = delete;
     CursorGuard &operator=(const CursorGuard &) = delete;
+};
+
+// For a long task on the GUI thread: every window keeps painting and the task's progress
+// bar moves, while the user's keys, mouse and window closing are swallowed until the task
+// ends, so that nothing the user does acts in the middle of it or after it.
+class BusyProgress : public QObject {
+public:
+    explicit BusyProgress(QProgressBar *bar);
+    ~BusyProgress() override;
+    BusyProgress(const BusyProgress &) = delete;
+    BusyProgress &operator=(const BusyProgress &) = delete;
+
+    // Runs what is pending now (painting, timers); input stays swallowed.
+    void keepPainting();
+    // Shows the bar at 0 of maximum.
+    void start(int maximum);
+    // Moves the bar; the windows are painted again whenever its percentage changes.
+    void setPosition(int value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QProgressBar> m_bar;
+    int m_percent = -1;
 };
 
 // Enter in a control of the window moves the focus to the next control in tab order and
@@ -29,6 +56,20 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QList<QPointer<QWidget>> m_keepers;
+};
+
+// Enter in field presses button (a filter field, say, and its search button) instead of
+// moving the focus on.
+class EnterPresses : public QObject {
+public:
+    EnterPresses(QWidget *field, QAbstractButton *button);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_field;
+    QPointer<QAbstractButton> m_button;
 };
 
 // Esc in any control of the window closes it, as its close button would, before the
@@ -55,6 +96,11 @@ protected:
 private:
     QColor m_focused;
 };
+
+// A field that takes no input method (numbers, telephone, postcode, IDs). Where an input
+// method composes all the same (Linux input methods can, whatever the field asks), what it
+// commits reaches the field in its half-width form (toHalfWidth): "１００１" arrives as 1001.
+void setInputMethodOff(QWidget *field);
 
 // Places a top-level window in the middle of the screen's available area.
 void centreOnScreen(QWidget *window);

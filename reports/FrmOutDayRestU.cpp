@@ -2,12 +2,12 @@
 #include "ui_FrmOutDayRestU.h"
 
 #include "CommonU.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
 #include "ReportFrame.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
 
 #include <QButtonGroup>
 #include <QShowEvent>
@@ -68,7 +68,7 @@ TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
     rgpKbn->addButton(ui->rbKbn0, KbnReview);
     rgpKbn->addButton(ui->rbKbn1, KbnProgress);
     ui->rbKbn1->setChecked(true);
-    ui->dtpDTE->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->dtpDTE);
     addBottomButton(ui->bbtnCsv);
     addBottomButton(ui->bbtnPrint);
     setFixedSize(425, qMax(364, sizeHint().height()));

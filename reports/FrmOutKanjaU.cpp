@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "JapaneseEra.h"
 #include "ReportFrame.h"
+#include "SearchText.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -34,11 +35,6 @@ QString SexText(int sex)
     case 1: return QStringLiteral("女性");
     default: return QString();
     }
-}
-
-QString Contains(const QString &text)
-{
-    return u'%' + text + u'%';
 }
 
 } // namespace
@@ -71,7 +67,7 @@ TFrmOutKanja::TFrmOutKanja(QWidget *parent)
     ui->edtPost->setMaxLength(10);
     ui->edtTEL->setMaxLength(20);
     for (QLineEdit *edit : {ui->edtPost, ui->edtTEL})
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        setInputMethodOff(edit);
     rdgNarabi->addButton(ui->rbNarabi0, ById);
     rdgNarabi->addButton(ui->rbNarabi1, ByKana);
     rdgNarabi->addButton(ui->rbNarabi2, ByAddress);
@@ -158,25 +154,25 @@ void TFrmOutKanja::LoadPatients()
     // Typed texts match anywhere; they reach the server as bound patterns.
     const QString kana = trimBlanks(ui->edtName->text());
     if (!kana.isEmpty()) {
-        ADOQ.add(QStringLiteral(R"( AND "KANA" LIKE :KANA)"));
-        ADOQ.setText(QStringLiteral("KANA"), Contains(kana));
+        ADOQ.add(QStringLiteral(R"( AND normalize("KANA", NFKC) LIKE :KANA)"));
+        ADOQ.setText(QStringLiteral("KANA"), likeContainsKana(kana));
     }
     const QString address = trimBlanks(ui->edtAdr->text());
     if (!address.isEmpty()) {
         ADOQ.add(QStringLiteral(R"( AND (COALESCE("ADR1",'') || COALESCE("ADR2",'')) LIKE :ADR)"));
-        ADOQ.setText(QStringLiteral("ADR"), Contains(address));
+        ADOQ.setText(QStringLiteral("ADR"), likeContains(address));
     }
     const QString post = trimBlanks(ui->edtPost->text());
     if (!post.isEmpty()) {
         ADOQ.add(QStringLiteral(R"( AND "POSTCD" LIKE :POSTCD)"));
-        ADOQ.setText(QStringLiteral("POSTCD"), Contains(post));
+        ADOQ.setText(QStringLiteral("POSTCD"), likeContains(post));
     }
     const QString tel = trimBlanks(ui->edtTEL->text());
     if (!tel.isEmpty()) {
         ADOQ.add(QStringLiteral(R"( AND (("TEL" LIKE :TEL1))"));
         ADOQ.add(QStringLiteral(R"(  OR ("KEITAI" LIKE :TEL2)))"));
-        ADOQ.setText(QStringLiteral("TEL1"), Contains(tel));
-        ADOQ.setText(QStringLiteral("TEL2"), Contains(tel));
+        ADOQ.setText(QStringLiteral("TEL1"), likeContains(tel));
+        ADOQ.setText(QStringLiteral("TEL2"), likeContains(tel));
     }
     switch (rdgNarabi->checkedId()) {
     case ByKana: ADOQ.add(QStringLiteral(R"( ORDER BY "KANA","ID")")); break;

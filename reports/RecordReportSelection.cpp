@@ -7,6 +7,7 @@
 #include "FrmSrcKanjaU.h"
 #include "NumberEdit.h"
 #include "ShadoLbl.h"
+#include "UiHelpers.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -47,7 +48,7 @@ void SetUpControls(const Controls &c, std::initializer_list<TShadowLabel *> cell
     c.nedtID->setMax(999999999);
     c.nedtID->setZeroVisible(false);
     for (QDateEdit *picker : {c.dtpFr, c.dtpTo}) {
-        picker->setAttribute(Qt::WA_InputMethodEnabled, false);
+        setInputMethodOff(picker);
         picker->setDate(QDate::currentDate());
     }
 }

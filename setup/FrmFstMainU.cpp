@@ -49,7 +49,7 @@ TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
     setColours(ui->pnlMain, QColor(0xFF, 0xFB, 0xF0));
     setColours(ui->lblMsg, Qt::white);
     setColours(ui->pnlBottom, QColor(0xDD, 0xFF, 0xDD));
-    ui->edtOdbc->setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodOff(ui->edtOdbc);
 
     connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmFstMain::bbtnUpdateClick);
     connect(ui->bbtnClose, &QPushButton::clicked, this, &TFrmFstMain::bbtnCloseClick);

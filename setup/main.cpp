@@ -1,4 +1,5 @@
 #include "DbConnection.h"
+#include "Dialogs.h"
 #include "FrmFstMainU.h"
 #include "KovoApplication.h"
 
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     KovoApplication app(argc, argv);
     app.installJapaneseEnvironment();
+    Dialogs::setApplicationTitle(QStringLiteral("Kovo"));
     DbConnection ADOCPOST;
     TFrmFstMain window(ADOCPOST);
     window.show();

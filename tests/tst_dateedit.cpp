@@ -483,9 +483,9 @@ void TstDateEdit::keysInTheFields()
     QTest::keyClick(w.edit->yearEdit(), Qt::Key_Backspace);
     QCOMPARE(w.edit->yearEdit()->text(), QString("202"));
 
-    // Composed text: only ASCII digits get in.
+    // Composed text: digits get in, full-width ones in their ASCII form; the rest is dropped.
     QInputMethodEvent composed;
-    composed.setCommitString(QStringLiteral("１あ4"));
+    composed.setCommitString(QStringLiteral("あ４"));
     QApplication::sendEvent(w.edit->yearEdit(), &composed);
     QCOMPARE(w.edit->yearEdit()->text(), QString("2024"));
 

@@ -404,6 +404,7 @@ void TstEfile::fileTextEncodings_data()
     QTest::newRow("CP932, LF, no break at the end") << Cp932::encode(l1 + "\n" + l2);
     QTest::newRow("CP932, lone CR") << Cp932::encode(l1 + "\r" + l2 + "\r");
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + (l1 + "\r\n" + l2).toUtf8();
+    QTest::newRow("UTF-8 without BOM") << (l1 + "\r\n" + l2 + "\r\n").toUtf8();
 }
 
 void TstEfile::fileTextEncodings()
@@ -418,7 +419,8 @@ void TstEfile::patientNumberMapping_data()
 {
     QTest::addColumn<int>("customerType"); // -1: no row
     QTest::addColumn<QStringList>("rows");
-    // Data identification numbers 1000123 (mapped to 77), 1000124 (not in the table).
+    // Data identification numbers 1000123 (mapped to 90 and 77: the lowest wins), 1000124
+    // (not in the table).
     QTest::newRow("mapping on") << 2 << QStringList{"0 20240311 0 3", "77 20240310 0 3"};
     QTest::newRow("another customer type") << 1 << QStringList{"123 20240310 0 3", "124 20240311 0 3"};
     QTest::newRow("no row") << -1 << QStringList{"123 20240310 0 3", "124 20240311 0 3"};
@@ -429,7 +431,7 @@ void TstEfile::patientNumberMapping()
     QFETCH(int, customerType);
     QFETCH(QStringList, rows);
     exec(db(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_IDTOSNO\" (\"ID\" bigint, \"SNO\" bigint)"));
-    exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_IDTOSNO\" VALUES (1000123, 77), (5, 6)"));
+    exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_IDTOSNO\" VALUES (1000123, 90), (1000123, 77), (5, 6)"));
     if (customerType >= 0)
         exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, %1)").arg(customerType));
     runImport(writeFile({fee(1000123, OrdinaryCode, QStringLiteral("20240310")),

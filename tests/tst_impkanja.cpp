@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +133,10 @@ private slots:
     void importWritesVersions();
     void rejectedRowsShowTheErrorList_data();
     void rejectedRowsShowTheErrorList();
+    void errorListButtons_data();
+    void errorListButtons();
+    void utf8FileWithoutMark();
+    void importTakesNoInput();
     void failedWriteRollsBackAndKeepsSettings();
     void shortRowStopsBeforeWriting();
     void settingsRestoredOnReopen();
@@ -232,6 +237,10 @@ void TstImpKanja::checkRows_data()
     QTest::newRow("hexadecimal number as the standard conversion reads it")
         << QStringList{"$1F,カナ,名,0,2000/01/02"} << false << QList<int>()
         << QStringList{"31|カナ|名|0|2000-01-02||||||||"} << QStringList();
+    QTest::newRow("patient numbers 0 and below refused")
+        << QStringList{"0,カナ,名,0,2000/01/02", "-5,カナ,名,0,2000/01/02", "7,カナ,名,0,2000/01/02"} << false
+        << QList<int>() << QStringList{"7|カナ|名|0|2000-01-02||||||||"}
+        << QStringList{"1件目の患者番号が数値ではありません。（0）", "2件目の患者番号が数値ではありません。（-5）"};
     QTest::newRow("sex other than 0 or 1")
         << QStringList{"1,カナ,名,2,2000/01/02"} << false << QList<int>() << QStringList()
         << QStringList{"1件目の性別が0又は1ではありません。（2）"};
@@ -571,6 +580,96 @@ void TstImpKanja::rejectedRowsShowTheErrorList()
     QString stored;
     QVERIFY(ReadIniString(QStringLiteral("IMPKANJA"), QStringLiteral("KANJAFILE"), stored));
     QCOMPARE(stored, file);
+}
+
+void TstImpKanja::errorListButtons_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("閉じる only closes") << "close button" << false;
+    QTest::newRow("the title bar's close box only closes") << "close box" << false;
+    QTest::newRow("Esc saves, then closes") << "Esc" << true;
+}
+
+void TstImpKanja::errorListButtons()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, saves);
+    TFrmDspErrLog errors;
+    errors.set_SAVEFLG(true);
+    errors.set_ERRLOG({QStringLiteral("1件目の性別が0又は1ではありません。（2）")});
+    showActive(errors);
+    TFileDialog::Script dialogs; // cancels the save dialog
+    if (how == QStringLiteral("close button")) {
+        auto *close = child<QPushButton>(&errors, "bbtnClose");
+        QCOMPARE(close->text(), QStringLiteral(" 閉じる"));
+        close->click();
+    } else if (how == QStringLiteral("close box")) {
+        errors.close();
+    } else {
+        QTest::keyClick(child<QPlainTextEdit>(&errors, "memErrLog"), Qt::Key_Escape);
+    }
+    QVERIFY(!errors.isVisible());
+    QCOMPARE(errors.result(), int(QDialog::Rejected));
+    QCOMPARE(dialogs.shown().size(), saves ? 1 : 0);
+}
+
+// A file from another system in UTF-8 without a byte order mark: names arrive as written.
+void TstImpKanja::utf8FileWithoutMark()
+{
+    const QString file = m_dir.filePath(QStringLiteral("utf8.csv"));
+    writeFile(file, QStringLiteral("番号,かな,氏名,性別,生年月日\r\n1,ﾔﾏﾀﾞ ﾀﾛｳ,山田 太郎,0,2000/01/02\r\n").toUtf8());
+    TFrmImpKanja w;
+    showActive(w);
+    fillPath(&w, file);
+    QCOMPARE(list(&w, 3)->itemText(3), QStringLiteral("氏名"));
+    mapBasic(&w);
+    child<QCheckBox>(&w, "cbHead")->setChecked(true);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnUpdate")->click();
+    QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+    DbQuery q(m_dm->ADOCPOST);
+    q.add(QStringLiteral(R"(SELECT "KANA", "NAME" FROM "OVO2"."M_KANJA" WHERE "ID" = 1)"));
+    q.open();
+    QCOMPARE(q.field(QStringLiteral("KANA")).asString(), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
+    QCOMPARE(q.field(QStringLiteral("NAME")).asString(), QStringLiteral("山田 太郎"));
+}
+
+// While the rows are written the window shows their progress and keeps painting, but what
+// the user does meanwhile (a key, closing the window) is dropped, not run afterwards.
+void TstImpKanja::importTakesNoInput()
+{
+    QString text;
+    for (int id = 1; id <= 30; ++id)
+        text += QStringLiteral("%1,カナ,名,0,2000/01/02\r\n").arg(id);
+    const QString file = csv(QStringLiteral("many.csv"), text);
+    TFrmImpKanja w;
+    showActive(w);
+    fillPath(&w, file);
+    mapBasic(&w);
+    auto *bar = child<QProgressBar>(&w, "pgbSts");
+    QVERIFY(!bar->isVisible());
+    QList<int> positions;
+    bool shownWhileWriting = false;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        positions << value;
+        shownWhileWriting = shownWhileWriting || bar->isVisible();
+    });
+    auto *edit = child<QLineEdit>(&w, "edtPath");
+    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    QCoreApplication::postEvent(&w, new QCloseEvent);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnUpdate")->click();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+    QVERIFY(w.isVisible());
+    QCOMPARE(edit->text(), file);
+    QVERIFY(shownWhileWriting);
+    QCOMPARE(bar->maximum(), 30);
+    QCOMPARE(positions.last(), 30);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(patientRows(m_dm->ADOCPOST, 30).size(), 1);
 }
 
 void TstImpKanja::failedWriteRollsBackAndKeepsSettings()

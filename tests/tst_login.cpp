@@ -117,7 +117,7 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
                                           QStringLiteral("パスワードが未設定です。"),
                                           QStringLiteral("パスワードが未設定です。")}));
     for (const Dialogs::Shown &s : script.shown()) {
-        QCOMPARE(s.caption, QString());
+        QCOMPARE(s.caption, AppTitle); // no heading of its own: the application title
         QCOMPARE(s.icon, Dialogs::Icon::Warning);
     }
     QCOMPARE(DBSource, QStringLiteral("KovoTest"));
@@ -327,7 +327,7 @@ void TstLogin::loginTable()
 
     if (!refusal.isEmpty()) {
         QCOMPARE(script.texts(), QStringList{refusal});
-        QCOMPARE(script.shown().at(0).caption, QString());
+        QCOMPARE(script.shown().at(0).caption, AppTitle);
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
         QCOMPARE(frm.focusWidget()->objectName(), focus);
         QCOMPARE(frm.result(), 0);

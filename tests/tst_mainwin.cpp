@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -493,12 +494,20 @@ void TstMainWin::listTextsAndColumns()
     // A deleted patient's cases show no name.
     QCOMPARE(m.cell(m.rowOf(6), 4), QString());
 
-    // Widths, the last column taking what is left of the list's width.
+    // The row indicator marks the current row.
+    QVERIFY(m.grid()->verticalHeader()->isVisible());
+    QCOMPARE(m.grid()->verticalHeader()->width(), TDBGridEx::IndicatorWidth);
+
+    // Widths, the last column taking what is left of the cells' area: a list as wide as a
+    // maximised window on a 1920 x 1080 screen shows no horizontal scroll bar.
     const QList<int> widths{60, 120, 100, 140, 200, 120, 120, 140, 60, 120};
     for (int c = 0; c < widths.size(); ++c)
         QCOMPARE(m.grid()->columnWidth(c), widths.at(c));
+    m.frm.resize(1920, 1040);
+    QTRY_COMPARE(m.grid()->columnWidth(10), m.grid()->viewport()->width() - 1180);
+    QVERIFY(m.grid()->columnWidth(10) > 600);
+    QVERIFY(!m.grid()->horizontalScrollBar()->isVisible());
     QWidget *list = child<QWidget>(&m.frm, "pnlMain");
-    QCOMPARE(m.grid()->columnWidth(10), list->width() - 1160);
     m.frm.resize(1000, 600);
     QTRY_COMPARE(list->width() < 1240, true);
     QCOMPARE(m.grid()->columnWidth(10), 100);

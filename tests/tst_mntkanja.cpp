@@ -769,6 +769,19 @@ void TstMntKanja::historyDetails()
     }
     if (rno == 3)
         QCOMPARE(textOf(&history, "lblUPDDTM"), QString());
+
+    // At the window's own size the stamps and the kana and name are shown whole.
+    QVERIFY(grid->columnWidth(5) >= grid->fontMetrics().horizontalAdvance(model->data(model->index(0, 5)).toString()) + 4);
+    for (const char *name : {"lblKANA", "lblNAME"}) {
+        auto *label = child<QWidget>(&history, name);
+        QVERIFY2(label->height() >= label->fontMetrics().height() + 2, name);
+    }
+
+    // Enter in the number field presses 抽出: 0 lists every patient.
+    auto *number = child<TNumberEdit>(&history, "nedtID");
+    number->setValue(0);
+    QTest::keyClick(number, Qt::Key_Return);
+    QVERIFY(model->rowCount() > 3);
 }
 
 void TstMntKanja::openedFromTheSettingsMenu()

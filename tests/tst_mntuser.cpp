@@ -441,6 +441,23 @@ void TstMntUser::failedSaveRollsBack()
     QCOMPARE(rows[0].actkbn, 1);
     QVERIFY(!db().inTransaction());
     QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
+
+    // A new ID whose save fails is in no row: the list stays on the row it showed, and does
+    // not jump to a user whose ID merely begins with the typed one.
+    m_script->clear();
+    auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
+    enterID(QStringLiteral("admin"));
+    QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
+    enterID(QStringLiteral("cl"));
+    setEdit(w, "edtPass", QStringLiteral("pw"));
+    setEdit(w, "edtName", QStringLiteral("失敗"));
+    child<QPushButton>(w, "bbtnInsert")->click();
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
+    QCOMPARE(m_script->texts().last(), QStringLiteral("更新に失敗しました。"));
+    QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
+    QCOMPARE(textOf(w, "edtID"), QStringLiteral("cl"));
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
 }
 
 void TstMntUser::deleting_data()
@@ -522,8 +539,9 @@ void TstMntUser::history()
     QStringList masks = column(&window, 2);
     masks.removeDuplicates();
     QCOMPARE(masks, QStringList{"********"});
+    // Enter in the ID field presses 抽出.
     child<QLineEdit>(&window, "edtID")->setText(filter);
-    child<QPushButton>(&window, "bbtnFilter")->click();
+    QTest::keyClick(child<QLineEdit>(&window, "edtID"), Qt::Key_Return);
     QStringList shown;
     auto *model = child<TDBGridEx>(&window, "dbgMei")->recordSetModel();
     for (int row = 0; row < model->rowCount(); ++row)
@@ -535,6 +553,10 @@ void TstMntUser::history()
         QCOMPARE(textOf(&window, "lblSts"), status);
     if (filter == "gone")
         QCOMPARE(column(&window, 6), QStringList{"○"});
+    // The two stamps are shown whole.
+    auto *grid = child<TDBGridEx>(&window, "dbgMei");
+    for (int stamp : {7, 9})
+        QVERIFY(grid->columnWidth(stamp) >= grid->fontMetrics().horizontalAdvance(QStringLiteral("2024/06/01 10:00:00")) + 4);
 }
 
 void TstMntUser::facilityName_data()

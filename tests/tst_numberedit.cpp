@@ -329,11 +329,16 @@ void TstNumberEdit::composedTextGoesThroughTheFilter()
     NumberWindow w;
     w.edit->clear();
     w.enter();
+    // Full-width digits (an input method left on) arrive as digits; kana are dropped.
     QInputMethodEvent event;
-    event.setCommitString(QStringLiteral("１２あ3."));
+    event.setCommitString(QStringLiteral("１２あ3．"));
     QApplication::sendEvent(w.edit, &event);
-    QCOMPARE(w.edit->text(), QString("3."));
-    QCOMPARE(double(w.edit->value()), 3.0);
+    QCOMPARE(w.edit->text(), QString("123."));
+    QCOMPARE(double(w.edit->value()), 123.0);
+    QInputMethodEvent more;
+    more.setCommitString(QStringLiteral("４５"));
+    QApplication::sendEvent(w.edit, &more);
+    QCOMPARE(w.edit->text(), QString("123.45"));
 }
 
 void TstNumberEdit::exitSeesFinalTextAndValue()

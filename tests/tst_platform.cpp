@@ -3,13 +3,18 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FileDialog.h"
+#include "HalfWidth.h"
 #include "DbError.h"
 #include "IniFile.h"
 #include "RecordSetModel.h"
 #include "SqlParams.h"
 #include "TextFile.h"
+#include "SearchText.h"
 #include "TextTrim.h"
+#include "UiHelpers.h"
 
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +34,11 @@ qint64 threadCpuMs()
 class TstPlatform : public QObject {
     Q_OBJECT
 private slots:
+    void halfWidthFolding_data();
+    void halfWidthFolding();
+    void inputMethodOffFieldFolds();
+    void likePatterns_data();
+    void likePatterns();
     void textFileLines_data();
     void textFileLines();
     void textFileUnreadable();
@@ -149,7 +159,9 @@ void TstPlatform::dialogScriptRecordsAndAnswers()
     QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("もう一度？"))); // empty queue: Yes
     Dialogs::warning(nullptr, "W", QStringLiteral("警告"));
     Dialogs::message(nullptr, QStringLiteral("普通"));
-    QCOMPARE(script.shown().size(), 4);
+    Dialogs::warning(nullptr, QString(), QStringLiteral("見出しなし"));
+    QCOMPARE(script.shown().size(), 5);
+    QCOMPARE(script.shown()[4].caption, QStringLiteral("身体拘束管理支援「Kovo」"));
     QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Question);
     QCOMPARE(script.shown()[0].buttons, (QStringList{"はい(&Y)", "いいえ(&N)"}));
@@ -157,7 +169,7 @@ void TstPlatform::dialogScriptRecordsAndAnswers()
     QCOMPARE(script.shown()[2].buttons, QStringList{"OK"});
     QCOMPARE(script.shown()[3].caption, QStringLiteral("身体拘束管理支援「Kovo」"));
     QCOMPARE(script.shown()[3].icon, Dialogs::Icon::None);
-    QCOMPARE(script.texts().last(), QStringLiteral("普通"));
+    QCOMPARE(script.texts().at(3), QStringLiteral("普通"));
 }
 
 void TstPlatform::errorGuardReportsTheTwoStandardTexts()
@@ -254,6 +266,11 @@ void TstPlatform::cp932DecodeFileAndCuts()
         utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
     QCOMPARE(Cp932::decodeFile(utf16), QStringLiteral("患者"));
     QCOMPARE(Cp932::decodeFile(Cp932::encode(QStringLiteral("患者"))), QStringLiteral("患者"));
+    // Without a mark: valid UTF-8 with multi-byte sequences is UTF-8, anything else CP932.
+    QCOMPARE(Cp932::decodeFile(QStringLiteral("1,山田 太郎,ﾔﾏﾀﾞ").toUtf8()), QStringLiteral("1,山田 太郎,ﾔﾏﾀﾞ"));
+    QCOMPARE(Cp932::decodeFile(Cp932::encode(QStringLiteral("1,ﾔﾏﾀﾞ,山田"))), QStringLiteral("1,ﾔﾏﾀﾞ,山田"));
+    QCOMPARE(Cp932::decodeFile(Cp932::encode(QStringLiteral("鈴木一郎"))), QStringLiteral("鈴木一郎"));
+    QCOMPARE(Cp932::decodeFile(QByteArray("1,abc")), QStringLiteral("1,abc"));
 
     QCOMPARE(Cp932::byteLength(QStringLiteral("山田ﾀﾛｳ")), 7);
     QCOMPARE(Cp932::leftBytes(QStringLiteral("山田太郎"), 5), QStringLiteral("山田"));
@@ -274,6 +291,8 @@ void TstPlatform::textFileLines_data()
     QTest::newRow("CP932, CR LF") << Cp932::encode("山田,1\r\n鈴木,2\r\n") << QStringList{"山田,1", "鈴木,2"};
     QTest::newRow("UTF-8 with mark, LF, no last break")
         << QByteArray("\xEF\xBB\xBF") + QStringLiteral("山田,1\n鈴木,2").toUtf8() << QStringList{"山田,1", "鈴木,2"};
+    QTest::newRow("UTF-8 without mark") << QStringLiteral("山田,1\r\n鈴木,2\r\n").toUtf8()
+                                        << QStringList{"山田,1", "鈴木,2"};
     QTest::newRow("blank line inside kept") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
     QTest::newRow("empty file") << QByteArray() << QStringList();
 }
@@ -299,6 +318,65 @@ void TstPlatform::textFileUnreadable()
     } catch (const std::runtime_error &e) {
         QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("/nowhere/file.csv: ")));
     }
+}
+
+void TstPlatform::halfWidthFolding_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("digits") << "１００１" << "1001";
+    QTest::newRow("letters") << "ａｄｍｉｎ＿ＡＢ" << "admin_AB";
+    QTest::newRow("signs and point") << "－１２．５＋" << "-12.5+";
+    QTest::newRow("telephone as typed in kana mode") << "０３ー１２３４‐５６７８" << "03-1234-5678";
+    QTest::newRow("ideographic space") << "１\u3000２" << "1 2";
+    QTest::newRow("kana and kanji stay") << "あア漢ｱ" << "あア漢ｱ";
+    QTest::newRow("already half-width") << "abc-1" << "abc-1";
+}
+
+void TstPlatform::halfWidthFolding()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, folded);
+    QCOMPARE(toHalfWidth(typed), folded);
+}
+
+// A field without input method that receives a composition all the same.
+void TstPlatform::inputMethodOffFieldFolds()
+{
+    QLineEdit field;
+    setInputMethodOff(&field);
+    QVERIFY(!field.testAttribute(Qt::WA_InputMethodEnabled));
+    QInputMethodEvent composing(QStringLiteral("ａｄ"), {});
+    QApplication::sendEvent(&field, &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ａｄｍｉｎ"));
+    QApplication::sendEvent(&field, &commit);
+    QCOMPARE(field.text(), QStringLiteral("admin"));
+    QInputMethodEvent phone;
+    phone.setCommitString(QStringLiteral("０３ー１"));
+    QApplication::sendEvent(&field, &phone);
+    QCOMPARE(field.text(), QStringLiteral("admin03-1"));
+}
+
+void TstPlatform::likePatterns_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("kanaPattern");
+    QTest::newRow("plain") << "山田" << "%山田%" << "%山田%";
+    QTest::newRow("wildcards stay") << "a%b_c" << "%a%b_c%" << "%a%b_c%";
+    QTest::newRow("backslash doubled") << "C:\\x\\" << "%C:\\\\x\\\\%" << "%C:\\\\x\\\\%";
+    QTest::newRow("half-width kana in one width") << "ﾔﾏﾀﾞ ﾀﾛｳ" << "%ﾔﾏﾀﾞ ﾀﾛｳ%" << "%ヤマダ タロウ%";
+    QTest::newRow("full-width backslash becomes one, then doubled") << "ａ＼" << "%ａ＼%" << "%a\\\\%";
+}
+
+void TstPlatform::likePatterns()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pattern);
+    QFETCH(QString, kanaPattern);
+    QCOMPARE(likeContains(typed), pattern);
+    QCOMPARE(likeContainsKana(typed), kanaPattern);
 }
 
 QTEST_MAIN(TstPlatform)

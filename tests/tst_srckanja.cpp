@@ -99,6 +99,8 @@ private slots:
     void showingRunsNoSearchAndOkIsOff();
     void filters_data();
     void filters();
+    void kanaWidthAndBackslash_data();
+    void kanaWidthAndBackslash();
     void birthAndSexDisplay();
     void emptyResultTurnsOkOff();
     void titleSortStaysForLaterSearches();
@@ -128,11 +130,17 @@ void TstSrcKanja::statementBuilding_data()
     QTest::newRow("nothing") << "" << "" << "" << false << 0 << QStringList() << QVariantMap();
     QTest::newRow("blanks add nothing") << " \t " << "  " << " " << false << 0 << QStringList() << QVariantMap();
     QTest::newRow("kana trimmed") << " ヤマダ " << "" << "" << false << 0
-                                  << QStringList{" AND \"KANA\" LIKE :KANA"}
+                                  << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA"}
                                   << QVariantMap{{"KANA", "%ヤマダ%"}};
     QTest::newRow("quote and wildcards as typed") << "オ'ニ%_" << "" << "" << false << 0
-                                                  << QStringList{" AND \"KANA\" LIKE :KANA"}
+                                                  << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA"}
                                                   << QVariantMap{{"KANA", "%オ'ニ%_%"}};
+    QTest::newRow("kana in one width, backslash doubled") << "ﾔﾏﾀﾞ\\" << "" << "" << false << 0
+                                                         << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA"}
+                                                         << QVariantMap{{"KANA", "%ヤマダ\\\\%"}};
+    QTest::newRow("backslash in the address matches itself") << "" << "a\\%b" << "" << false << 0
+                                                             << QStringList{" AND \"ADR1\" LIKE :ADR"}
+                                                             << QVariantMap{{"ADR", "%a\\\\%b%"}};
     QTest::newRow("address") << "" << "東京" << "" << false << 0
                              << QStringList{" AND \"ADR1\" LIKE :ADR"}
                              << QVariantMap{{"ADR", "%東京%"}};
@@ -147,7 +155,7 @@ void TstSrcKanja::statementBuilding_data()
     QTest::newRow("female") << "" << "" << "" << false << 2
                             << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 1}};
     QTest::newRow("all together") << "ア" << "県" << "9" << true << 2
-                                  << QStringList{" AND \"KANA\" LIKE :KANA", " AND \"ADR1\" LIKE :ADR",
+                                  << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA", " AND \"ADR1\" LIKE :ADR",
                                                  " AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))",
                                                  " AND \"BIRTH\" = :BIRTH", " AND \"SEX\" = :SEX"}
                                   << QVariantMap{{"KANA", "%ア%"}, {"ADR", "%県%"}, {"TEL", "%9%"},
@@ -292,6 +300,36 @@ void TstSrcKanja::filters()
     search(kana);
     QCOMPARE(shownIds(w), ids);
     QCOMPARE(child<QPushButton>(w, "bbtnOk")->isEnabled(), !ids.isEmpty());
+}
+
+void TstSrcKanja::kanaWidthAndBackslash_data()
+{
+    QTest::addColumn<QString>("kana");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("full-width kana finds half-width") << "タナカ" << "" << QList<int>{6};
+    QTest::newRow("half-width kana finds full-width") << "ﾔﾏﾀﾞ ﾀﾛｳ" << "" << QList<int>{1};
+    QTest::newRow("half-width finds half-width") << "ｲﾁﾛｳ" << "" << QList<int>{6};
+    QTest::newRow("backslash matches itself") << "" << "港区\\芝" << QList<int>{6};
+    QTest::newRow("backslash alone") << "" << "\\" << QList<int>{6};
+    QTest::newRow("percent still a wildcard") << "" << "港%芝" << QList<int>{6};
+}
+
+// A patient from another system: half-width kana and a backslash in the address.
+void TstSrcKanja::kanaWidthAndBackslash()
+{
+    QFETCH(QString, kana);
+    QFETCH(QString, address);
+    QFETCH(QList<int>, ids);
+    DbConnection &db = m_dm->ADOCPOST;
+    insertPatient(db, {6, 1, 1, 0, "ﾀﾅｶ ｲﾁﾛｳ", 0, "1970-07-07", "港区\\芝", "", "", ""});
+    child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
+    search(kana);
+    DbQuery remove(db);
+    remove.add(QStringLiteral(R"(DELETE FROM "OVO2"."M_KANJA" WHERE "ID" = 6)"));
+    remove.execSQL();
+    QCOMPARE(shownIds(m_window.get()), ids);
+    QCOMPARE(shownText(m_window.get(), 0, 2), ids == QList<int>{6} ? QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ") : QStringLiteral("ヤマダ タロウ"));
 }
 
 void TstSrcKanja::birthAndSexDisplay()

@@ -76,6 +76,57 @@ protected:
         painter->restore();
     }
 
+    // The part of the title row beyond the last column is fixed area as well.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QHeaderView::paintEvent(event);
+        if (!m_grid->m_fixedColor.isValid() || count() == 0)
+            return;
+        const int last = logicalIndex(count() - 1);
+        const int end = sectionViewportPosition(last) + sectionSize(last);
+        if (end >= viewport()->width())
+            return;
+        QPainter painter(viewport());
+        painter.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()), m_grid->m_fixedColor);
+    }
+
+private:
+    TDBGridEx *m_grid;
+};
+
+// Row indicator cells: the fixed colour, and a black arrow pointing at the current row.
+class TDBGridEx::IndicatorHeader : public QHeaderView {
+public:
+    explicit IndicatorHeader(TDBGridEx *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+        setFixedWidth(IndicatorWidth);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        painter->save();
+        const QColor fixed = m_grid->m_fixedColor.isValid() ? m_grid->m_fixedColor
+                                                            : palette().color(QPalette::Button);
+        painter->fillRect(rect, fixed);
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        if (logicalIndex == m_grid->currentRow()) {
+            const QPoint c = rect.center();
+            const QPolygon arrow({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Qt::black);
+            painter->drawPolygon(arrow);
+        }
+        painter->restore();
+    }
+
 private:
     TDBGridEx *m_grid;
 };
@@ -87,6 +138,8 @@ TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent)
     connect(header, &QHeaderView::sectionClicked, this, &TDBGridEx::titleClick);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
+    setVerticalHeader(new IndicatorHeader(this));
+    setCornerButtonEnabled(false);
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -154,6 +207,28 @@ void TDBGridEx::setTitleFont(const QFont &font)
     horizontalHeader()->setFont(font);
 }
 
+// The cell's text margins (2 on each side) and the grid line.
+void TDBGridEx::widenToFit(int column, const QString &sample)
+{
+    const int needed = fontMetrics().horizontalAdvance(sample) + 5;
+    if (columnWidth(column) < needed)
+        setColumnWidth(column, needed);
+}
+
+void TDBGridEx::setRowIndicator(bool shown)
+{
+    verticalHeader()->setVisible(shown);
+}
+
+void TDBGridEx::setFixedColor(const QColor &colour)
+{
+    if (colour == m_fixedColor)
+        return;
+    m_fixedColor = colour;
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
 int TDBGridEx::currentRow() const
 {
     return m_model ? m_model->currentRow() : -1;
@@ -207,4 +282,5 @@ void TDBGridEx::selectModelRow(int row)
         scrollTo(index);
     }
     m_syncing = false;
+    verticalHeader()->viewport()->update();
 }

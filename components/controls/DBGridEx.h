@@ -36,6 +36,19 @@ public:
     Qt::Alignment cellAlignment(int column) const;
     Qt::Alignment titleAlignment(int column) const;
     void setTitleFont(const QFont &font);
+    // Widens a column that is too narrow to show sample whole in the cells' font.
+    void widenToFit(int column, const QString &sample);
+
+    // The row indicator: a narrow fixed column left of the cells whose arrow marks the
+    // current row. Off by default.
+    void setRowIndicator(bool shown);
+    static constexpr int IndicatorWidth = 11;
+
+    // Colour of the fixed parts: the indicator column and the title row to the right of the
+    // last column. Invalid (the default): the style's own colours.
+    void setFixedColor(const QColor &colour);
+    static inline const QColor SkyBlue{0xA6, 0xCA, 0xF0};
+    QColor fixedColor() const { return m_fixedColor; }
 
     // Colours of the title gradient, top and bottom.
     static QColor titleTopColour();
@@ -55,6 +68,7 @@ protected:
 private:
     class CellDelegate;
     class TitleHeader;
+    class IndicatorHeader;
     friend class CellDelegate;
 
     void selectModelRow(int row);
@@ -63,5 +77,6 @@ private:
     DrawColumnCell m_drawColumnCell;
     QHash<int, Qt::Alignment> m_cellAlignment;
     QHash<int, Qt::Alignment> m_titleAlignment;
+    QColor m_fixedColor;
     bool m_syncing = false;
 };

@@ -1,6 +1,7 @@
 #include "NumberEdit.h"
 
 #include "DbError.h"
+#include "HalfWidth.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -549,7 +550,8 @@ void TNumberEdit::keyPressEvent(QKeyEvent *event)
 void TNumberEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     event->accept();
-    for (QChar ch : event->commitString()) {
+    // Full-width digits and signs from an input method are typed as their ASCII forms.
+    for (QChar ch : toHalfWidth(event->commitString())) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         typeCharacter(&key);
     }

@@ -1,6 +1,7 @@
 #include "plDateEdit.h"
 
 #include "DbError.h"
+#include "HalfWidth.h"
 #include "Dialogs.h"
 #include "JapaneseEra.h"
 #include "TextTrim.h"
@@ -796,7 +797,7 @@ bool TplDateEdit::eventFilter(QObject *watched, QEvent *event)
         auto *input = static_cast<QInputMethodEvent *>(event);
         auto *field = qobject_cast<QLineEdit *>(child);
         QString digits;
-        for (QChar c : input->commitString())
+        for (QChar c : toHalfWidth(input->commitString()))
             if (c >= u'0' && c <= u'9')
                 digits += c;
         if (field && !digits.isEmpty())
