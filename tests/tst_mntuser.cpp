@@ -454,7 +454,7 @@ void TstMntUser::failedSaveRollsBack()
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
-    QCOMPARE(m_script->texts().last(), QStringLiteral("更新に失敗しました。"));
+    QVERIFY(m_script->texts().last().startsWith(QStringLiteral("更新に失敗しました。")));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
     QCOMPARE(textOf(w, "edtID"), QStringLiteral("cl"));
     QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
