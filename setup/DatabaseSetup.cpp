@@ -6,6 +6,7 @@
 #include "DbQuery.h"
 #include "PasswordHash.h"
 #include "TextTrim.h"
+#include "TransactionScope.h"
 
 #include <QFile>
 #include <QSet>
@@ -102,14 +103,9 @@ void DatabaseSetup::progress(const QString &text)
 
 void DatabaseSetup::inTransaction(const std::function<void()> &work)
 {
-    m_connection.beginTrans();
-    try {
-        work();
-        m_connection.commitTrans();
-    } catch (...) {
-        m_connection.rollbackTrans();
-        throw;
-    }
+    TransactionScope transaction(m_connection);
+    work();
+    transaction.commit();
 }
 
 std::optional<QString> DatabaseSetup::run()
