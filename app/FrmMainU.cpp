@@ -4,6 +4,7 @@
 #include "CaseStore.h"
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "AppPaths.h"
 #include "ErrorGuard.h"
 #include "ExplanationSheet.h"
 #include "FrmMntMenuU.h"
@@ -24,7 +25,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QBoxLayout>
 #include <QTimer>
@@ -610,12 +610,12 @@ void TFrmMain::miLogInClick()
         ShowUser();
 }
 
-// Help is the file beside the program, shown by the desktop's viewer; without it nothing
-// happens.
+// Help is the file beside the program or in the installed data folder, shown by the
+// desktop's viewer; without it nothing happens.
 void TFrmMain::N4Click()
 {
-    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/KOVO.chm");
-    if (QFileInfo::exists(help))
+    const QString help = programDataFile(QStringLiteral("KOVO.chm"));
+    if (!help.isEmpty())
         Shell::openUrl(QUrl::fromLocalFile(help));
 }
 

@@ -1,7 +1,9 @@
 #include "AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString appDataFolder()
@@ -17,4 +19,15 @@ bool makePrivateFolder(const QString &path)
     if (!QDir().mkpath(path))
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString programDataFile(const QString &name)
+{
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString installed = QStringLiteral(KOVO_DATA_FROM_BIN "/") + name;
+    for (const QString &path : {programFolder.filePath(name), programFolder.filePath(installed)}) {
+        if (QFileInfo::exists(path))
+            return QDir::cleanPath(path);
+    }
+    return QString();
 }

@@ -46,7 +46,9 @@ QString DbConnection::connectionString(const QString &dataSource, const QString 
         for (QChar c : name)
             if (special.contains(c))
                 throw DbError(QStringLiteral("invalid character in data source or user name: %1").arg(name));
-    QString s = QStringLiteral("DSN=%1;UID=%2").arg(dataSource, user);
+    // The driver's logs stay off whatever the data source says: they are written to /tmp,
+    // readable by everyone, and hold the connection string with its password.
+    QString s = QStringLiteral("DSN=%1;UID=%2;CommLog=0;Debug=0").arg(dataSource, user);
     // Without a password of its own the data source supplies one (its own entry or the
     // libpq password file); an empty PWD would override it.
     if (!password.isEmpty())

@@ -32,8 +32,8 @@ public:
 
     QSqlDatabase database() const;
 
-    // ODBC connection string; the password is brace-quoted with "}" doubled and left out
-    // when empty.
+    // ODBC connection string with the driver's logs off; the password is brace-quoted with
+    // "}" doubled and left out when empty.
     static QString connectionString(const QString &dataSource, const QString &user,
                                     const QString &password, const QString &database);
 

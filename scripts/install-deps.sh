@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
   cups-daemon cups-client
+  openssl dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

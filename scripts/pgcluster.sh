@@ -83,5 +83,33 @@ Servername=127.0.0.1
 Port=$3
 Database=postgres
 Username=postgres
+CommLog=0
+Debug=0
 INI
+}
+
+# pg_self_signed_cert DIR NAME: NAME.crt and NAME.key in DIR, a certificate of its own
+# (its own CA) for the loopback address, as a server without a facility CA would have.
+pg_self_signed_cert() {
+  local dir=$1 name=$2
+  mkdir -p "$dir"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+    -keyout "$dir/$name.key" -out "$dir/$name.crt" 2>/dev/null
+  chmod 600 "$dir/$name.key"
+}
+
+# pg_require_tls DATADIR CERT KEY: the server offers TLS with CERT and KEY and accepts
+# password logins over TLS only, as the README's server setup says.
+pg_require_tls() {
+  local data=$1 cert=$2 key=$3
+  cp "$cert" "$data/server.crt"
+  cp "$key" "$data/server.key"
+  [ "$(id -u)" -ne 0 ] || chown postgres "$data/server.crt" "$data/server.key"
+  chmod 600 "$data/server.key"
+  echo "ssl = on" >>"$data/postgresql.conf"
+  cat >"$data/pg_hba.conf" <<HBA
+local   all all                scram-sha-256
+hostssl all all 127.0.0.1/32   scram-sha-256
+HBA
 }

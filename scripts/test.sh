@@ -13,8 +13,10 @@ cmake --build "$build" -j"$(nproc)"
 work=$(mktemp -d /tmp/kovo-test.XXXXXX)
 chmod 755 "$work"
 data="$work/pgdata"
+tls_data="$work/pgdata-tls"
 cleanup() {
   pg_stop "$data"
+  pg_stop "$tls_data"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,9 +31,18 @@ if [ "$(id -u)" -eq 0 ]; then
   chown postgres "$work" # initdb creates the data folder inside
 fi
 pg_init "$data" "$work/pwfile" UTC
-rm -f "$work/pwfile"
 port=$(pg_free_port)
 pg_start "$data" "$port" "$work/sockets" "$work/postgres.log" "-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
+
+# A second cluster stands for a facility's server: TLS only, with a certificate of its own.
+# "other.crt" is a CA that did not sign it.
+pg_self_signed_cert "$work/tls" server
+pg_self_signed_cert "$work/tls" other
+pg_init "$tls_data" "$work/pwfile" UTC
+pg_require_tls "$tls_data" "$work/tls/server.crt" "$work/tls/server.key"
+tls_port=$(pg_free_port)
+pg_start "$tls_data" "$tls_port" "$work/sockets" "$work/postgres-tls.log" "-c fsync=off"
+rm -f "$work/pwfile"
 
 pg_write_odbcinst "$work/odbc"
 pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port"
@@ -39,6 +50,8 @@ pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port"
 unset PGPASSWORD PGHOST PGPORT PGUSER PGDATABASE PGPASSFILE
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
 export KOVO_TEST_DSN=KovoTest KOVO_TEST_PASSWORD="$password" KOVO_TEST_PORT="$port"
+export KOVO_TEST_TLS_PORT="$tls_port" KOVO_TEST_TLS_CA="$work/tls/server.crt"
+export KOVO_TEST_OTHER_CA="$work/tls/other.crt"
 export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime" KOVO_KEYRING=off LANG=C.UTF-8
 

@@ -234,6 +234,7 @@ private slots:
     void inputReselectsNewCase();
     void backupRestoreNeedAdministrator();
     void helpOpensOnlyAnExistingFile();
+    void helpFromTheInstalledDataFolder();
     void patientSearchFillsPatientNumber();
 
 private:
@@ -882,6 +883,27 @@ void TstMainWin::helpOpensOnlyAnExistingFile()
     QFile::remove(help);
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
     QCOMPARE(child<QAction>(&m.frm, "N4")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// An installed program lives in <prefix>/bin; its help file in <prefix>/share/kovo.
+void TstMainWin::helpFromTheInstalledDataFolder()
+{
+    MainFixture fx;
+    StartedMain m;
+    QList<QUrl> opened;
+    Shell::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    const QDir dataFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kovo"));
+    QVERIFY(dataFolder.mkpath(QStringLiteral(".")));
+    const QString help = QDir::cleanPath(dataFolder.filePath(QStringLiteral("KOVO.chm")));
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m.trigger("N4");
+    QFile::remove(help);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
 }
 
 void TstMainWin::patientSearchFillsPatientNumber()

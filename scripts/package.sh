@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the Debian package of both programs (Release) in build-release/ and checks it as
+# installed into a scratch root: its files, its dependencies, the desktop entries and the
+# metainfo. Prints the package's path. Exits non-zero when a check fails.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+build=${KOVO_PACKAGE_DIR:-$root/build-release}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/kovo_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(echo "$build"/kovo_*.deb)
+id=$(sed -n 's/^KOVO_APP_ID:STRING=//p' "$build/CMakeCache.txt")
+
+scratch=$(mktemp -d /tmp/kovo-package.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+  echo "package check: $*" >&2
+  failed=1
+}
+
+dpkg-deb -x "$deb" "$scratch/root"
+dpkg-deb -e "$deb" "$scratch/control"
+for file in usr/bin/prjKovo usr/bin/prjKovoUpd usr/bin/kovo-register-source \
+  "usr/share/applications/$id.desktop" "usr/share/applications/$id.setup.desktop" \
+  "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/scalable/apps/$id.svg"; do
+  [ -f "$scratch/root/$file" ] || fail "missing /$file"
+done
+
+# Programs only: nothing outside /usr, no configuration files or install scripts that would
+# stay behind or touch the users' files, nothing writable by others.
+outside=$(dpkg-deb --contents "$deb" | awk '{print $6}' | grep -v -e '^\./$' -e '^\./usr/' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+extra=$(ls "$scratch/control" | grep -v -x -e control -e md5sums || true)
+[ -z "$extra" ] || fail "unexpected control files: $extra"
+loose=$(find "$scratch/root" \( -perm -o+w -o -perm -u+s -o -perm -g+s \) ! -type l)
+[ -z "$loose" ] || fail "writable by others or set-id: $loose"
+
+# Run-time libraries and the ODBC driver, not the tool chain.
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in odbc-postgresql libqt6sql6-odbc libqt6widgets6 libsodium23; do
+  grep -qw "$needed" <<<"$depends" || fail "does not depend on $needed: $depends"
+done
+if grep -qE '(^|[ ,])(g\+\+|gcc|cmake|ninja-build|[a-z0-9.+-]*-dev)([ ,(]|$)' <<<"$depends"; then
+  fail "depends on build tools: $depends"
+fi
+for program in prjKovo prjKovoUpd; do
+  if ldd "$scratch/root/usr/bin/$program" | grep -q 'not found'; then
+    fail "$program misses libraries"
+  fi
+done
+
+desktop-file-validate "$scratch/root/usr/share/applications/$id.desktop" \
+  "$scratch/root/usr/share/applications/$id.setup.desktop" || fail "desktop entries do not validate"
+appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
+  fail "metainfo does not validate"
+
+[ "$failed" -eq 0 ] || exit 1
+echo "Package: $deb"

@@ -1,0 +1,198 @@
+#include "DbConnection.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "TestDatabase.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A ward PC reaches the facility's server through a data source registered by
+// kovo-register-source. scripts/test.sh starts a second cluster for that server: TLS only
+// (hostssl rules), with a certificate of its own (KOVO_TEST_TLS_CA); KOVO_TEST_OTHER_CA did
+// not sign it. The first cluster (KOVO_TEST_PORT) offers no TLS.
+class TstTls : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registeredSourceConnects_data();
+    void registeredSourceConnects();
+    void serverRefusesPlainLogin();
+    void driverLogsStayOffWhateverTheSourceSays();
+    void scriptRefusesUnsafeValues_data();
+    void scriptRefusesUnsafeValues();
+
+private:
+    int registerSource(const QStringList &args, QString *errors = nullptr);
+    QString readDataSources() const;
+
+    QTemporaryDir m_dir;
+    QString m_odbcIni;
+};
+
+void TstTls::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(!qEnvironmentVariableIsEmpty("KOVO_TEST_TLS_PORT"), "run through scripts/test.sh");
+    // This test's data sources go to a file of its own; the driver stays the suite's one.
+    m_odbcIni = m_dir.filePath(QStringLiteral("odbc.ini"));
+    qputenv("ODBCINI", m_odbcIni.toLocal8Bit());
+}
+
+int TstTls::registerSource(const QStringList &args, QString *errors)
+{
+    QProcess script;
+    script.start(QStringLiteral(KOVO_REGISTER_SCRIPT), args);
+    if (!script.waitForFinished(60000))
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(script.readAllStandardError());
+    return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+}
+
+QString TstTls::readDataSources() const
+{
+    QFile file(m_odbcIni);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TstTls::registeredSourceConnects_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QStringList>("tlsArgs");
+    QTest::addColumn<QString>("refusal"); // empty: the connection stands, over TLS
+
+    const QString tlsPort = qEnvironmentVariable("KOVO_TEST_TLS_PORT");
+    const QString plainPort = qEnvironmentVariable("KOVO_TEST_PORT");
+    const QString serverCa = qEnvironmentVariable("KOVO_TEST_TLS_CA");
+    const QString otherCa = qEnvironmentVariable("KOVO_TEST_OTHER_CA");
+    QTest::newRow("require")
+        << QStringLiteral("WardRequire") << tlsPort << QStringList{"--sslmode", "require"} << QString();
+    QTest::newRow("verify-full with the server's CA")
+        << QStringLiteral("WardVerified") << tlsPort << QStringList{"--ca", serverCa} << QString();
+    QTest::newRow("verify-full with another CA")
+        << QStringLiteral("WardOtherCa") << tlsPort << QStringList{"--ca", otherCa}
+        << QStringLiteral("certificate verify failed");
+    QTest::newRow("require from a server without TLS")
+        << QStringLiteral("WardPlainServer") << plainPort << QStringList{"--sslmode", "require"}
+        << QStringLiteral("server does not support SSL");
+}
+
+void TstTls::registeredSourceConnects()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, port);
+    QFETCH(QStringList, tlsArgs);
+    QFETCH(QString, refusal);
+
+    QCOMPARE(registerSource(QStringList{"--name", name, "--host", "127.0.0.1", "--port", port}
+                            + tlsArgs),
+             0);
+    const QString entries = readDataSources();
+    QVERIFY(entries.contains(QStringLiteral("CommLog=0\n")));
+    QVERIFY(entries.contains(QStringLiteral("Debug=0\n")));
+
+    DbConnection connection;
+    try {
+        connection.open(name, TestDatabase::password());
+    } catch (const DbError &e) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
+        QVERIFY(!e.text().contains(TestDatabase::password()));
+        return;
+    }
+    QVERIFY2(refusal.isEmpty(), "connected although the server could not be trusted");
+    DbQuery q(connection);
+    q.add("SELECT CASE WHEN ssl THEN 1 ELSE 0 END AS TLS FROM pg_stat_ssl WHERE pid = pg_backend_pid()");
+    q.open();
+    QCOMPARE(q.field("TLS").asInteger(), 1);
+}
+
+// The server's hostssl rules refuse a client that does not ask for TLS (a data source that
+// the script would not write).
+void TstTls::serverRefusesPlainLogin()
+{
+    QFile file(m_odbcIni);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QStringLiteral("[PlainWard]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
+                              "Port=%1\nDatabase=postgres\nUsername=postgres\nSSLmode=disable\n"
+                              "CommLog=0\nDebug=0\n")
+                   .arg(qEnvironmentVariable("KOVO_TEST_TLS_PORT"))
+                   .toUtf8());
+    file.close();
+
+    DbConnection connection;
+    try {
+        connection.open(QStringLiteral("PlainWard"), TestDatabase::password());
+        QFAIL("a plain connection was accepted");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("no encryption")), qPrintable(e.text()));
+    }
+}
+
+// A data source written by hand may turn the driver's logs on: they would land in /tmp,
+// readable by everyone, with the connection string and its password.
+void TstTls::driverLogsStayOffWhateverTheSourceSays()
+{
+    QFile file(m_odbcIni);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QStringLiteral("[LoggingWard]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
+                              "Port=%1\nDatabase=postgres\nUsername=postgres\nSSLmode=require\n"
+                              "CommLog=1\nDebug=1\n")
+                   .arg(qEnvironmentVariable("KOVO_TEST_TLS_PORT"))
+                   .toUtf8());
+    file.close();
+
+    {
+        DbConnection connection;
+        connection.open(QStringLiteral("LoggingWard"), TestDatabase::password());
+        DbQuery q(connection);
+        q.add("SELECT 1 AS ONE");
+        q.open();
+        QCOMPARE(q.field("ONE").asInteger(), 1);
+    }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QDir logFolder(QStringLiteral("/tmp"));
+    for (const QString &name : logFolder.entryList({QStringLiteral("*") + pid + QStringLiteral(".log")})) {
+        QFile log(logFolder.filePath(name));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const bool holdsPassword = log.readAll().contains(TestDatabase::password().toUtf8());
+        log.remove();
+        QVERIFY2(!holdsPassword, qPrintable(name));
+    }
+}
+
+void TstTls::scriptRefusesUnsafeValues_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no TLS") << QStringList{"--host", "db", "--sslmode", "disable"}
+                            << QStringLiteral("--sslmode must be require, verify-ca or verify-full");
+    QTest::newRow("prefer") << QStringList{"--host", "db", "--sslmode", "prefer"}
+                            << QStringLiteral("--sslmode must be require, verify-ca or verify-full");
+    QTest::newRow("verify without CA") << QStringList{"--host", "db", "--sslmode", "verify-full"}
+                                       << QStringLiteral("--sslmode verify-full needs --ca");
+    QTest::newRow("a second line") << QStringList{"--host", "db\nDebug=1"}
+                                   << QStringLiteral("host 'db\nDebug=1' is not allowed");
+    QTest::newRow("a libpq option") << QStringList{"--host", "db", "--database", "x sslmode=disable"}
+                                    << QStringLiteral("database 'x sslmode=disable' is not allowed");
+    QTest::newRow("missing CA") << QStringList{"--host", "db", "--ca", "/nonexistent/ca.crt"}
+                                << QStringLiteral("no CA certificate at /nonexistent/ca.crt");
+    QTest::newRow("no value") << QStringList{"--host"} << QStringLiteral("--host needs a value");
+}
+
+// Values reach an INI file and a libpq option string: none may add a line or an option.
+void TstTls::scriptRefusesUnsafeValues()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString before = readDataSources();
+    QString errors;
+    QCOMPARE(registerSource(QStringList{"--name", "Refused"} + args, &errors), 2);
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QCOMPARE(readDataSources(), before);
+}
+
+QTEST_GUILESS_MAIN(TstTls)
+#include "tst_tls.moc"
