@@ -233,8 +233,8 @@ private slots:
     void printOffersMarkOnlyForOpenCases();
     void inputReselectsNewCase();
     void backupRestoreNeedAdministrator();
+    void helpOpensOnlyAnExistingFile_data();
     void helpOpensOnlyAnExistingFile();
-    void helpFromTheInstalledDataFolder();
     void patientSearchFillsPatientNumber();
 
 private:
@@ -863,8 +863,18 @@ void TstMainWin::backupRestoreNeedAdministrator()
     QCOMPARE(opened, (QStringList{QStringLiteral("backup"), QStringLiteral("restore")}));
 }
 
+// Beside the program (a build tree) or, for an installed program in <prefix>/bin, in
+// <prefix>/share/kovo.
+void TstMainWin::helpOpensOnlyAnExistingFile_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("beside the program") << QStringLiteral(".");
+    QTest::newRow("installed data folder") << QStringLiteral("../share/kovo");
+}
+
 void TstMainWin::helpOpensOnlyAnExistingFile()
 {
+    QFETCH(QString, folder);
     MainFixture fx;
     StartedMain m;
     QList<QUrl> opened;
@@ -872,7 +882,9 @@ void TstMainWin::helpOpensOnlyAnExistingFile()
         opened << url;
         return true;
     });
-    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/KOVO.chm");
+    const QDir helpFolder(QCoreApplication::applicationDirPath() + u'/' + folder);
+    QVERIFY(helpFolder.mkpath(QStringLiteral(".")));
+    const QString help = QDir::cleanPath(helpFolder.filePath(QStringLiteral("KOVO.chm")));
     QFile::remove(help);
     m.trigger("N4");
     QVERIFY(opened.isEmpty());
@@ -883,27 +895,6 @@ void TstMainWin::helpOpensOnlyAnExistingFile()
     QFile::remove(help);
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
     QCOMPARE(child<QAction>(&m.frm, "N4")->shortcut(), QKeySequence(Qt::Key_F1));
-}
-
-// An installed program lives in <prefix>/bin; its help file in <prefix>/share/kovo.
-void TstMainWin::helpFromTheInstalledDataFolder()
-{
-    MainFixture fx;
-    StartedMain m;
-    QList<QUrl> opened;
-    Shell::setUrlOpener([&](const QUrl &url) {
-        opened << url;
-        return true;
-    });
-    const QDir dataFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kovo"));
-    QVERIFY(dataFolder.mkpath(QStringLiteral(".")));
-    const QString help = QDir::cleanPath(dataFolder.filePath(QStringLiteral("KOVO.chm")));
-    QFile file(help);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    m.trigger("N4");
-    QFile::remove(help);
-    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(help)});
 }
 
 void TstMainWin::patientSearchFillsPatientNumber()

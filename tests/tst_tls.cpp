@@ -24,6 +24,7 @@ private slots:
 
 private:
     int registerSource(const QStringList &args, QString *errors = nullptr);
+    void writeSourceByHand(const QString &name, const QString &settings);
     QString readDataSources() const;
 
     QTemporaryDir m_dir;
@@ -54,6 +55,17 @@ QString TstTls::readDataSources() const
 {
     QFile file(m_odbcIni);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A data source of the TLS server that the script would not write.
+void TstTls::writeSourceByHand(const QString &name, const QString &settings)
+{
+    QFile file(m_odbcIni);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QStringLiteral("[%1]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\n"
+                              "Database=postgres\nUsername=postgres\n%3")
+                   .arg(name, qEnvironmentVariable("KOVO_TEST_TLS_PORT"), settings)
+                   .toUtf8());
 }
 
 void TstTls::registeredSourceConnects_data()
@@ -109,18 +121,10 @@ void TstTls::registeredSourceConnects()
     QCOMPARE(q.field("TLS").asInteger(), 1);
 }
 
-// The server's hostssl rules refuse a client that does not ask for TLS (a data source that
-// the script would not write).
+// The server's hostssl rules refuse a client that does not ask for TLS.
 void TstTls::serverRefusesPlainLogin()
 {
-    QFile file(m_odbcIni);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(QStringLiteral("[PlainWard]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
-                              "Port=%1\nDatabase=postgres\nUsername=postgres\nSSLmode=disable\n"
-                              "CommLog=0\nDebug=0\n")
-                   .arg(qEnvironmentVariable("KOVO_TEST_TLS_PORT"))
-                   .toUtf8());
-    file.close();
+    writeSourceByHand(QStringLiteral("PlainWard"), QStringLiteral("SSLmode=disable\nCommLog=0\nDebug=0\n"));
 
     DbConnection connection;
     try {
@@ -135,14 +139,7 @@ void TstTls::serverRefusesPlainLogin()
 // readable by everyone, with the connection string and its password.
 void TstTls::driverLogsStayOffWhateverTheSourceSays()
 {
-    QFile file(m_odbcIni);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(QStringLiteral("[LoggingWard]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
-                              "Port=%1\nDatabase=postgres\nUsername=postgres\nSSLmode=require\n"
-                              "CommLog=1\nDebug=1\n")
-                   .arg(qEnvironmentVariable("KOVO_TEST_TLS_PORT"))
-                   .toUtf8());
-    file.close();
+    writeSourceByHand(QStringLiteral("LoggingWard"), QStringLiteral("SSLmode=require\nCommLog=1\nDebug=1\n"));
 
     {
         DbConnection connection;
