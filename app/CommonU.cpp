@@ -88,10 +88,16 @@ void LoadDBSettings()
 {
     ReadIniString(kDbSection, kPassKey, DBPassword);
     ReadIniString(kDbSection, kSourceKey, DBSource);
-    // A password in the file was stored while no keyring answered, so it is the newer one.
     QString secret;
-    if (DBPassword.isEmpty() && SecretStore::read(kPassSecret, secret) == SecretStore::Result::Ok)
-        DBPassword = secret;
+    if (DBPassword.isEmpty()) {
+        if (SecretStore::read(kPassSecret, secret) == SecretStore::Result::Ok)
+            DBPassword = secret;
+        return;
+    }
+    // A password in the file was stored while no keyring answered, so it is the newer one;
+    // once a keyring answers it moves there and leaves the file.
+    if (SecretStore::write(kPassSecret, DBPassword) == SecretStore::Result::Ok)
+        WriteIniString(kDbSection, kPassKey, QString());
 }
 
 void SaveDBSettings()

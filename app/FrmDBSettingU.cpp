@@ -38,7 +38,10 @@ void TFrmDBSetting::Button1Click()
         ui->edtSource->setFocus();
         return;
     }
-    if (trimBlanks(ui->edtPass->text()).isEmpty()) {
+    // An empty password leaves it to the data source (its own entry or the libpq password
+    // file); a password of blanks only is a slip.
+    const QString pass = ui->edtPass->text();
+    if (!pass.isEmpty() && trimBlanks(pass).isEmpty()) {
         Dialogs::warning(this, QString(), QStringLiteral("パスワードが未設定です。"));
         ui->edtPass->setFocus();
         return;

@@ -12,6 +12,7 @@ packages=(
   poppler-utils libicu-dev libsodium-dev
   cups-daemon cups-client
   openssl dpkg-dev file desktop-file-utils appstream
+  dbus-daemon gnome-keyring
 )
 
 missing=()

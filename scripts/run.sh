@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a local PostgreSQL cluster of this user (created
-# on the first run) with the ODBC data source "KOVO", then starts the setup tool and, when it
-# is closed, the application.
+# on the first run) with the ODBC data source "KOVO", stores that data source as the
+# application's, then starts the setup tool while the database has no schema "OVO2" yet
+# (or always, with --setup) and, when it is closed, the application.
 set -euo pipefail
+run_setup=no
+case "${1:-}" in
+  --setup) run_setup=yes ;;
+  "") ;;
+  *) echo "usage: $0 [--setup]" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
 source "$root/scripts/pgcluster.sh"
@@ -60,10 +67,33 @@ touch "$pgpass"
 chmod 600 "$pgpass"
 grep -qxF "$entry" "$pgpass" || echo "$entry" >>"$pgpass"
 
+# The application's data source, unless the user has chosen one: the setup tool offers it
+# and the application starts without asking for the database settings.
+config="${XDG_CONFIG_HOME:-$HOME/.config}/OVO2"
+mkdir -p "$config"
+chmod 700 "$config"
+ini="$config/ovo2.ini"
+touch "$ini"
+chmod 600 "$ini"
+(umask 077; awk -v source=KOVO '
+  function put() { print "SOURCE=" source; done = 1 }
+  /^\[/ { if (in_db && !done) put(); in_db = (toupper($0) == "[OVODB]"); if (in_db) seen = 1 }
+  in_db && toupper($0) ~ /^SOURCE=/ { if ($0 ~ /=[ \t]*$/) put(); else { print; done = 1 } ; next }
+  { print }
+  END { if (!done) { if (!seen) print "[OVODB]"; put() } }
+' "$ini" >"$ini.new")
+mv "$ini.new" "$ini"
+
+schema=$("$PG_BIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -w -tAc \
+  "SELECT 1 FROM pg_namespace WHERE nspname = 'OVO2'" || true)
+[ "$schema" = 1 ] || run_setup=yes
+
 cat <<MSG
-Database cluster: 127.0.0.1:$port, ODBC data source "KOVO".
-Password of the database user "postgres": in $pwfile
-Starting the setup tool prjKovoUpd; close it to start the application prjKovo.
+Database cluster: 127.0.0.1:$port, ODBC data source "KOVO" (stored as the application's).
+Password of the database user "postgres": in $pwfile (the data source finds it in ~/.pgpass)
 MSG
-"$build/setup/prjKovoUpd"
+if [ "$run_setup" = yes ]; then
+  echo 'Starting the setup tool prjKovoUpd: press "実　行", then "はい"; close it to start prjKovo.'
+  "$build/setup/prjKovoUpd"
+fi
 exec "$build/app/prjKovo"

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -47,6 +48,7 @@ private slots:
     void initTestCase();
     void init();
     void firstStartAsksForDataSourceAndStoresIt();
+    void emptyPasswordLeftToTheDataSource();
     void firstStartCancelledWritesNothing();
     void unreachableDataSourceClearsSettingsOnce();
     void databaseWithoutSchemaIsAFailureToo();
@@ -102,7 +104,6 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
         typeInto(w, "edtPass", QString());
         click(w, "Button1");
         typeInto(w, "edtSource", QStringLiteral("KovoTest"));
-        click(w, "Button1");
         typeInto(w, "edtPass", QStringLiteral("   "));
         click(w, "Button1");
         QVERIFY(w->isVisible());
@@ -114,7 +115,6 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     QVERIFY(sawWindow);
 
     QCOMPARE(script.texts(), (QStringList{QStringLiteral("データソースが未設定です。"),
-                                          QStringLiteral("パスワードが未設定です。"),
                                           QStringLiteral("パスワードが未設定です。")}));
     for (const Dialogs::Shown &s : script.shown()) {
         QCOMPARE(s.caption, AppTitle); // no heading of its own: the application title
@@ -138,6 +138,24 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     QVERIFY(PrepareDataSource());
     QCOMPARE(DBSource, QStringLiteral("KovoTest"));
     QCOMPARE(DBPassword, QStringLiteral(" pa;ss}word "));
+}
+
+// The libpq password file supplies the data source's password: the box may stay empty.
+void TstLogin::emptyPasswordLeftToTheDataSource()
+{
+    Dialogs::Script script;
+    QString note;
+    whenModal([&](QWidget *w) {
+        note = w->findChild<QLabel *>("lblPassNote")->text();
+        typeInto(w, "edtSource", QStringLiteral("KOVO"));
+        click(w, "Button1");
+    });
+    QVERIFY(PrepareDataSource());
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(note, QStringLiteral("※パスワードをlibpqのパスワードファイル（~/.pgpass）が持つ場合、\n　DBパスワードは空欄のままにしてください。"));
+    QCOMPARE(DBSource, QStringLiteral("KOVO"));
+    QCOMPARE(DBPassword, QString());
+    QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
 }
 
 void TstLogin::firstStartCancelledWritesNothing()

@@ -1,0 +1,92 @@
+#include "AppPaths.h"
+#include "CommonU.h"
+#include "SecretStore.h"
+
+#include <QDir>
+#include <QtTest>
+
+// Runs under scripts/with-keyring.sh: a real Secret Service in a private D-Bus session.
+class TstKeyring : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void roundTrip();
+    void passwordInTheFileMovesToTheKeyring();
+    void savedPasswordGoesToTheKeyringOnly();
+
+private:
+    static QString passInFile();
+};
+
+void TstKeyring::initTestCase()
+{
+    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-keyring/");
+    QVERIFY(QDir().mkpath(SettingsDir));
+    QString probe;
+    QVERIFY2(SecretStore::read(QStringLiteral("probe"), probe) != SecretStore::Result::Unavailable,
+             "the keyring of the private session does not answer");
+}
+
+void TstKeyring::init()
+{
+    QFile::remove(SettingsFilePath());
+    SecretStore::remove(QStringLiteral("OVODB/PASS"));
+    DBPassword.clear();
+    DBSource.clear();
+}
+
+QString TstKeyring::passInFile()
+{
+    QString pass;
+    ReadIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), pass);
+    return pass;
+}
+
+void TstKeyring::roundTrip()
+{
+    const QString key = QStringLiteral("test/round trip");
+    const QString secret = QStringLiteral(" pa;ss}word 秘密 ");
+    QCOMPARE(SecretStore::write(key, secret), SecretStore::Result::Ok);
+    QString read;
+    QCOMPARE(SecretStore::read(key, read), SecretStore::Result::Ok);
+    QCOMPARE(read, secret);
+    QCOMPARE(SecretStore::remove(key), SecretStore::Result::Ok);
+    QCOMPARE(SecretStore::read(key, read), SecretStore::Result::NotFound);
+}
+
+// Stored while no keyring answered: the next start moves it into the keyring.
+void TstKeyring::passwordInTheFileMovesToTheKeyring()
+{
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("SOURCE"), QStringLiteral("KovoDB"));
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), QStringLiteral("from-the-file"));
+    LoadDBSettings();
+    QCOMPARE(DBPassword, QStringLiteral("from-the-file"));
+    QCOMPARE(DBSource, QStringLiteral("KovoDB"));
+    QCOMPARE(passInFile(), QString());
+    QString kept;
+    QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::Ok);
+    QCOMPARE(kept, QStringLiteral("from-the-file"));
+
+    DBPassword.clear();
+    LoadDBSettings();
+    QCOMPARE(DBPassword, QStringLiteral("from-the-file"));
+}
+
+void TstKeyring::savedPasswordGoesToTheKeyringOnly()
+{
+    DBSource = QStringLiteral("KovoDB");
+    DBPassword = QStringLiteral("typed");
+    SaveDBSettings();
+    QCOMPARE(passInFile(), QString());
+    DBPassword.clear();
+    LoadDBSettings();
+    QCOMPARE(DBPassword, QStringLiteral("typed"));
+
+    ClearDBSettings();
+    QString kept;
+    QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::NotFound);
+}
+
+QTEST_MAIN(TstKeyring)
+#include "tst_keyring.moc"
