@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ReportFrame.h"
+#include "RestraintStats.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -21,7 +22,6 @@ const QString RestraintCsvHeader = QStringLiteral(
 
 namespace {
 
-const QString DateFormat = QStringLiteral("yyyyMMdd");
 const QString AllWards = QStringLiteral("全て");
 const int WardBytes = 10;
 
@@ -89,7 +89,7 @@ QString RestraintCsvLine(const TrecData &rec)
 }
 
 TFrmOutCsvJData::TFrmOutCsvJData(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), ADOQ(dmMAIN->ADOCPOST), ADOQC(dmMAIN->ADOCPOST),
+    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), ADOQ(dmMAIN->ADOCPOST),
       svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
@@ -141,18 +141,6 @@ void TFrmOutCsvJData::InitQueries()
     ADOQ.open();
     ByoFlg = !ADOQ.isEmpty();
     ADOQ.close();
-
-    // The case's last day as the case period has it: the day of ENDDTM for an ended case,
-    // else the planned ENDDATE, else open until 2100-01-01.
-    ADOQC.clear();
-    ADOQC.add(QStringLiteral("SELECT D.\"ID\",J.\"JRIYU\""));
-    ADOQC.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    ADOQC.add(QStringLiteral("LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
-    ADOQC.add(QStringLiteral("WHERE D.\"ID\" = :ID"));
-    ADOQC.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
-    ADOQC.add(QStringLiteral("AND TO_TIMESTAMP(:DTE2,'YYYYMMDD') BETWEEN D.\"STRDATE\""));
-    ADOQC.add(QStringLiteral("AND CASE WHEN D.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
-    ADOQC.add(QStringLiteral("  ELSE TO_TIMESTAMP(TO_CHAR(D.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D.\"ENDDATE\" ELSE D.\"ENDDTM\" END) END"));
 
     QDate from;
     QDate to;
@@ -213,75 +201,34 @@ void TFrmOutCsvJData::ExtractData()
     ui->lblPar->clear();
     ui->lblMsg->setText(QStringLiteral("抽出開始"));
 
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral("SELECT D.*,Z.\"NAME\""));
-    ADOQ.add(QStringLiteral(" FROM \"OVO2\".\"D_SANTEI\" D"));
-    ADOQ.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
-    ADOQ.add(QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
-    const QString ward = trimBlanks(ui->edtBYOCD->text());
-    if (!ward.isEmpty()) {
-        ADOQ.add(QStringLiteral(" AND TRIM(D.\"BYOCD\") = :BYOCD"));
-        ADOQ.setText(QStringLiteral("BYOCD"), ward);
-    }
-    ADOQ.add(QStringLiteral(" ORDER BY D.\"DTE\", D.\"ID\""));
-    ADOQ.setText(QStringLiteral("DTEFR"), ui->dtpDteFr->date().toString(DateFormat));
-    ADOQ.setText(QStringLiteral("DTETO"), ui->dtpDteTo->date().toString(DateFormat));
-    ADOQ.open();
-
+    const QVector<TFeeDayRestraint> days = ReadFeeDayRestraints(
+        dmMAIN->ADOCPOST, ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
     aryData.clear();
-    aryData.resize(ADOQ.recordCount());
-    ui->pgbSts->setMaximum(ADOQ.recordCount());
+    aryData.resize(days.size());
+    ui->pgbSts->setMaximum(days.size());
     qint64 feeDays = 0;
     qint64 restDays = 0;
-    int i = 0;
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next(), ++i) {
+    for (int i = 0; i < days.size(); ++i) {
         ui->pgbSts->setValue(i);
+        const TFeeDayRestraint &day = days.at(i);
         TrecData &rec = aryData[i];
-        rec.DTE = ADOQ.field(QStringLiteral("DTE")).asDate();
-        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
-        rec.KNJNM = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
-        rec.BYOCD = ReportFrame::AnsiCut(ADOQ.field(QStringLiteral("BYOCD")).asString(), WardBytes);
-        rec.SANTEI = ADOQ.field(QStringLiteral("JKBN")).asInteger() == 0;
-        rec.JOGAI = !rec.SANTEI;
-        rec.JRIYU = 0;
-        const TDayRestraint day = GetRestraintOfDay(rec.ID, rec.DTE);
+        rec.DTE = day.DTE;
+        rec.ID = day.ID;
+        rec.KNJNM = ReportFrame::NameCut(day.NAME);
+        rec.BYOCD = ReportFrame::AnsiCut(day.BYOCD, WardBytes);
+        rec.SANTEI = day.JKBN == 0;
         rec.REST = day.covered;
-        if (day.reason1) {
-            rec.JOGAI = true;
-            rec.JRIYU = 1;
-        }
-        if (day.reason2) {
-            rec.JOGAI = true;
-            rec.JRIYU = 2;
-        }
+        rec.JRIYU = day.JRIYU;
+        rec.JOGAI = !rec.SANTEI || rec.JRIYU != 0;
         if (rec.SANTEI)
             ++feeDays;
         if (rec.SANTEI && rec.REST && !rec.JOGAI)
             ++restDays;
     }
-    ADOQ.close();
 
     ui->lblRESTDAY->setText(DayCountText(restDays));
     ui->lblSANDAY->setText(DayCountText(feeDays));
     ui->lblPar->setText(RestraintRatioText(restDays, feeDays));
-}
-
-TFrmOutCsvJData::TDayRestraint TFrmOutCsvJData::GetRestraintOfDay(qint64 id, const QDate &day)
-{
-    const QString dayText = day.toString(DateFormat);
-    ADOQC.setInt64(QStringLiteral("ID"), id);
-    ADOQC.setText(QStringLiteral("DTE1"), dayText);
-    ADOQC.setText(QStringLiteral("DTE2"), dayText);
-    ADOQC.open();
-    TDayRestraint result;
-    if (!ADOQC.isEmpty()) {
-        result.covered = true;
-        const int reason = ADOQC.field(QStringLiteral("JRIYU")).asInteger();
-        result.reason1 = reason == 1;
-        result.reason2 = reason == 2;
-    }
-    ADOQC.close();
-    return result;
 }
 
 void TFrmOutCsvJData::WriteCsv()

@@ -49,23 +49,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct TDayRestraint {
-        bool covered = false;
-        bool reason1 = false;
-        bool reason2 = false;
-    };
-
     void FormShow();
     void InitQueries();
     void edtBYOCDExit();
     void bbtnExecClick();
     void ExtractData();
-    TDayRestraint GetRestraintOfDay(qint64 id, const QDate &day);
     void WriteCsv();
 
     std::unique_ptr<Ui::TFrmOutCsvJData> ui;
     DbQuery ADOQ;
-    DbQuery ADOQC;
     TFileDialog svdCsv;
     bool ByoFlg = false; // the ward master of the nursing-need system is in the schema
     QVector<TrecData> aryData;

@@ -43,7 +43,7 @@ int CellLeft(int column) // column 1 is day 1; the sums follow the month's last 
 } // namespace
 
 TFrmOutKKMonth::TFrmOutKKMonth(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutKKMonth), ADOQ(dmMAIN->ADOCPOST), ADOQJS(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmOutKKMonth)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(Title);
@@ -78,15 +78,6 @@ void TFrmOutKKMonth::FormShow()
 void TFrmOutKKMonth::InitForm()
 {
     ui->pdeMonth->setDate(FirstOfThisMonth());
-    ADOQ.close();
-    ADOQJS.close();
-    ADOQJS.clear();
-    ADOQJS.add(QStringLiteral("SELECT D.\"KNO\",J.\"JRIYU\",S.\"JKBN\""));
-    ADOQJS.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    ADOQJS.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
-    ADOQJS.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON D.\"ID\" = S.\"ID\" AND S.\"DTE\" = TO_TIMESTAMP(:DTE2,'YYYYMMDD')"));
-    ADOQJS.add(QStringLiteral("WHERE D.\"KNO\" = :KNO"));
-    ADOQJS.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
     ui->pdeMonth->setFocus();
 }
 
@@ -119,67 +110,35 @@ void TFrmOutKKMonth::bbtnPrintClick()
         [this] { PrintList(); });
 }
 
-void TFrmOutKKMonth::GetDayMarks(int index, int &noRestraint, int &ayu, int &feeKind, const QDate &day)
-{
-    noRestraint = 0;
-    ayu = 0;
-    feeKind = 0;
-    ADOQJS.close();
-    ADOQJS.setInteger(QStringLiteral("KNO"), aryData.at(index).KNO);
-    ADOQJS.setText(QStringLiteral("DTE1"), SqlDay(day));
-    ADOQJS.setText(QStringLiteral("DTE2"), SqlDay(day));
-    ADOQJS.open();
-    if (!ADOQJS.isEmpty()) {
-        switch (ADOQJS.field(QStringLiteral("JRIYU")).asInteger()) {
-        case 1: noRestraint = 1; break;
-        case 2: ayu = 1; break;
-        default: break;
-        }
-        feeKind = ADOQJS.field(QStringLiteral("JKBN")).asInteger(); // NULL: no fee day, 0
-    }
-    ADOQJS.close();
-}
-
 void TFrmOutKKMonth::LoadCases()
 {
-    struct CloseOnExit {
-        DbQuery &query;
-        ~CloseOnExit() { query.close(); }
-    } closing{ADOQ};
-
     const QDate entry = ui->pdeMonth->date();
     FMonthStart = QDate(entry.year(), entry.month(), 1);
     const QDate monthEnd = FMonthStart.addMonths(1).addDays(-1);
     aryData.clear();
-    ADOQ.close();
-    ADOQ.clear();
-    AddOverlappingCasesSql(ADOQ);
-    ADOQ.setText(QStringLiteral("DTEFR"), SqlDay(FMonthStart));
-    ADOQ.setText(QStringLiteral("DTETO"), SqlDay(monthEnd));
-    ADOQ.open();
-    aryData.resize(ADOQ.recordCount());
-    int i = 0;
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next(), ++i) {
-        TrecData &rec = aryData[i];
-        rec.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
-        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
-        rec.KNJNAME = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
-        rec.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
-        rec.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
-        rec.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
+    const TDayMarks marks = ReadDayMarks(dmMAIN->ADOCPOST, FMonthStart, monthEnd);
+    for (const TStatsCase &c : ReadOverlappingCases(dmMAIN->ADOCPOST, FMonthStart, monthEnd)) {
+        TrecData rec;
+        rec.KNO = c.KNO;
+        rec.ID = c.ID;
+        rec.KNJNAME = ReportFrame::NameCut(c.NAME);
+        rec.STRDATE = c.STRDATE;
+        rec.ENDDATE = c.ENDDATE;
+        rec.ENDDTM = c.ENDDTM;
         const TCountRange range = CountingRange(rec.STRDATE, rec.ENDDATE, rec.ENDDTM, FMonthStart, monthEnd);
-        for (int d = 1; d <= 31; ++d) {
+        for (int d = 1; d <= FMonthStart.daysInMonth(); ++d) {
             const QDate day = FMonthStart.addDays(d - 1);
             if (!range.contains(day))
-                continue; // also every day after the month's last
-            int noRestraint = 0, ayu = 0, feeKind = 0;
-            GetDayMarks(i, noRestraint, ayu, feeKind, day);
+                continue;
+            const int reason = marks.reason(rec.KNO, day);
+            const int feeKind = marks.fee(rec.ID, day);
             rec.KDAY[d - 1] = 1;
-            rec.NODAY[d - 1] = noRestraint;
-            rec.JRIYU1[d - 1] = ayu;
+            rec.NODAY[d - 1] = reason == 1 ? 1 : 0;
+            rec.JRIYU1[d - 1] = reason == 2 ? 1 : 0;
             rec.JSANTEI[d - 1] = feeKind;
-            rec.SUM.addDay(noRestraint == 1, ayu == 1, feeKind == 1);
+            rec.SUM.addDay(reason == 1, reason == 2, feeKind == 1);
         }
+        aryData << rec;
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
-#include "RestraintDayCount.h"
+#include "RestraintStats.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,7 +52,6 @@ private:
     void btnNowClick();
     void btnAftClick();
     void bbtnPrintClick();
-    void GetDayMarks(int index, int &noRestraint, int &ayu, int &feeKind, const QDate &day);
     void LoadCases();
     void PrintList();
     void DrawPages();
@@ -63,8 +61,6 @@ private:
     std::unique_ptr<Ui::TFrmOutKKMonth> ui;
     TplPrev *plPrev1;
     TplSetPrinter *plSetPrinter1;
-    DbQuery ADOQ;   // cases
-    DbQuery ADOQJS; // marks of one day
     QDate FMonthStart; // the month of the loaded cases
     QVector<TrecData> aryData;
 };

@@ -48,8 +48,7 @@ void DrawCounts(TplPrev &prev, int y, const TDayCounts &c)
 } // namespace
 
 TFrmOutKKSyukei::TFrmOutKKSyukei(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutKKSyukei), ADOQ(dmMAIN->ADOCPOST), ADOQJ(dmMAIN->ADOCPOST),
-      ADOQS(dmMAIN->ADOCPOST), ADOQK6(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmOutKKSyukei)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("指定期間身体拘束集計出力"));
@@ -91,32 +90,6 @@ void TFrmOutKKSyukei::InitForm()
     ui->dtpTo->setDate(thisMonth.addDays(-1));
     ui->dtpFr->setDate(thisMonth.addMonths(-1));
 
-    // The counting statements are set once and run for every case with new values.
-    ADOQ.close();
-    ADOQJ.close();
-    ADOQS.close();
-    ADOQK6.close();
-    ADOQJ.clear();
-    ADOQJ.add(QStringLiteral("SELECT SUM(CASE \"JRIYU\" WHEN 1 THEN 1 ELSE 0 END) AS NODAY"));
-    ADOQJ.add(QStringLiteral(", SUM(CASE \"JRIYU\" WHEN 2 THEN 1 ELSE 0 END) AS JRIYU1"));
-    ADOQJ.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINTJOGAI\""));
-    ADOQJ.add(QStringLiteral("WHERE \"KNO\" = :KNO"));
-    ADOQJ.add(QStringLiteral("  AND \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
-    ADOQS.clear();
-    ADOQS.add(QStringLiteral("SELECT COUNT(*) AS JSANTEI"));
-    ADOQS.add(QStringLiteral("FROM \"OVO2\".\"D_SANTEI\""));
-    ADOQS.add(QStringLiteral("WHERE \"ID\" = :ID AND \"JKBN\" = 1"));
-    ADOQS.add(QStringLiteral("  AND \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
-    ADOQK6.clear();
-    ADOQK6.add(QStringLiteral("SELECT COUNT(D.\"KNO\") AS KDAY6"));
-    ADOQK6.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINTJOGAI\" J"));
-    ADOQK6.add(QStringLiteral("LEFT JOIN \"OVO2\".\"D_RESTRAINT\" D ON J.\"KNO\" = D.\"KNO\""));
-    ADOQK6.add(QStringLiteral("WHERE J.\"KNO\" = :KNO"));
-    ADOQK6.add(QStringLiteral("AND D.\"DELKBN\" = 0"));
-    ADOQK6.add(QStringLiteral("AND J.\"JRIYU\" > 0"));
-    ADOQK6.add(QStringLiteral("AND EXISTS"));
-    ADOQK6.add(QStringLiteral(" (SELECT * FROM \"OVO2\".\"D_SANTEI\" S WHERE D.\"ID\" = S.\"ID\" AND S.\"DTE\" = J.\"DTE\" AND S.\"JKBN\" = 1)"));
-    ADOQK6.add(QStringLiteral("  AND J.\"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
     ui->dtpFr->setFocus();
 }
 
@@ -150,63 +123,18 @@ void TFrmOutKKSyukei::bbtnCsvClick()
 
 void TFrmOutKKSyukei::LoadCases()
 {
-    struct CloseOnExit {
-        DbQuery &query;
-        ~CloseOnExit() { query.close(); }
-    } closing{ADOQ};
-
-    const QDate from = ui->dtpFr->date();
-    const QDate to = ui->dtpTo->date();
     aryData.clear();
-    ADOQ.close();
-    ADOQ.clear();
-    AddOverlappingCasesSql(ADOQ);
-    ADOQ.setText(QStringLiteral("DTEFR"), SqlDay(from));
-    ADOQ.setText(QStringLiteral("DTETO"), SqlDay(to));
-    ADOQ.open();
-    aryData.resize(ADOQ.recordCount());
-    int i = 0;
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next(), ++i) {
-        TrecData &rec = aryData[i];
-        rec.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
-        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
-        rec.KNJNAME = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
-        rec.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
-        rec.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
-        rec.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
-        const TCountRange range = CountingRange(rec.STRDATE, rec.ENDDATE, rec.ENDDTM, from, to);
-        rec.KDAY = range.days();
-        CountDays(i, rec.NODAY, rec.JRIYU1, rec.JSANTEI, rec.KDAY6, range.first, range.last);
+    for (const TTallyCase &c : ReadPeriodTally(dmMAIN->ADOCPOST, ui->dtpFr->date(), ui->dtpTo->date())) {
+        TrecData rec;
+        static_cast<TDayCounts &>(rec) = c.counts;
+        rec.KNO = c.KNO;
+        rec.ID = c.ID;
+        rec.KNJNAME = ReportFrame::NameCut(c.NAME);
+        rec.STRDATE = c.STRDATE;
+        rec.ENDDATE = c.ENDDATE;
+        rec.ENDDTM = c.ENDDTM;
+        aryData << rec;
     }
-}
-
-void TFrmOutKKSyukei::CountDays(int index, int &NODAY, int &JRIYU1, int &JSANTEI, int &KDAY6, const QDate &first,
-                                const QDate &last)
-{
-    const TrecData &rec = aryData.at(index);
-    const auto openForRange = [&](DbQuery &query) {
-        query.close();
-        query.setText(QStringLiteral("STRDTE"), SqlDay(first));
-        query.setText(QStringLiteral("ENDDTE"), SqlDay(last));
-        query.open();
-    };
-
-    ADOQS.setInt64(QStringLiteral("ID"), rec.ID);
-    openForRange(ADOQS);
-    JSANTEI = ADOQS.field(QStringLiteral("JSANTEI")).asInteger();
-    ADOQS.close();
-
-    ADOQJ.setInteger(QStringLiteral("KNO"), rec.KNO);
-    openForRange(ADOQJ);
-    // Without exclusion days the sums are NULL, which reads as 0.
-    NODAY = ADOQJ.field(QStringLiteral("NODAY")).asInteger();
-    JRIYU1 = ADOQJ.field(QStringLiteral("JRIYU1")).asInteger();
-    ADOQJ.close();
-
-    ADOQK6.setInteger(QStringLiteral("KNO"), rec.KNO);
-    openForRange(ADOQK6);
-    KDAY6 = ADOQK6.field(QStringLiteral("KDAY6")).asInteger();
-    ADOQK6.close();
 }
 
 void TFrmOutKKSyukei::PrintList()

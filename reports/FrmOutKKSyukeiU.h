@@ -1,9 +1,8 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FileDialog.h"
 #include "FrmOBaseU.h"
-#include "RestraintDayCount.h"
+#include "RestraintStats.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -46,8 +45,6 @@ private:
     void bbtnPrintClick();
     void bbtnCsvClick();
     void LoadCases();
-    void CountDays(int index, int &NODAY, int &JRIYU1, int &JSANTEI, int &KDAY6, const QDate &first,
-                   const QDate &last);
     void PrintList();
     void DrawPages();
     void DrawHeader(int y, int &page);
@@ -56,10 +53,6 @@ private:
     std::unique_ptr<Ui::TFrmOutKKSyukei> ui;
     TplPrev *plPrev1;
     TplSetPrinter *plSetPrinter1;
-    DbQuery ADOQ;   // cases
-    DbQuery ADOQJ;  // exclusion days
-    DbQuery ADOQS;  // excluded fee days
-    DbQuery ADOQK6; // exclusion days that are excluded fee days too
     TFileDialog svdCsv;
     QVector<TrecData> aryData;
 };

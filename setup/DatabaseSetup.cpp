@@ -117,6 +117,11 @@ std::optional<QString> DatabaseSetup::run()
         return QStringLiteral("テーブル作成に失敗しました。");
     }
     try {
+        createMissingIndexes();
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("索引作成に失敗しました。"), e);
+    }
+    try {
         migrateRestraintExclusion();
     } catch (const std::exception &e) {
         return failureText(QStringLiteral("テーブル修正対応に失敗しました。"), e);
@@ -178,6 +183,25 @@ void DatabaseSetup::createMissingTables()
         progress(table + QStringLiteral("テーブル作成中"));
         q.clear();
         q.add(resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")));
+        q.execSQL();
+    }
+}
+
+// The reports look cases up by patient and records and fee days by their dates; without
+// these indexes each such look-up reads the whole table. Columns stay as they are.
+void DatabaseSetup::createMissingIndexes()
+{
+    progress(QStringLiteral("索引作成中"));
+    static const char *const statements[] = {
+        R"(CREATE INDEX IF NOT EXISTS "D_RESTRAINT_ID_idx" ON "OVO2"."D_RESTRAINT" ("ID"))",
+        R"(CREATE INDEX IF NOT EXISTS "D_RESTRAINTREC_DTM_idx" ON "OVO2"."D_RESTRAINTREC" ("DTM"))",
+        R"(CREATE INDEX IF NOT EXISTS "D_SURVEY_DTM_idx" ON "OVO2"."D_SURVEY" ("DTM"))",
+        R"(CREATE INDEX IF NOT EXISTS "D_SANTEI_DTE_idx" ON "OVO2"."D_SANTEI" ("DTE"))",
+    };
+    DbQuery q(m_connection);
+    for (const char *statement : statements) {
+        q.clear();
+        q.add(QString::fromUtf8(statement));
         q.execSQL();
     }
 }

@@ -26,6 +26,7 @@ public:
     // ones (migration, administrator, fee codes, items) roll back completely.
     void createSchema();        // a failure (the schema exists) is ignored
     void createMissingTables();
+    void createMissingIndexes(); // the indexes the reports' reads need
     void migrateRestraintExclusion();
     void createInitialAdministrator();
     void loadExclusionFeeCodes();

@@ -25,6 +25,7 @@ private slots:
     void splitCsvLine();
     void emptyDatabaseGetsEverything();
     void secondRunKeepsEditsAndRestoresItems();
+    void everyRunCreatesMissingIndexes();
     void oldReviewRecordsBecomeExclusionDays();
     void failedMigrationRollsBackAndStops();
     void demotedAdministratorsGetNewAdmin();
@@ -206,6 +207,24 @@ void TstSetup::secondRunKeepsEditsAndRestoresItems()
              QStringLiteral("画像センサー"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
     QCOMPARE(scalar(c, "SELECT count(DISTINCT \"RDCD\") AS V FROM \"OVO2\".\"M_JSANTEIRD\""), QStringLiteral("72"));
+}
+
+void TstSetup::everyRunCreatesMissingIndexes()
+{
+    TestDatabase db(TestDatabase::Content::Setup);
+    DbConnection &c = db.connection();
+    const QString indexes = "SELECT string_agg(indexname || ':' || regexp_replace(indexdef, '.* USING ', ''), ' '"
+                            " ORDER BY indexname) AS V FROM pg_indexes"
+                            " WHERE schemaname = 'OVO2' AND indexname LIKE '%\\_idx'";
+    const QString expected = "D_RESTRAINTREC_DTM_idx:btree (\"DTM\") D_RESTRAINT_ID_idx:btree (\"ID\")"
+                             " D_SANTEI_DTE_idx:btree (\"DTE\") D_SURVEY_DTM_idx:btree (\"DTM\")";
+    QCOMPARE(scalar(c, indexes), expected);
+
+    exec(c, "DROP INDEX \"OVO2\".\"D_RESTRAINT_ID_idx\"");
+    const Run r = runSetup(c);
+    QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
+    QVERIFY(r.progress.contains(QStringLiteral("索引作成中")));
+    QCOMPARE(scalar(c, indexes), expected);
 }
 
 namespace {

@@ -51,5 +51,9 @@ struct TDayCounts {
 // current name of the patient, by patient and start. The caller binds the two dates.
 void AddOverlappingCasesSql(DbQuery &query);
 
+// The condition of that statement on the case D: not deleted and in force on a day of the
+// period.
+void AddOverlapConditionSql(DbQuery &query);
+
 // A date as the statements take it ("yyyymmdd").
 QString SqlDay(const QDate &day);

@@ -36,11 +36,16 @@ void AddOverlappingCasesSql(DbQuery &query)
     query.add(QStringLiteral("SELECT D.*,Z.\"NAME\""));
     query.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
     query.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
+    AddOverlapConditionSql(query);
+    query.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\""));
+}
+
+void AddOverlapConditionSql(DbQuery &query)
+{
     query.add(QStringLiteral(" WHERE D.\"DELKBN\" = 0"));
     query.add(QStringLiteral("   AND ((TO_TIMESTAMP(:DTEFR,'YYYYMMDD') <= (CASE WHEN D.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
     query.add(QStringLiteral(" ELSE TO_TIMESTAMP(TO_CHAR(D.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D.\"ENDDATE\" ELSE D.\"ENDDTM\" END) END))"));
     query.add(QStringLiteral(" AND (TO_TIMESTAMP(:DTETO,'YYYYMMDD') >= D.\"STRDATE\"))"));
-    query.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\""));
 }
 
 QString SqlDay(const QDate &day)

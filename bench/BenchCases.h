@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class DbConnection;
+
+// One heavy path of the application beside the best form of the same work. Both give their
+// results as lines, which must be equal.
+struct BenchCase {
+    QString operation;
+    std::function<QString(DbConnection &)> size; // what the run covers, e.g. "8,492 fee days"
+    std::function<QStringList(DbConnection &)> project;
+    std::function<QStringList(DbConnection &)> baseline;
+    QString baselineName;
+};
+
+// The month and the year the cases look at.
+struct BenchPeriod {
+    QDate month;
+    QDate yearFrom;
+    QDate yearTo;
+};
+
+QList<BenchCase> benchCases(const BenchPeriod &period);

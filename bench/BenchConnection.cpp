@@ -1,0 +1,70 @@
+#include "BenchConnection.h"
+
+#include "DbError.h"
+#include "DbQuery.h"
+
+namespace {
+
+QString setting(const char *bench, const char *test)
+{
+    const QString value = qEnvironmentVariable(bench);
+    return value.isEmpty() ? qEnvironmentVariable(test) : value;
+}
+
+} // namespace
+
+namespace BenchConnection {
+
+QString databaseName()
+{
+    const QString name = qEnvironmentVariable("KOVO_BENCH_DATABASE");
+    return name.isEmpty() ? QStringLiteral("kovo_bench") : name;
+}
+
+void open(DbConnection &db, const QString &database)
+{
+    db.open(setting("KOVO_BENCH_DSN", "KOVO_TEST_DSN"), setting("KOVO_BENCH_PASSWORD", "KOVO_TEST_PASSWORD"),
+            QStringLiteral("postgres"), database);
+}
+
+void recreateDatabase()
+{
+    const QString name = databaseName();
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            throw DbError(QStringLiteral("invalid database name: %1").arg(name));
+    DbConnection admin;
+    open(admin, QString());
+    for (const QString &sql : {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)"),
+                               QStringLiteral("CREATE DATABASE %1")}) {
+        DbQuery q(admin);
+        q.add(sql.arg(name));
+        q.execSQL();
+    }
+}
+
+bool countStatements(DbConnection &db)
+{
+    try {
+        DbQuery create(db);
+        create.add(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
+        create.execSQL();
+        return statementsRun(db) >= 0;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+qint64 statementsRun(DbConnection &db)
+{
+    try {
+        DbQuery q(db);
+        q.add(QStringLiteral("SELECT COALESCE(SUM(calls), 0) AS N FROM pg_stat_statements"));
+        q.open();
+        return q.field(QStringLiteral("N")).asInt64();
+    } catch (const DbError &) {
+        return -1;
+    }
+}
+
+} // namespace BenchConnection

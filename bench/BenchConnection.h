@@ -1,0 +1,21 @@
+#pragma once
+
+#include "DbConnection.h"
+
+#include <QString>
+
+// The benchmark's connection: the data source, password and database come from
+// KOVO_BENCH_DSN, KOVO_BENCH_PASSWORD and KOVO_BENCH_DATABASE (or the test cluster's
+// KOVO_TEST_DSN and KOVO_TEST_PASSWORD), never from the command line.
+namespace BenchConnection {
+
+QString databaseName();
+void open(DbConnection &db, const QString &database);
+// Creates the benchmark database afresh (dropping the old one).
+void recreateDatabase();
+// Sets up the count of statements: false where the server cannot count them.
+bool countStatements(DbConnection &db);
+// Statements the server has run so far, when pg_stat_statements is loaded; -1 otherwise.
+qint64 statementsRun(DbConnection &db);
+
+} // namespace BenchConnection
