@@ -53,7 +53,7 @@ void generate(DbConnection &db, const Sizes &s)
         "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\",\"RNO\",\"ACTKBN\",\"NAME\",\"KANA\",\"SEX\",\"BIRTH\",\"DELKBN\",\"INSDTM\")",
         "SELECT p, v, CASE WHEN v = :V THEN 1 ELSE 0 END, '患者' || p || '版' || v, 'カンジャ', 1 + p % 2,",
         "       TIMESTAMP '1930-01-01' + (p % 20000) * INTERVAL '1 day', 0, CURRENT_TIMESTAMP(0)",
-        "  FROM generate_series(1, :P) p CROSS JOIN generate_series(1, :V) v"}, s);
+        "  FROM generate_series(1::bigint, :P) p CROSS JOIN generate_series(1::bigint, :V) v"}, s);
     // Case k belongs to patient (k - 1) % P + 1 and takes slot (k - 1) / P of its patient's
     // years. Most end within their slot, a few have only a planned end, the last slot's
     // cases are often still open; one in fifty is deleted.
@@ -66,27 +66,27 @@ void generate(DbConnection &db, const Sizes &s)
         "  CASE WHEN k % 10 IN (6, 7) OR (k % 10 IN (8, 9) AND (k - 1) / :P + 1 >= CEIL(:C::numeric / :P))",
         "       THEN TIMESTAMP '1899-12-30' ELSE S.START + S.LEN * INTERVAL '1 day' + INTERVAL '9 hours' END,",
         "  1, CASE WHEN k % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0)",
-        "  FROM generate_series(1, :C) k",
+        "  FROM generate_series(1::bigint, :C) k",
         " CROSS JOIN LATERAL (SELECT TIMESTAMP '2016-01-01' + (((k - 1) / :P) * " + Slot + " + (k * 7919) % GREATEST(1, " + Slot + " / 2)) * INTERVAL '1 day' AS START,",
         "                            2 + (k * 104729) % GREATEST(1, " + Slot + " / 3) AS LEN) S"}, s);
     run(db, "exclusion days", {
         "INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\",\"DTE\",\"JRIYU\",\"INSID\",\"INSDTM\")",
         "SELECT D.\"KNO\", D.\"STRDATE\" + ((j - 1) / :C) * INTERVAL '1 day', 1 + j % 2, 'bench', CURRENT_TIMESTAMP(0)",
-        "  FROM generate_series(1, :J) j JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (j - 1) % :C + 1"}, s);
+        "  FROM generate_series(1::bigint, :J) j JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (j - 1) % :C + 1"}, s);
     // Fee days spread evenly over each patient's ten years; one in ten is excluded.
     run(db, "fee days", {
         "INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\",\"DTE\",\"JKBN\",\"BYOCD\")",
         "SELECT (f - 1) % :P + 1,",
         "       TIMESTAMP '2016-01-01' + (((f - 1) / :P) * 3650 / GREATEST(1, CEIL(:F::numeric / :P)::int) + (f % 7)) * INTERVAL '1 day',",
         "       CASE WHEN f % 10 = 0 THEN 1 ELSE 0 END, LPAD((1 + f % 8)::text, 2, '0')",
-        "  FROM generate_series(1, :F) f ON CONFLICT DO NOTHING"}, s);
+        "  FROM generate_series(1::bigint, :F) f ON CONFLICT DO NOTHING"}, s);
     for (const auto &[table, size, name] : {std::tuple{"D_RESTRAINTREC", "R", "review records"},
                                             std::tuple{"D_SURVEY", "K", "progress records"}}) {
         run(db, name, {
             QStringLiteral("INSERT INTO \"OVO2\".\"%1\" (\"KNO\",\"RNO\",\"DTM\",\"INSID\",\"INSDTM\")").arg(table),
             "SELECT D.\"KNO\", (r - 1) / :C + 1, D.\"STRDATE\" + ((r - 1) / :C) * INTERVAL '1 day' + INTERVAL '14 hours',",
             "       'bench', CURRENT_TIMESTAMP(0)",
-            QStringLiteral("  FROM generate_series(1, :%1) r JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (r - 1) % :C + 1").arg(size)}, s);
+            QStringLiteral("  FROM generate_series(1::bigint, :%1) r JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (r - 1) % :C + 1").arg(size)}, s);
     }
     run(db, "statistics", {"ANALYZE"}, s);
 }

@@ -55,6 +55,9 @@ QString DbConnection::connectionString(const QString &dataSource, const QString 
         s += QStringLiteral(";PWD=%1").arg(braceQuoted(password));
     if (!database.isEmpty())
         s += QStringLiteral(";DATABASE=%1").arg(database);
+    // A failed statement rolls the whole transaction back (as the connection does itself)
+    // instead of the driver wrapping every statement of a transaction in savepoints.
+    s += QStringLiteral(";Protocol=7.4-1");
     return s;
 }
 
@@ -98,6 +101,7 @@ void DbConnection::pinSessionTimeZone()
 
 void DbConnection::close()
 {
+    ++m_session;
     m_inTransaction = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);

@@ -31,6 +31,8 @@ public:
     void statementFailed();
 
     QSqlDatabase database() const;
+    // Changes whenever the connection opens or closes: statements prepared before are gone.
+    quint64 session() const { return m_session; }
 
     // ODBC connection string with the driver's logs off; the password is brace-quoted with
     // "}" doubled and left out when empty.
@@ -42,4 +44,5 @@ private:
 
     QString m_name;
     bool m_inTransaction = false;
+    quint64 m_session = 0;
 };

@@ -10,6 +10,8 @@
 
 DbQuery::DbQuery(DbConnection &connection) : m_connection(connection) {}
 
+DbQuery::~DbQuery() = default;
+
 void DbQuery::clear()
 {
     m_lines.clear();
@@ -104,31 +106,52 @@ QVariant wallClock(const QVariant &v)
 
 } // namespace
 
+// Preparing anew for each execution would make the driver deallocate the statement every
+// time: one more statement on the server per execution.
+QSqlQuery &DbQuery::prepared(const QString &sql)
+{
+    if (m_prepared && m_preparedSql == sql && m_preparedSession == m_connection.session())
+        return *m_prepared;
+    m_prepared.reset();
+    auto q = std::make_unique<QSqlQuery>(m_connection.database());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        const QSqlError e = q->lastError();
+        m_connection.statementFailed();
+        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    m_prepared = std::move(q);
+    m_preparedSql = sql;
+    m_preparedSession = m_connection.session();
+    return *m_prepared;
+}
+
 QVariant DbQuery::run(bool fetchRows)
 {
     close();
     const PositionalSql ps = toPositionalSql(sql());
-    QSqlQuery q(m_connection.database());
-    q.setForwardOnly(true);
+    QSqlQuery &q = prepared(ps.sql);
     auto fail = [&](const QSqlError &e) -> DbError {
+        m_prepared.reset(); // a statement that failed is prepared again next time
         m_connection.statementFailed();
         const QString db = e.databaseText();
         return DbError(db.isEmpty() ? e.text() : db);
     };
-    if (!q.prepare(ps.sql))
-        throw fail(q.lastError());
-    for (const QString &name : ps.names) {
-        const auto it = m_params.constFind(name);
+    for (int i = 0; i < ps.names.size(); ++i) {
+        const auto it = m_params.constFind(ps.names.at(i));
         if (it == m_params.constEnd()) {
             m_connection.statementFailed();
-            throw DbError(QStringLiteral("parameter %1 has no value").arg(name));
+            throw DbError(QStringLiteral("parameter %1 has no value").arg(ps.names.at(i)));
         }
-        q.addBindValue(it.value());
+        q.bindValue(i, it.value());
     }
     if (!q.exec())
         throw fail(q.lastError());
-    if (!fetchRows)
-        return q.numRowsAffected();
+    if (!fetchRows) {
+        const int affected = q.numRowsAffected();
+        q.finish();
+        return affected;
+    }
 
     QStringList names;
     const QSqlRecord rec = q.record();
@@ -143,6 +166,7 @@ QVariant DbQuery::run(bool fetchRows)
     }
     if (q.lastError().isValid())
         throw fail(q.lastError());
+    q.finish();
     m_rows = RecordSet(names, std::move(rows));
     return m_rows.rowCount();
 }

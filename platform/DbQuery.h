@@ -9,14 +9,21 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class DbConnection;
+class QSqlQuery;
 
 // A statement on the connection: SQL added line by line, parameters bound by name with
 // their type. open() fetches every row into memory; execSQL() returns the rows affected.
-// Every failure throws DbError with the driver's text.
+// Every failure throws DbError with the driver's text. A statement is prepared once and
+// executed again with new values for as long as its SQL stays the same.
 class DbQuery {
 public:
     explicit DbQuery(DbConnection &connection);
+    ~DbQuery();
+    DbQuery(const DbQuery &) = delete;
+    DbQuery &operator=(const DbQuery &) = delete;
 
     void clear();                    // SQL, parameters and rows
     void add(const QString &line);   // one more line of SQL
@@ -49,10 +56,14 @@ public:
 
 private:
     QVariant run(bool fetchRows);
+    QSqlQuery &prepared(const QString &sql);
 
     DbConnection &m_connection;
     QStringList m_lines;
     QHash<QString, QVariant> m_params; // upper-case name -> typed value
     RecordSet m_rows;
     int m_current = 0;
+    std::unique_ptr<QSqlQuery> m_prepared; // the statement of m_preparedSql in m_preparedSession
+    QString m_preparedSql;
+    quint64 m_preparedSession = 0;
 };

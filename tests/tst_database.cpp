@@ -40,6 +40,7 @@ private slots:
     void dstGapDateTimeRoundTrips();
     void rowsAffected();
     void transactionScopeCommitsOrRollsBack();
+    void statementPreparedOnceAndExecutedAgain();
 };
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
@@ -301,6 +302,44 @@ void TstDatabase::transactionScopeCommitsOrRollsBack()
         QVERIFY(!c.inTransaction());
     }
     QCOMPARE(rowCount(c), 1);
+}
+
+void TstDatabase::statementPreparedOnceAndExecutedAgain()
+{
+    TestDatabase db;
+    DbConnection &c = db.connection();
+    DbQuery q(c);
+    q.add("CREATE TABLE t (k integer PRIMARY KEY)");
+    q.execSQL();
+    q.clear();
+    q.add("INSERT INTO t VALUES (:K)");
+    c.beginTrans();
+    for (int k = 1; k <= 5; ++k) {
+        q.setInteger("K", k);
+        q.execSQL();
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, q.execSQL()); // 5 again: the whole transaction goes
+    QVERIFY(!c.inTransaction());
+    q.setInteger("K", 1);
+    q.execSQL();
+
+    DbQuery count(c);
+    count.add("SELECT COUNT(*) AS N FROM t WHERE k >= :K");
+    DbQuery plans(c);
+    plans.add("SELECT COUNT(*) AS N FROM pg_prepared_statements WHERE statement LIKE 'SELECT COUNT(*) AS N FROM t %'");
+    for (int k = 0; k <= 2; ++k) {
+        count.setInteger("K", k);
+        count.open();
+        QCOMPARE(count.field("N").asInteger(), k <= 1 ? 1 : 0);
+        plans.open();
+        QCOMPARE(plans.field("N").asInteger(), 1); // one statement on the server, executed again
+    }
+
+    // After the connection opened again, the statement is prepared on the new session.
+    c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    count.setInteger("K", 1);
+    count.open();
+    QCOMPARE(count.field("N").asInteger(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)
