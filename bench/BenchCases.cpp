@@ -41,13 +41,6 @@ QStringList fetchLines(DbQuery &q, const QDate &from, const QDate &to)
     return lines;
 }
 
-// The case's counting range in SQL, as CountingRange has it.
-const QString RangeSql = QStringLiteral(
-    "GREATEST(CAST(D.\"STRDATE\" AS date), TO_DATE(:DTEFR,'YYYYMMDD')) AS \"F\","
-    " LEAST(CASE WHEN CAST(D.\"ENDDTM\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDTM\" AS date)"
-    " WHEN CAST(D.\"ENDDATE\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDATE\" AS date)"
-    " ELSE TO_DATE(:DTETO,'YYYYMMDD') END, TO_DATE(:DTETO,'YYYYMMDD')) AS \"L\"");
-
 QStringList restraintCsvProject(DbConnection &db, const QDate &from, const QDate &to)
 {
     QStringList lines;
@@ -91,23 +84,23 @@ QStringList tallyProject(DbConnection &db, const QDate &from, const QDate &to)
 QStringList tallyBaseline(DbConnection &db, const QDate &from, const QDate &to)
 {
     DbQuery q(db);
-    q.add(QStringLiteral("WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", Z.\"NAME\", ") + RangeSql);
+    q.add(QStringLiteral("WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", Z.\"NAME\", ") + CountingRangeSql());
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
     q.add(QStringLiteral("  LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral(")"));
-    q.add(QStringLiteral("SELECT C.\"KNO\", C.\"ID\", C.\"NAME\", GREATEST(0, C.\"L\" - C.\"F\" + 1) AS KDAY,"));
+    q.add(QStringLiteral("SELECT C.\"KNO\", C.\"ID\", C.\"NAME\", GREATEST(0, C.\"LAST\" - C.\"FIRST\" + 1) AS KDAY,"));
     q.add(QStringLiteral("       COALESCE(E.NODAY, 0) AS NODAY, COALESCE(E.JRIYU1, 0) AS JRIYU1,"));
     q.add(QStringLiteral("       COALESCE(T.JSANTEI, 0) AS JSANTEI, COALESCE(E.KDAY6, 0) AS KDAY6"));
     q.add(QStringLiteral("  FROM C"));
     q.add(QStringLiteral("  LEFT JOIN (SELECT C.\"KNO\", COUNT(*) FILTER (WHERE J.\"JRIYU\" = 1) AS NODAY,"));
     q.add(QStringLiteral("                    COUNT(*) FILTER (WHERE J.\"JRIYU\" = 2) AS JRIYU1,"));
     q.add(QStringLiteral("                    COUNT(S.\"ID\") FILTER (WHERE J.\"JRIYU\" > 0) AS KDAY6"));
-    q.add(QStringLiteral("               FROM C JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON J.\"KNO\" = C.\"KNO\" AND J.\"DTE\" BETWEEN C.\"F\" AND C.\"L\""));
+    q.add(QStringLiteral("               FROM C JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON J.\"KNO\" = C.\"KNO\" AND J.\"DTE\" BETWEEN C.\"FIRST\" AND C.\"LAST\""));
     q.add(QStringLiteral("               LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"DTE\" = J.\"DTE\" AND S.\"JKBN\" = 1"));
     q.add(QStringLiteral("              GROUP BY C.\"KNO\") E ON E.\"KNO\" = C.\"KNO\""));
     q.add(QStringLiteral("  LEFT JOIN (SELECT C.\"KNO\", COUNT(*) AS JSANTEI"));
-    q.add(QStringLiteral("               FROM C JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN C.\"F\" AND C.\"L\""));
+    q.add(QStringLiteral("               FROM C JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN C.\"FIRST\" AND C.\"LAST\""));
     q.add(QStringLiteral("              GROUP BY C.\"KNO\") T ON T.\"KNO\" = C.\"KNO\""));
     q.add(QStringLiteral(" ORDER BY C.\"ID\", C.\"STRDATE\""));
     return fetchLines(q, from, to);
@@ -130,13 +123,13 @@ QStringList calendarProject(DbConnection &db, const QDate &month)
 QStringList calendarBaseline(DbConnection &db, const QDate &month)
 {
     DbQuery q(db);
-    q.add(QStringLiteral("WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", ") + RangeSql);
+    q.add(QStringLiteral("WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", ") + CountingRangeSql());
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral(")"));
     q.add(QStringLiteral("SELECT C.\"KNO\", TO_CHAR(G.DAY, 'YYYYMMDD') AS DAY, COALESCE(J.\"JRIYU\", 0) AS JRIYU,"));
     q.add(QStringLiteral("       COALESCE(S.\"JKBN\", 0) AS JKBN"));
-    q.add(QStringLiteral("  FROM C CROSS JOIN LATERAL generate_series(C.\"F\", C.\"L\", INTERVAL '1 day') G(DAY)"));
+    q.add(QStringLiteral("  FROM C CROSS JOIN LATERAL generate_series(C.\"FIRST\", C.\"LAST\", INTERVAL '1 day') G(DAY)"));
     q.add(QStringLiteral("  LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON J.\"KNO\" = C.\"KNO\" AND J.\"DTE\" = CAST(G.DAY AS date)"));
     q.add(QStringLiteral("  LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"DTE\" = CAST(G.DAY AS date)"));
     q.add(QStringLiteral(" ORDER BY C.\"ID\", C.\"STRDATE\", G.DAY"));

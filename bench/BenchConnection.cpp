@@ -49,19 +49,22 @@ bool countStatements(DbConnection &db)
         DbQuery create(db);
         create.add(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"));
         create.execSQL();
-        return statementsRun(db) >= 0;
+        return StatementCounter(db).statementsRun() >= 0;
     } catch (const DbError &) {
         return false;
     }
 }
 
-qint64 statementsRun(DbConnection &db)
+StatementCounter::StatementCounter(DbConnection &db) : m_query(db)
+{
+    m_query.add(QStringLiteral("SELECT COALESCE(SUM(calls), 0) AS N FROM pg_stat_statements"));
+}
+
+qint64 StatementCounter::statementsRun()
 {
     try {
-        DbQuery q(db);
-        q.add(QStringLiteral("SELECT COALESCE(SUM(calls), 0) AS N FROM pg_stat_statements"));
-        q.open();
-        return q.field(QStringLiteral("N")).asInt64();
+        m_query.open();
+        return m_query.field(QStringLiteral("N")).asInt64();
     } catch (const DbError &) {
         return -1;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbConnection.h"
+#include "DbQuery.h"
 
 #include <QString>
 
@@ -15,7 +16,15 @@ void open(DbConnection &db, const QString &database);
 void recreateDatabase();
 // Sets up the count of statements: false where the server cannot count them.
 bool countStatements(DbConnection &db);
-// Statements the server has run so far, when pg_stat_statements is loaded; -1 otherwise.
-qint64 statementsRun(DbConnection &db);
+// Statements the server has run so far, asked through counter, which stays prepared so
+// that asking adds one statement and nothing else.
+class StatementCounter {
+public:
+    explicit StatementCounter(DbConnection &db);
+    qint64 statementsRun();
+
+private:
+    DbQuery m_query;
+};
 
 } // namespace BenchConnection

@@ -31,10 +31,11 @@ qint64 peakKb()
 
 // The best of a few runs; statements are counted on the first (the counting query itself
 // is one of them).
-Measure measure(DbConnection &db, const std::function<QStringList(DbConnection &)> &work, int runs, bool counting)
+Measure measure(DbConnection &db, const std::function<QStringList(DbConnection &)> &work, int runs,
+                BenchConnection::StatementCounter *counter)
 {
     Measure m;
-    const qint64 before = counting ? BenchConnection::statementsRun(db) : -1;
+    const qint64 before = counter ? counter->statementsRun() : -1;
     const qint64 peakBefore = peakKb();
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -42,7 +43,7 @@ Measure measure(DbConnection &db, const std::function<QStringList(DbConnection &
         QStringList lines = work(db);
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (i == 0) {
-            const qint64 after = counting ? BenchConnection::statementsRun(db) : -1;
+            const qint64 after = counter ? counter->statementsRun() : -1;
             m.statements = before < 0 || after < 0 ? -1 : after - before - 1;
             m.lines = std::move(lines);
             m.seconds = seconds;
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
         DbConnection db;
         BenchConnection::open(db, BenchConnection::databaseName());
         const bool counting = BenchConnection::countStatements(db);
+        BenchConnection::StatementCounter counter(db);
+        BenchConnection::StatementCounter *counted = counting ? &counter : nullptr;
         if (!counting)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
         out << pad("operation", 28) << pad("size", 20) << pad("time s", 10) << pad("baseline s", 12)
@@ -91,8 +94,8 @@ int main(int argc, char **argv)
             << "baseline\n";
         for (const BenchCase &c : benchCases({month, QDate(year, 1, 1), QDate(year, 12, 31)})) {
             const QString size = c.size(db);
-            const Measure base = measure(db, c.baseline, runs, counting);
-            const Measure project = measure(db, c.project, runs, counting);
+            const Measure base = measure(db, c.baseline, runs, counted);
+            const Measure project = measure(db, c.project, runs, counted);
             QStringList a = project.lines, b = base.lines;
             a.sort();
             b.sort();

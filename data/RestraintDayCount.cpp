@@ -43,9 +43,24 @@ void AddOverlappingCasesSql(DbQuery &query)
 void AddOverlapConditionSql(DbQuery &query)
 {
     query.add(QStringLiteral(" WHERE D.\"DELKBN\" = 0"));
-    query.add(QStringLiteral("   AND ((TO_TIMESTAMP(:DTEFR,'YYYYMMDD') <= (CASE WHEN D.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
-    query.add(QStringLiteral(" ELSE TO_TIMESTAMP(TO_CHAR(D.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D.\"ENDDATE\" ELSE D.\"ENDDTM\" END) END))"));
+    query.add(QStringLiteral("   AND ((TO_TIMESTAMP(:DTEFR,'YYYYMMDD') <= (") + CaseEndSql(QStringLiteral("D")) + QStringLiteral("))"));
     query.add(QStringLiteral(" AND (TO_TIMESTAMP(:DTETO,'YYYYMMDD') >= D.\"STRDATE\"))"));
+}
+
+QString CaseEndSql(const QString &alias)
+{
+    return QStringLiteral("CASE WHEN %1.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"
+                          " ELSE TO_TIMESTAMP(TO_CHAR(%1.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN %1.\"ENDDATE\" ELSE %1.\"ENDDTM\" END) END")
+        .arg(alias);
+}
+
+QString CountingRangeSql()
+{
+    return QStringLiteral(
+        "GREATEST(CAST(D.\"STRDATE\" AS date), TO_DATE(:DTEFR,'YYYYMMDD')) AS \"FIRST\","
+        " LEAST(CASE WHEN CAST(D.\"ENDDTM\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDTM\" AS date)"
+        " WHEN CAST(D.\"ENDDATE\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDATE\" AS date)"
+        " ELSE TO_DATE(:DTETO,'YYYYMMDD') END, TO_DATE(:DTETO,'YYYYMMDD')) AS \"LAST\"");
 }
 
 QString SqlDay(const QDate &day)

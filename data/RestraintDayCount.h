@@ -55,5 +55,14 @@ void AddOverlappingCasesSql(DbQuery &query);
 // period.
 void AddOverlapConditionSql(DbQuery &query);
 
+// The last moment of the case with the given alias as the case period has it: the day of
+// ENDDTM for an ended case without a planned end, ENDDTM itself (with its hour) for one with
+// a planned end, else the planned ENDDATE, else 2100-01-01.
+QString CaseEndSql(const QString &alias);
+
+// The counting range of the case D within :DTEFR to :DTETO as two date columns "FIRST" and
+// "LAST", the same days as CountingRange.
+QString CountingRangeSql();
+
 // A date as the statements take it ("yyyymmdd").
 QString SqlDay(const QDate &day);

@@ -53,12 +53,7 @@ QVector<TTallyCase> ReadPeriodTally(DbConnection &db, const QDate &from, const Q
     q.add(QStringLiteral("       JC.\"NODAY\",JC.\"JRIYU1\",JC.\"KDAY6\",SC.\"JSANTEI\""));
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
     q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
-    // The counting range: from the later of start and period start to the earlier of the
-    // case's end (the day of the actual end, else the planned end) and the period's end.
-    q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT GREATEST(CAST(D.\"STRDATE\" AS date), TO_DATE(:DTEFR,'YYYYMMDD')) AS \"FIRST\","));
-    q.add(QStringLiteral("   LEAST(CASE WHEN CAST(D.\"ENDDTM\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDTM\" AS date)"));
-    q.add(QStringLiteral("              WHEN CAST(D.\"ENDDATE\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDATE\" AS date)"));
-    q.add(QStringLiteral("              ELSE TO_DATE(:DTETO,'YYYYMMDD') END, TO_DATE(:DTETO,'YYYYMMDD')) AS \"LAST\") R"));
+    q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT ") + CountingRangeSql() + QStringLiteral(") R"));
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) FILTER (WHERE J.\"JRIYU\" = 1) AS \"NODAY\","));
     q.add(QStringLiteral("   COUNT(*) FILTER (WHERE J.\"JRIYU\" = 2) AS \"JRIYU1\","));
     q.add(QStringLiteral("   COUNT(*) FILTER (WHERE J.\"JRIYU\" > 0 AND EXISTS (SELECT 1 FROM \"OVO2\".\"D_SANTEI\" S"));
@@ -134,8 +129,7 @@ QVector<TFeeDayRestraint> ReadFeeDayRestraints(DbConnection &db, const QDate &fr
     q.add(QStringLiteral("   LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON R.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = CAST(D.\"DTE\" AS date)"));
     q.add(QStringLiteral("  WHERE R.\"ID\" = D.\"ID\" AND R.\"DELKBN\" = 0"));
     q.add(QStringLiteral("    AND CAST(D.\"DTE\" AS date) BETWEEN R.\"STRDATE\""));
-    q.add(QStringLiteral("    AND CASE WHEN R.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN R.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
-    q.add(QStringLiteral("      ELSE TO_TIMESTAMP(TO_CHAR(R.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN R.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN R.\"ENDDATE\" ELSE R.\"ENDDTM\" END) END) C"));
+    q.add(QStringLiteral("    AND ") + CaseEndSql(QStringLiteral("R")) + QStringLiteral(") C"));
     q.add(QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     if (!ward.isEmpty()) {
         q.add(QStringLiteral(" AND TRIM(D.\"BYOCD\") = :BYOCD"));

@@ -25,6 +25,18 @@ struct TStatsCase {
     QDateTime ENDDTM; // the zero date for not ended
 };
 
+// The case fields of a report's row, with the name as the report prints it.
+template <class Row>
+void SetCaseFields(Row &row, const TStatsCase &c, const QString &printedName)
+{
+    row.KNO = c.KNO;
+    row.ID = c.ID;
+    row.KNJNAME = printedName;
+    row.STRDATE = c.STRDATE;
+    row.ENDDATE = c.ENDDATE;
+    row.ENDDTM = c.ENDDTM;
+}
+
 // A case of the period tally with its counts over its counting range.
 struct TTallyCase : TStatsCase {
     TDayCounts counts;

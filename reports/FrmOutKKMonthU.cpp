@@ -119,12 +119,7 @@ void TFrmOutKKMonth::LoadCases()
     const TDayMarks marks = ReadDayMarks(dmMAIN->ADOCPOST, FMonthStart, monthEnd);
     for (const TStatsCase &c : ReadOverlappingCases(dmMAIN->ADOCPOST, FMonthStart, monthEnd)) {
         TrecData rec;
-        rec.KNO = c.KNO;
-        rec.ID = c.ID;
-        rec.KNJNAME = ReportFrame::NameCut(c.NAME);
-        rec.STRDATE = c.STRDATE;
-        rec.ENDDATE = c.ENDDATE;
-        rec.ENDDTM = c.ENDDTM;
+        SetCaseFields(rec, c, ReportFrame::NameCut(c.NAME));
         const TCountRange range = CountingRange(rec.STRDATE, rec.ENDDATE, rec.ENDDTM, FMonthStart, monthEnd);
         for (int d = 1; d <= FMonthStart.daysInMonth(); ++d) {
             const QDate day = FMonthStart.addDays(d - 1);

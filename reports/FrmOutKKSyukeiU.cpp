@@ -127,12 +127,7 @@ void TFrmOutKKSyukei::LoadCases()
     for (const TTallyCase &c : ReadPeriodTally(dmMAIN->ADOCPOST, ui->dtpFr->date(), ui->dtpTo->date())) {
         TrecData rec;
         static_cast<TDayCounts &>(rec) = c.counts;
-        rec.KNO = c.KNO;
-        rec.ID = c.ID;
-        rec.KNJNAME = ReportFrame::NameCut(c.NAME);
-        rec.STRDATE = c.STRDATE;
-        rec.ENDDATE = c.ENDDATE;
-        rec.ENDDTM = c.ENDDTM;
+        SetCaseFields(rec, c, ReportFrame::NameCut(c.NAME));
         aryData << rec;
     }
 }
