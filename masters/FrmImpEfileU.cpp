@@ -141,6 +141,23 @@ void TFrmImpEfile::SplitTabLine(const QString &line, QStringList &fields)
         fields.removeLast();
 }
 
+bool TFrmImpEfile::ReadFeeLine(const QStringList &fields, int index, TEfileFeeLine &fee)
+{
+    if (fields.size() < FieldsNeeded)
+        return false;
+    const int dataClass = toInteger(fields.at(FieldDataClass), index, QStringLiteral("データ区分"));
+    if (dataClass != 90 && dataClass != 92)
+        return false;
+    bool codeOk = false;
+    fee.receiptCode = trimBlanks(fields.at(FieldReceiptCode)).toInt(&codeOk);
+    if (!codeOk)
+        fee.receiptCode = 0;
+    fee.dataId = toInt64(fields.at(FieldDataId), index, QStringLiteral("データ識別番号"));
+    fee.day = checkedDay(trimBlanks(fields.at(FieldDate)), index);
+    fee.ward = trimBlanks(fields.at(FieldWard));
+    return true;
+}
+
 void TFrmImpEfile::showEvent(QShowEvent *event)
 {
     TFrmOBase::showEvent(event);
@@ -338,20 +355,19 @@ void TFrmImpEfile::ImportLines(const QString &path)
             if (!DeleteMonth(fields.at(FieldDate)))
                 throw SilentAbort();
         }
-        if (fields.size() < FieldsNeeded)
+        TEfileFeeLine fee;
+        if (!ReadFeeLine(fields, i, fee))
             continue;
-        const int dataClass = toInteger(fields.at(FieldDataClass), i, QStringLiteral("データ区分"));
-        if (dataClass != 90 && dataClass != 92)
-            continue;
-        bool codeOk = false;
-        int receiptCode = trimBlanks(fields.at(FieldReceiptCode)).toInt(&codeOk);
-        if (!codeOk)
-            receiptCode = 0;
-        const qint64 dataId = toInt64(fields.at(FieldDataId), i, QStringLiteral("データ識別番号"));
-        const qint64 patient = intCust == 2 ? GetSnoFromId(dataId) : dataId - addend;
-        const QString day = checkedDay(trimBlanks(fields.at(FieldDate)), i);
-        const QString ward = trimBlanks(fields.at(FieldWard));
-        const int jkbn = IsExcludedCode(receiptCode) ? 1 : 0;
+        qint64 patient = 0;
+        if (intCust == 2)
+            patient = GetSnoFromId(fee.dataId);
+        else if (__builtin_sub_overflow(fee.dataId, addend, &patient)) // no 64-bit patient number
+            throw TEfileError(RangeError, lineLabel(i) + QStringLiteral("データ識別番号「")
+                                              + QString::number(fee.dataId)
+                                              + QStringLiteral("」から加算数値を引けません。"));
+        const QString &day = fee.day;
+        const QString &ward = fee.ward;
+        const int jkbn = IsExcludedCode(fee.receiptCode) ? 1 : 0;
 
         ADOQ.setInt64(QStringLiteral("ID"), patient);
         ADOQ.setText(QStringLiteral("DTE"), day);

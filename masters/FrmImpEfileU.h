@@ -15,6 +15,14 @@ class TFrmImpEfile;
 // D_SANTEI: one row per patient and day that an inpatient fee was charged, JKBN 1 when a
 // fee of that day is one whose days the restraint statistics leave out. An import first
 // replaces every fee day of the month of the file's first line.
+// What the import takes from an inpatient-fee line of the E-file.
+struct TEfileFeeLine {
+    qint64 dataId = 0;   // data identification number
+    int receiptCode = 0; // 0 when the field holds no number
+    QString day;         // "yyyymmdd" of a real calendar day
+    QString ward;
+};
+
 class TFrmImpEfile : public TFrmOBase {
     Q_OBJECT
 public:
@@ -24,6 +32,10 @@ public:
     // The fields of one line: split at every TAB, no quoting; a TAB at the very end opens no
     // further field and an empty line has none.
     static void SplitTabLine(const QString &line, QStringList &fields);
+    // The fee of the fields of line index (counted from 0); false for a line that is too short
+    // or no inpatient-fee line. Throws std::runtime_error naming the line and the field when
+    // a field the import needs cannot be read.
+    static bool ReadFeeLine(const QStringList &fields, int index, TEfileFeeLine &fee);
 
 protected:
     void showEvent(QShowEvent *event) override;

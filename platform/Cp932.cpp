@@ -59,6 +59,19 @@ QString toWindowsForms(QString text)
     return text;
 }
 
+// Half of a surrogate pair without its other half is no character: U+FFFD, as any other
+// undecodable input.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 } // namespace
 
 QByteArray encode(const QString &text)
@@ -120,7 +133,7 @@ QString decodeFile(const QByteArray &bytes)
         QString text = utf16.decode(bytes);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
-        return text;
+        return withoutLoneSurrogates(text);
     }
     if (std::optional<QString> utf8 = multiByteUtf8(bytes))
         return *utf8;
@@ -137,7 +150,8 @@ QString leftBytes(const QString &text, int maxBytes)
     QString out;
     int used = 0;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype len = pair ? 2 : 1;
         const QString ch = text.mid(i, len);
         const int w = byteLength(ch);
         if (used + w > maxBytes)

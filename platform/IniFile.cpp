@@ -130,10 +130,14 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     QString flat = value;
     flat.replace(u'\r', u' ').replace(u'\n', u' ');
     QVector<Section> sections = load();
+    // A hand-edited file may hold a section twice: reading takes the first, so writing must too.
     Section *target = nullptr;
-    for (Section &s : sections)
-        if (sameName(s.name, section))
+    for (Section &s : sections) {
+        if (sameName(s.name, section)) {
             target = &s;
+            break;
+        }
+    }
     if (!target) {
         sections.push_back({section, {}});
         target = &sections.back();

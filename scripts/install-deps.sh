@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building, running and testing need; with --fuzz also
+# the compiler and run-time libraries of the fuzz targets (scripts/fuzz.sh).
 # Does nothing when all of them are present; uses sudo when not run as root.
 set -euo pipefail
 
@@ -14,6 +15,9 @@ packages=(
   openssl dpkg-dev file desktop-file-utils appstream
   dbus-daemon gnome-keyring
 )
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test against a throwaway PostgreSQL
 # cluster reached through ODBC. Exits non-zero when anything fails.
+# KOVO_SANITIZE=ON builds and runs the suite under AddressSanitizer (leak detection on) and
+# UndefinedBehaviorSanitizer in its own build folder (default build-asan); the first report of
+# either stops the test program, which fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
 source "$root/scripts/pgcluster.sh"
 
-build=${KOVO_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+sanitize=${KOVO_SANITIZE:-OFF}
+case "$sanitize" in
+  ON) build=${KOVO_BUILD_DIR:-$root/build-asan} ;;
+  OFF) build=${KOVO_BUILD_DIR:-$root/build} ;;
+  *) echo "KOVO_SANITIZE must be ON or OFF" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVO_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 work=$(mktemp -d /tmp/kovo-test.XXXXXX)
@@ -54,6 +62,13 @@ export KOVO_TEST_TLS_PORT="$tls_port" KOVO_TEST_TLS_CA="$work/tls/server.crt"
 export KOVO_TEST_OTHER_CA="$work/tls/other.crt"
 export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime" KOVO_KEYRING=off LANG=C.UTF-8
+
+if [ "$sanitize" = ON ]; then
+  # Options already set are added last, so that they win (fast_unwind_on_malloc=0, say).
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+fi
 
 jobs=${KOVO_TEST_JOBS:-$(nproc)}
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

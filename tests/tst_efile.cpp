@@ -446,29 +446,33 @@ void TstEfile::failureRollsBack_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("mappingOn");
     QTest::addColumn<QString>("message"); // its start, where the rest is the server's text
+    QTest::addColumn<qint64>("addend");
 
     const QString d = QStringLiteral("20240310");
     const QString good = fee(5, OrdinaryCode, d);
     QTest::newRow("first line without a date field")
         << QStringList{efLine("5", "90", "1", d, "3", 17), good} << false
-        << "RangeError\r\n1行目: 日付の項目（18番目）がありません。";
+        << "RangeError\r\n1行目: 日付の項目（18番目）がありません。" << qint64(0);
     QTest::newRow("header-like first line")
         << QStringList{efLine("ID", "区分", "コード", d, "病棟"), good} << false
-        << "ConvertError\r\n1行目: データ区分「区分」は整数ではありません。";
+        << "ConvertError\r\n1行目: データ区分「区分」は整数ではありません。" << qint64(0);
     QTest::newRow("data class not a number")
         << QStringList{good, fee(6, OrdinaryCode, d), efLine("7", "9O", "1", d, "3")} << false
-        << "ConvertError\r\n3行目: データ区分「9O」は整数ではありません。";
+        << "ConvertError\r\n3行目: データ区分「9O」は整数ではありません。" << qint64(0);
     QTest::newRow("data identification number not a number")
         << QStringList{good, efLine("12a", "90", "1", d, "3")} << false
-        << "ConvertError\r\n2行目: データ識別番号「12a」は整数ではありません。";
+        << "ConvertError\r\n2行目: データ識別番号「12a」は整数ではありません。" << qint64(0);
     QTest::newRow("day that does not exist")
         << QStringList{good, fee(6, OrdinaryCode, "20240230")} << false
-        << "ConvertError\r\n2行目: 日付「20240230」は正しい日付ではありません。";
+        << "ConvertError\r\n2行目: 日付「20240230」は正しい日付ではありません。" << qint64(0);
     QTest::newRow("empty day") << QStringList{good, fee(6, OrdinaryCode, "")} << false
-                               << "ConvertError\r\n2行目: 日付「」は正しい日付ではありません。";
+                               << "ConvertError\r\n2行目: 日付「」は正しい日付ではありません。" << qint64(0);
     QTest::newRow("ward code too long for the column")
-        << QStringList{good, fee(6, OrdinaryCode, d, "12345678901")} << false << "DbError\r\n";
-    QTest::newRow("mapping on without the mapping table") << QStringList{good} << true << "DbError\r\n";
+        << QStringList{good, fee(6, OrdinaryCode, d, "12345678901")} << false << "DbError\r\n" << qint64(0);
+    QTest::newRow("data identification number minus the addend beyond 64 bits")
+        << QStringList{good, efLine("-9223372036854775808", "90", "1", d, "3")} << false
+        << "RangeError\r\n2行目: データ識別番号「-9223372036854775808」から加算数値を引けません。" << qint64(1);
+    QTest::newRow("mapping on without the mapping table") << QStringList{good} << true << "DbError\r\n" << qint64(0);
 }
 
 void TstEfile::failureRollsBack()
@@ -476,12 +480,13 @@ void TstEfile::failureRollsBack()
     QFETCH(QStringList, lines);
     QFETCH(bool, mappingOn);
     QFETCH(QString, message);
+    QFETCH(qint64, addend);
     insertFeeDay(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
     insertFeeDay(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
     if (mappingOn)
         exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, 2)"));
     const QStringList before = feeDays(db());
-    runImport(writeFile(lines));
+    runImport(writeFile(lines), addend);
     QCOMPARE(m_dialogs->shown().size(), 1);
     QCOMPARE(m_dialogs->shown().at(0).caption, ImportCaption);
     QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);

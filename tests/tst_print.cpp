@@ -863,10 +863,11 @@ void TstPrint::printToPdf()
     prev.PrintOffsetX = 20;
     const auto [shifted, range] = printTo("range.pdf");
     QCOMPARE(range, (QList<int>{2, 3}));
-    const PdfWord *second = findPdfWord(pdfWords(shifted), "二頁目");
+    const QList<PdfWord> shiftedWords = pdfWords(shifted);
+    const PdfWord *second = findPdfWord(shiftedWords, "二頁目");
     QVERIFY(second);
     QVERIFY2(std::abs(second->xMin - mmToPt(22)) <= tolerance, qPrintable(QString::number(second->xMin)));
-    QVERIFY(!findPdfWord(pdfWords(shifted), "身体拘束説明書"));
+    QVERIFY(!findPdfWord(shiftedWords, "身体拘束説明書"));
 
     // Turned by 180 degrees, the title's start lands 20 mm from the sheet's right edge.
     prev.PrintOffsetX = 0;
@@ -875,7 +876,8 @@ void TstPrint::printToPdf()
     prev.setPrintToPage(1);
     const auto [turned, one] = printTo("turned.pdf");
     QCOMPARE(one, QList<int>{1});
-    const PdfWord *upsideDown = findPdfWord(pdfWords(turned), "身体拘束説明書");
+    const QList<PdfWord> turnedWords = pdfWords(turned);
+    const PdfWord *upsideDown = findPdfWord(turnedWords, "身体拘束説明書");
     QVERIFY(upsideDown);
     QVERIFY2(std::abs(upsideDown->xMax - mmToPt(190)) <= tolerance, qPrintable(QString::number(upsideDown->xMax)));
     QVERIFY2(std::abs(upsideDown->yMax - mmToPt(297 - 30)) <= tolerance, qPrintable(QString::number(upsideDown->yMax)));

@@ -554,16 +554,17 @@ bool TplPrevForm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == ui->Image1) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only the mouse events are mouse events: the image gets every other kind as well.
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            Image1MouseDown(mouse);
+            Image1MouseDown(static_cast<QMouseEvent *>(event));
             return true;
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
             if (ImageDragFlag) {
                 // The page follows the mouse: the pressed point stays under it.
-                const QPoint by = mouse->position().toPoint() - QPoint(MouseDownX, MouseDownY);
+                const QPoint by = static_cast<QMouseEvent *>(event)->position().toPoint()
+                    - QPoint(MouseDownX, MouseDownY);
                 for (QWidget *w : {static_cast<QWidget *>(ui->Image1), static_cast<QWidget *>(ui->Shape1),
                                    static_cast<QWidget *>(ui->Shape2)})
                     w->move(w->pos() + by);

@@ -11,7 +11,9 @@ struct PdfWord {
 };
 
 QList<PdfWord> pdfWords(const QString &pdf);
+// The word points into words: a temporary list would be gone before the word is read.
 const PdfWord *findPdfWord(const QList<PdfWord> &words, const QString &text);
+const PdfWord *findPdfWord(QList<PdfWord> &&words, const QString &text) = delete;
 QString pdfFonts(const QString &pdf);
 
 inline double mmToPt(double mm)
