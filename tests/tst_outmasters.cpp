@@ -256,12 +256,12 @@ void TstOutMasters::userCsv_data()
     const QString mask = TFrmOutUser::PasswordMask;
     QTest::newRow("without passwords")
         << false
-        << QStringList{UserHeader, R"("admin","管理 太郎","かんり","管理者")", R"("u0","一般 "花子"","いっぱん","一般ユーザ")",
+        << QStringList{UserHeader, R"("admin","管理 太郎","かんり","管理者")", R"("u0","一般 ""花子""","いっぱん","一般ユーザ")",
                        R"("u1","更新 次郎","こうしん","更新ユーザ")", R"("u9","不明","ふめい","")"};
     QTest::newRow("with the password column, masked")
         << true
         << QStringList{UserHeader + R"(,"パスワード")", R"("admin","管理 太郎","かんり","管理者",")" + mask + "\"",
-                       R"("u0","一般 "花子"","いっぱん","一般ユーザ",")" + mask + "\"",
+                       R"("u0","一般 ""花子""","いっぱん","一般ユーザ",")" + mask + "\"",
                        R"("u1","更新 次郎","こうしん","更新ユーザ",")" + mask + "\"",
                        R"("u9","不明","ふめい","",")" + mask + "\""};
 }
@@ -572,7 +572,7 @@ void TstOutMasters::patientPages()
         for (const PageItem &item : page.items)
             if (item.kind == PageItem::Polyline && item.points.size() == 2
                 && QLineF(item.points.at(0), item.points.at(1)) == QLineF(150, y, 2800, y))
-                styles << item.pen.style();
+                styles << (item.pen.dashPattern() == QList<qreal>{3, 3} ? Qt::DotLine : item.pen.style());
         return styles;
     };
     QCOMPARE(linesAt(first, 425 + 135), QList<Qt::PenStyle>{Qt::DotLine});

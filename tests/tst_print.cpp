@@ -517,8 +517,11 @@ void TstPrint::penStyleRules()
     prev.LineStyle(Qt::DotLine);
     QCOMPARE(c->pen().width, 0);
     prev.Line(0, 100, 0, 0);
-    QVERIFY(lastItem(c, PageItem::Polyline)->pen.isCosmetic());
-    QCOMPARE(lastItem(c, PageItem::Polyline)->pen.style(), Qt::DotLine);
+    // Dots of 0.3 mm, 0.3 mm apart, on a 0.1 mm line: the same on screen, paper and PDF.
+    const QPen dotted = lastItem(c, PageItem::Polyline)->pen;
+    QVERIFY(!dotted.isCosmetic());
+    QCOMPARE(dotted.widthF(), 1.0);
+    QCOMPARE(dotted.dashPattern(), (QList<qreal>{3, 3}));
 
     prev.LineStyle(Qt::DashLine);
     prev.LineWidth(1);

@@ -107,6 +107,13 @@ QPen TplCanvas::qtPen() const
         return Qt::NoPen;
     // Wide pens draw solid whatever their style, as printers do.
     const Qt::PenStyle style = m_pen.width > 1 ? Qt::SolidLine : m_pen.style;
+    if (style == Qt::DotLine || style == Qt::DashLine) {
+        // The thin patterned pen is spaced on the page (0.1 mm units), not in device pixels,
+        // which at 1200 dpi or in a PDF lie so close that the line shows solid.
+        QPen pen(m_pen.color, 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        pen.setDashPattern(style == Qt::DotLine ? QList<qreal>{3, 3} : QList<qreal>{12, 4});
+        return pen;
+    }
     QPen pen(m_pen.color, m_pen.width, style, Qt::RoundCap, Qt::RoundJoin);
     pen.setCosmetic(m_pen.width == 0);
     return pen;

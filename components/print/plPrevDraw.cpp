@@ -106,8 +106,8 @@ void TCustomplPrev::PenColor(const QColor &V)
     FCanvas->setPen(pen);
 }
 
-// A dashed or dotted pen of width 1 becomes the one-pixel pen, which every device draws with
-// its pattern.
+// A dashed or dotted pen of width 1 becomes the thin pen, whose pattern the canvas spaces in
+// page units so that every device draws it alike.
 void TCustomplPrev::LineStyle(Qt::PenStyle V)
 {
     if (!canvasReady())
