@@ -3,13 +3,17 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "PageView.h"
 #include "PreviewCapture.h"
 #include "ReportFrame.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
@@ -25,6 +29,7 @@ private slots:
     void everyDocumentStartsFromDefaultA4_data();
     void everyDocumentStartsFromDefaultA4();
     void failingDrawingStillShowsWhatWasDrawn();
+    void noPrinterPreviewsOnA4();
     void csvFileBytes();
     void csvFileReplacesOldOne();
     void csvWriting_data();
@@ -133,6 +138,36 @@ void TstReportFrame::everyDocumentStartsFromDefaultA4()
         plSetPrinter1.CallSetting();
     }
     QCOMPARE(capture.shown().size(), 2);
+}
+
+void TstReportFrame::noPrinterPreviewsOnA4()
+{
+    // No printer at all, not even the PDF output; the components are made before the printers
+    // went, as a report window made earlier holds them.
+    TplSetPrinter plSetPrinter1;
+    TplPrev plPrev1;
+    ReportFrame::InitPreview(plPrev1);
+    PrinterObject::setQueuesForTesting(QStringList{}, false);
+
+    QString label;
+    QSize view;
+    Dialogs::Script script;
+    whenModal([&](QWidget *form) {
+        QCoreApplication::processEvents();
+        label = form->findChild<QLabel *>("StatusPanel0")->text();
+        view = form->findChild<PageView *>("Image1")->size();
+        form->findChild<QToolButton *>("PrintBtn")->click();
+        form->close();
+    });
+    ReportFrame::SetupPrinter(plSetPrinter1, plPrev1, poPortrait, QStringLiteral("一覧"));
+    ReportFrame::RunDocument(plPrev1, [&] { plPrev1.TextOutLT(100, 100, QStringLiteral("本文")); });
+
+    QVERIFY(plPrev1.NoPrinter());
+    QCOMPARE(plPrev1.PaperWidth(), 2100);
+    QCOMPARE(plPrev1.PaperHeight(), 2970);
+    QCOMPARE(label, QStringLiteral("  A4   Page  1/1"));
+    QVERIFY2(view.width() > 50 && view.height() > 50, qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("プリンタがインストールされていないので印刷できません．　　")});
 }
 
 void TstReportFrame::failingDrawingStillShowsWhatWasDrawn()

@@ -47,9 +47,7 @@ TCustomplPrev::TCustomplPrev(QObject *owner)
 {
     FTempSetPrinter = new TplSetPrinter(this);
     FTempSetPrinter->setObjectName(QStringLiteral("Default"));
-    FNoPrinter = FTempSetPrinter->PrintersCount() == 0;
-    if (!FNoPrinter)
-        FTempSetPrinter->setPrinterName(PrinterObject::instance().printerName());
+    updateNoPrinter();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         FormWidth = screen->geometry().width() * 2 / 3;
         FormHeight = screen->geometry().height() * 2 / 3;
@@ -74,8 +72,16 @@ int TCustomplPrev::Roundoff(double X)
     return int(std::isnan(X) || X >= 0 ? std::trunc(X + 0.5) : std::trunc(X - 0.5));
 }
 
+void TCustomplPrev::updateNoPrinter()
+{
+    FNoPrinter = FTempSetPrinter->PrintersCount() == 0;
+    if (!FNoPrinter && FTempSetPrinter->PrinterName().isEmpty())
+        FTempSetPrinter->setPrinterName(PrinterObject::instance().printerName());
+}
+
 void TCustomplPrev::setplSetPrinter(TplSetPrinter *printer)
 {
+    updateNoPrinter();
     if (FplSetPrinter && FplSetPrinter != FTempSetPrinter)
         disconnect(FplSetPrinter, &QObject::destroyed, this, nullptr);
     if (printer && !FNoPrinter) {

@@ -299,6 +299,9 @@ private:
     bool PrintedInsteadOfShown();
     bool CreatePrevForm();
     void preparePrinter();
+    // Whether any printer is installed, taken again when a document is set up: printers come
+    // and go while a window keeps its preview component.
+    void updateNoPrinter();
     void clearPages();
     void createMetaCanvas(bool newMeta);
     void setCanvasMapping(bool drawBackground);
