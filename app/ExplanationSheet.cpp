@@ -140,7 +140,10 @@ void DrawSheet(TCustomplPrev &Prev, int KNO, const CaseData &c, const QString &f
     int y = 750;
     for (const auto &condition : conditions) {
         Prev.TextRectLC(200, 240, y, y + 60, QString::fromUtf16(condition.mark));
+        // The family signs under these lines: each is printed whole, smaller where it must be.
+        ReportFrame::FitFontSize(Prev, QString::fromUtf16(condition.text), 1920 - 240, 11, 6);
         Prev.TextRectLC(240, 1920, y, y + 60, QString::fromUtf16(condition.text));
+        Prev.FontSize(11);
         y += 60;
     }
 

@@ -37,7 +37,7 @@ void AddOverlappingCasesSql(DbQuery &query)
     query.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
     query.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
     AddOverlapConditionSql(query);
-    query.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\""));
+    query.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\",D.\"KNO\""));
 }
 
 void AddOverlapConditionSql(DbQuery &query)

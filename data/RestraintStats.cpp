@@ -63,7 +63,7 @@ QVector<TTallyCase> ReadPeriodTally(DbConnection &db, const QDate &from, const Q
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) AS \"JSANTEI\" FROM \"OVO2\".\"D_SANTEI\" S"));
     q.add(QStringLiteral("  WHERE S.\"ID\" = D.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN R.\"FIRST\" AND R.\"LAST\") SC"));
     AddOverlapConditionSql(q);
-    q.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\""));
+    q.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\",D.\"KNO\""));
     bindPeriod(q, from, to);
     q.open();
 

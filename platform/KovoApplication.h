@@ -12,4 +12,6 @@ public:
     // Loads the Japanese texts of Qt's own dialogs and maps the Windows font names used by
     // the documents to the installed IPA fonts.
     void installJapaneseEnvironment();
+    // The font part of it, on its own so that documents can be measured in the faces printed.
+    static void installFontSubstitutions();
 };

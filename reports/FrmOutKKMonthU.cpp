@@ -243,26 +243,23 @@ void TFrmOutKKMonth::DrawCase(int y, const TrecData &rec)
     prev.Line(Left, right, bottom, bottom);
 
     prev.TextRectRC(100, 175, y, bottom, QString::number(rec.KNO));
-    // Number and name take the largest size at which they fit their cells.
-    const auto fitSize = [&prev](const QString &text, int width) {
-        for (int size : {9, 8, 7}) {
-            prev.FontSize(size);
-            if (prev.Canvas()->textWidth(text) <= width)
-                return;
-        }
-        prev.FontSize(6);
-    };
+    // Number, name and dates take the largest size at which they fit their cells.
     const QString number = QString::number(rec.ID);
-    fitSize(number, 145);
+    ReportFrame::FitFontSize(prev, number, 145, 9, 6, 1);
     prev.TextRectRC(180, 325, y, bottom, number);
-    fitSize(rec.KNJNAME, 235);
+    ReportFrame::FitFontSize(prev, rec.KNJNAME, 235, 9, 6, 1);
     prev.TextRectLC(335, 570, y, bottom, rec.KNJNAME);
-    prev.FontSize(8);
-    prev.TextRectCC(570, 730, y, bottom, SlashDate(rec.STRDATE));
+    const auto date = [&](int x1, int x2, const QDate &day) {
+        const QString text = SlashDate(day);
+        ReportFrame::FitFontSize(prev, text, x2 - x1, 8, 5, 0.5);
+        prev.TextRectCC(x1, x2, y, bottom, text);
+    };
+    date(570, 730, rec.STRDATE);
     if (rec.ENDDATE != ZeroDate)
-        prev.TextRectCC(730, 890, y, bottom, SlashDate(rec.ENDDATE));
+        date(730, 890, rec.ENDDATE);
     if (rec.ENDDTM.date() != ZeroDate)
-        prev.TextRectCC(890, 1050, y, bottom, SlashDate(rec.ENDDTM.date()));
+        date(890, 1050, rec.ENDDTM.date());
+    prev.FontSize(8);
 }
 
 void ShowMonthCalendar(QWidget *owner)

@@ -245,7 +245,7 @@ void TFrmOutKKSyukei::OutputCsv()
             const QStringList fields{
                 QString::number(rec.KNO),
                 QString::number(rec.ID),
-                ReportFrame::Quoted(rec.KNJNAME),
+                ReportFrame::CsvQuoted(rec.KNJNAME),
                 SlashDate(rec.STRDATE),
                 rec.ENDDATE != ZeroDate ? SlashDate(rec.ENDDATE) : QString(),
                 rec.ENDDTM.date() != ZeroDate ? SlashDate(rec.ENDDTM.date()) : QString(),

@@ -43,8 +43,7 @@ QString TFrmOutKanja::QuoteCsvText(const QString &text)
 {
     QString cleaned = text;
     cleaned.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    cleaned.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return ReportFrame::Quoted(cleaned);
+    return ReportFrame::CsvQuoted(cleaned);
 }
 
 TFrmOutKanja::TFrmOutKanja(QWidget *parent)
@@ -216,7 +215,7 @@ void TFrmOutKanja::OutputCsv()
         ui->nedtIDFr->setFocus();
         return;
     }
-    using ReportFrame::Quoted;
+    using ReportFrame::CsvQuoted;
     ReportFrame::WriteCsv(
         this, svdCsv, ReportFrame::ChooseFile::BeforeLines,
         [this](QStringList &lines) {
@@ -227,14 +226,14 @@ void TFrmOutKanja::OutputCsv()
                                      QuoteCsvText(rec.NAME),
                                      QuoteCsvText(rec.KANA),
                                      rec.BIRTH.isValid() ? rec.BIRTH.toString(QStringLiteral("yyyy/MM/dd")) : QString(),
-                                     Quoted(rec.SEXNM),
+                                     CsvQuoted(rec.SEXNM),
                                      QString::number(rec.SEX),
-                                     Quoted(rec.POSTCD),
+                                     CsvQuoted(rec.POSTCD),
                                      QuoteCsvText(rec.ADR1),
                                      QuoteCsvText(rec.ADR2),
-                                     Quoted(rec.TEL),
-                                     Quoted(rec.KEITAI),
-                                     Quoted(rec.FAX),
+                                     CsvQuoted(rec.TEL),
+                                     CsvQuoted(rec.KEITAI),
+                                     CsvQuoted(rec.FAX),
                                      QuoteCsvText(rec.MAIL),
                                      QuoteCsvText(rec.BIKO)}
                              .join(u',');

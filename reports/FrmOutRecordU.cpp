@@ -104,7 +104,7 @@ qsizetype TFrmOutRecord::LoadCases()
 {
     CursorGuard busy;
     CloseOnExit closing{ADOQ};
-    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(R."KNO", Z."NAME")"),
+    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(D."KNO", Z."NAME", D."ID", D."STRDATE")"),
                                              QStringLiteral("D_RESTRAINTREC"));
     ADOQ.open();
 
@@ -174,7 +174,10 @@ void TFrmOutRecord::PrintReport()
             prev.FontSize(12);
             prev.TextRectCC(120, 320, 420, 500, QStringLiteral("日時"));
             prev.TextRectCC(320, 1340, 420, 500, QStringLiteral("日々の心身の状態等の観察・再検討結果"));
-            prev.TextRectCC(1340, 1740, 420, 500, QStringLiteral("カンファレンス参加者"));
+            const QString participants = QStringLiteral("カンファレンス参加者");
+            ReportFrame::FitFontSize(prev, participants, 1740 - 1340, 12, 6);
+            prev.TextRectCC(1340, 1740, 420, 500, participants);
+            prev.FontSize(12);
             prev.TextRectCC(1740, 1980, 420, 500, QStringLiteral("記録者"));
             columnLines(420, 500);
             prev.Line(kLeft, kRight, 500, 500);

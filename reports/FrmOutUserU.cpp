@@ -137,7 +137,7 @@ void TFrmOutUser::OutputCsv()
         ui->cbPass->setFocus();
         return;
     }
-    using ReportFrame::Quoted;
+    using ReportFrame::CsvQuoted;
     const bool withPassword = ui->cbPass->isChecked();
     ReportFrame::WriteCsv(
         this, svdCsv, ReportFrame::ChooseFile::BeforeLines,
@@ -147,9 +147,9 @@ void TFrmOutUser::OutputCsv()
                 header += QStringLiteral(R"(,"パスワード")");
             lines << header;
             for (const recPrn &rec : std::as_const(aryPrn)) {
-                QStringList fields{Quoted(rec.USERID), Quoted(rec.USERNM), Quoted(rec.USERKANA), Quoted(rec.RANKNM)};
+                QStringList fields{CsvQuoted(rec.USERID), CsvQuoted(rec.USERNM), CsvQuoted(rec.USERKANA), CsvQuoted(rec.RANKNM)};
                 if (withPassword)
-                    fields << Quoted(rec.PASSW);
+                    fields << CsvQuoted(rec.PASSW);
                 lines << fields.join(u',');
             }
         },

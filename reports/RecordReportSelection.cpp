@@ -133,6 +133,7 @@ void SetCasesStatement(DbQuery &query, const Controls &c, const QString &columns
         query.add(QStringLiteral(R"( AND D."ID" = :ID)"));
         query.setInt64(QStringLiteral("ID"), id);
     }
+    query.add(QStringLiteral(R"( ORDER BY D."ID", D."STRDATE", D."KNO")"));
     SetPeriod(query, c);
 }
 

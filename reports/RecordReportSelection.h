@@ -45,6 +45,8 @@ void SearchPatient(QWidget *owner, const Controls &c, DbQuery &patients);
 
 // Replaces the text of query by the cases that have a not deleted record of table in the
 // period, selecting the columns given, with the patient's current row as Z and the case as D.
+// The cases come by patient, planned start and case number, so that two cases of a patient
+// that start on the same day keep one order; columns must hold D."ID" and D."STRDATE".
 void SetCasesStatement(DbQuery &query, const Controls &c, const QString &columns, const QString &table);
 
 // Replaces the text of query by the records of table of one case in time order, each with

@@ -4,6 +4,7 @@
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "PageCanvas.h"
 #include "PrinterObject.h"
 #include "UiHelpers.h"
 #include "plPrev.h"
@@ -103,6 +104,18 @@ void RunDocument(TCustomplPrev &prev, const std::function<void()> &draw)
     prev.ShowModal();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+double FitFontSize(TCustomplPrev &prev, const QString &text, int width, double largest, double smallest,
+                   double step)
+{
+    for (double size = largest; size > smallest; size -= step) {
+        prev.FontSize(size);
+        if (prev.Canvas()->textWidthF(text) <= width)
+            return size;
+    }
+    prev.FontSize(smallest);
+    return smallest;
 }
 
 QStringList TextLines(const QString &text)

@@ -47,6 +47,12 @@ void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientati
 // document and shows the pages drawn so far; then the failure goes on to the caller.
 void RunDocument(TCustomplPrev &prev, const std::function<void()> &draw);
 
+// The largest font size from largest down to smallest, in steps of step points, at which text
+// takes at most width on prev's page in the face printed; smallest (the text then clipped by
+// its box) when none does. The font is left at the size returned.
+double FitFontSize(TCustomplPrev &prev, const QString &text, int width, double largest, double smallest,
+                   double step = 0.5);
+
 // A text as the lines of a flowed string list: split at CR LF, LF or CR; a break at the very
 // end starts no further line, and an empty text has no line.
 QStringList TextLines(const QString &text);
@@ -56,8 +62,6 @@ QStringList TextLines(const QString &text);
 QString AnsiCut(const QString &text, int maxBytes);
 inline QString NameCut(const QString &name) { return AnsiCut(name, NameBytes); }
 
-// A text field of a CSV line enclosed in double quotes as it stands.
-inline QString Quoted(const QString &text) { return u'"' + text + u'"'; }
 // A text field of a CSV line in double quotes with every quote inside doubled, so that a
 // quote in a name or code cannot end the field early and break the line.
 inline QString CsvQuoted(QString text) { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExplanationSheet.h"
 #include "FrmMainU.h"
+#include "KovoApplication.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
 #include "TestDatabase.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QtTest>
 #include <optional>
 
@@ -137,6 +140,7 @@ private slots:
     void cleanup();
 
     void fullSheet();
+    void criterionLinesArePrintedWhole();
     void variants_data();
     void variants();
     void longTextsStopAtTheirCells();
@@ -157,6 +161,8 @@ private:
 void TstExplanation::initTestCase()
 {
     Dialogs::setApplicationTitle(AppTitle);
+    // Measured and printed in the faces the program prints with.
+    KovoApplication::installFontSubstitutions();
 }
 
 void TstExplanation::init()
@@ -242,6 +248,30 @@ void TstExplanation::fullSheet()
                 QCOMPARE(item.pen.widthF(), 1.0);
         }
     QCOMPARE(thick, 2);
+}
+
+void TstExplanation::criterionLinesArePrintedWhole()
+{
+    addCase(m_db->connection(), Case{});
+    const auto page = drawn(7);
+    const QString texts[] = {
+        QStringLiteral("入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"),
+        QStringLiteral("身体拘束その他の行動制限を行う以外に代替する看護・介護方法がない"),
+        QStringLiteral("身体拘束その他の行動制限が一時的である"),
+    };
+    QList<double> sizes;
+    for (const QString &text : texts) {
+        const PageItem *item = findText(*page, text);
+        QVERIFY2(item, qPrintable(text));
+        QVERIFY(item->rect.left() >= 240 && item->rect.right() <= 1920);
+        sizes << item->glyphs.first().rawFont().pixelSize();
+    }
+    // The long first line is set smaller; the others keep 11 pt (in 0.1 mm units).
+    QCOMPARE(qRound(sizes.at(1) * 72 / 254), 11);
+    QCOMPARE(sizes.at(2), sizes.at(1));
+    QVERIFY(sizes.at(0) < sizes.at(1));
+    QVERIFY(sizes.at(0) * 72 / 254 >= 9);
+    QCOMPARE(qRound(findText(*page, QStringLiteral("拘束の必要な理由"))->glyphs.first().rawFont().pixelSize() * 72 / 254), 11);
 }
 
 void TstExplanation::variants_data()
@@ -417,6 +447,10 @@ void TstExplanation::printedPdf()
     const auto facility = findPhrase(words, QStringLiteral("さくら病院"));
     QVERIFY(facility);
     QVERIFY(std::abs(facility->xMax - mmToPt(115)) <= tolerance);
+    // Criterion A in the printed face: whole, inside its frame.
+    const auto criterion = findPhrase(words, QStringLiteral("入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"));
+    QVERIFY(criterion);
+    QVERIFY(criterion->xMin >= mmToPt(24) - tolerance && criterion->xMax <= mmToPt(192) + tolerance);
 }
 
 QTEST_MAIN(TstExplanation)

@@ -3,6 +3,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "FrmOutKKMonthU.h"
+#include "KovoApplication.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
 #include "StatsFixture.h"
@@ -117,6 +118,8 @@ double pointSize(const PageItem &item)
 class TstMonthCalendar : public QObject {
     Q_OBJECT
 private slots:
+    // Measured and printed in the faces the program prints with.
+    void initTestCase() { KovoApplication::installFontSubstitutions(); }
     void init();
     void cleanup();
     void showingProposesThisMonth();
@@ -129,6 +132,7 @@ private slots:
     void columnsFollowTheMonth();
     void nameShrinksToFit_data();
     void nameShrinksToFit();
+    void datesFitTheirCells();
     void pagesOfFortyCases();
     void printedPdfIsLandscape();
 
@@ -343,6 +347,22 @@ void TstMonthCalendar::nameShrinksToFit()
     QCOMPARE(qRound(pointSize(*findText(page, "42"))), 9);
 }
 
+void TstMonthCalendar::datesFitTheirCells()
+{
+    addCase(m_db->connection(), {1, 42, "20260128", "20260329", "202603281530"});
+    const PageImage &page = *print(QDate(2026, 3, 1)).pages.first();
+    const struct {
+        const char *text;
+        int left, right;
+    } cells[] = {{"2026/01/28", 570, 730}, {"2026/03/29", 730, 890}, {"2026/03/28", 890, 1050}};
+    for (const auto &cell : cells) {
+        const PageItem *date = findText(page, QString::fromLatin1(cell.text));
+        QVERIFY2(date, cell.text);
+        QVERIFY2(date->rect.left() >= cell.left && date->rect.right() <= cell.right, cell.text);
+        QVERIFY(pointSize(*date) <= 8.01 && pointSize(*date) >= 5);
+    }
+}
+
 void TstMonthCalendar::pagesOfFortyCases()
 {
     for (int kno = 1; kno <= 40; ++kno)
@@ -379,8 +399,9 @@ void TstMonthCalendar::printedPdfIsLandscape()
 
     const QList<PdfWord> words = pdfWords(pdf);
     const double tolerance = mmToPt(0.5);
-    const PdfWord *heading = findPdfWord(words, QStringLiteral("2026"));
-    QVERIFY2(heading, qPrintable(pdf));
+    // The heading's first word, however the face lets pdftotext split "2026年3月".
+    const auto heading = std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text.startsWith("2026"); });
+    QVERIFY2(heading != words.end(), qPrintable(pdf));
     QVERIFY(std::abs(heading->xMin - mmToPt(10)) <= tolerance);
     QVERIFY(std::abs(heading->yMax - mmToPt(19)) <= mmToPt(1));
     // *6 of the header band (the legend names it first) is centred in the column from 285
@@ -388,6 +409,10 @@ void TstMonthCalendar::printedPdfIsLandscape()
     const auto last = std::find_if(words.rbegin(), words.rend(), [](const PdfWord &w) { return w.text == "*6"; });
     QVERIFY(last != words.rend());
     QVERIFY(std::abs((last->xMin + last->xMax) / 2 - mmToPt(287.5)) <= tolerance);
+    // A start date in the face printed lies whole inside its 16 mm cell from 57 to 73 mm.
+    const PdfWord *start = findPdfWord(words, QStringLiteral("2026/03/10"));
+    QVERIFY(start);
+    QVERIFY(start->xMin >= mmToPt(57) - tolerance && start->xMax <= mmToPt(73) + tolerance);
 }
 
 QTEST_MAIN(TstMonthCalendar)

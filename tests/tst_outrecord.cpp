@@ -4,6 +4,7 @@
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FrmOutRecordU.h"
+#include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
 #include "TestDatabase.h"
@@ -148,7 +149,12 @@ QList<double> rowLines(const PageImage &page)
 class TstOutRecord : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { Dialogs::setApplicationTitle(AppTitle); }
+    void initTestCase()
+    {
+        Dialogs::setApplicationTitle(AppTitle);
+        // Measured in the faces the program prints with.
+        KovoApplication::installFontSubstitutions();
+    }
     void init();
     void cleanup();
 
@@ -425,6 +431,9 @@ void TstOutRecord::dateColumnMarks()
     QVERIFY(findText(ofCase1, QStringLiteral("山田 花子 様")));
     for (const char *head : {"日時", "日々の心身の状態等の観察・再検討結果", "カンファレンス参加者", "記録者"})
         QVERIFY(findText(ofCase1, QString::fromUtf8(head)));
+    // The participants' head fits its cell between the lines at 1340 and 1740.
+    const PageItem *participants = findText(ofCase1, QStringLiteral("カンファレンス参加者"));
+    QVERIFY(participants->rect.left() >= 1340 && participants->rect.right() <= 1740);
     QCOMPARE(dateColumn(ofCase1, 500, 1200),
              (QStringList{"2024/3/2@500", "2024/3/3@700", "10:15@740", "(ｱｲｳ該当)@820", "(除外算定)@860",
                           "2024/3/4@900", "08:00@940", "(拘束なし)@980"}));

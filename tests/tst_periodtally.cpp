@@ -84,6 +84,7 @@ private slots:
     void noCaseInPeriod();
     void csvHoldsEveryCount();
     void csvCancelledWritesNothing();
+    void csvQuotesNamesAndOrdersSameDayCases();
     void printedTally();
     void pagesOfThirtyCases();
     void printedPdfIsLandscape();
@@ -243,6 +244,26 @@ void TstPeriodTally::csvHoldsEveryCount()
         "4,1003,\"" + LongName.left(32) + "\",2026/03/01,2026/03/31,,31,0,0,0,31,31",
     };
     QCOMPARE(bytes, Cp932::encode(expected.join("\r\n") + "\r\n"));
+}
+
+void TstPeriodTally::csvQuotesNamesAndOrdersSameDayCases()
+{
+    DbConnection &c = m_db->connection();
+    addPatient(c, 1004, 1, QStringLiteral("佐藤 \"次郎\""));
+    // Two cases of the patient from the same day, the later number stored first.
+    addCase(c, {9, 1004, "20260302", "", ""});
+    addCase(c, {8, 1004, "20260302", "", ""});
+    const QString path = m_dir.filePath(QStringLiteral("quoted.csv"));
+    TFileDialog::Script files;
+    files.answer(path);
+    Dialogs::Script script;
+    setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    click("bbtnCsv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = Cp932::decode(file.readAll()).split(QStringLiteral("\r\n"));
+    const QString rest = QStringLiteral(R"(,1004,"佐藤 ""次郎""",2026/03/02,,,30,0,0,0,30,30)");
+    QCOMPARE(lines.mid(2, 2), (QStringList{"8" + rest, "9" + rest}));
 }
 
 void TstPeriodTally::csvCancelledWritesNothing()
