@@ -2,6 +2,7 @@
 #include "ui_FrmOutDayRestU.h"
 
 #include "CommonU.h"
+#include "FrmDspMsgU.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 #include "ReportFrame.h"
@@ -85,6 +86,7 @@ TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
 
     connect(ui->bbtnPrint, &QPushButton::clicked, this, &TFrmOutDayRest::bbtnPrintClick);
     connect(ui->bbtnCsv, &QPushButton::clicked, this, &TFrmOutDayRest::bbtnCsvClick);
+    connect(ui->bbtnAIU, &QPushButton::clicked, this, &TFrmOutDayRest::bbtnAIUClick);
 }
 
 TFrmOutDayRest::~TFrmOutDayRest() = default;
@@ -119,6 +121,11 @@ void TFrmOutDayRest::bbtnCsvClick()
 {
     ReportFrame::RunReportAction(
         this, [this] { return LoadCases(); }, QStringLiteral("対象データはありません。"), [this] { OutputCsv(); });
+}
+
+void TFrmOutDayRest::bbtnAIUClick()
+{
+    ShowAiuHelp(this);
 }
 
 qsizetype TFrmOutDayRest::LoadCases()
@@ -257,7 +264,7 @@ void TFrmOutDayRest::PrintList()
 
 void TFrmOutDayRest::OutputCsv()
 {
-    using ReportFrame::Quoted;
+    using ReportFrame::CsvQuoted;
     ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
         lines << FDTE.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral("　身体拘束患者一覧");
         lines << QStringLiteral(R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
@@ -274,14 +281,14 @@ void TFrmOutDayRest::OutputCsv()
                 feeDay = QStringLiteral("除外算定");
             lines << QStringList{QString::number(rec.KNO),
                                  QString::number(rec.ID),
-                                 Quoted(rec.KNJNM),
-                                 Quoted(rec.KNJKANA),
+                                 CsvQuoted(rec.KNJNM),
+                                 CsvQuoted(rec.KNJKANA),
                                  SlashDate(rec.STRDATE),
                                  OptionalDate(rec.ENDDATE),
                                  OptionalDate(rec.ENDDTM.date()),
                                  QString::number(rec.RECSU),
-                                 Quoted(reason),
-                                 Quoted(feeDay)}
+                                 CsvQuoted(reason),
+                                 CsvQuoted(feeDay)}
                          .join(u',');
         }
     });

@@ -46,6 +46,7 @@ private:
     void FormShow();
     void bbtnPrintClick();
     void bbtnCsvClick();
+    void bbtnAIUClick();
 
     void InitForm();
     // Fills aryData; returns its length.

@@ -3,7 +3,6 @@
 
 #include "CommonU.h"
 #include "JapaneseEra.h"
-#include "PageCanvas.h"
 #include "ReportFrame.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -66,9 +65,11 @@ TFrmOutKeika::TFrmOutKeika(QWidget *parent)
     , ADOQ(dmMAIN->ADOCPOST)
     , ADOQID(dmMAIN->ADOCPOST)
     , ADOQR(dmMAIN->ADOCPOST)
+    , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束経過記録　指定期間記録一括出力"));
+    addBottomButton(ui->bbtnCsv);
     addBottomButton(ui->bbtnExec);
     RecordReportSelection::SetUpControls(selection(), {ui->ShadowLabel6, ui->ShadowLabel1});
     setFixedSize(552, qMax(286, sizeHint().height()));
@@ -79,9 +80,14 @@ TFrmOutKeika::TFrmOutKeika(QWidget *parent)
     plPrev1->setObjectName(QStringLiteral("plPrev1"));
     ReportFrame::InitPreview(*plPrev1);
 
+    svdCsv.FileName = QStringLiteral("経過記録CSV.Csv");
+    svdCsv.Filter = QStringLiteral("経過記録CSV (*.csv)|*.csv");
+    svdCsv.OverwritePrompt = true;
+
     connect(ui->nedtID, &TNumberEdit::exited, this, &TFrmOutKeika::nedtIDExit);
     connect(ui->sbSrc, &QPushButton::clicked, this, &TFrmOutKeika::sbSrcClick);
     connect(ui->bbtnExec, &QPushButton::clicked, this, &TFrmOutKeika::bbtnExecClick);
+    connect(ui->bbtnCsv, &QPushButton::clicked, this, &TFrmOutKeika::bbtnCsvClick);
 }
 
 TFrmOutKeika::~TFrmOutKeika() = default;
@@ -123,9 +129,7 @@ void TFrmOutKeika::InitForm()
     RecordReportSelection::PreparePatientQuery(ADOQID);
     ADOQR.close();
     ADOQR.clear();
-    ADOQR.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_ITEM")"));
-    ADOQR.add(QStringLiteral(R"( WHERE "ITEMNO" = :ITEMNO)"));
-    ADOQR.add(QStringLiteral(R"(   AND "ITEMRNO" = :ITEMRNO)"));
+    ADOQR.add(QStringLiteral(R"(SELECT "ITEMNO","ITEMRNO","ITEMNM" FROM "OVO2"."M_ITEM")"));
     RecordReportSelection::Preset(this, selection(), ADOQ, ADOQID, FKNO);
 
     const auto readOption = [](const QString &key, QCheckBox *box) {
@@ -153,19 +157,34 @@ void TFrmOutKeika::sbSrcClick()
     RecordReportSelection::SearchPatient(this, selection(), ADOQID);
 }
 
-QString TFrmOutKeika::GetItemName(int group, int item)
+void TFrmOutKeika::LoadItemNames()
 {
     CloseOnExit closing{ADOQR};
-    ADOQR.setInteger(QStringLiteral("ITEMNO"), group);
-    ADOQR.setInteger(QStringLiteral("ITEMRNO"), item);
     ADOQR.open();
-    return ADOQR.isEmpty() ? QString() : ADOQR.field(QStringLiteral("ITEMNM")).asString();
+    FItemNames.clear();
+    for (ADOQR.first(); !ADOQR.eof(); ADOQR.next())
+        FItemNames.insert({ADOQR.field(QStringLiteral("ITEMNO")).asInteger(), ADOQR.field(QStringLiteral("ITEMRNO")).asInteger()},
+                          ADOQR.field(QStringLiteral("ITEMNM")).asString());
+}
+
+QString TFrmOutKeika::GetItemName(int group, int item) const
+{
+    return FItemNames.value({group, item});
+}
+
+int TFrmOutKeika::ItemColumns(int group) const
+{
+    int count = 0;
+    while (FItemNames.contains({group, (count + 1) * 10}))
+        ++count;
+    return count;
 }
 
 void TFrmOutKeika::bbtnExecClick()
 {
     ReportFrame::RunReportAction(
         this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] {
+            LoadItemNames();
             if (ui->cbECO->isChecked())
                 PrintReportEco();
             else
@@ -173,11 +192,20 @@ void TFrmOutKeika::bbtnExecClick()
         });
 }
 
+void TFrmOutKeika::bbtnCsvClick()
+{
+    ReportFrame::RunReportAction(
+        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] {
+            LoadItemNames();
+            OutputCsv();
+        });
+}
+
 qsizetype TFrmOutKeika::LoadCases()
 {
     CursorGuard busy;
     CloseOnExit closing{ADOQ};
-    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(D.*, Z."NAME", Z."BIRTH", Z."SEX")"),
+    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(D.*, Z."NAME", Z."BIRTH", Z."SEX", Z."ID" AS "ZID")"),
                                              QStringLiteral("D_SURVEY"));
     ADOQ.open();
 
@@ -186,6 +214,7 @@ qsizetype TFrmOutKeika::LoadCases()
         TrecBase base;
         base.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
         base.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
+        base.KANJA = !ADOQ.field(QStringLiteral("ZID")).isNull();
         base.KNM = ReportFrame::NameCut(trimBlanks(ADOQ.field(QStringLiteral("NAME")).asString()));
         base.BIRTH = ADOQ.field(QStringLiteral("BIRTH")).asDateTime();
         base.SEX = ADOQ.field(QStringLiteral("SEX")).asInteger();
@@ -284,18 +313,26 @@ void TFrmOutKeika::PrintDocument(const Layout &L)
         printPageNumber();
         y = kPageTop;
     };
+    const auto continuePage = [&] {
+        prev.NewPage();
+        ++page;
+        printPageNumber();
+    };
     // Flows the lines from top, going on at the head of further pages; top ends as the top of
-    // the section's last page part. Returns the flow's end.
+    // the section's last page part. Returns the flow's end. A flow that would start at or
+    // below the limit (under a heading just above it) starts on the next page.
     const auto flow = [&](QStringList lines, int &top) {
+        if (!lines.isEmpty() && top >= L.flowLimit) {
+            continuePage();
+            top = kPageTop;
+        }
         int bottom = top;
         while (!lines.isEmpty()) {
             bottom = prev.StringListOut(lines, {}, 125, 2015, top, L.flowLimit, kRowHeight, 2);
             if (lines.isEmpty())
                 break;
             sideLines(top, bottom);
-            prev.NewPage();
-            ++page;
-            printPageNumber();
+            continuePage();
             top = bottom = kPageTop;
         }
         return bottom;
@@ -316,15 +353,7 @@ void TFrmOutKeika::PrintDocument(const Layout &L)
     // One line of text in a box, at the largest size from 10 pt down to 6 pt that fits its
     // width; at 5 pt, clipped, when none does.
     const auto fitted = [&](int x1, int x2, int y1, int y2, const QString &text) {
-        double size = 5;
-        for (const double s : {10.0, 9.0, 8.0, 7.0, 6.0}) {
-            prev.FontSize(s);
-            if (prev.Canvas()->textWidth(text) <= x2 - x1) {
-                size = s;
-                break;
-            }
-        }
-        prev.FontSize(size);
+        ReportFrame::FitFontSize(prev, text, x2 - x1, 10, 5, 1);
         prev.TextRectLC(x1, x2, y1, y2, text);
         prev.FontSize(10);
     };
@@ -383,10 +412,13 @@ void TFrmOutKeika::PrintDocument(const Layout &L)
         prev.TextRectCC(150, 610, r1, r2, QStringLiteral("拘束開始及び解除の予定"));
         prev.TextRectCC(1450, 1590, r1, r2, QStringLiteral("解除"));
         prev.TextRectRC(330, 600, kPageTop, r1, QString::number(base.ID));
-        prev.TextRectLC(745, 1180, kPageTop, r1, base.KNM);
-        prev.TextRectCC(1310, 1450, kPageTop, r1, base.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
-        prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(base.AGE));
-        prev.TextRectCC(1690, kRight, kPageTop, r1, JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
+        // A patient without a current row has nothing to tell but the number.
+        if (base.KANJA) {
+            prev.TextRectLC(745, 1180, kPageTop, r1, base.KNM);
+            prev.TextRectCC(1310, 1450, kPageTop, r1, base.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
+            prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(base.AGE));
+            prev.TextRectCC(1690, kRight, kPageTop, r1, JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
+        }
 
         QString period = base.STRDATE.toString(QStringLiteral("yyyy/M/d"));
         if (base.STRTIME > -1)
@@ -488,6 +520,79 @@ void TFrmOutKeika::PrintDocument(const Layout &L)
             int T = L.firstBlock;
             for (const TrecData &rec : std::as_const(aryData))
                 T = block(rec, T);
+        }
+    });
+}
+
+void TFrmOutKeika::OutputCsv()
+{
+    using ReportFrame::CsvQuoted;
+    // Groups in column order, with the note that follows each group's items (none for 20).
+    struct Group {
+        int number;
+        QVector<int> TrecData::*items;
+        QString TrecData::*note;
+        QString noteHeading;
+    };
+    const Group groups[] = {
+        {10, &TrecData::ITEM10, &TrecData::ITEM10TEXT, QStringLiteral("患者の行動・症状その他、補足")},
+        {20, &TrecData::ITEM20, nullptr, QString()},
+        {30, &TrecData::ITEM30, &TrecData::ITEM30TEXT, QStringLiteral("実施される身体拘束その他、補足")},
+        {40, &TrecData::ITEM40, &TrecData::ITEM40TEXT, QStringLiteral("使用センサーその他、補足")},
+        {50, &TrecData::ITEM50, &TrecData::ITEM50TEXT, QStringLiteral("拘束時間帯その他、補足")},
+    };
+    const auto slashDate = [](const QDate &date) { return date.toString(QStringLiteral("yyyy/MM/dd")); };
+
+    ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [&](QStringList &lines) {
+        const qint64 id = ui->nedtID->asInt64();
+        lines << (id > 0 ? CsvQuoted(QStringLiteral("患者番号")) + u',' + QString::number(id)
+                         : QStringLiteral(R"("患者番号","全件対象")"));
+        lines << QStringList{CsvQuoted(QStringLiteral("記録日付")), slashDate(ui->dtpFr->date()), CsvQuoted(QStringLiteral("～")),
+                             slashDate(ui->dtpTo->date())}
+                     .join(u',');
+        if (ui->cbEnd->isChecked())
+            lines << CsvQuoted(QStringLiteral("拘束していないものは印刷しない"));
+        if (ui->cbOnlyrec->isChecked())
+            lines << CsvQuoted(QStringLiteral("指定した期間の記録のみ印刷する"));
+
+        QStringList heading{QStringLiteral("患者番号"), QStringLiteral("患者氏名"), QStringLiteral("管理番号"),
+                            QStringLiteral("連番"),     QStringLiteral("記録日時"), QStringLiteral("記録者"),
+                            QStringLiteral("心身状況"), QStringLiteral("経過記録")};
+        QMap<int, int> columns;
+        for (const Group &group : groups) {
+            columns[group.number] = ItemColumns(group.number);
+            for (int n = 1; n <= columns[group.number]; ++n)
+                heading << GetItemName(group.number, n * 10);
+            if (group.note)
+                heading << group.noteHeading;
+        }
+        heading << QStringLiteral("備考1") << QStringLiteral("備考2");
+        for (QString &field : heading)
+            field = CsvQuoted(field);
+        lines << heading.join(u',');
+
+        for (const TrecBase &base : std::as_const(aryBase)) {
+            LoadRecords(base.KNO);
+            for (const TrecData &rec : std::as_const(aryData)) {
+                QStringList fields{QString::number(base.ID),
+                                   CsvQuoted(base.KNM),
+                                   QString::number(base.KNO),
+                                   QString::number(rec.RNO),
+                                   rec.DTM.toString(QStringLiteral("yyyy/MM/dd hh:mm")),
+                                   CsvQuoted(rec.RECTANTO),
+                                   CsvQuoted(ToCsvText(rec.MBTEXT)),
+                                   CsvQuoted(ToCsvText(rec.RECTEXT))};
+                for (const Group &group : groups) {
+                    const QVector<int> &items = rec.*group.items;
+                    // A master listing more items than the record has columns gets empty fields.
+                    for (int n = 0; n < columns[group.number]; ++n)
+                        fields << (items.value(n) != 0 ? CsvQuoted(QStringLiteral("〇")) : QString());
+                    if (group.note)
+                        fields << CsvQuoted(rec.*group.note);
+                }
+                fields << CsvQuoted(rec.ETCTEXT1) << CsvQuoted(rec.ETCTEXT2);
+                lines << fields.join(u',');
+            }
         }
     });
 }

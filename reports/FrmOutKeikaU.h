@@ -1,10 +1,12 @@
 #pragma once
 
 #include "DbQuery.h"
+#include "FileDialog.h"
 #include "FrmOBaseU.h"
 #include "RecordReportSelection.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QStringList>
 #include <QVector>
 #include <memory>
@@ -19,7 +21,8 @@ class TplSetPrinter;
 // page with a heading on the patient and the planned restraint, then one block per record
 // with its texts and ticked items, in the normal or the space-saving layout. Opened from the
 // print menu (no case) and from a case's progress-record list, which presets patient and
-// period. The three options are kept in the settings file between uses.
+// period. The three options are kept in the settings file between uses. The same records go
+// out as one CSV file with a column per item of the item master.
 class TFrmOutKeika : public TFrmOBase {
     Q_OBJECT
 public:
@@ -33,6 +36,7 @@ public:
     struct TrecBase {
         int KNO = 0;
         qint64 ID = 0;
+        bool KANJA = false; // the patient has a current, not deleted row
         QString KNM;   // trimmed, at most 64 bytes in the Windows Japanese code page
         int SEX = 0;   // 0 male, otherwise female
         int AGE = 0;   // at the planned start
@@ -73,16 +77,22 @@ private:
     void nedtIDExit();
     void sbSrcClick();
     void bbtnExecClick();
+    void bbtnCsvClick();
 
     void InitForm();
     void ShowPatientName();
-    QString GetItemName(int group, int item);
+    // Reads the item master once for an action; GetItemName answers from it.
+    void LoadItemNames();
+    QString GetItemName(int group, int item) const;
+    // Items 10, 20, ... of a group up to the first one the master lacks.
+    int ItemColumns(int group) const;
     // Fills aryBase; returns the number of cases.
     qsizetype LoadCases();
     void LoadRecords(int KNO);
     void PrintReport();
     void PrintReportEco();
     void PrintDocument(const Layout &layout);
+    void OutputCsv();
     RecordReportSelection::Controls selection() const;
 
     std::unique_ptr<Ui::TFrmOutKeika> ui;
@@ -91,11 +101,13 @@ private:
     DbQuery ADOQ;
     DbQuery ADOQID;
     DbQuery ADOQR;
+    TFileDialog svdCsv;
     int FKNO = 0;
     bool FShown = false;
 
     QVector<TrecBase> aryBase;
     QVector<TrecData> aryData;
+    QMap<std::pair<int, int>, QString> FItemNames; // (group, item) -> name
 };
 
 // Creates the report window over owner with the case KNO (0: none), shows it modally and

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FileDialog.h"
 #include "KovoApplication.h"
+#include "FrmDspMsgU.h"
 #include "FrmOutDayRestU.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
@@ -79,6 +80,7 @@ private slots:
     void cleanup();
 
     void showing();
+    void aiuButtonExplainsTheCategories();
     void casesInForce_data();
     void casesInForce();
     void recordCounts_data();
@@ -195,6 +197,25 @@ void TstOutDayRest::showing()
     QVERIFY(!child<QCheckBox>(m_window.get(), "cbJogai")->isChecked());
     QCOMPARE(child<QPushButton>(m_window.get(), "bbtnCsv")->text(), QStringLiteral("CSV出力"));
     QCOMPARE(child<QPushButton>(m_window.get(), "bbtnPrint")->text(), QStringLiteral("印　刷"));
+}
+
+void TstOutDayRest::aiuButtonExplainsTheCategories()
+{
+    openWindow(QDate(2024, 3, 10));
+    QPushButton *button = child<QPushButton>(m_window.get(), "bbtnAIU");
+    QCOMPARE(button->text(), QStringLiteral("アイウについて"));
+    QString shown;
+    QWidget *owner = nullptr;
+    whenModal([&](QWidget *msg) {
+        owner = msg->parentWidget();
+        shown = child<QPlainTextEdit>(msg, "memMsg")->toPlainText();
+        child<QPushButton>(msg, "bbtnClose")->click();
+    });
+    button->click();
+    QCOMPARE(owner, m_window.get());
+    QCOMPARE(shown, AiuHelpLines().join(u'\n'));
+    QVERIFY(shown.startsWith(QStringLiteral("ア 衣服に触れるものの、")));
+    QVERIFY(m_dialogs->shown().isEmpty());
 }
 
 void TstOutDayRest::casesInForce_data()
@@ -323,7 +344,7 @@ void TstOutDayRest::csvFile()
         QStringLiteral(R"(2,102,"","",2024/03/10,,2024/03/10,0,"アイウ該当","除外算定")"),
         QStringLiteral(R"(3,103,")") + cut + QStringLiteral(R"(",")") + longKana.left(32)
             + QStringLiteral(R"(",2024/03/05,2024/03/08,2024/03/11,0,"","Eファイル未取込または入院料算定無")"),
-        QStringLiteral(R"(4,104,"佐藤,"花"","サトウ",2024/03/01,,,1,"","算定日")"),
+        QStringLiteral(R"(4,104,"佐藤,""花""","サトウ",2024/03/01,,,1,"","算定日")"),
         QStringLiteral(R"(5,999,"","",2024/03/01,,,0,"","Eファイル未取込または入院料算定無")"),
     };
     QCOMPARE(runCsv(), expected);

@@ -2,7 +2,9 @@
 // and the pages of both layouts.
 #include "CommonU.h"
 #include "DbQuery.h"
+#include "Cp932.h"
 #include "Dialogs.h"
+#include "FileDialog.h"
 #include "FrmOutKeikaU.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
@@ -113,6 +115,10 @@ private slots:
     void recordBlock();
     void tooLongItemLineShrinksToFivePoints();
     void longTextContinuesOnTheNextPage();
+    void textUnderAHeadingJustAboveTheLimitMovesOn();
+    void csvFile_data();
+    void csvFile();
+    void csvCancelledWritesNothing();
 
 private:
     std::unique_ptr<TFrmOutKeika> window(int KNO, const QDate &from, const QDate &to);
@@ -148,6 +154,8 @@ void TstOutKeika::init()
     addCase(c, {1, 100, "20240301", 9, "20240331", 17, "202403201530"});
     addCase(c, {2, 200, "20240305", -1, kZero, -1, kZero});
     addCase(c, {3, 200, "20240301", -1, kZero, -1, kZero, 1});
+    // 4 of a patient without a row in the patient master.
+    addCase(c, {4, 300, "20240310", -1, kZero, -1, kZero});
     for (int n = 1; n <= 3; ++n) {
         addItem(c, 10, n * 10, QStringLiteral("行動%1").arg(n));
         addItem(c, 20, n * 10, QStringLiteral("行為%1").arg(n));
@@ -325,6 +333,8 @@ void TstOutKeika::caseHeading_data()
         << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5"};
     QTest::newRow("open without planned end, space-saving") << 2 << true
         << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5 ～ "};
+    QTest::newRow("patient missing, normal") << 4 << false << QStringList{"300", "2024/3/10"};
+    QTest::newRow("patient missing, space-saving") << 4 << true << QStringList{"300", "2024/3/10 ～ "};
 }
 
 void TstOutKeika::caseHeading()
@@ -333,7 +343,13 @@ void TstOutKeika::caseHeading()
     QFETCH(bool, eco);
     QFETCH(QStringList, texts);
     addRecord(m_db->connection(), "D_SURVEY", kno, 1, "202403151000", 0);
-    auto frm = window(kno, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    std::unique_ptr<TFrmOutKeika> frm;
+    {
+        // Opened with the case of a missing patient, the window says so and keeps the number.
+        Dialogs::Script script;
+        frm = window(kno, QDate(2024, 3, 1), QDate(2024, 3, 31));
+        QCOMPARE(script.texts(), kno == 4 ? QStringList{"存在しない患者番号です。"} : QStringList{});
+    }
     print(*frm, eco);
     QCOMPARE(m_capture->shown().size(), 1);
     const PageImage &page = *m_capture->shown().first().pages.first();
@@ -455,6 +471,127 @@ void TstOutKeika::longTextContinuesOnTheNextPage()
     QVERIFY(!hasFullLineAt(*pages.at(1), 150));
     QVERIFY(!findText(*pages.at(1), "記録日時"));
     QVERIFY(findText(*pages.at(1), "患者の行動・症状"));
+}
+
+void TstOutKeika::textUnderAHeadingJustAboveTheLimitMovesOn()
+{
+    // Two empty blocks of 1140 put the third at 2590; its one-line state text ends at 2790,
+    // so the progress heading passes its check (2790 <= 2820) and its text would start at 2850.
+    DbConnection &c = m_db->connection();
+    addRecord(c, "D_SURVEY", 1, 1, "202403101000", 0);
+    addRecord(c, "D_SURVEY", 1, 2, "202403111000", 0);
+    addRecord(c, "D_SURVEY", 1, 3, "202403121000", 0, QStringLiteral("経過の本文"));
+    setRecord(c, 1, 3, {{"MBTEXT", "状況の本文"}});
+    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    print(*frm);
+    const auto &pages = m_capture->shown().first().pages;
+    QCOMPARE(pages.size(), 2);
+    const PageImage &first = *pages.at(0);
+    const PageItem *heading = nullptr;
+    for (const PageItem *item : textsBetween(first, 2700, 2820))
+        if (item->text == QStringLiteral("経過記録"))
+            heading = item;
+    QVERIFY(heading);
+    QVERIFY(findText(first, "状況の本文"));
+    for (const PageItem *item : textsBetween(first, 0, 3000))
+        QVERIFY2(item->rect.top() < 2820, qPrintable(item->text));
+    const QList<const PageItem *> head = textsBetween(*pages.at(1), 150, 190);
+    QVERIFY(!head.isEmpty());
+    QCOMPARE(head.first()->text, QStringLiteral("経過の本文"));
+    QVERIFY(findText(*pages.at(1), "2 頁"));
+    QVERIFY(!hasFullLineAt(*pages.at(1), 150));
+}
+
+void TstOutKeika::csvFile_data()
+{
+    QTest::addColumn<int>("patient");
+    QTest::addColumn<bool>("endedOnly");
+    QTest::addColumn<bool>("periodOnly");
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<QStringList>("records"); // the data lines, by patient and case
+
+    const QString period = QStringLiteral(R"("記録日付",2024/03/01,"～",2024/03/31)");
+    // Case 1's first record: texts cleaned or quoted as they are, items 1 and 3 of group 10,
+    // item 2 of group 20, the master's item 5 of group 10 left out after the gap at 4.
+    const QString first = QStringLiteral(
+        R"(100,"山田 ""花子""",1,1,2024/03/15 10:00,"記録者","落ち着き 穏やか","経過 良好","〇",,"〇","転倒,""恐れ""",,"〇",,,,,"",,"",,"","メモ1","")");
+    const QString outside = QStringLiteral(R"(100,"山田 ""花子""",1,2,2024/04/02 08:05,"記録者","","",,,,"",,,,,,,"",,"",,"","","")");
+    const QString second = QStringLiteral(R"(200,"佐藤 一郎",2,1,2024/03/16 09:00,"記録者","","",,,,"",,,,,,,"",,"","〇","日勤","","")");
+    QTest::newRow("every patient, no box")
+        << 0 << false << false << QStringList{QStringLiteral(R"("患者番号","全件対象")"), period}
+        << QStringList{first, outside, second};
+    QTest::newRow("one patient, both boxes")
+        << 100 << true << true
+        << QStringList{QStringLiteral(R"("患者番号",100)"), period, QStringLiteral(R"("拘束していないものは印刷しない")"),
+                       QStringLiteral(R"("指定した期間の記録のみ印刷する")")}
+        << QStringList{first};
+}
+
+void TstOutKeika::csvFile()
+{
+    QFETCH(int, patient);
+    QFETCH(bool, endedOnly);
+    QFETCH(bool, periodOnly);
+    QFETCH(QStringList, selection);
+    QFETCH(QStringList, records);
+    DbConnection &c = m_db->connection();
+    exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '山田 "花子"' WHERE "ID" = 100)"));
+    addItem(c, 10, 50, QStringLiteral("行動5"));
+    addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, QStringLiteral("経過\r\n良好"));
+    setRecord(c, 1, 1, {{"MBTEXT", " 落ち着き,穏やか "}, {"ITEM10_10", "1"}, {"ITEM10_30", "2"}, {"ITEM10_50", "1"},
+                        {"ITEM20_20", "1"}, {"ITEM10TEXT", "転倒,\"恐れ\""}, {"ETCTEXT1", "メモ1"}});
+    addRecord(c, "D_SURVEY", 1, 2, "202404020805", 0);
+    addRecord(c, "D_SURVEY", 2, 1, "202403160900", 0);
+    setRecord(c, 2, 1, {{"ITEM50_10", "1"}, {"ITEM50TEXT", "日勤"}});
+
+    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    child<TNumberEdit>(frm.get(), "nedtID")->setAsInteger(patient);
+    child<QCheckBox>(frm.get(), "cbEnd")->setChecked(endedOnly);
+    child<QCheckBox>(frm.get(), "cbOnlyrec")->setChecked(periodOnly);
+    QPushButton *button = child<QPushButton>(frm.get(), "bbtnCsv");
+    QCOMPARE(button->text(), QStringLiteral("CSV出力"));
+    QCOMPARE(button->toolTip(), QStringLiteral("CSV出力します。"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keika.csv"));
+    TFileDialog::Script files;
+    files.answer(path);
+    Dialogs::Script script;
+    button->click();
+    QCOMPARE(script.texts(), (QStringList{"実行しますか？", "出力しました。"}));
+    QCOMPARE(script.shown().last().caption, AppTitle);
+    QCOMPARE(files.shown().size(), 1);
+    QCOMPARE(files.shown().first().kind, TFileDialog::Save);
+    QCOMPARE(files.shown().first().fileName, QStringLiteral("経過記録CSV.Csv"));
+    QCOMPARE(files.shown().first().filter, QStringLiteral("経過記録CSV (*.csv)|*.csv"));
+    QVERIFY(m_capture->shown().isEmpty());
+
+    const QString heading = QStringLiteral(
+        R"("患者番号","患者氏名","管理番号","連番","記録日時","記録者","心身状況","経過記録",)"
+        R"("行動1","行動2","行動3","患者の行動・症状その他、補足","行為1","行為2","行為3",)"
+        R"("拘束1","拘束2","拘束3","実施される身体拘束その他、補足","センサー1","使用センサーその他、補足",)"
+        R"("日中","拘束時間帯その他、補足","備考1","備考2")");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), Cp932::encode((selection + QStringList{heading} + records).join("\r\n") + "\r\n"));
+}
+
+void TstOutKeika::csvCancelledWritesNothing()
+{
+    addRecord(m_db->connection(), "D_SURVEY", 1, 1, "202403151000", 0);
+    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    TFileDialog::Script files; // no answer: cancelled
+    Dialogs::Script script;
+    child<QPushButton>(frm.get(), "bbtnCsv")->click();
+    QCOMPARE(files.shown().size(), 1);
+    QCOMPARE(script.texts(), QStringList{"実行しますか？"});
+
+    // Nothing in the period: the no-data notice and no dialog.
+    frm = window(1, QDate(2024, 5, 1), QDate(2024, 5, 31));
+    script.clear();
+    child<QPushButton>(frm.get(), "bbtnCsv")->click();
+    QCOMPARE(script.texts(), (QStringList{"実行しますか？", "該当データはありませんでした。"}));
+    QCOMPARE(files.shown().size(), 1);
 }
 
 QTEST_MAIN(TstOutKeika)
