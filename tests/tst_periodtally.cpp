@@ -91,6 +91,9 @@ private slots:
 
 private:
     void setPeriod(const QDate &from, const QDate &to);
+    // Writes the CSV of the period to a file of the test folder (answering the save dialog of
+    // files); the file's bytes.
+    QByteArray writeCsv(const QDate &from, const QDate &to, TFileDialog::Script &files);
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
 
     std::unique_ptr<TestDatabase> m_db;
@@ -212,15 +215,23 @@ void TstPeriodTally::noCaseInPeriod()
     QVERIFY(files.shown().isEmpty());
 }
 
+QByteArray TstPeriodTally::writeCsv(const QDate &from, const QDate &to, TFileDialog::Script &files)
+{
+    const QString path = m_dir.filePath(QStringLiteral("tally.csv"));
+    QFile::remove(path);
+    files.answer(path);
+    setPeriod(from, to);
+    click("bbtnCsv");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void TstPeriodTally::csvHoldsEveryCount()
 {
     addMarchCases(m_db->connection());
-    const QString path = m_dir.filePath(QStringLiteral("tally.csv"));
     TFileDialog::Script files;
-    files.answer(path);
     Dialogs::Script script;
-    setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    click("bbtnCsv");
+    const QByteArray bytes = writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files);
 
     QCOMPARE(script.texts(), (QStringList{Ask, QStringLiteral("出力しました。")}));
     QCOMPARE(script.shown().last().icon, Dialogs::Icon::Information);
@@ -229,9 +240,6 @@ void TstPeriodTally::csvHoldsEveryCount()
     QCOMPARE(files.shown().first().fileName, QString("指定期間身体拘束集計CSV.csv"));
     QCOMPARE(files.shown().first().filter, QString("指定期間身体拘束集計CSV (*.csv)|*.csv"));
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     const QStringList expected{
         "2026年3月1日～2026年3月31日　身体拘束集計",
         "\"管理番号\",\"患者番号\",\"患者氏名\",\"拘束開始日\",\"拘束終了予定日\",\"拘束終了日\",\"(1)拘束対象日数\","
@@ -253,15 +261,9 @@ void TstPeriodTally::csvQuotesNamesAndOrdersSameDayCases()
     // Two cases of the patient from the same day, the later number stored first.
     addCase(c, {9, 1004, "20260302", "", ""});
     addCase(c, {8, 1004, "20260302", "", ""});
-    const QString path = m_dir.filePath(QStringLiteral("quoted.csv"));
     TFileDialog::Script files;
-    files.answer(path);
     Dialogs::Script script;
-    setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    click("bbtnCsv");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = Cp932::decode(file.readAll()).split(QStringLiteral("\r\n"));
+    const QStringList lines = Cp932::decode(writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files)).split(QStringLiteral("\r\n"));
     const QString rest = QStringLiteral(R"(,1004,"佐藤 ""次郎""",2026/03/02,,,30,0,0,0,30,30)");
     QCOMPARE(lines.mid(2, 2), (QStringList{"8" + rest, "9" + rest}));
 }
