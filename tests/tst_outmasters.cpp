@@ -8,6 +8,8 @@
 #include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
+#include "PrinterObject.h"
+#include "plPrev.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -16,6 +18,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -172,6 +176,7 @@ private slots:
     void patientConditions();
     void patientCsv();
     void patientPages();
+    void patientSeparatorsStayDottedInPdf();
     void openers();
 
 private:
@@ -579,6 +584,50 @@ void TstOutMasters::patientPages()
     QCOMPARE(linesAt(first, 425 + 11 * 135), QList<Qt::PenStyle>{Qt::DotLine});
     QCOMPARE(linesAt(second, 425 + 2 * 135), (QList<Qt::PenStyle>{Qt::DotLine, Qt::SolidLine}));
     QCOMPARE(linesAt(first, 420), QList<Qt::PenStyle>{Qt::SolidLine});
+}
+
+void TstOutMasters::patientSeparatorsStayDottedInPdf()
+{
+    addPatient(db(), {.id = 1, .name = QStringLiteral("患者1"), .kana = "ｶﾅ", .birth = "19890108", .sex = 1});
+    addPatient(db(), {.id = 2, .name = QStringLiteral("患者2"), .kana = "ｶﾅ", .birth = "19890108", .sex = 1});
+    PrinterObject::setQueuesForTesting(QStringList{});
+    const QString pdf = m_dir->filePath(QStringLiteral("patients.pdf"));
+    {
+        PreviewCapture capture;
+        capture.onShow = [&](TCustomplPrev *prev) {
+            PrinterObject::instance().setPdfOutputFile(pdf);
+            prev->Print();
+        };
+        TFrmOutKanja frm;
+        frm.show();
+        m_dialogs->clear();
+        child<QPushButton>(&frm, "bbtnPrint")->click();
+    }
+    PrinterObject::setQueuesForTesting(std::nullopt);
+
+    // The page at 300 dpi; the first patient's dotted separator lies at 56 mm, from 15 to
+    // 280 mm across the landscape sheet.
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {"-r", "300", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                               m_dir->filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
+    const QImage page(m_dir->filePath(QStringLiteral("page.pgm")));
+    QVERIFY(!page.isNull());
+    const auto px = [](double mm) { return qRound(mm / 25.4 * 300); };
+    int dark = 0, columns = 0, changes = 0;
+    bool last = false;
+    for (int x = px(20); x < px(275); ++x, ++columns) {
+        int darkest = 255;
+        for (int y = px(56) - 3; y <= px(56) + 3; ++y)
+            darkest = qMin(darkest, qGray(page.pixel(x, y)));
+        const bool ink = darkest < 160;
+        dark += ink ? 1 : 0;
+        changes += ink != last ? 1 : 0;
+        last = ink;
+    }
+    // Dots of 0.3 mm, 0.3 mm apart: about half the line is ink, in some 400 dots.
+    QVERIFY2(dark > columns / 4 && dark < columns * 3 / 4, qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(columns)));
+    QVERIFY2(changes > 300, qPrintable(QString::number(changes)));
 }
 
 void TstOutMasters::openers()
