@@ -528,16 +528,12 @@ void TstOutDayRest::printedPdf()
 {
     addNamedPatient(db(), 101, 1, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダ"));
     addSimpleCase(db(), 7, 101, QStringLiteral("20240301"));
-    PrinterObject::setQueuesForTesting(QStringList{});
     const QString pdf = m_dir->filePath(QStringLiteral("dayrest.pdf"));
-    PreviewCapture capture;
-    capture.onShow = [&](TCustomplPrev *prev) {
-        PrinterObject::instance().setPdfOutputFile(pdf);
-        prev->Print();
-    };
-    openWindow(QDate(2024, 3, 10));
-    child<QPushButton>(m_window.get(), "bbtnPrint")->click();
-    PrinterObject::setQueuesForTesting(std::nullopt);
+    {
+        PdfPrintCapture printing(pdf);
+        openWindow(QDate(2024, 3, 10));
+        child<QPushButton>(m_window.get(), "bbtnPrint")->click();
+    }
 
     const QList<PdfWord> words = pdfWords(pdf);
     const double tolerance = mmToPt(0.5);

@@ -8,8 +8,6 @@
 #include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
-#include "PrinterObject.h"
-#include "plPrev.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -590,20 +588,14 @@ void TstOutMasters::patientSeparatorsStayDottedInPdf()
 {
     addPatient(db(), {.id = 1, .name = QStringLiteral("患者1"), .kana = "ｶﾅ", .birth = "19890108", .sex = 1});
     addPatient(db(), {.id = 2, .name = QStringLiteral("患者2"), .kana = "ｶﾅ", .birth = "19890108", .sex = 1});
-    PrinterObject::setQueuesForTesting(QStringList{});
     const QString pdf = m_dir->filePath(QStringLiteral("patients.pdf"));
     {
-        PreviewCapture capture;
-        capture.onShow = [&](TCustomplPrev *prev) {
-            PrinterObject::instance().setPdfOutputFile(pdf);
-            prev->Print();
-        };
+        PdfPrintCapture printing(pdf);
         TFrmOutKanja frm;
         frm.show();
         m_dialogs->clear();
         child<QPushButton>(&frm, "bbtnPrint")->click();
     }
-    PrinterObject::setQueuesForTesting(std::nullopt);
 
     // The page at 300 dpi; the first patient's dotted separator lies at 56 mm, from 15 to
     // 280 mm across the landscape sheet.

@@ -64,6 +64,20 @@ PreviewCapture::~PreviewCapture()
     m_restore();
 }
 
+PdfPrintCapture::PdfPrintCapture(const QString &pdfFile)
+{
+    PrinterObject::setQueuesForTesting(QStringList{});
+    m_capture.onShow = [pdfFile](TCustomplPrev *prev) {
+        PrinterObject::instance().setPdfOutputFile(pdfFile);
+        prev->Print();
+    };
+}
+
+PdfPrintCapture::~PdfPrintCapture()
+{
+    PrinterObject::setQueuesForTesting(std::nullopt);
+}
+
 QStringList pageTexts(const PageImage &page)
 {
     QStringList out;

@@ -40,6 +40,19 @@ private:
     std::function<void()> m_restore;
 };
 
+// While it lives, the PDF output is the only printer and every preview that opens prints
+// its document at once to pdfFile.
+class PdfPrintCapture {
+public:
+    explicit PdfPrintCapture(const QString &pdfFile);
+    ~PdfPrintCapture();
+    PdfPrintCapture(const PdfPrintCapture &) = delete;
+    PdfPrintCapture &operator=(const PdfPrintCapture &) = delete;
+
+private:
+    PreviewCapture m_capture;
+};
+
 // The texts of a page in drawing order, and the first text item equal to text (nullptr: none).
 QStringList pageTexts(const PageImage &page);
 const PageItem *findText(const PageImage &page, const QString &text);
