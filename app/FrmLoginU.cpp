@@ -8,6 +8,7 @@
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
+#include "UserStore.h"
 
 #include <QTimer>
 #include <sodium.h>
@@ -146,23 +147,13 @@ bool TFrmLogin::CheckLogin()
     }
     const QString userName = trimBlanks(ADOQ.field(QStringLiteral("USERNM")).asString());
     const int rank = ADOQ.field(QStringLiteral("RANK")).asInteger();
+    // A password still stored in clear text is replaced by its hash on its first good use,
+    // in the older versions of the user as well.
     if (!hashed)
-        UpgradeLegacyPassword(userID, ADOQ.field(QStringLiteral("RNO")).asInteger(), password);
+        UserStore::HashClearTextPasswords(dmMAIN->ADOCPOST, userID);
 
     LoginUserID = userID;
     LoginUserName = userName;
     LoginUserRank = rank;
     return true;
-}
-
-// A password still stored in clear text is replaced by its hash on its first good use.
-void TFrmLogin::UpgradeLegacyPassword(const QString &userID, int rno, const QString &password)
-{
-    DbQuery q(dmMAIN->ADOCPOST);
-    q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "PASSW" = :PASSW)"));
-    q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
-    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(password));
-    q.setText(QStringLiteral("USERID"), userID);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.execSQL();
 }

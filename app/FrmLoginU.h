@@ -30,7 +30,6 @@ protected:
 private:
     void Button1Click();
     bool CheckLogin();
-    void UpgradeLegacyPassword(const QString &userID, int rno, const QString &password);
 
     std::unique_ptr<Ui::TFrmLogin> ui;
     DbQuery ADOQ;

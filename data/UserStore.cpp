@@ -1,6 +1,9 @@
 #include "UserStore.h"
 
 #include "DbQuery.h"
+#include "PasswordHash.h"
+#include "RecordSet.h"
+#include "TextTrim.h"
 #include "TransactionScope.h"
 #include "WriteLocks.h"
 #include "WriteRefusals.h"
@@ -57,8 +60,39 @@ TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, 
     q.setInteger(QStringLiteral("RANK"), version.RANK);
     q.setText(QStringLiteral("INSUSERID"), INSUSERID);
     q.execSQL();
+    // Older versions may still hold a clear-text password (a restore of an old backup
+    // brings them back); none is kept.
+    HashClearTextPasswords(connection, version.USERID);
     transaction.commit();
     return TUserRefusal::None;
+}
+
+// Passwords of older databases are clear text; each row gets the hash of its password
+// with blanks at both ends removed, the form in which a login compares it. Each update
+// states the clear text it replaces, so a row changed meanwhile is left to that change.
+void HashClearTextPasswords(DbConnection &connection, const QString &userID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT \"USERID\", \"RNO\", \"PASSW\" FROM \"OVO2\".\"M_SUSER\""));
+    if (!userID.isEmpty()) {
+        q.add(QStringLiteral(" WHERE \"USERID\" = :USERID"));
+        q.setText(QStringLiteral("USERID"), userID);
+    }
+    q.open();
+    const RecordSet users = q.records();
+    for (int row = 0; row < users.rowCount(); ++row) {
+        const QString stored = users.field(row, QStringLiteral("PASSW")).asString();
+        if (PasswordHash::isHash(stored))
+            continue;
+        q.clear();
+        q.add(QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = :PASSW"));
+        q.add(QStringLiteral(" WHERE \"USERID\" = :USERID AND \"RNO\" = :RNO AND \"PASSW\" = :OLDPASSW"));
+        q.setText(QStringLiteral("PASSW"), PasswordHash::hash(trimBlanks(stored)));
+        q.setText(QStringLiteral("USERID"), users.field(row, QStringLiteral("USERID")).asString());
+        q.setInteger(QStringLiteral("RNO"), users.field(row, QStringLiteral("RNO")).asInteger());
+        q.setText(QStringLiteral("OLDPASSW"), stored);
+        q.execSQL();
+    }
 }
 
 TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, const QString &UPDUSERID)

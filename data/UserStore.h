@@ -32,4 +32,9 @@ TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, 
 // row; LastAdministrator when it is the last administrator by now.
 TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, const QString &UPDUSERID);
 
+// Replaces every clear-text password left by an older version (a restore of an old backup
+// brings such rows back) by the hash of that password, blanks at both ends removed: of all
+// users, or of every version of the user userID.
+void HashClearTextPasswords(DbConnection &connection, const QString &userID = QString());
+
 } // namespace UserStore

@@ -3,10 +3,10 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "FileDialog.h"
 #include "ShadoLbl.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -60,24 +60,20 @@ void TFrmBackUp::LoadSettings()
 
 void TFrmBackUp::epbExePathClick()
 {
-    QFileDialog opdExe(this, QStringLiteral("pg_dump.exe指定"));
-    opdExe.setObjectName(QStringLiteral("opdExe"));
-    opdExe.setFileMode(QFileDialog::ExistingFile);
-    opdExe.setNameFilter(QStringLiteral("pg_dump (pg_dump)"));
-    if (opdExe.exec() == QDialog::Accepted && !opdExe.selectedFiles().isEmpty())
-        ui->edtExePath->setText(opdExe.selectedFiles().constFirst());
+    TFileDialog opdExe(TFileDialog::Open);
+    opdExe.Title = QStringLiteral("pg_dump.exe指定");
+    opdExe.Filter = QStringLiteral("pg_dump|pg_dump");
+    if (opdExe.Execute(this))
+        ui->edtExePath->setText(opdExe.FileName);
 }
 
 void TFrmBackUp::spbOutPathClick()
 {
-    QFileDialog folder(this);
-    folder.setObjectName(QStringLiteral("dlgOutPath"));
-    folder.setFileMode(QFileDialog::Directory);
-    folder.setOption(QFileDialog::ShowDirsOnly);
-    folder.setDirectory(FstrOutPath);
-    if (folder.exec() != QDialog::Accepted || folder.selectedFiles().isEmpty())
+    TFileDialog folder(TFileDialog::Folder);
+    folder.InitialDir = FstrOutPath;
+    if (!folder.Execute(this))
         return;
-    QString path = folder.selectedFiles().constFirst();
+    QString path = folder.FileName;
     if (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     FstrOutPath = path;
@@ -130,7 +126,7 @@ void TFrmBackUp::RunBackup()
     }
     // What pg_dump left behind is no backup; it must not be taken for one.
     QFile::remove(BackupFile);
-    Dialogs::warning(this, kCaption, QStringLiteral("バックアップに失敗しました。\r\n") + failure);
+    ReportFailure(kCaption, QStringLiteral("バックアップに失敗しました。\r\n") + failure);
 }
 
 void ShowBackUp(QWidget *owner)

@@ -2,25 +2,21 @@
 #include "ui_FrmRestoreU.h"
 
 #include "CommonU.h"
-#include "DbQuery.h"
+#include "DbError.h"
 #include "Dialogs.h"
+#include "FileDialog.h"
+#include "SchemaAside.h"
 #include "ShadoLbl.h"
+#include "UntDM.h"
 #include "TextTrim.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 
 namespace {
 
 const QString kCaption = QStringLiteral("OVO2");
-
-void execCommon(const QString &sql)
-{
-    CommonQuery->clear();
-    CommonQuery->add(sql);
-    CommonQuery->execSQL();
-}
+const QString kFailedUnchanged = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n");
 
 } // namespace
 
@@ -65,22 +61,20 @@ void TFrmRestore::LoadSettings()
 
 void TFrmRestore::epbExePathClick()
 {
-    QFileDialog opdExe(this, QStringLiteral("pg_restore.exe指定"));
-    opdExe.setObjectName(QStringLiteral("opdExe"));
-    opdExe.setFileMode(QFileDialog::ExistingFile);
-    opdExe.setNameFilter(QStringLiteral("pg_restore (pg_restore)"));
-    if (opdExe.exec() == QDialog::Accepted && !opdExe.selectedFiles().isEmpty())
-        ui->edtExePath->setText(opdExe.selectedFiles().constFirst());
+    TFileDialog opdExe(TFileDialog::Open);
+    opdExe.Title = QStringLiteral("pg_restore.exe指定");
+    opdExe.Filter = QStringLiteral("pg_restore|pg_restore");
+    if (opdExe.Execute(this))
+        ui->edtExePath->setText(opdExe.FileName);
 }
 
 void TFrmRestore::SpeedButton1Click()
 {
-    QFileDialog opdFile(this, QStringLiteral("バックアップファイル指定"));
-    opdFile.setObjectName(QStringLiteral("opdFile"));
-    opdFile.setFileMode(QFileDialog::ExistingFile);
-    opdFile.setNameFilter(QStringLiteral("バックアップファイル (*)"));
-    if (opdFile.exec() == QDialog::Accepted && !opdFile.selectedFiles().isEmpty())
-        ui->edtBackFile->setText(opdFile.selectedFiles().constFirst());
+    TFileDialog opdFile(TFileDialog::Open);
+    opdFile.Title = QStringLiteral("バックアップファイル指定");
+    opdFile.Filter = QStringLiteral("バックアップファイル (*)|*");
+    if (opdFile.Execute(this))
+        ui->edtBackFile->setText(opdFile.FileName);
 }
 
 void TFrmRestore::bbtnParamSaveClick()
@@ -118,33 +112,54 @@ void TFrmRestore::bbtnBackUpClick()
 void TFrmRestore::RunRestore()
 {
     WritePgPass();
-    const bool oldServer = ui->cbPostVer->isChecked();
-    const QStringList arguments = PgRestoreArguments(Connection(), ui->edtBackFile->text(), oldServer);
-    if (oldServer) {
-        // pg_restore drops each object itself before it creates it again.
-        RunningGuard running(this);
-        const QString failure = RunClient(arguments);
-        if (failure.isEmpty())
-            Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
-        else
-            Dialogs::warning(this, kCaption, QStringLiteral("リストアーに失敗しました。\r\n") + failure);
+    RunningGuard running(this);
+    // An archive without the schema "OVO2" (another schema's, a database without it) would
+    // replace the data with nothing; a damaged one is found here before anything changes.
+    const ChildResult listing = RunPgClient(ui->edtExePath->text(), PgRestoreListArguments(ui->edtBackFile->text()));
+    QString failure = PgClientFailure(listing);
+    if (failure.isEmpty() && !ListingHoldsSchemaOVO2(listing.output))
+        failure = QStringLiteral("バックアップファイルにスキーマ「OVO2」がありません。");
+    if (!failure.isEmpty()) {
+        ReportFailure(kCaption, kFailedUnchanged + failure);
         return;
     }
 
-    // The current schema is set aside rather than dropped, so that a restore that fails
-    // (a wrong password, a damaged file) gives it back instead of leaving no data at all.
-    const QString aside = QStringLiteral("OVO2_") + GetServerDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    execCommon(QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO \"%1\"").arg(aside));
-    RunningGuard running(this);
-    const QString failure = RunClient(arguments);
+    const bool oldServer = ui->cbPostVer->isChecked();
+    const QStringList arguments = PgRestoreArguments(Connection(), ui->edtBackFile->text(), oldServer);
+    if (oldServer) {
+        // pg_restore drops each object itself before it creates it again, all in one
+        // transaction.
+        failure = RunClient(arguments);
+        if (failure.isEmpty())
+            Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
+        else
+            ReportFailure(kCaption, kFailedUnchanged + failure);
+        return;
+    }
+
+    // The current schema is set aside rather than dropped, and dropped only once the restore
+    // has brought back a whole schema "OVO2"; otherwise it is given back.
+    DbConnection &connection = dmMAIN->ADOCPOST;
+    const QString aside = SetSchemaAside(connection, GetServerDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
+    failure = RunClient(arguments);
     if (failure.isEmpty()) {
-        execCommon(QStringLiteral("DROP SCHEMA \"%1\" cascade").arg(aside));
+        const QStringList missing = MissingTablesOfOVO2(connection);
+        if (!missing.isEmpty())
+            failure = QStringLiteral("バックアップファイルに次のテーブルがありません: ") + missing.join(QStringLiteral(", "));
+    }
+    if (failure.isEmpty()) {
+        DropSchemaAside(connection, aside);
         Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
         return;
     }
-    execCommon(QStringLiteral("ALTER SCHEMA \"%1\" RENAME TO \"OVO2\"").arg(aside));
-    Dialogs::warning(this, kCaption,
-                     QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n") + failure);
+    try {
+        PutSchemaBack(connection, aside);
+    } catch (const DbError &e) {
+        ReportFailure(kCaption, QStringLiteral("リストアーに失敗しました。元のデータはスキーマ「%1」に残っています。\r\n%2\r\n%3")
+                                    .arg(aside, failure, e.text()));
+        return;
+    }
+    ReportFailure(kCaption, kFailedUnchanged + failure);
 }
 
 void ShowRestore(QWidget *owner)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -100,7 +101,7 @@ QStringList PgDumpArguments(const TPgConnection &c, const QString &file, bool ol
 {
     if (oldServer)
         return {QStringLiteral("-h"), c.server, QStringLiteral("-p"), c.port, QStringLiteral("-U"), c.user,
-                QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"), QStringLiteral("-v"),
+                QStringLiteral("--no-password"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"), QStringLiteral("-v"),
                 QStringLiteral("-f"), file, QStringLiteral("--"), c.database};
     // The quotes keep the schema name's case.
     return {QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
@@ -112,15 +113,33 @@ QStringList PgDumpArguments(const TPgConnection &c, const QString &file, bool ol
 
 QStringList PgRestoreArguments(const TPgConnection &c, const QString &file, bool oldServer)
 {
+    // One transaction: a restore that fails leaves nothing half dropped or half made.
     if (oldServer)
         return {QStringLiteral("-c"), QStringLiteral("-h"), c.server, QStringLiteral("-p"), c.port,
-                QStringLiteral("-U"), c.user, QStringLiteral("-d"), c.database, QStringLiteral("-v"),
-                QStringLiteral("--"), file};
-    // One transaction: a restore that fails leaves nothing half made behind.
+                QStringLiteral("-U"), c.user, QStringLiteral("--no-password"), QStringLiteral("-d"), c.database,
+                QStringLiteral("-v"), QStringLiteral("--single-transaction"), QStringLiteral("--"), file};
     return {QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
             QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), c.database,
             QStringLiteral("--no-password"), QStringLiteral("--verbose"),
             QStringLiteral("--single-transaction"), QStringLiteral("--"), file};
+}
+
+QStringList PgRestoreListArguments(const QString &file)
+{
+    return {QStringLiteral("--list"), QStringLiteral("--"), file};
+}
+
+bool ListingHoldsSchemaOVO2(const QByteArray &listing)
+{
+    // An entry reads "<id>; <class> <oid> SCHEMA - <name> <owner>".
+    static const QRegularExpression schemaEntry(QStringLiteral("^\\d+; \\d+ \\d+ SCHEMA - (.+) \\S+$"),
+                                                QRegularExpression::MultilineOption);
+    const QString text = QString::fromUtf8(listing).remove(u'\r');
+    for (auto it = schemaEntry.globalMatch(text); it.hasNext();) {
+        if (it.next().captured(1) == QStringLiteral("OVO2"))
+            return true;
+    }
+    return false;
 }
 
 ChildResult RunPgClient(const QString &program, const QStringList &arguments)
@@ -136,15 +155,18 @@ QString PgClientFailure(const ChildResult &result)
         return QStringLiteral("プログラムを起動できませんでした。");
     if (!result.crashed && result.exitCode == 0)
         return QString();
-    // The verbose output tells every step; only its error lines matter here.
-    QStringList errors;
-    const QStringList lines = QString::fromLocal8Bit(result.errorOutput).split(u'\n');
-    for (const QString &line : lines) {
-        if (line.contains(QStringLiteral("error:")) || line.contains(QStringLiteral("FATAL:"))
-            || line.contains(QStringLiteral("ERROR:")))
-            errors << line.trimmed();
+    // The client stops at its first error, so its last lines say why, in the language of
+    // the desktop; the verbose steps before them do not matter here.
+    constexpr qsizetype kLastLines = 5;
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(result.errorOutput).split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
     }
-    if (errors.isEmpty())
-        errors << QStringLiteral("終了コード %1").arg(result.exitCode);
-    return errors.join(QStringLiteral("\r\n"));
+    if (lines.size() > kLastLines)
+        lines = lines.mid(lines.size() - kLastLines);
+    if (lines.isEmpty() || result.crashed)
+        lines << (result.crashed ? QStringLiteral("プログラムが異常終了しました。")
+                                 : QStringLiteral("終了コード %1").arg(result.exitCode));
+    return lines.join(QStringLiteral("\r\n"));
 }

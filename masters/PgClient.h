@@ -37,13 +37,20 @@ QString BackupFilePath(const QString &folder, const QDateTime &serverTime);
 
 // Arguments for pg_dump and pg_restore. oldServer chooses the short options for servers of
 // version 9.2 or older (custom format, whole database); otherwise the long ones (tar format,
-// schema "OVO2" only). The password is never among them.
+// schema "OVO2" only). The password is never among them, and the client programs never
+// ask for one. A restore runs as one transaction: when it fails, nothing has changed.
 QStringList PgDumpArguments(const TPgConnection &connection, const QString &file, bool oldServer);
 QStringList PgRestoreArguments(const TPgConnection &connection, const QString &file, bool oldServer);
+
+// pg_restore's listing of an archive's contents.
+QStringList PgRestoreListArguments(const QString &file);
+// True when the listing names the schema "OVO2" itself.
+bool ListingHoldsSchemaOVO2(const QByteArray &listing);
 
 // Runs a client program with the password file given through PGPASSFILE and waits for it
 // while the windows keep painting.
 ChildResult RunPgClient(const QString &program, const QStringList &arguments);
 
-// Empty when the program ran and succeeded; otherwise what went wrong, for the user.
+// Empty when the program ran and succeeded; otherwise what went wrong, for the user: the
+// last lines the program wrote, in whatever language it wrote them.
 QString PgClientFailure(const ChildResult &result);

@@ -18,6 +18,9 @@ ChildResult runChild(const QString &program, const QStringList &arguments,
     if (!process.waitForStarted(-1))
         return result;
     result.started = true;
+    // Nothing is typed into the program: one that reads its input meets its end at once
+    // instead of waiting for it.
+    process.closeWriteChannel();
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(50);
         result.output += process.readAllStandardOutput();

@@ -3,8 +3,12 @@
 #include "DbError.h"
 #include "DbQuery.h"
 
+#include "Log.h"
+
 #include <QAtomicInt>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
 
 namespace {
@@ -84,6 +88,10 @@ void DbConnection::open(const QString &dataSource, const QString &password,
         close();
         throw;
     }
+    m_dataSource = dataSource;
+    m_password = password;
+    m_user = user;
+    m_database = database;
 }
 
 // The server reads and writes time stamps in the client's own zone, whatever zone
@@ -103,6 +111,8 @@ void DbConnection::close()
 {
     ++m_session;
     m_inTransaction = false;
+    m_statementsInTransaction = 0;
+    m_lost = false;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -123,20 +133,36 @@ void DbConnection::beginTrans()
 {
     if (m_inTransaction)
         throw DbError(QStringLiteral("a transaction is already open"));
+    reconnectIfLost();
     QSqlDatabase db = database();
-    if (!db.transaction())
-        throw DbError(errorText(db.lastError()));
+    if (!db.transaction()) {
+        const QString text = errorText(db.lastError());
+        if (!statementFailed(text))
+            throw DbError(text);
+        // Nothing was begun on the lost connection; a new one may begin it.
+        reconnectIfLost();
+        if (!database().transaction())
+            throw DbError(errorText(database().lastError()));
+    }
     m_inTransaction = true;
+    m_statementsInTransaction = 0;
 }
 
 void DbConnection::commitTrans()
 {
     if (!m_inTransaction)
         throw DbError(QStringLiteral("no transaction is open"));
+    if (m_lost) {
+        rollbackTrans();
+        throw DbConnectionLost(m_lostText);
+    }
     QSqlDatabase db = database();
     if (!db.commit()) {
         const QString text = errorText(db.lastError());
+        const bool lost = statementFailed(text);
         rollbackTrans();
+        if (lost)
+            throw DbConnectionLost(text);
         throw DbError(text);
     }
     m_inTransaction = false;
@@ -147,11 +173,103 @@ void DbConnection::rollbackTrans()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    if (m_lost)
+        return; // the server has rolled it back with the connection
     QSqlDatabase db = database();
     db.rollback();
 }
 
-void DbConnection::statementFailed()
+bool DbConnection::statementFailed(const QString &driverText)
 {
-    rollbackTrans();
+    bool lost = isConnectionLoss(driverText);
+    if (!lost) {
+        // Some driver texts (a failed internal savepoint) do not tell that the connection
+        // is gone; the simplest statement does.
+        QSqlQuery probe(database());
+        lost = !probe.exec(QStringLiteral("SELECT 1")) && isConnectionLoss(errorText(probe.lastError()));
+    }
+    if (!lost) {
+        rollbackTrans();
+        return false;
+    }
+    if (!m_lost)
+        qCWarning(lcConnection).noquote() << "connection lost:" << driverText;
+    m_lost = true;
+    m_lostText = driverText;
+    QSqlDatabase db = database();
+    db.close();
+    return true;
+}
+
+void DbConnection::statementDone()
+{
+    if (m_inTransaction)
+        ++m_statementsInTransaction;
+}
+
+bool DbConnection::mayRepeatAfterLoss(bool readOnly) const
+{
+    return m_inTransaction ? m_statementsInTransaction == 0 : readOnly;
+}
+
+void DbConnection::reconnectIfLost()
+{
+    if (!m_lost)
+        return;
+    const bool resumeTransaction = m_inTransaction;
+    if (resumeTransaction && m_statementsInTransaction > 0)
+        throw DbConnectionLost(m_lostText);
+    try {
+        open(m_dataSource, m_password, m_user, m_database);
+    } catch (const DbError &e) {
+        m_lost = true;
+        m_inTransaction = resumeTransaction;
+        m_lostText = e.text();
+        qCWarning(lcConnection).noquote() << "reconnect failed:" << e.text();
+        throw DbConnectionLost(e.text());
+    }
+    qCInfo(lcConnection) << "reconnected";
+    if (resumeTransaction) {
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            throw DbError(errorText(db.lastError()));
+        m_inTransaction = true;
+    }
+}
+
+void DbConnection::ensureAlive()
+{
+    DbQuery probe(*this);
+    probe.add(QStringLiteral("SELECT 1"));
+    probe.open();
+}
+
+bool DbConnection::isConnectionLoss(const QString &driverText)
+{
+    // Texts of libpq, psqlODBC and the server (admin_shutdown, crash_shutdown,
+    // cannot_connect_now) and ODBC's connection-exception states 08xxx.
+    static const QStringList signs{
+        QStringLiteral("connection lost"),
+        QStringLiteral("lost connection"),
+        QStringLiteral("connection dead"),
+        QStringLiteral("terminating connection"),
+        QStringLiteral("server closed the connection"),
+        QStringLiteral("no connection to the server"),
+        QStringLiteral("could not send data to server"),
+        QStringLiteral("could not receive data from server"),
+        QStringLiteral("connection has been closed"),
+        QStringLiteral("connection to server"),
+        QStringLiteral("the database system is shutting down"),
+        QStringLiteral("the database system is starting up"),
+        QStringLiteral("the database system is in recovery mode"),
+        QStringLiteral("communication link failure"),
+        QStringLiteral("connection not open"),
+        QStringLiteral("connection is closed"),
+    };
+    for (const QString &sign : signs) {
+        if (driverText.contains(sign, Qt::CaseInsensitive))
+            return true;
+    }
+    static const QRegularExpression connectionState(QStringLiteral("(^|[^0-9A-Z])(08[0-9A-Z]{3}|57P0[123])([^0-9A-Z]|$)"));
+    return connectionState.match(driverText).hasMatch();
 }

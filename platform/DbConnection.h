@@ -22,13 +22,36 @@ public:
     bool isOpen() const;
 
     bool inTransaction() const { return m_inTransaction; }
-    void beginTrans();   // throws DbError
+    void beginTrans();   // throws DbError (DbConnectionLost when the connection is gone)
     void commitTrans();  // throws DbError
     void rollbackTrans(); // never throws; does nothing when no transaction is open
 
-    // Called by a query whose statement failed: the server refuses every further
-    // statement of that transaction, so it is rolled back at once.
-    void statementFailed();
+    // Called by a query whose statement failed with the driver's text. The server refuses
+    // every further statement of that transaction, so it is rolled back at once. Returns
+    // true when the text tells of a lost connection: the connection is then marked lost.
+    bool statementFailed(const QString &driverText);
+    // Called by a query whose statement succeeded.
+    void statementDone();
+
+    // A lost connection is opened again, once per call, with the values of the last open();
+    // a transaction in which nothing had been done yet is begun again. A transaction that
+    // had done something is gone with the connection: until it is rolled back, every call
+    // throws DbConnectionLost, so that nothing of it runs outside it. Throws
+    // DbConnectionLost when the connection cannot be opened; the next call tries again.
+    void reconnectIfLost();
+    bool isLost() const { return m_lost; }
+    // Whether a statement that fails because the connection is lost may simply run again
+    // on a new connection: it only reads outside a transaction, or nothing of its
+    // transaction has been done yet. Asked before the statement runs.
+    bool mayRepeatAfterLoss(bool readOnly) const;
+
+    // Asks the server whether the connection still works, opening it again when it does
+    // not: a write outside a transaction cannot run twice, so it is not sent on a
+    // connection that the server ended while it was idle. Throws DbConnectionLost.
+    void ensureAlive();
+
+    // Whether a driver's text tells that the connection to the server is gone.
+    static bool isConnectionLoss(const QString &driverText);
 
     QSqlDatabase database() const;
     // Changes whenever the connection opens or closes: statements prepared before are gone.
@@ -45,4 +68,9 @@ private:
     QString m_name;
     bool m_inTransaction = false;
     quint64 m_session = 0;
+    int m_statementsInTransaction = 0;
+    bool m_lost = false;
+    QString m_lostText; // the driver's text of the loss
+    // The values of the last open(), for a reconnect; never logged or shown.
+    QString m_dataSource, m_password, m_user, m_database;
 };

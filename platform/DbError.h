@@ -14,6 +14,14 @@ private:
     QString m_text;
 };
 
+// The connection to the server was lost (the server stopped or restarted, the network
+// failed, the session was ended by the server): the server has rolled back what was open,
+// and the connection is opened again on the next statement.
+class DbConnectionLost : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Thrown after a message has already been shown to the user: the operation
 // stops and nobody reports it again.
 class SilentAbort : public std::exception {

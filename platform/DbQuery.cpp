@@ -117,8 +117,10 @@ QSqlQuery &DbQuery::prepared(const QString &sql)
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         const QSqlError e = q->lastError();
-        m_connection.statementFailed();
-        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (m_connection.statementFailed(text))
+            throw DbConnectionLost(text);
+        throw DbError(text);
     }
     m_prepared = std::move(q);
     m_preparedSql = sql;
@@ -129,27 +131,48 @@ QSqlQuery &DbQuery::prepared(const QString &sql)
 QVariant DbQuery::run(bool fetchRows)
 {
     close();
+    m_connection.reconnectIfLost();
+    const bool mayRepeat = m_connection.mayRepeatAfterLoss(fetchRows);
+    if (!mayRepeat && !m_connection.inTransaction())
+        m_connection.ensureAlive();
+    try {
+        return runOnce(fetchRows);
+    } catch (const DbConnectionLost &) {
+        // A connection that the server or the network ended while it was idle: the
+        // statement has done nothing, so it runs once more on a new connection.
+        if (!mayRepeat)
+            throw;
+        m_connection.reconnectIfLost();
+        return runOnce(fetchRows);
+    }
+}
+
+QVariant DbQuery::runOnce(bool fetchRows)
+{
     const PositionalSql ps = toPositionalSql(sql());
     QSqlQuery &q = prepared(ps.sql);
-    auto fail = [&](const QSqlError &e) -> DbError {
+    auto fail = [&](const QSqlError &e) {
         m_prepared.reset(); // a statement that failed is prepared again next time
-        m_connection.statementFailed();
         const QString db = e.databaseText();
-        return DbError(db.isEmpty() ? e.text() : db);
+        const QString text = db.isEmpty() ? e.text() : db;
+        if (m_connection.statementFailed(text))
+            throw DbConnectionLost(text);
+        throw DbError(text);
     };
     for (int i = 0; i < ps.names.size(); ++i) {
         const auto it = m_params.constFind(ps.names.at(i));
         if (it == m_params.constEnd()) {
-            m_connection.statementFailed();
+            m_connection.statementFailed(QString());
             throw DbError(QStringLiteral("parameter %1 has no value").arg(ps.names.at(i)));
         }
         q.bindValue(i, it.value());
     }
     if (!q.exec())
-        throw fail(q.lastError());
+        fail(q.lastError());
     if (!fetchRows) {
         const int affected = q.numRowsAffected();
         q.finish();
+        m_connection.statementDone();
         return affected;
     }
 
@@ -165,8 +188,9 @@ QVariant DbQuery::run(bool fetchRows)
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid())
-        throw fail(q.lastError());
+        fail(q.lastError());
     q.finish();
+    m_connection.statementDone();
     m_rows = RecordSet(names, std::move(rows));
     return m_rows.rowCount();
 }

@@ -57,6 +57,7 @@ public:
 private:
     QVariant run(bool fetchRows);
     QSqlQuery &prepared(const QString &sql);
+    QVariant runOnce(bool fetchRows);
 
     DbConnection &m_connection;
     QStringList m_lines;

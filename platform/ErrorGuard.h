@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 class DbConnection;
@@ -10,15 +11,29 @@ namespace ErrorGuard {
 
 QString databaseErrorText(const QString &driverText);  // "データベースエラーが発生しました。..."
 QString unexpectedErrorText(const QString &text);      // "予期せぬエラーが発生しました: ..."
+// The database error heading, what happened to the connection and what to do about it.
+QString connectionLostText(const QString &driverText);
 
-// Runs one operation. A failure is reported in a plain message box with one of the two
-// standard texts, a transaction that the operation began is rolled back, and the result
-// is false. A SilentAbort (its message was already shown) only rolls back. A WriteRefused
-// shows its own text as a warning headed with the application title.
+// The text a user is shown for a failure: a database failure under the standard heading (a
+// lost connection with what to do); anything else as unexpectedErrorText, or, where the
+// application's last-resort handler shows it, as its own text.
+QString failureText(const std::exception &e, bool ownText = false);
+
+// What the user was doing: the window's class and the control that had the focus.
+QString currentOperation(QWidget *parent);
+
+// Shows a failure in a plain message box and writes it to the log with the operation.
+void report(QWidget *parent, const QString &operation, const QString &text);
+
+// Runs one operation. A failure is reported in a plain message box with one of the standard
+// texts, a transaction that the operation began is rolled back, and the result is false.
+// A SilentAbort (its message was already shown) only rolls back. A WriteRefused shows its
+// own text as a warning headed with the application title. Every failure shown is logged.
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation);
 
 // A window's own words for a failed operation: a warning under its caption with its text,
-// followed on the next line by "エラー内容: " and the driver's or exception's text.
+// followed on the next line by "エラー内容: " and the driver's or exception's text. A lost
+// connection is reported with the standard text all the same.
 struct OwnWords {
     QString caption;
     QString text;

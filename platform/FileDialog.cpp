@@ -26,7 +26,7 @@ QString TFileDialog::qtFilter(const QString &filter)
 bool TFileDialog::Execute(QWidget *parent)
 {
     if (g_script) {
-        const QString path = g_script->take({m_kind, FileName, Filter});
+        const QString path = g_script->take({m_kind, FileName, Filter, Title, InitialDir});
         if (path.isEmpty())
             return false;
         FileName = path;
@@ -35,7 +35,11 @@ bool TFileDialog::Execute(QWidget *parent)
 
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), Title, InitialDir, qtFilter(Filter));
     dialog.setAcceptMode(m_kind == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(m_kind == Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(m_kind == Save ? QFileDialog::AnyFile
+                       : m_kind == Folder ? QFileDialog::Directory
+                                          : QFileDialog::ExistingFile);
+    if (m_kind == Folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!OverwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!FileName.isEmpty())

@@ -8,16 +8,17 @@
 class QWidget;
 
 // A file chooser that a window keeps for one purpose (a save dialog for a CSV, an open
-// dialog for an import), with the proposed name and the filter the window gives it.
+// dialog for an import, a folder for backups), with the proposed name and the filter the
+// window gives it.
 // Filters are written as description and pattern pairs separated by "|", e.g.
 // "患者情報CSV (*.csv)|*.csv". Tests script the answers instead of showing the dialog.
 class TFileDialog {
 public:
-    enum Kind { Open, Save };
+    enum Kind { Open, Save, Folder }; // Folder: an existing folder, new ones may be made
 
     explicit TFileDialog(Kind kind = Save) : m_kind(kind) {}
 
-    QString FileName;       // proposed before Execute, the chosen file after OK
+    QString FileName;       // proposed before Execute, the chosen file (or folder) after OK
     QString Filter;
     QString Title;          // empty: the dialog's own caption
     QString InitialDir;
@@ -39,6 +40,8 @@ public:
             Kind kind = Save;
             QString fileName;
             QString filter;
+            QString title;
+            QString initialDir;
         };
         Script();
         ~Script();

@@ -1,11 +1,12 @@
 #include "KovoApplication.h"
 
 #include "DbError.h"
-#include "Dialogs.h"
+#include "ErrorGuard.h"
 
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QWidget>
 
 KovoApplication::KovoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -14,10 +15,9 @@ bool KovoApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const SilentAbort &) {
-    } catch (const DbError &e) {
-        Dialogs::message(nullptr, e.text());
     } catch (const std::exception &e) {
-        Dialogs::message(nullptr, QString::fromUtf8(e.what()));
+        auto *widget = qobject_cast<QWidget *>(receiver);
+        ErrorGuard::report(nullptr, ErrorGuard::currentOperation(widget), ErrorGuard::failureText(e, true));
     }
     return true;
 }

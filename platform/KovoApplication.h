@@ -3,7 +3,8 @@
 #include <QApplication>
 
 // The application object: an exception that reaches the event loop is shown as a message
-// and the window that raised it stays open; a SilentAbort is dropped (already reported).
+// (a database failure under the standard heading) and logged, and the window that raised
+// it stays open; a SilentAbort is dropped (already reported).
 class KovoApplication : public QApplication {
 public:
     KovoApplication(int &argc, char **argv);

@@ -54,14 +54,19 @@ rm -f "$work/pwfile"
 
 pg_write_odbcinst "$work/odbc"
 pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port"
+# A data source for a cluster that a test starts and stops itself (the server going away).
+spare_port=$(pg_free_port)
+pg_write_dsn "$work/odbc/spare.ini" KovoSpare "$spare_port"
+cat "$work/odbc/spare.ini" >>"$work/odbc/odbc.ini"
 
 unset PGPASSWORD PGHOST PGPORT PGUSER PGDATABASE PGPASSFILE
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
 export KOVO_TEST_DSN=KovoTest KOVO_TEST_PASSWORD="$password" KOVO_TEST_PORT="$port"
 export KOVO_TEST_TLS_PORT="$tls_port" KOVO_TEST_TLS_CA="$work/tls/server.crt"
 export KOVO_TEST_OTHER_CA="$work/tls/other.crt"
+export KOVO_TEST_SPARE_DSN=KovoSpare KOVO_TEST_SPARE_PORT="$spare_port" KOVO_PGCLUSTER="$root/scripts/pgcluster.sh"
 export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" KOVO_KEYRING=off LANG=C.UTF-8
+export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" KOVO_KEYRING=off LANG=C.UTF-8
 
 if [ "$sanitize" = ON ]; then
   # Options already set are added last, so that they win (fast_unwind_on_malloc=0, say).

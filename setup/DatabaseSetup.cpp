@@ -7,6 +7,7 @@
 #include "PasswordHash.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
+#include "UserStore.h"
 
 #include <QFile>
 #include <QSet>
@@ -299,7 +300,7 @@ void DatabaseSetup::createInitialAdministrator()
 {
     progress(QStringLiteral("利用者マスタ更新中"));
     inTransaction([this] {
-        hashClearTextPasswords();
+        UserStore::HashClearTextPasswords(m_connection);
 
         DbQuery q(m_connection);
         q.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SUSER\" WHERE \"ACTKBN\" = 1 AND \"RANK\" = 2"));
@@ -328,28 +329,6 @@ void DatabaseSetup::createInitialAdministrator()
         q.setInteger(QStringLiteral("RANK"), 2);
         q.execSQL();
     });
-}
-
-// Passwords of older databases are clear text; each row gets the hash of its password
-// with blanks at both ends removed, the form in which a login compares it.
-void DatabaseSetup::hashClearTextPasswords()
-{
-    DbQuery q(m_connection);
-    q.add(QStringLiteral("SELECT \"USERID\", \"RNO\", \"PASSW\" FROM \"OVO2\".\"M_SUSER\""));
-    q.open();
-    const RecordSet users = q.records();
-    for (int row = 0; row < users.rowCount(); ++row) {
-        const QString stored = users.field(row, QStringLiteral("PASSW")).asString();
-        if (PasswordHash::isHash(stored))
-            continue;
-        q.clear();
-        q.add(QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = :PASSW"));
-        q.add(QStringLiteral(" WHERE \"USERID\" = :USERID AND \"RNO\" = :RNO"));
-        q.setText(QStringLiteral("PASSW"), PasswordHash::hash(trimBlanks(stored)));
-        q.setText(QStringLiteral("USERID"), users.field(row, QStringLiteral("USERID")).asString());
-        q.setInteger(QStringLiteral("RNO"), users.field(row, QStringLiteral("RNO")).asInteger());
-        q.execSQL();
-    }
 }
 
 // The fee-code master is replaced by the carried rows.

@@ -45,7 +45,6 @@ private:
     void inTransaction(const std::function<void()> &work);
     void widenPasswordColumn();
     void moveOldExclusionDays();
-    void hashClearTextPasswords();
     static QStringList masterLines(const QString &resource);
 
     DbConnection &m_connection;

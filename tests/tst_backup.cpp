@@ -1,8 +1,10 @@
 #include "CommonU.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FileDialog.h"
 #include "FrmBackUpU.h"
 #include "FrmRestoreU.h"
+#include "LogFile.h"
 #include "PgClient.h"
 #include "ShadoLbl.h"
 #include "TestDatabase.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -110,14 +113,20 @@ private slots:
     void failedBackupLeavesNoFile();
     void failedRestoreKeepsTheData_data();
     void failedRestoreKeepsTheData();
+    void clientMessages_data();
+    void clientMessages();
+    void archiveListing();
+    void fileDialogsAreScripted();
 
 private:
+    LogFile m_log;
     QTemporaryDir m_config; // this test's own application-data folder
     QTemporaryDir m_work;
 };
 
 void TstBackup::initTestCase()
 {
+    m_log.start();
     // Other test programs run at the same time and clear the shared password folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
@@ -191,15 +200,16 @@ void TstBackup::clientArguments_data()
                        "--schema", "\"OVO2\""};
     QTest::newRow("pg_dump, old server: whole database in custom format")
         << false << true
-        << QStringList{"-h", "db 1", "-p", "5432", "-U", "ad min", "-F", "c", "-b", "-v", "-f", "/b/-x.backup",
-                       "--", "-kovo"};
+        << QStringList{"-h", "db 1", "-p", "5432", "-U", "ad min", "--no-password", "-F", "c", "-b", "-v", "-f",
+                       "/b/-x.backup", "--", "-kovo"};
     QTest::newRow("pg_restore, current server: one transaction")
         << true << false
         << QStringList{"--host", "db 1", "--port", "5432", "--username", "ad min", "--dbname", "-kovo",
                        "--no-password", "--verbose", "--single-transaction", "--", "/b/-x.backup"};
-    QTest::newRow("pg_restore, old server: drops before creating")
+    QTest::newRow("pg_restore, old server: drops before creating, in one transaction")
         << true << true
-        << QStringList{"-c", "-h", "db 1", "-p", "5432", "-U", "ad min", "-d", "-kovo", "-v", "--", "/b/-x.backup"};
+        << QStringList{"-c", "-h", "db 1", "-p", "5432", "-U", "ad min", "--no-password", "-d", "-kovo", "-v",
+                       "--single-transaction", "--", "/b/-x.backup"};
 }
 
 void TstBackup::clientArguments()
@@ -489,41 +499,192 @@ void TstBackup::failedBackupLeavesNoFile()
     dmMAIN = nullptr;
 }
 
+void TstBackup::clientMessages_data()
+{
+    QTest::addColumn<QByteArray>("errorOutput");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("Japanese desktop: the last lines as written")
+        << QByteArray("pg_dump: 最後に完了したステップ\npg_dump: エラー: サーバーへの接続に失敗しました: "
+                      "ユーザー\"postgres\"のパスワード認証に失敗しました\n")
+        << 1
+        << "pg_dump: 最後に完了したステップ\r\npg_dump: エラー: サーバーへの接続に失敗しました: "
+           "ユーザー\"postgres\"のパスワード認証に失敗しました";
+    QTest::newRow("only the last five of the verbose steps")
+        << QByteArray("step 1\nstep 2\n\nstep 3\nstep 4\nstep 5\nstep 6\npg_restore: error: could not read\n") << 1
+        << "step 3\r\nstep 4\r\nstep 5\r\nstep 6\r\npg_restore: error: could not read";
+    QTest::newRow("nothing written: the exit code") << QByteArray("\n") << 3 << "終了コード 3";
+}
+
+void TstBackup::clientMessages()
+{
+    QFETCH(QByteArray, errorOutput);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    ChildResult result;
+    result.started = true;
+    result.exitCode = exitCode;
+    result.errorOutput = errorOutput;
+    QCOMPARE(PgClientFailure(result), message);
+}
+
+void TstBackup::archiveListing()
+{
+    QVERIFY(ListingHoldsSchemaOVO2("; comment\n6; 2615 16384 SCHEMA - OVO2 postgres\n"));
+    QVERIFY(!ListingHoldsSchemaOVO2("7; 2615 16388 SCHEMA - other postgres\n"
+                                    "216; 1259 16385 TABLE OVO2 M_ITEM postgres\n"));
+    QVERIFY(!ListingHoldsSchemaOVO2("7; 2615 16388 SCHEMA - OVO2_20240101 postgres\n"));
+}
+
+void TstBackup::fileDialogsAreScripted()
+{
+    TFileDialog::Script files;
+    files.answer(QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump"));
+    files.answer(m_work.path() + u'/');
+    files.answer(QStringLiteral("/usr/lib/postgresql/15/bin/pg_restore"));
+    files.answer(QStringLiteral("/srv/OVO2x.backup"));
+    TFrmBackUp b;
+    b.show();
+    child<QToolButton>(&b, "epbExePath")->click();
+    child<QToolButton>(&b, "spbOutPath")->click();
+    QCOMPARE(edit(&b, "edtExePath")->text(), QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump"));
+    QCOMPARE(edit(&b, "edtOutPath")->text(), m_work.path());
+    TFrmRestore r;
+    r.show();
+    child<QToolButton>(&r, "epbExePath")->click();
+    child<QToolButton>(&r, "SpeedButton1")->click();
+    QCOMPARE(edit(&r, "edtExePath")->text(), QStringLiteral("/usr/lib/postgresql/15/bin/pg_restore"));
+    QCOMPARE(edit(&r, "edtBackFile")->text(), QStringLiteral("/srv/OVO2x.backup"));
+
+    const auto &shown = files.shown();
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[0].kind, TFileDialog::Open);
+    QCOMPARE(shown[0].title, QStringLiteral("pg_dump.exe指定"));
+    QCOMPARE(shown[1].kind, TFileDialog::Folder);
+    QCOMPARE(shown[2].title, QStringLiteral("pg_restore.exe指定"));
+    QCOMPARE(shown[3].kind, TFileDialog::Open);
+    QCOMPARE(shown[3].title, QStringLiteral("バックアップファイル指定"));
+}
+
+namespace {
+
+// Runs pg_dump on the test cluster with the given arguments after the connection ones.
+void dumpTestDatabase(const QString &database, const QStringList &arguments)
+{
+    const TPgConnection c{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), database,
+                          QStringLiteral("postgres"), TestDatabase::password()};
+    AddPgPassEntry(PgPassFilePath(), c);
+    const QStringList connection{QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
+                                 QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), database,
+                                 QStringLiteral("--no-password")};
+    const ChildResult result = RunPgClient(kPgBin + QStringLiteral("pg_dump"), connection + arguments);
+    if (!PgClientFailure(result).isEmpty())
+        qFatal("pg_dump failed: %s", qPrintable(PgClientFailure(result)));
+}
+
+void execIn(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.execSQL();
+}
+
+// Cuts a file at size bytes: its table of contents stays readable, its data does not.
+void truncateFile(const QString &path, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.resize(size))
+        qFatal("cannot truncate %s", qPrintable(path));
+}
+
+// Where the header of the first table's data starts in a tar archive of pg_dump.
+qint64 firstDataInTar(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QByteArray tar = f.readAll();
+    static const QRegularExpression dataMember(QStringLiteral("^\\d+\\.dat$"));
+    for (qint64 header = 0; header + 512 <= tar.size(); header += 512) {
+        const QString name = QString::fromLatin1(tar.mid(header, 100).constData());
+        if (dataMember.match(name).hasMatch())
+            return header;
+    }
+    qFatal("no table data in %s", qPrintable(path));
+}
+
+} // namespace
+
 void TstBackup::failedRestoreKeepsTheData_data()
 {
-    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<bool>("oldServer");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("wrong password") << true << "password authentication failed";
-    QTest::newRow("not a backup file") << false << "input file does not appear to be a valid archive";
+    QTest::newRow("wrong password") << "wrong password" << false << "password authentication failed";
+    QTest::newRow("not a backup file") << "text" << false << "input file does not appear to be a valid archive";
+    QTest::newRow("another schema's dump") << "other schema" << false << "バックアップファイルにスキーマ「OVO2」がありません。";
+    QTest::newRow("a database without OVO2, old server")
+        << "database without OVO2" << true << "バックアップファイルにスキーマ「OVO2」がありません。";
+    QTest::newRow("a damaged archive") << "damaged" << false << "pg_restore: error: ";
+    QTest::newRow("a damaged archive, old server: nothing half dropped")
+        << "damaged custom" << true << "pg_restore: error: ";
+    QTest::newRow("a schema OVO2 without all its tables")
+        << "missing table" << false << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY";
 }
 
 void TstBackup::failedRestoreKeepsTheData()
 {
-    QFETCH(bool, wrongPassword);
+    QFETCH(QString, archive);
+    QFETCH(bool, oldServer);
     QFETCH(QString, reason);
     TestDatabase db(TestDatabase::Content::Setup);
     TdmMAIN dm;
     dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     CreateCommonQuery();
-    QString file = m_work.filePath(QStringLiteral("notes.txt"));
-    if (wrongPassword) {
-        // A sound backup; the restore then fails on the password alone.
-        file = m_work.filePath(QStringLiteral("sound.backup"));
-        const TPgConnection c{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), db.name(),
-                              QStringLiteral("postgres"), TestDatabase::password()};
-        AddPgPassEntry(PgPassFilePath(), c);
-        QCOMPARE(PgClientFailure(RunPgClient(kPgBin + QStringLiteral("pg_dump"), PgDumpArguments(c, file, false))),
-                 QString());
-    } else {
+    execIn(dm.ADOCPOST, QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
+                                       " VALUES (7, 1, 1, '拘束 花子')"));
+    const QStringList before = TestDatabase::contentOfOVO2(dm.ADOCPOST);
+
+    const QString file = m_work.filePath(archive + QStringLiteral(".backup"));
+    QFile::remove(file);
+    const QStringList tar{QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file};
+    const QStringList custom{QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), file};
+    if (archive == QStringLiteral("text")) {
         writeText(file, QStringLiteral("not a backup\n"));
+    } else if (archive == QStringLiteral("other schema") || archive == QStringLiteral("database without OVO2")) {
+        TestDatabase other(TestDatabase::Content::Empty);
+        execIn(other.connection(), QStringLiteral("CREATE SCHEMA other"));
+        execIn(other.connection(), QStringLiteral("CREATE TABLE other.t (a integer)"));
+        if (archive == QStringLiteral("other schema"))
+            dumpTestDatabase(other.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("other")});
+        else
+            dumpTestDatabase(other.name(), custom);
+    } else if (archive == QStringLiteral("missing table")) {
+        TestDatabase older(TestDatabase::Content::Tables);
+        execIn(older.connection(), QStringLiteral("DROP TABLE \"OVO2\".\"D_SURVEY\", \"OVO2\".\"D_SANTEI\""));
+        dumpTestDatabase(older.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
+    } else if (archive == QStringLiteral("damaged custom")) {
+        dumpTestDatabase(db.name(), custom);
+        truncateFile(file, QFileInfo(file).size() - 40);
+    } else {
+        dumpTestDatabase(db.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
+        if (archive == QStringLiteral("damaged"))
+            truncateFile(file, firstDataInTar(file) + 256);
     }
+    // The archives that pass the first look reach pg_restore itself.
+    if (archive.startsWith(QStringLiteral("damaged")))
+        QVERIFY(ListingHoldsSchemaOVO2(RunPgClient(kPgBin + QStringLiteral("pg_restore"), PgRestoreListArguments(file)).output));
 
     TFrmRestore w;
     w.show();
-    fillConnection(&w, db.name(), wrongPassword ? QStringLiteral("wrong password") : TestDatabase::password(),
+    fillConnection(&w, db.name(), archive == QStringLiteral("wrong password") ? QStringLiteral("wrong password")
+                                                                               : TestDatabase::password(),
                    QStringLiteral("pg_restore"));
+    child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
     edit(&w, "edtBackFile")->setText(file);
+    m_log.mark();
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
 
@@ -531,13 +692,19 @@ void TstBackup::failedRestoreKeepsTheData()
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
-    QVERIFY2(all[1].text.startsWith(QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n")),
-             qPrintable(all[1].text));
+    const QString heading = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n");
+    QVERIFY2(all[1].text.startsWith(heading), qPrintable(all[1].text));
     QVERIFY2(all[1].text.contains(reason), qPrintable(all[1].text));
-    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"")), QStringLiteral("45"));
+    QVERIFY(!all[1].text.contains(TestDatabase::password()));
+    QCOMPARE(TestDatabase::contentOfOVO2(dm.ADOCPOST), before);
     QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
                                                 "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmRestore: リストアーに失敗しました。データは元のままです。 / ")),
+             qPrintable(logged));
+    QVERIFY2(logged.contains(reason), qPrintable(logged));
+    QVERIFY(!logged.contains(TestDatabase::password()));
 
     FreeCommonQuery();
     dmMAIN = nullptr;

@@ -47,6 +47,20 @@ QString TestDatabase::writePasswordFile(const QString &folder)
     return path;
 }
 
+QStringList TestDatabase::contentOfOVO2(DbConnection &connection)
+{
+    QStringList lines;
+    for (const QString &table : DatabaseSetup::tableNames()) {
+        DbQuery q(connection);
+        q.add(QStringLiteral("SELECT count(*) AS \"N\", md5(coalesce(string_agg(t::text, '|' ORDER BY t::text), ''))"
+                             " AS \"D\" FROM \"OVO2\".\"%1\" t").arg(table));
+        q.open();
+        lines << QStringLiteral("%1 %2 %3").arg(table, q.field(QStringLiteral("N")).asString(),
+                                                q.field(QStringLiteral("D")).asString());
+    }
+    return lines;
+}
+
 TestDatabase::TestDatabase(Content content)
 {
     static QAtomicInt counter;

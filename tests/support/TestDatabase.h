@@ -35,6 +35,10 @@ public:
     // source supplies it) reaches the cluster. Returns the file's path.
     static QString writePasswordFile(const QString &folder);
 
+    // The rows of the ten tables of "OVO2", one line per table (name, row count and a digest
+    // of every row), to show that a failed operation changed nothing.
+    static QStringList contentOfOVO2(DbConnection &connection);
+
 private:
     void build(Content content);
     void drop();

@@ -1,0 +1,438 @@
+#include "CommonU.h"
+#include "DatabaseSetup.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "FrmMainU.h"
+#include "FrmMntMynameU.h"
+#include "KovoApplication.h"
+#include "LogFile.h"
+#include "PasswordHash.h"
+#include "SetupSettings.h"
+#include "TestDatabase.h"
+#include "UntDM.h"
+#include "WindowTest.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Failures that must lose nothing: a write the database refuses, a connection that the
+// server ends, a server that stops and starts again. Each shows the standard message, keeps
+// the stored rows as they were and leaves a line in the log.
+
+namespace {
+
+void exec(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.execSQL();
+}
+
+QString scalar(DbConnection &c, const QString &sql)
+{
+    DbQuery q(c);
+    q.add(sql);
+    q.open();
+    return q.field(QStringLiteral("V")).asString();
+}
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// A user who may delete, and one open case (KNO 1) of one patient.
+void addUserAndCase(DbConnection &c)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
+    q.add(QStringLiteral(" VALUES ('kanri', 1, 1, :PASSW, '管理 三郎', 2, 0)"));
+    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(QStringLiteral("pw")));
+    q.execSQL();
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"
+                           " VALUES (100, 1, 1, 0, '山田 花子', 'やまだ はなこ')"));
+    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","PRNKBN","DELKBN","SNAME","INSID","INSDTM"))"
+                           " VALUES (1, 100, TO_TIMESTAMP('20240110','YYYYMMDD'), TO_TIMESTAMP('20240110','YYYYMMDD'),"
+                           " TO_TIMESTAMP('18991230','YYYYMMDD'), TO_TIMESTAMP('18991230','YYYYMMDD'), 0, 0,"
+                           " '説明者', 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
+}
+
+QString caseDeleted(DbConnection &c)
+{
+    return scalar(c, QStringLiteral(R"(SELECT "DELKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)"));
+}
+
+// Ends every session of the database except the caller's own, as a server restart or an
+// administrator would, and waits until they are gone.
+void killOtherSessions(DbConnection &killer, const QString &database)
+{
+    const QString others = QStringLiteral("FROM pg_stat_activity WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                               .arg(database);
+    scalar(killer, QStringLiteral("SELECT count(pg_terminate_backend(pid)) AS V ") + others);
+    while (scalar(killer, QStringLiteral("SELECT count(*) AS V ") + others) != QStringLiteral("0"))
+        QThread::msleep(20);
+}
+
+// The main window of a logged-in administrator on the program's connection.
+struct StartedMain {
+    TFrmMain frm;
+    StartedMain()
+    {
+        whenModal([](QWidget *w) {
+            child<QLineEdit>(w, "edtUser")->setText(QStringLiteral("kanri"));
+            child<QLineEdit>(w, "edtPass")->setText(QStringLiteral("pw"));
+            child<QPushButton>(w, "Button1")->click();
+        });
+        frm.InitMain();
+    }
+    void deleteCase() { child<QPushButton>(&frm, "bbtnDelete")->click(); }
+};
+
+const QString kDeleteQuestion = QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？");
+const QString kLostHeading = QStringLiteral("データベースエラーが発生しました。\r\n"
+                                            "データベースとの接続が切れたため、処理を中止しました。");
+
+// A PostgreSQL cluster of this test's own behind the spare data source, so that stopping
+// it disturbs no other test. Its database "postgres" holds the schema "OVO2".
+class PrivateCluster {
+public:
+    PrivateCluster()
+    {
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadOther | QFile::ExeOther);
+        QDir(m_dir.path()).mkdir(QStringLiteral("sockets"));
+        QFile pw(m_dir.filePath(QStringLiteral("pwfile")));
+        if (!pw.open(QIODevice::WriteOnly))
+            qFatal("cannot write the password file");
+        pw.write(password().toUtf8() + '\n');
+        pw.close();
+        shell(QStringLiteral("if [ \"$(id -u)\" -eq 0 ]; then chown postgres \"$D\" \"$D/pwfile\" \"$D/sockets\"; fi; "
+                             "pg_init \"$D/data\" \"$D/pwfile\" UTC"));
+        start();
+    }
+    ~PrivateCluster() { stop(); }
+
+    static QString password() { return QStringLiteral("spare;}pw"); }
+    static QString dataSource() { return qEnvironmentVariable("KOVO_TEST_SPARE_DSN"); }
+    void start()
+    {
+        shell(QStringLiteral("pg_start \"$D/data\" \"$KOVO_TEST_SPARE_PORT\" \"$D/sockets\" \"$D/log\" \"-c fsync=off\""));
+    }
+    void stop() { shell(QStringLiteral("pg_stop \"$D/data\"")); }
+
+private:
+    void shell(const QString &script)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("D"), m_dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("set -e; source \"$KOVO_PGCLUSTER\"; ") + script});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            qFatal("cluster command failed: %s", p.readAllStandardError().constData());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TstFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectionLossIsRecognised_data();
+    void connectionLossIsRecognised();
+    void writeRefusedByTheDatabase();
+    void sessionKilledWhileIdle();
+    void sessionKilledInsideATransaction();
+    void serverStoppedAndStartedAgain();
+    void lastResortHandlerUsesTheHeading();
+    void legacyPasswordsOfEveryVersion();
+
+private:
+    LogFile m_log;
+    QTemporaryDir m_home;
+    std::unique_ptr<TdmMAIN> m_dm;
+};
+
+void TstFailures::initTestCase()
+{
+    m_log.start();
+    QVERIFY(m_home.isValid());
+    Dialogs::setApplicationTitle(AppTitle);
+}
+
+void TstFailures::init()
+{
+    static int n = 0;
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
+    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    QDir().mkpath(SettingsDir);
+    m_dm = std::make_unique<TdmMAIN>();
+    dmMAIN = m_dm.get();
+    m_log.mark();
+}
+
+void TstFailures::cleanup()
+{
+    dmMAIN = nullptr;
+    m_dm.reset();
+}
+
+void TstFailures::connectionLossIsRecognised_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("psqlODBC after a loss") << "SQLPrepareW unable due to the connection lost" << true;
+    QTest::newRow("server ended the session")
+        << "FATAL: terminating connection due to administrator command;\nError while executing the query" << true;
+    QTest::newRow("libpq") << "server closed the connection unexpectedly" << true;
+    QTest::newRow("connection exception state") << "[08S01] communication error" << true;
+    QTest::newRow("server starting") << "FATAL: the database system is starting up" << true;
+    QTest::newRow("constraint") << "ERROR: new row violates check constraint \"x\";" << false;
+    QTest::newRow("a number with 08 inside") << "ERROR: value 2008001 out of range" << false;
+}
+
+void TstFailures::connectionLossIsRecognised()
+{
+    QFETCH(QString, driverText);
+    QFETCH(bool, lost);
+    QCOMPARE(DbConnection::isConnectionLoss(driverText), lost);
+}
+
+void TstFailures::writeRefusedByTheDatabase()
+{
+    TestDatabase db(TestDatabase::Content::Setup);
+    addUserAndCase(db.connection());
+    exec(db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
+    DBSource = TestDatabase::dataSource();
+    DBPassword = TestDatabase::password();
+    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    const QStringList before = TestDatabase::contentOfOVO2(db.connection());
+
+    Dialogs::Script script;
+    StartedMain m;
+    script.clear();
+    m.deleteCase();
+
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[0].text, kDeleteQuestion);
+    const QString shown = script.shown()[1].text;
+    QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("no_deletes")), qPrintable(shown));
+    QCOMPARE(script.shown()[1].caption, AppTitle);
+    QCOMPARE(TestDatabase::contentOfOVO2(db.connection()), before);
+    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")), qPrintable(logged));
+    QVERIFY(logged.contains(QStringLiteral("no_deletes")));
+    QVERIFY(!logged.contains(TestDatabase::password()));
+}
+
+void TstFailures::sessionKilledWhileIdle()
+{
+    TestDatabase db(TestDatabase::Content::Setup);
+    addUserAndCase(db.connection());
+    DBSource = TestDatabase::dataSource();
+    DBPassword = TestDatabase::password();
+    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    Dialogs::Script script;
+    StartedMain m;
+    script.clear();
+
+    // Before the next action: nothing is shown and nothing has changed.
+    killOtherSessions(db.connection(), db.name());
+    QCOMPARE(script.shown().size(), 0);
+    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("0"));
+
+    // The next action opens the connection again without a word and does its work.
+    m.deleteCase();
+    QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
+    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("1"));
+    QVERIFY(!dmMAIN->ADOCPOST.isLost());
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
+    QVERIFY(!logged.contains(QStringLiteral("kovo.failure")));
+}
+
+void TstFailures::sessionKilledInsideATransaction()
+{
+    TestDatabase db(TestDatabase::Content::Setup);
+    addUserAndCase(db.connection());
+    DbConnection &c = dmMAIN->ADOCPOST;
+    c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    const QStringList before = TestDatabase::contentOfOVO2(db.connection());
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+
+    // A write of two statements loses its connection after the first one: the server
+    // rolls it back, nothing of it runs on a new connection, and the user is told.
+    Dialogs::Script script;
+    const bool done = ErrorGuard::run(&window, &c, [&] {
+        c.beginTrans();
+        exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+        killOtherSessions(db.connection(), db.name());
+        exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '別名' WHERE "ID" = 100)"));
+        c.commitTrans();
+    });
+    QVERIFY(!done);
+    QCOMPARE(script.shown().size(), 1);
+    const QString shown = script.shown()[0].text;
+    QVERIFY2(shown.startsWith(kLostHeading), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("もう一度操作してください。")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("\r\nエラー内容: ")), qPrintable(shown));
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(TestDatabase::contentOfOVO2(db.connection()), before);
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: QWidget: ") + kLostHeading.split(u'\r')[0]),
+             qPrintable(m_log.sinceMark()));
+
+    // The next action runs on a new connection.
+    script.clear();
+    QVERIFY(ErrorGuard::run(&window, &c, [&] {
+        c.beginTrans();
+        exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+        c.commitTrans();
+    }));
+    QCOMPARE(script.shown().size(), 0);
+    QCOMPARE(scalar(db.connection(), QStringLiteral(R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT")")),
+             QStringLiteral("1"));
+}
+
+void TstFailures::serverStoppedAndStartedAgain()
+{
+    PrivateCluster cluster;
+    DBSource = PrivateCluster::dataSource();
+    DBPassword = PrivateCluster::password();
+    DbConnection &c = dmMAIN->ADOCPOST;
+    c.open(DBSource, DBPassword);
+    DatabaseSetup setup(c, SetupSettings::initialPassword());
+    QVERIFY(!setup.run());
+    addUserAndCase(c);
+    const QStringList before = TestDatabase::contentOfOVO2(c);
+
+    Dialogs::Script script;
+    StartedMain m;
+    script.clear();
+    cluster.stop();
+
+    // An action while the server is down: the message says what to do.
+    m.deleteCase();
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[0].text, kDeleteQuestion);
+    const QString shown = script.shown()[1].text;
+    QVERIFY2(shown.startsWith(kLostHeading), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("ネットワークとデータベースサーバーの状態を確認してから、もう一度操作してください。")),
+             qPrintable(shown));
+    QVERIFY(!shown.contains(PrivateCluster::password()));
+    QVERIFY(c.isLost());
+
+    // The facility name typed meanwhile stays in its window when its save fails.
+    {
+        TFrmMntMyname w(&m.frm);
+        // Its first showing reads the name, which fails as well; the window still opens.
+        script.clear();
+        w.show();
+        auto *name = child<QLineEdit>(&w, "edtMyName");
+        name->setText(QStringLiteral("はまなす病院"));
+        script.clear();
+        QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+        QCOMPARE(script.shown().size(), 2);
+        QVERIFY2(script.shown()[1].text.startsWith(kLostHeading), qPrintable(script.shown()[1].text));
+        QVERIFY(w.isVisible());
+        QCOMPARE(name->text(), QStringLiteral("はまなす病院"));
+    }
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: reconnect failed: ")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMntMyname")), qPrintable(logged));
+    QVERIFY(!logged.contains(PrivateCluster::password()));
+
+    // Started again: the next action reconnects quietly and finds the rows as they were.
+    cluster.start();
+    script.clear();
+    QCOMPARE(TestDatabase::contentOfOVO2(c), before);
+    m.deleteCase();
+    QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
+    QCOMPARE(caseDeleted(c), QStringLiteral("1"));
+}
+
+void TstFailures::lastResortHandlerUsesTheHeading()
+{
+    // A read that no window guards reaches the application object, which shows the driver's
+    // text only under the standard heading, logs it, and keeps the window open.
+    TestDatabase db(TestDatabase::Content::Tables);
+    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    QPushButton button;
+    button.setObjectName(QStringLiteral("bbtnRead"));
+    QObject::connect(&button, &QPushButton::clicked, [] {
+        DbQuery q(dmMAIN->ADOCPOST);
+        q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."NO_SUCH_TABLE")"));
+        q.open();
+    });
+    button.show();
+    Dialogs::Script script;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown()[0].text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")),
+             qPrintable(script.shown()[0].text));
+    QVERIFY(script.shown()[0].text.contains(QStringLiteral("NO_SUCH_TABLE")));
+    QVERIFY(button.isVisible());
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: ")), qPrintable(logged));
+    QVERIFY(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")));
+    QVERIFY(logged.contains(QStringLiteral("NO_SUCH_TABLE")));
+}
+
+void TstFailures::legacyPasswordsOfEveryVersion()
+{
+    // Rows restored from an old backup: every version of the user holds a clear text.
+    TestDatabase db(TestDatabase::Content::Tables);
+    exec(db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
+                                         " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"
+                                         " ('kanri', 3, 1, 'pw', '管理', 2, 0), ('other', 1, 1, 'keep', '他', 0, 0)"));
+    DBSource = TestDatabase::dataSource();
+    DBPassword = TestDatabase::password();
+    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    Dialogs::Script script;
+    StartedMain m;
+    QCOMPARE(LoginUserID, QStringLiteral("kanri"));
+
+    DbQuery q(db.connection());
+    q.add(QStringLiteral(R"(SELECT "USERID", "RNO", "PASSW" FROM "OVO2"."M_SUSER" ORDER BY "USERID", "RNO")"));
+    q.open();
+    const QStringList clearTexts{QStringLiteral("old1"), QStringLiteral("old2"), QStringLiteral("pw")};
+    for (int row = 0; row < 3; ++row) {
+        const QString stored = q.records().field(row, QStringLiteral("PASSW")).asString();
+        QVERIFY2(PasswordHash::isHash(stored), qPrintable(stored));
+        QVERIFY(PasswordHash::verify(stored, clearTexts[row]));
+    }
+    // Another user's rows wait for that user's own login.
+    QCOMPARE(q.records().field(3, QStringLiteral("PASSW")).asString(), QStringLiteral("keep"));
+}
+
+int main(int argc, char **argv)
+{
+    // The application object catches what an action lets through, as the program's does.
+    KovoApplication app(argc, argv);
+    TstFailures test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_failures.moc"
