@@ -369,7 +369,7 @@ protected:
 void TstMainWin::stepErrors_data()
 {
     QTest::addColumn<int>("step");
-    QTest::newRow("admissions test") << 3;
+    QTest::newRow("admissions test, connection killed: opened again without a word") << 3;
     QTest::newRow("grid set-up") << 4;
     QTest::newRow("first loading") << 5;
 }
@@ -401,6 +401,11 @@ void TstMainWin::stepErrors()
     });
     frm->InitMain();
 
+    if (step == 3) {
+        QCOMPARE(script.texts(), QStringList());
+        QVERIFY(frm->isVisible());
+        return;
+    }
     QCOMPARE(script.texts(), QStringList{QStringLiteral("Step-%1 Error").arg(step)});
     QCOMPARE(script.shown().at(0).caption, AppTitle);
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::None);
