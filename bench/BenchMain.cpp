@@ -4,6 +4,7 @@
 
 #include "BenchCases.h"
 #include "BenchConnection.h"
+#include "BenchReports.h"
 #include "DbError.h"
 
 #include <QCommandLineParser>
@@ -92,7 +93,8 @@ int main(int argc, char **argv)
         out << pad("operation", 28) << pad("size", 20) << pad("time s", 10) << pad("baseline s", 12)
             << pad("ratio", 8) << pad("statements", 12) << pad("baseline st.", 14) << pad("peak +MB", 10)
             << "baseline\n";
-        for (const BenchCase &c : benchCases({month, QDate(year, 1, 1), QDate(year, 12, 31)})) {
+        const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
+        for (const BenchCase &c : benchCases(period) + benchReportCases(period)) {
             const QString size = c.size(db);
             const Measure base = measure(db, c.baseline, runs, counted);
             const Measure project = measure(db, c.project, runs, counted);

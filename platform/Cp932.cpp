@@ -147,20 +147,28 @@ int byteLength(const QString &text)
 
 QString leftBytes(const QString &text, int maxBytes)
 {
-    QString out;
+    // A UTF-16 unit never takes more than two bytes (a pair becomes one "?").
+    if (text.size() * 2 <= maxBytes)
+        return text;
+    const QString source = toWindowsForms(text);
+    Converter c = openConverter();
     int used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    qsizetype i = 0;
+    while (i < source.size()) {
+        const bool pair = source[i].isHighSurrogate() && i + 1 < source.size() && source[i + 1].isLowSurrogate();
         const qsizetype len = pair ? 2 : 1;
-        const QString ch = text.mid(i, len);
-        const int w = byteLength(ch);
+        char bytes[8];
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t w = ucnv_fromUChars(c.get(), bytes, sizeof bytes, reinterpret_cast<const UChar *>(source.utf16() + i),
+                                          int32_t(len), &err);
+        if (U_FAILURE(err))
+            throw std::runtime_error("CP932 encoding failed");
         if (used + w > maxBytes)
             break;
-        out += ch;
         used += w;
         i += len;
     }
-    return out;
+    return text.left(i);
 }
 
 } // namespace Cp932

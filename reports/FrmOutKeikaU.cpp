@@ -23,19 +23,6 @@ constexpr int kLeft = 120, kRight = 2020;
 constexpr int kPageTop = 150;
 constexpr int kRowHeight = 40;
 
-struct CloseOnExit {
-    DbQuery &query;
-    ~CloseOnExit() { query.close(); }
-};
-
-QVector<int> readItems(const DbQuery &query, int group, int count)
-{
-    QVector<int> values;
-    for (int n = 1; n <= count; ++n)
-        values << query.field(QStringLiteral("ITEM%1_%2").arg(group).arg(n * 10)).asInteger();
-    return values;
-}
-
 QString hourText(int hour)
 {
     return QStringLiteral(" ") + QString::number(hour) + QStringLiteral("時");
@@ -64,7 +51,6 @@ TFrmOutKeika::TFrmOutKeika(QWidget *parent)
     , ui(new Ui::TFrmOutKeika)
     , ADOQ(dmMAIN->ADOCPOST)
     , ADOQID(dmMAIN->ADOCPOST)
-    , ADOQR(dmMAIN->ADOCPOST)
     , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
@@ -127,9 +113,6 @@ void TFrmOutKeika::FormClose()
 void TFrmOutKeika::InitForm()
 {
     RecordReportSelection::PreparePatientQuery(ADOQID);
-    ADOQR.close();
-    ADOQR.clear();
-    ADOQR.add(QStringLiteral(R"(SELECT "ITEMNO","ITEMRNO","ITEMNM" FROM "OVO2"."M_ITEM")"));
     RecordReportSelection::Preset(this, selection(), ADOQ, ADOQID, FKNO);
 
     const auto readOption = [](const QString &key, QCheckBox *box) {
@@ -157,16 +140,6 @@ void TFrmOutKeika::sbSrcClick()
     RecordReportSelection::SearchPatient(this, selection(), ADOQID);
 }
 
-void TFrmOutKeika::LoadItemNames()
-{
-    CloseOnExit closing{ADOQR};
-    ADOQR.open();
-    FItemNames.clear();
-    for (ADOQR.first(); !ADOQR.eof(); ADOQR.next())
-        FItemNames.insert({ADOQR.field(QStringLiteral("ITEMNO")).asInteger(), ADOQR.field(QStringLiteral("ITEMRNO")).asInteger()},
-                          ADOQR.field(QStringLiteral("ITEMNM")).asString());
-}
-
 QString TFrmOutKeika::GetItemName(int group, int item) const
 {
     return FItemNames.value({group, item});
@@ -184,7 +157,6 @@ void TFrmOutKeika::bbtnExecClick()
 {
     ReportFrame::RunReportAction(
         this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] {
-            LoadItemNames();
             if (ui->cbECO->isChecked())
                 PrintReportEco();
             else
@@ -195,77 +167,17 @@ void TFrmOutKeika::bbtnExecClick()
 void TFrmOutKeika::bbtnCsvClick()
 {
     ReportFrame::RunReportAction(
-        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] {
-            LoadItemNames();
-            OutputCsv();
-        });
+        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] { OutputCsv(); });
 }
 
 qsizetype TFrmOutKeika::LoadCases()
 {
     CursorGuard busy;
-    CloseOnExit closing{ADOQ};
-    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(D.*, Z."NAME", Z."BIRTH", Z."SEX", Z."ID" AS "ZID")"),
-                                             QStringLiteral("D_SURVEY"));
-    ADOQ.open();
-
-    aryBase.clear();
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
-        TrecBase base;
-        base.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
-        base.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
-        base.KANJA = !ADOQ.field(QStringLiteral("ZID")).isNull();
-        base.KNM = ReportFrame::NameCut(trimBlanks(ADOQ.field(QStringLiteral("NAME")).asString()));
-        base.BIRTH = ADOQ.field(QStringLiteral("BIRTH")).asDateTime();
-        base.SEX = ADOQ.field(QStringLiteral("SEX")).asInteger();
-        base.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDateTime();
-        base.STRTIME = ADOQ.field(QStringLiteral("STRTIME")).asInteger();
-        base.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDateTime();
-        base.ENDTIME = ADOQ.field(QStringLiteral("ENDTIME")).asInteger();
-        base.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
-        base.AGE = CalcAge(base.BIRTH, base.STRDATE);
-        aryBase << base;
-    }
+    const TRecordReportFilter filter = RecordReportSelection::Filter(selection());
+    aryBase = RecordReportStore::ReadCases(dmMAIN->ADOCPOST, TRecordTable::Progress, filter);
+    aryData = RecordReportStore::ReadProgressRecords(dmMAIN->ADOCPOST, filter, aryBase);
+    FItemNames = aryBase.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(dmMAIN->ADOCPOST);
     return aryBase.size();
-}
-
-void TFrmOutKeika::LoadRecords(int KNO)
-{
-    CursorGuard busy;
-    CloseOnExit closing{ADOQ};
-    RecordReportSelection::SetRecordsStatement(ADOQ, selection(), QStringLiteral("D_SURVEY"), KNO);
-    ADOQ.open();
-
-    const auto text = [this](const char *name, int bytes) {
-        return ReportFrame::AnsiCut(ADOQ.field(QString::fromLatin1(name)).asString(), bytes);
-    };
-    aryData.clear();
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
-        TrecData rec;
-        rec.RNO = ADOQ.field(QStringLiteral("RNO")).asInteger();
-        rec.DTM = ADOQ.field(QStringLiteral("DTM")).asDateTime();
-        rec.RECTANTO = text("RECTANTO", 64);
-        rec.MBTEXT = text("MBTEXT", 255);
-        rec.RECTEXT = text("RECTEXT", 255);
-        rec.ITEM10 = readItems(ADOQ, 10, 10);
-        rec.ITEM20 = readItems(ADOQ, 20, 11);
-        rec.ITEM30 = readItems(ADOQ, 30, 10);
-        rec.ITEM40 = readItems(ADOQ, 40, 10);
-        rec.ITEM50 = readItems(ADOQ, 50, 5);
-        rec.ITEM10TEXT = text("ITEM10TEXT", 128);
-        rec.ITEM20TEXT = text("ITEM20TEXT", 128);
-        rec.ITEM30TEXT = text("ITEM30TEXT", 128);
-        rec.ITEM40TEXT = text("ITEM40TEXT", 128);
-        rec.ITEM50TEXT = text("ITEM50TEXT", 128);
-        rec.ETCTEXT1 = text("ETCTEXT1", 128);
-        rec.ETCTEXT2 = text("ETCTEXT2", 128);
-        const RecordReportSelection::DayMarks marks = RecordReportSelection::ReadDayMarks(ADOQ);
-        rec.JOGAI = marks.JOGAI;
-        rec.NODAY = marks.NODAY;
-        rec.JRIYU1 = marks.JRIYU1;
-        rec.JRIYU2 = marks.JRIYU2;
-        aryData << rec;
-    }
 }
 
 void TFrmOutKeika::PrintReport()
@@ -416,7 +328,7 @@ void TFrmOutKeika::PrintDocument(const Layout &L)
         if (base.KANJA) {
             prev.TextRectLC(745, 1180, kPageTop, r1, base.KNM);
             prev.TextRectCC(1310, 1450, kPageTop, r1, base.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
-            prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(base.AGE));
+            prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(CalcAge(base.BIRTH, base.STRDATE)));
             prev.TextRectCC(1690, kRight, kPageTop, r1, JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
         }
 
@@ -511,14 +423,13 @@ void TFrmOutKeika::PrintDocument(const Layout &L)
         for (qsizetype c = 0; c < aryBase.size(); ++c) {
             if (c > 0)
                 prev.NewPage();
-            LoadRecords(aryBase.at(c).KNO);
             page = 1;
             prev.LineWidth(1);
             prev.BrushColor(kGrey);
             heading(aryBase.at(c));
             prev.FontSize(10);
             int T = L.firstBlock;
-            for (const TrecData &rec : std::as_const(aryData))
+            for (const TrecData &rec : std::as_const(aryData.at(c)))
                 T = block(rec, T);
         }
     });
@@ -571,9 +482,9 @@ void TFrmOutKeika::OutputCsv()
             field = CsvQuoted(field);
         lines << heading.join(u',');
 
-        for (const TrecBase &base : std::as_const(aryBase)) {
-            LoadRecords(base.KNO);
-            for (const TrecData &rec : std::as_const(aryData)) {
+        for (qsizetype c = 0; c < aryBase.size(); ++c) {
+            const TrecBase &base = aryBase.at(c);
+            for (const TrecData &rec : aryData.at(c)) {
                 QStringList fields{QString::number(base.ID),
                                    CsvQuoted(base.KNM),
                                    QString::number(base.KNO),

@@ -4,9 +4,9 @@
 #include "FileDialog.h"
 #include "FrmOBaseU.h"
 #include "RecordReportSelection.h"
+#include "RecordReportStore.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QStringList>
 #include <QVector>
 #include <memory>
@@ -32,37 +32,9 @@ public:
     int _KNO() const { return FKNO; }
     void set_KNO(int KNO) { FKNO = KNO; }
 
-    // One selected case.
-    struct TrecBase {
-        int KNO = 0;
-        qint64 ID = 0;
-        bool KANJA = false; // the patient has a current, not deleted row
-        QString KNM;   // trimmed, at most 64 bytes in the Windows Japanese code page
-        int SEX = 0;   // 0 male, otherwise female
-        int AGE = 0;   // at the planned start
-        QDateTime BIRTH;
-        QDateTime STRDATE;
-        int STRTIME = -1; // planned hours, -1 for none
-        QDateTime ENDDATE; // the zero date for no planned end
-        int ENDTIME = -1;
-        QDateTime ENDDTM;  // the zero date while the case is open
-    };
-
-    // One progress record; ITEMn[i] is the value of column ITEMn_(i+1)0 (ticked when above 0).
-    struct TrecData {
-        int RNO = 0;
-        QDateTime DTM;
-        QString RECTANTO; // texts cut to their byte widths in the Windows Japanese code page
-        QString MBTEXT;
-        QString RECTEXT;
-        QVector<int> ITEM10, ITEM20, ITEM30, ITEM40, ITEM50;
-        QString ITEM10TEXT, ITEM20TEXT, ITEM30TEXT, ITEM40TEXT, ITEM50TEXT;
-        QString ETCTEXT1, ETCTEXT2;
-        int JOGAI = 0;
-        int NODAY = 0;
-        int JRIYU1 = 0;
-        int JRIYU2 = 0;
-    };
+    // One selected case and one of its progress records.
+    using TrecBase = TRecordReportCase;
+    using TrecData = TProgressReportRecord;
 
     void done(int result) override;
 
@@ -81,14 +53,12 @@ private:
 
     void InitForm();
     void ShowPatientName();
-    // Reads the item master once for an action; GetItemName answers from it.
-    void LoadItemNames();
     QString GetItemName(int group, int item) const;
     // Items 10, 20, ... of a group up to the first one the master lacks.
     int ItemColumns(int group) const;
-    // Fills aryBase; returns the number of cases.
+    // Fills aryBase, for each of its cases aryData, and the item names; returns the number
+    // of cases.
     qsizetype LoadCases();
-    void LoadRecords(int KNO);
     void PrintReport();
     void PrintReportEco();
     void PrintDocument(const Layout &layout);
@@ -100,14 +70,13 @@ private:
     TplSetPrinter *plSetPrinter1 = nullptr;
     DbQuery ADOQ;
     DbQuery ADOQID;
-    DbQuery ADOQR;
     TFileDialog svdCsv;
     int FKNO = 0;
     bool FShown = false;
 
     QVector<TrecBase> aryBase;
-    QVector<TrecData> aryData;
-    QMap<std::pair<int, int>, QString> FItemNames; // (group, item) -> name
+    QVector<QVector<TrecData>> aryData; // the records of each case of aryBase
+    TItemNames FItemNames;
 };
 
 // Creates the report window over owner with the case KNO (0: none), shows it modally and

@@ -3,7 +3,6 @@
 
 #include "RecordReportSelection.h"
 #include "ReportFrame.h"
-#include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "plPrev.h"
@@ -20,11 +19,6 @@ constexpr int kPageFoot = 2700;
 constexpr int kContinuationTop = 200;
 constexpr int kRowHeight = 40;
 constexpr int kMinRowHeight = 200;
-
-struct CloseOnExit {
-    DbQuery &query;
-    ~CloseOnExit() { query.close(); }
-};
 
 } // namespace
 
@@ -103,42 +97,10 @@ void TFrmOutRecord::bbtnExecClick()
 qsizetype TFrmOutRecord::LoadCases()
 {
     CursorGuard busy;
-    CloseOnExit closing{ADOQ};
-    RecordReportSelection::SetCasesStatement(ADOQ, selection(), QStringLiteral(R"(D."KNO", Z."NAME", D."ID", D."STRDATE")"),
-                                             QStringLiteral("D_RESTRAINTREC"));
-    ADOQ.open();
-
-    aryKNO.clear();
-    aryKNM.clear();
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
-        aryKNO << ADOQ.field(QStringLiteral("KNO")).asInteger();
-        aryKNM << ReportFrame::NameCut(trimBlanks(ADOQ.field(QStringLiteral("NAME")).asString()));
-    }
-    return aryKNO.size();
-}
-
-void TFrmOutRecord::LoadRecords(int KNO)
-{
-    CursorGuard busy;
-    CloseOnExit closing{ADOQ};
-    RecordReportSelection::SetRecordsStatement(ADOQ, selection(), QStringLiteral("D_RESTRAINTREC"), KNO);
-    ADOQ.open();
-
-    aryData.clear();
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
-        TrecData rec;
-        rec.RNO = ADOQ.field(QStringLiteral("RNO")).asInteger();
-        rec.DTM = ADOQ.field(QStringLiteral("DTM")).asDateTime();
-        rec.KENTO = ADOQ.field(QStringLiteral("KENTO")).asString();
-        rec.MEMBER = ReportFrame::AnsiCut(ADOQ.field(QStringLiteral("MEMBER")).asString(), 255);
-        rec.RECTANTO = ReportFrame::AnsiCut(ADOQ.field(QStringLiteral("RECTANTO")).asString(), 255);
-        const RecordReportSelection::DayMarks marks = RecordReportSelection::ReadDayMarks(ADOQ);
-        rec.JOGAI = marks.JOGAI;
-        rec.NODAY = marks.NODAY;
-        rec.JRIYU1 = marks.JRIYU1;
-        rec.JRIYU2 = marks.JRIYU2;
-        aryData << rec;
-    }
+    const TRecordReportFilter filter = RecordReportSelection::Filter(selection());
+    aryBase = RecordReportStore::ReadCases(dmMAIN->ADOCPOST, TRecordTable::Review, filter);
+    aryData = RecordReportStore::ReadReviewRecords(dmMAIN->ADOCPOST, filter, aryBase);
+    return aryBase.size();
 }
 
 void TFrmOutRecord::PrintPageNumber(int page)
@@ -155,10 +117,9 @@ void TFrmOutRecord::PrintReport()
             prev.Line(x, x, top, bottom);
     };
     ReportFrame::RunDocument(prev, [&] {
-        for (qsizetype c = 0; c < aryKNO.size(); ++c) {
+        for (qsizetype c = 0; c < aryBase.size(); ++c) {
             if (c > 0)
                 prev.NewPage();
-            LoadRecords(aryKNO.at(c));
             int page = 1;
             prev.LineWidth(1);
 
@@ -166,11 +127,11 @@ void TFrmOutRecord::PrintReport()
             prev.RectLine(kLeft, kRight, 200, 420);
             prev.RectLine(300, 1800, 250, 320);
             prev.FontSize(9);
-            prev.TextOutLB(kLeft, 195, QStringLiteral("管理№：") + QString::number(aryKNO.at(c)));
+            prev.TextOutLB(kLeft, 195, QStringLiteral("管理№：") + QString::number(aryBase.at(c).KNO));
             prev.FontSize(16);
             prev.TextRectCC(300, 1800, 250, 320, QStringLiteral("緊急やむを得ない身体拘束に関する経過観察・再検討記録"));
             prev.FontSize(14);
-            prev.TextOutRB(1900, 400, aryKNM.at(c) + QStringLiteral(" 様"));
+            prev.TextOutRB(1900, 400, aryBase.at(c).KNM + QStringLiteral(" 様"));
             prev.FontSize(12);
             prev.TextRectCC(120, 320, 420, 500, QStringLiteral("日時"));
             prev.TextRectCC(320, 1340, 420, 500, QStringLiteral("日々の心身の状態等の観察・再検討結果"));
@@ -185,7 +146,7 @@ void TFrmOutRecord::PrintReport()
 
             prev.FontSize(10);
             int T = 500;
-            for (const TrecData &rec : std::as_const(aryData)) {
+            for (const TrecData &rec : std::as_const(aryData.at(c))) {
                 if (T > kPageFoot) {
                     prev.NewPage();
                     ++page;

@@ -3,6 +3,7 @@
 #include "DbQuery.h"
 #include "FrmOBaseU.h"
 #include "RecordReportSelection.h"
+#include "RecordReportStore.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -29,17 +30,7 @@ public:
     void set_KNO(int KNO) { FKNO = KNO; }
 
     // One review record as the report prints it.
-    struct TrecData {
-        int RNO = 0;
-        QDateTime DTM;
-        QString KENTO;
-        QString MEMBER;    // at most 255 bytes in the Windows Japanese code page
-        QString RECTANTO;  // the same
-        int JOGAI = 0;     // the case has an exclusion day on the record's day
-        int NODAY = 0;     // ... with reason 1, no restraint that day
-        int JRIYU1 = 0;    // ... with reason 2, ア/イ/ウ applies
-        int JRIYU2 = 0;    // JKBN of the patient's fee day then (1: excluded fee code)
-    };
+    using TrecData = TReviewReportRecord;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,9 +43,8 @@ private:
 
     void InitForm();
     void ShowPatientName();
-    // Fills aryKNO and aryKNM; returns the number of cases.
+    // Fills aryBase and, for each of its cases, aryData; returns the number of cases.
     qsizetype LoadCases();
-    void LoadRecords(int KNO);
     void PrintReport();
     RecordReportSelection::Controls selection() const;
     void PrintPageNumber(int page);
@@ -67,9 +57,8 @@ private:
     int FKNO = 0;
     bool FShown = false;
 
-    QVector<int> aryKNO;
-    QStringList aryKNM;
-    QVector<TrecData> aryData;
+    QVector<TRecordReportCase> aryBase;
+    QVector<QVector<TrecData>> aryData; // the records of each case of aryBase
 };
 
 // Creates the report window over owner with the case KNO (0: none), shows it modally and

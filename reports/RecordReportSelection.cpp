@@ -25,13 +25,6 @@ struct CloseOnExit {
     ~CloseOnExit() { query.close(); }
 };
 
-// STRDTE and ENDDTE (the last minute of the end day) of the period.
-void SetPeriod(DbQuery &query, const Controls &c)
-{
-    query.setText(QStringLiteral("STRDTE"), c.dtpFr->date().toString(QStringLiteral("yyyyMMdd")));
-    query.setText(QStringLiteral("ENDDTE"), c.dtpTo->date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("2359"));
-}
-
 } // namespace
 
 void SetUpControls(const Controls &c, std::initializer_list<TShadowLabel *> cells)
@@ -114,57 +107,15 @@ void SearchPatient(QWidget *owner, const Controls &c, DbQuery &patients)
     ShowPatientName(owner, c, patients);
 }
 
-void SetCasesStatement(DbQuery &query, const Controls &c, const QString &columns, const QString &table)
+TRecordReportFilter Filter(const Controls &c)
 {
-    query.close();
-    query.clear();
-    query.add(QStringLiteral("SELECT DISTINCT ") + columns);
-    query.add(QStringLiteral(R"(  FROM "OVO2"."%1" R)").arg(table));
-    query.add(QStringLiteral(R"( LEFT JOIN "OVO2"."D_RESTRAINT" D ON R."KNO" = D."KNO" AND D."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"( WHERE R."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
-    query.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"(   AND R."DELKBN" = 0)"));
-    // Ended cases only.
-    if (c.cbEnd->isChecked())
-        query.add(QStringLiteral(R"(   AND D."ENDDTM" > TO_TIMESTAMP('18991230','YYYYMMDD'))"));
-    const qint64 id = c.nedtID->asInt64();
-    if (id > 0) {
-        query.add(QStringLiteral(R"( AND D."ID" = :ID)"));
-        query.setInt64(QStringLiteral("ID"), id);
-    }
-    query.add(QStringLiteral(R"( ORDER BY D."ID", D."STRDATE", D."KNO")"));
-    SetPeriod(query, c);
-}
-
-void SetRecordsStatement(DbQuery &query, const Controls &c, const QString &table, int KNO)
-{
-    query.close();
-    query.clear();
-    query.add(QStringLiteral(R"(SELECT D.*, S."JKBN", J."JRIYU" FROM "OVO2"."%1" D)").arg(table));
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
-    query.add(QStringLiteral(R"(  AND TO_CHAR(D."DTM",'YYYYMMDD') = TO_CHAR(S."DTE",'YYYYMMDD'))"));
-    query.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    query.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
-    if (c.cbOnlyrec->isChecked()) {
-        query.add(QStringLiteral(R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
-        SetPeriod(query, c);
-    }
-    query.add(QStringLiteral(R"( ORDER BY D."DTM")"));
-    query.setInteger(QStringLiteral("KNO"), KNO);
-}
-
-DayMarks ReadDayMarks(const DbQuery &query)
-{
-    DayMarks marks;
-    const int reason = query.field(QStringLiteral("JRIYU")).asInteger();
-    marks.JOGAI = reason == 1 || reason == 2 ? 1 : 0;
-    marks.NODAY = reason == 1 ? 1 : 0;
-    marks.JRIYU1 = reason == 2 ? 1 : 0;
-    marks.JRIYU2 = query.field(QStringLiteral("JKBN")).asInteger();
-    return marks;
+    TRecordReportFilter filter;
+    filter.from = c.dtpFr->date();
+    filter.to = c.dtpTo->date();
+    filter.endedOnly = c.cbEnd->isChecked();
+    filter.periodOnly = c.cbOnlyrec->isChecked();
+    filter.patientID = std::max<qint64>(0, c.nedtID->asInt64());
+    return filter;
 }
 
 } // namespace RecordReportSelection

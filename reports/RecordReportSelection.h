@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordReportStore.h"
+
 #include <QDate>
 
 class DbQuery;
@@ -43,24 +45,7 @@ void ShowPatientName(QWidget *owner, const Controls &c, DbQuery &patients);
 // The patient search; a chosen patient goes into the field with its name.
 void SearchPatient(QWidget *owner, const Controls &c, DbQuery &patients);
 
-// Replaces the text of query by the cases that have a not deleted record of table in the
-// period, selecting the columns given, with the patient's current row as Z and the case as D.
-// The cases come by patient, planned start and case number, so that two cases of a patient
-// that start on the same day keep one order; columns must hold D."ID" and D."STRDATE".
-void SetCasesStatement(DbQuery &query, const Controls &c, const QString &columns, const QString &table);
-
-// Replaces the text of query by the records of table of one case in time order, each with
-// JKBN of the patient's fee day and JRIYU of the case's exclusion day on its date; only those
-// of the period when cbOnlyrec is ticked.
-void SetRecordsStatement(DbQuery &query, const Controls &c, const QString &table, int KNO);
-
-// The day marks of a record row read by SetRecordsStatement.
-struct DayMarks {
-    int JOGAI = 0;  // the case has an exclusion day on the record's day
-    int NODAY = 0;  // ... with reason 1, no restraint that day
-    int JRIYU1 = 0; // ... with reason 2, ア/イ/ウ applies
-    int JRIYU2 = 0; // JKBN of the patient's fee day then (1: excluded fee code)
-};
-DayMarks ReadDayMarks(const DbQuery &query);
+// What the controls select.
+TRecordReportFilter Filter(const Controls &c);
 
 } // namespace RecordReportSelection
