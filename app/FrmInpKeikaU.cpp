@@ -3,7 +3,6 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
-#include "DbError.h"
 #include "ErrorGuard.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -158,7 +157,7 @@ void TFrmInpKeika::InitForm()
             dtpDATEChange();
             ui->bbtnCopy->show();
         }
-        FRECBK = ShownValues();
+        FRECBK = ShownValues().value(); // the time entry was just filled, so it is valid
     });
 }
 
@@ -230,13 +229,15 @@ void TFrmInpKeika::dtpDATEChange()
     ShowDayMarks(ui->lblJOGAI, ui->lblJRIYU2, FDayMarks.GetJogaiRiyu(FKNO, day), santeiDay);
 }
 
-// Reading the time entry validates it; an invalid time is shown by the entry and throws
-// SilentAbort.
-TFrmInpKeika::TrecBack TFrmInpKeika::ShownValues()
+// Reading the time entry validates it; nothing when the entry showed its fault.
+std::optional<TFrmInpKeika::TrecBack> TFrmInpKeika::ShownValues()
 {
+    const std::optional<QDateTime> time = ui->dtpTIME->checkedDateTime();
+    if (!time)
+        return std::nullopt;
     TrecBack values;
     values.DATE = ui->dtpDATE->dateTime();
-    values.TIME = ui->dtpTIME->dateTime();
+    values.TIME = *time;
     values.RECTANTO = ui->edtRECTANTO->text();
     values.MBTEXT = ui->memMBTEXT->toPlainText();
     values.RECTEXT = ui->memRECTEXT->toPlainText();
@@ -253,19 +254,20 @@ TFrmInpKeika::TrecBack TFrmInpKeika::ShownValues()
 
 // Compares the shown values with the snapshot in the order of TrecBack and stops at the
 // first difference, so that the time entry is only read (and validated) when the date is
-// unchanged.
-bool TFrmInpKeika::IsUnchanged()
+// unchanged. Nothing when the time entry showed its fault.
+std::optional<bool> TFrmInpKeika::IsUnchanged()
 {
     if (ui->dtpDATE->dateTime() != FRECBK.DATE)
         return false;
-    if (ui->dtpTIME->dateTime() != FRECBK.TIME)
-        return false;
-    const TrecBack shown = ShownValues();
-    return shown.RECTANTO == FRECBK.RECTANTO && shown.MBTEXT == FRECBK.MBTEXT
-        && shown.RECTEXT == FRECBK.RECTEXT && shown.ITEMS == FRECBK.ITEMS
-        && shown.ITEM10TEXT == FRECBK.ITEM10TEXT && shown.ITEM30TEXT == FRECBK.ITEM30TEXT
-        && shown.ITEM40TEXT == FRECBK.ITEM40TEXT && shown.ITEM50TEXT == FRECBK.ITEM50TEXT
-        && shown.ETCTEXT1 == FRECBK.ETCTEXT1 && shown.ETCTEXT2 == FRECBK.ETCTEXT2;
+    const std::optional<TrecBack> shown = ShownValues();
+    if (!shown)
+        return std::nullopt;
+    return shown->TIME == FRECBK.TIME && shown->RECTANTO == FRECBK.RECTANTO
+        && shown->MBTEXT == FRECBK.MBTEXT && shown->RECTEXT == FRECBK.RECTEXT
+        && shown->ITEMS == FRECBK.ITEMS && shown->ITEM10TEXT == FRECBK.ITEM10TEXT
+        && shown->ITEM30TEXT == FRECBK.ITEM30TEXT && shown->ITEM40TEXT == FRECBK.ITEM40TEXT
+        && shown->ITEM50TEXT == FRECBK.ITEM50TEXT && shown->ETCTEXT1 == FRECBK.ETCTEXT1
+        && shown->ETCTEXT2 == FRECBK.ETCTEXT2;
 }
 
 bool TFrmInpKeika::CheckInput()
@@ -276,9 +278,9 @@ bool TFrmInpKeika::CheckInput()
 
     // Another live record of the case at the same minute; an empty time counts as 00:00,
     // the time that a save stores for it.
-    const QString minute = ui->dtpTIME->isEmpty()
-        ? QStringLiteral("0000")
-        : ui->dtpTIME->dateTime().time().toString(QStringLiteral("HHmm"));
+    const std::optional<QString> DTM = RecordDtmText(day, ui->dtpTIME);
+    if (!DTM)
+        return false; // the time entry has shown what is wrong and holds the focus
     ADOQ.clear();
     ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_SURVEY")"));
     ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
@@ -287,7 +289,7 @@ bool TFrmInpKeika::CheckInput()
     ADOQ.add(QStringLiteral(R"(   AND TO_CHAR("DTM",'YYYYMMDDHH24MI') = :DTM)"));
     ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
     ADOQ.setInteger(QStringLiteral("RNO"), FRNO);
-    ADOQ.setText(QStringLiteral("DTM"), day.toString(QStringLiteral("yyyyMMdd")) + minute);
+    ADOQ.setText(QStringLiteral("DTM"), DTM->leftJustified(12, u'0'));
     ADOQ.open();
     const bool sameMinute = !ADOQ.isEmpty();
     ADOQ.close();
@@ -376,8 +378,13 @@ void TFrmInpKeika::bbtnCopyClick()
 
 void TFrmInpKeika::bbtnCloseClick()
 {
-    if (ui->bbtnUpdate->isEnabled() && !IsUnchanged() && !ConfirmCloseUnsaved(this))
-        return;
+    if (ui->bbtnUpdate->isEnabled()) {
+        const std::optional<bool> unchanged = IsUnchanged();
+        if (!unchanged)
+            return; // the time entry has shown what is wrong and holds the focus
+        if (!*unchanged && !ConfirmCloseUnsaved(this))
+            return;
+    }
     TFrmOBase::bbtnCloseClick();
 }
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 
@@ -68,9 +69,9 @@ private:
     void Button1Click();
     void bbtnCopyClick();
     bool CheckInput();
-    bool IsUnchanged();
+    std::optional<bool> IsUnchanged();
     bool SaveData();
-    TrecBack ShownValues();
+    std::optional<TrecBack> ShownValues();
     QVector<ItemBox> ItemBoxes() const;
 
     std::unique_ptr<Ui::TFrmInpKeika> ui;

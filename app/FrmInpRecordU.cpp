@@ -2,7 +2,6 @@
 #include "ui_FrmInpRecordU.h"
 
 #include "CommonU.h"
-#include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "UiHelpers.h"
@@ -105,15 +104,19 @@ void TFrmInpRecord::InitForm()
             ui->lblUPD->setVisible(false);
             dtpDATEChange();
         }
-        FRECBK = ShownValues();
+        FRECBK = ShownValues().value(); // the time entry was just filled, so it is valid
     });
 }
 
-TrecBack TFrmInpRecord::ShownValues()
+// Reading the time entry validates it; nothing when the entry showed its fault.
+std::optional<TrecBack> TFrmInpRecord::ShownValues()
 {
+    const std::optional<QDateTime> time = ui->dtpTIME->checkedDateTime();
+    if (!time)
+        return std::nullopt;
     TrecBack values;
     values.dtpDATE = QDateTime(ui->dtpDATE->date(), QTime(0, 0), Qt::UTC);
-    values.dtpTIME = ui->dtpTIME->dateTime(); // validates the entry
+    values.dtpTIME = *time;
     values.RECTANTO = ui->edtRECTANTO->text();
     values.MENBER = ui->memMEMBER->toPlainText();
     values.KENTO = ui->memKENTO->toPlainText();
@@ -178,15 +181,12 @@ bool TFrmInpRecord::SaveData()
 void TFrmInpRecord::bbtnCloseClick()
 {
     if (ui->bbtnUpdate->isEnabled()) {
-        TrecBack shown;
-        try {
-            shown = ShownValues();
-        } catch (const SilentAbort &) {
+        const std::optional<TrecBack> shown = ShownValues();
+        if (!shown)
             return; // the time entry has shown what is wrong and holds the focus
-        }
-        const bool changed = shown.dtpDATE != FRECBK.dtpDATE || shown.dtpTIME != FRECBK.dtpTIME
-                             || shown.RECTANTO != FRECBK.RECTANTO || shown.MENBER != FRECBK.MENBER
-                             || shown.KENTO != FRECBK.KENTO;
+        const bool changed = shown->dtpDATE != FRECBK.dtpDATE || shown->dtpTIME != FRECBK.dtpTIME
+                             || shown->RECTANTO != FRECBK.RECTANTO || shown->MENBER != FRECBK.MENBER
+                             || shown->KENTO != FRECBK.KENTO;
         if (changed && !ConfirmCloseUnsaved(this))
             return;
     }

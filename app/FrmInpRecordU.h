@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFrmInpRecord;
@@ -49,7 +50,7 @@ private:
     bool SaveData();
     int GetJogaiRiyu();
     bool IsSanteiDay(qint64 ID, const QDate &day);
-    TrecBack ShownValues();
+    std::optional<TrecBack> ShownValues();
 
     std::unique_ptr<Ui::TFrmInpRecord> ui;
     DbQuery ADOQ;

@@ -3,6 +3,7 @@
 
 #include "CaseStore.h"
 #include "CommonU.h"
+#include "DbError.h"
 #include "Dialogs.h"
 #include "AppPaths.h"
 #include "ErrorGuard.h"
@@ -331,12 +332,28 @@ void TFrmMain::Requery(int KNO)
         dscMei->locate(QStringLiteral("KNO"), KNO);
 }
 
-// The mark is set only on a case that is still open and not deleted; the list is read
-// again whatever happened, so that it shows what another PC may have changed.
+void TFrmMain::RequeryGuarded(int KNO)
+{
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { Requery(KNO); });
+}
+
+void TFrmMain::ChangeCase(int KNO, int reselect, const std::function<void()> &change)
+{
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+        try {
+            change();
+        } catch (const WriteRefused &) {
+            Requery(KNO);
+            throw;
+        }
+        Requery(reselect);
+    });
+}
+
+// The mark is set only on a case that is still open and not deleted.
 void TFrmMain::SetPrnKbn(int KNO, int Value)
 {
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { CaseStore::SetExplained(dmMAIN->ADOCPOST, KNO, Value); });
-    Requery(KNO);
+    ChangeCase(KNO, KNO, [&] { CaseStore::SetExplained(dmMAIN->ADOCPOST, KNO, Value); });
 }
 
 bool TFrmMain::HasRow() const
@@ -412,7 +429,7 @@ void TFrmMain::bbtnInputClick()
         return;
     int KNO = 0;
     if (open(this, KNO))
-        Requery(KNO);
+        RequeryGuarded(KNO);
 }
 
 void TFrmMain::bbtnUpdateClick()
@@ -424,7 +441,7 @@ void TFrmMain::bbtnUpdateClick()
         return;
     int KNO = RowKNO();
     if (open(this, KNO))
-        Requery(KNO);
+        RequeryGuarded(KNO);
 }
 
 void TFrmMain::bbtnEndClick()
@@ -445,7 +462,7 @@ void TFrmMain::bbtnEndClick()
     // Read again also after a refusal: another PC has changed the case.
     const int KNO = RowKNO();
     open(this, KNO);
-    Requery(KNO);
+    RequeryGuarded(KNO);
 }
 
 // The checks before either record list opens; false stops.
@@ -549,11 +566,10 @@ void TFrmMain::ppmEndBackClick()
         return;
     const int KNO = RowKNO();
     // An ended case opens again only while the patient has no other open case.
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] {
+    ChangeCase(KNO, KNO, [KNO] {
         if (const TCaseConflict conflict = CaseStore::CancelEnd(dmMAIN->ADOCPOST, KNO))
             RefuseWrite(CaseConflictText(conflict));
     });
-    Requery(KNO);
 }
 
 void TFrmMain::bbtnDeleteClick()
@@ -569,9 +585,7 @@ void TFrmMain::bbtnDeleteClick()
     if (!Ask(this, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return;
     const int KNO = RowKNO();
-    const bool done =
-        ErrorGuard::run(this, &dmMAIN->ADOCPOST, [KNO] { CaseStore::Delete(dmMAIN->ADOCPOST, KNO); });
-    Requery(done && !ui->cbDel->isChecked() ? 0 : KNO);
+    ChangeCase(KNO, ui->cbDel->isChecked() ? KNO : 0, [KNO] { CaseStore::Delete(dmMAIN->ADOCPOST, KNO); });
 }
 
 void TFrmMain::bbtnMntMenuClick()
@@ -601,7 +615,7 @@ void TFrmMain::sbSrcClick()
 
 void TFrmMain::bbtnRequeryClick()
 {
-    RefreshList();
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [this] { RefreshList(); });
 }
 
 void TFrmMain::miLogInClick()

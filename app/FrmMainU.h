@@ -51,6 +51,12 @@ private:
     void ApplyColumnWidths();
     // Runs the list's statement again and makes the case KNO current when it is shown.
     void Requery(int KNO);
+    // Requery inside the error guard, for handlers after another window has closed.
+    void RequeryGuarded(int KNO);
+    // Runs a change of case KNO and reads the list again inside one guard, so that a
+    // failure (a lost connection, say) is reported once. A refused change is read again
+    // with KNO selected (another PC changed the case); a stored one selects reselect.
+    void ChangeCase(int KNO, int reselect, const std::function<void()> &change);
     void ShowCount();
 
     // The list's current row.

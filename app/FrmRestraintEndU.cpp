@@ -3,7 +3,6 @@
 
 #include "CaseStore.h"
 #include "CommonU.h"
-#include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "ShadoLbl.h"
@@ -103,12 +102,10 @@ void TFrmRestraintEnd::bbtnUpdateClick()
         ui->dtpENDDATE->setDate(endDate);
     }
 
-    QTime endTime;
-    try {
-        endTime = ui->dtpENDTIME->dateTime().time();
-    } catch (const SilentAbort &) {
+    const std::optional<QDateTime> end = ui->dtpENDTIME->checkedDateTime();
+    if (!end)
         return; // the entry has reported its fault and holds the focus
-    }
+    const QTime endTime = end->time();
     const QDateTime ENDDTM = wallClock(endDate, QTime(endTime.hour(), endTime.minute()));
     if (ENDDTM < FSTRDTM) {
         Dialogs::warning(this, AppTitle, QStringLiteral("拘束終了日時が拘束開始日時未満です。"));

@@ -1,7 +1,6 @@
 #include "RecordCommon.h"
 
 #include "CommonU.h"
-#include "DbError.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -96,12 +95,15 @@ TRecordCase ShowCaseHeader(DbQuery &ADOQ, int KNO, THourStyle style, const TCase
     return result;
 }
 
-QString RecordDtmText(const QDate &day, TplDateEdit *time)
+std::optional<QString> RecordDtmText(const QDate &day, TplDateEdit *time)
 {
-    QString text = day.toString(QStringLiteral("yyyyMMdd"));
-    if (!time->isEmpty())
-        text += time->dateTime().time().toString(QStringLiteral("HHmm"));
-    return text;
+    const QString text = day.toString(QStringLiteral("yyyyMMdd"));
+    if (time->isEmpty())
+        return text;
+    const std::optional<QDateTime> value = time->checkedDateTime();
+    if (!value)
+        return std::nullopt;
+    return text + value->time().toString(QStringLiteral("HHmm"));
 }
 
 bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &recordCase)
@@ -118,12 +120,11 @@ bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &rec
 bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QDate &day, TplDateEdit *time,
                 const QVector<TRecordField> &fields)
 {
-    TRecordEntry entry;
-    try {
-        entry.DTM = RecordDtmText(day, time);
-    } catch (const SilentAbort &) {
+    const std::optional<QString> DTM = RecordDtmText(day, time);
+    if (!DTM)
         return false; // the time entry has shown what is wrong and holds the focus
-    }
+    TRecordEntry entry;
+    entry.DTM = *DTM;
     entry.fields = fields;
     int stored = RNO;
     const bool saved = ErrorGuard::run(parent, &dmMAIN->ADOCPOST, [&] {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 class DbQuery;
 class QLabel;
@@ -38,8 +39,8 @@ TRecordCase ShowCaseHeader(DbQuery &ADOQ, int KNO, THourStyle style, const TCase
 
 // The record's date and time as sent in the DTM parameter: "yyyymmdd" + "hhnn", or
 // "yyyymmdd" alone when the time entry is empty. Reading the time entry validates it; an
-// invalid time is shown by the entry and throws SilentAbort.
-QString RecordDtmText(const QDate &day, TplDateEdit *time);
+// invalid time is shown by the entry, which takes the focus, and the answer is nothing.
+std::optional<QString> RecordDtmText(const QDate &day, TplDateEdit *time);
 
 // The questions on a record date outside the case period (start day and end day
 // themselves belong to it); false when the user answers No.

@@ -96,6 +96,8 @@ private slots:
     void emptyEntry();
     void reading_data();
     void reading();
+    void checkedReadingAnswersWithoutThrowing_data() { reading_data(); }
+    void checkedReadingAnswersWithoutThrowing();
     void twoDigitYearsTakeTheCurrentCentury();
     void writing_data();
     void writing();
@@ -259,6 +261,31 @@ void TstDateEdit::reading()
         QCOMPARE(w.shown(), shown);
         QVERIFY(w.script.shown().isEmpty());
         QCOMPARE(int(w.edit->errorKinds()), 0);
+    }
+}
+
+// The form for signal handlers: the same value, or nothing after the same message.
+void TstDateEdit::checkedReadingAnswersWithoutThrowing()
+{
+    QFETCH(Style, style);
+    QFETCH(bool, ampm);
+    QFETCH(bool, gengo);
+    QFETCH(QString, input);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    DateWindow w(style);
+    w.edit->setEditAmpm(ampm);
+    w.edit->setGengo(gengo);
+    w.fill(input);
+    w.before->setFocus();
+    const std::optional<QDateTime> read = w.edit->checkedDateTime();
+    QCOMPARE(read.has_value(), !value.isEmpty());
+    if (read) {
+        QCOMPARE(read->toString("yyyy-MM-dd HH:mm"), value);
+        QVERIFY(w.script.shown().isEmpty());
+    } else {
+        QCOMPARE(w.script.texts(), QStringList{shown});
+        QTEST(w.focusName(), "focus");
     }
 }
 

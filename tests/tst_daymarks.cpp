@@ -343,6 +343,7 @@ void TstDayMarks::recordDtmText_data()
     QTest::newRow("empty time: the day alone") << "" << "" << "20240131";
     QTest::newRow("hours and minutes") << "9" << "5" << "202401310905";
     QTest::newRow("last minute") << "23" << "59" << "202401312359";
+    QTest::newRow("hour without minutes: nothing, the entry says why") << "9" << "" << "<none>";
 }
 
 void TstDayMarks::recordDtmText()
@@ -355,7 +356,11 @@ void TstDayMarks::recordDtmText()
     time.setEditEmpty();
     time.hourEdit()->setText(hour);
     time.minuteEdit()->setText(minute);
-    QCOMPARE(RecordDtmText(QDate(2024, 1, 31), &time), text);
+    Dialogs::Script script;
+    QCOMPARE(RecordDtmText(QDate(2024, 1, 31), &time).value_or(QStringLiteral("<none>")), text);
+    const QStringList shown = text == QStringLiteral("<none>")
+        ? QStringList{QStringLiteral("空白の入力欄があります．　　")} : QStringList{};
+    QCOMPARE(script.texts(), shown);
 }
 
 void TstDayMarks::nextRecordNo()

@@ -332,13 +332,11 @@ void TstFailures::serverStoppedAndStartedAgain()
     script.clear();
     cluster.stop();
 
-    // An action while the server is down: the message says what to do (the list that the
-    // window reads again afterwards fails the same way).
+    // An action while the server is down: the message says what to do, once (the list is
+    // not read again after the failed delete).
     m.deleteCase();
-    QVERIFY(script.shown().size() >= 2);
+    QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[0].text, kDeleteQuestion);
-    for (qsizetype i = 1; i < script.shown().size(); ++i)
-        QVERIFY2(script.shown()[i].text.startsWith(kLostHeading), qPrintable(script.shown()[i].text));
     const QString shown = script.shown()[1].text;
     QVERIFY2(shown.startsWith(kLostHeading), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("ネットワークとデータベースサーバーの状態を確認してから、もう一度操作してください。")),

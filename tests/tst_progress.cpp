@@ -391,11 +391,18 @@ void TstProgress::invalidTimeStopsSilently()
     time->setEditEmpty();
     time->hourEdit()->setText(QStringLiteral("9"));
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("a"));
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, e.save());
+    e.save(); // no exception leaves the button's handler
     QCOMPARE(m_script->shown().size(), 1);
     QCOMPARE(m_script->shown().first().caption, QStringLiteral("日付時刻入力"));
+    QCOMPARE(m_script->shown().first().text, QStringLiteral("空白の入力欄があります．　　"));
     QVERIFY(e.w->isVisible());
     QCOMPARE(surveyCount(m_dm->ADOCPOST, 1), 0);
+    // Closing with the date unchanged reads the entry too: it complains again, and the
+    // window stays without the unsaved-changes question.
+    m_script->clear();
+    e.close();
+    QCOMPARE(m_script->texts(), QStringList{QStringLiteral("空白の入力欄があります．　　")});
+    QVERIFY(e.w->isVisible());
 }
 
 void TstProgress::recorderWidthBinds_data()

@@ -373,6 +373,16 @@ QDateTime TplDateEdit::dateTime()
     return m_dateTime;
 }
 
+std::optional<QDateTime> TplDateEdit::checkedDateTime()
+{
+    try {
+        validateInput();
+    } catch (const SilentAbort &) {
+        return std::nullopt; // shown, and the focus is on the field concerned
+    }
+    return m_dateTime;
+}
+
 void TplDateEdit::showDateTime()
 {
     const bool filled = m_dateTime.date() >= baseDate().date();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 class QKeyEvent;
@@ -106,6 +107,9 @@ public:
 
     // Validates; throws SilentAbort after showing the problem.
     QDateTime dateTime();
+    // Validates as dateTime() does, but answers nothing after showing the problem instead
+    // of throwing: the form for handlers of Qt signals, which no exception may leave.
+    std::optional<QDateTime> checkedDateTime();
     // Fills the fields from the value's wall-clock date and time. A value before
     // baseDate(), one without a date and, in styles with a date, the zero date 1899-12-30
     // empty the entry.
