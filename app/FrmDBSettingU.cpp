@@ -50,3 +50,13 @@ void TFrmDBSetting::Button1Click()
     FPass = ui->edtPass->text();
     accept();
 }
+
+bool ShowDBSetting()
+{
+    TFrmDBSetting frm;
+    if (frm.exec() != QDialog::Accepted)
+        return false;
+    DBSource = frm._Source();
+    DBPassword = frm._Pass();
+    return true;
+}

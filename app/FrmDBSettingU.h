@@ -27,3 +27,6 @@ private:
     QString FSource;
     QString FPass;
 };
+
+// The database settings window; on OK DBSource and DBPassword hold the entries.
+bool ShowDBSetting();

@@ -10,6 +10,7 @@
 #include "UntDM.h"
 #include "UserStore.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <sodium.h>
 
@@ -156,4 +157,16 @@ bool TFrmLogin::CheckLogin()
     LoginUserName = userName;
     LoginUserRank = rank;
     return true;
+}
+
+bool ShowLogin()
+{
+    TFrmLogin frm;
+    if (!frm.PrepareLogin()) {
+        // Without a working database the program cannot go on; the next start asks for
+        // the data source again.
+        QCoreApplication::quit();
+        return false;
+    }
+    return frm.exec() == QDialog::Accepted;
 }

@@ -35,3 +35,6 @@ private:
     DbQuery ADOQ;
     int FintCnt = 0;
 };
+
+// The login window; true when a user logged in and the login context holds that user.
+bool ShowLogin();

@@ -8,6 +8,7 @@
 #include "AppPaths.h"
 #include "ErrorGuard.h"
 #include "ExplanationSheet.h"
+#include "FrmLoginU.h"
 #include "FrmMntMenuU.h"
 #include "FrmPrnMenuU.h"
 #include "FrmSrcKanjaU.h"

@@ -2,8 +2,10 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "FrmDBSettingU.h"
 #include "FrmMainU.h"
 #include "KovoApplication.h"
+#include "ShellOpeners.h"
 #include "SingleInstance.h"
 #include "UntDM.h"
 #include "Version.h"
@@ -28,6 +30,7 @@ int RunKovo(KovoApplication &app)
 {
     ReadVersionData();
     Dialogs::setApplicationTitle(AppTitle);
+    FillWindowOpeners();
     if (!PrepareDataSource())
         return 0;
 

@@ -7,6 +7,7 @@
 #include "LogFile.h"
 #include "PgClient.h"
 #include "ShadoLbl.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -126,6 +127,7 @@ private:
 
 void TstBackup::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     m_log.start();
     // Other test programs run at the same time and clear the shared password folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));

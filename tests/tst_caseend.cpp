@@ -9,6 +9,7 @@
 #include "FrmSetJogaiU.h"
 #include "RecordSetModel.h"
 #include "ShadoLbl.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
@@ -207,6 +208,7 @@ private:
 
 void TstCaseEnd::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     QVERIFY(m_home.isValid());
     Dialogs::setApplicationTitle(AppTitle);
 }

@@ -6,6 +6,7 @@
 #include "FrmInpHojo2U.h"
 #include "FrmInputU.h"
 #include "NumberEdit.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
@@ -219,6 +220,7 @@ private:
 
 void TstCaseInput::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
 }
 

@@ -6,6 +6,7 @@
 #include "FileDialog.h"
 #include "FrmOutCsvJDataU.h"
 #include "KovoApplication.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
@@ -249,6 +250,7 @@ void TstCsvJData::csvLineQuotes()
 
 void TstCsvJData::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle); // as the program sets it at start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();

@@ -5,6 +5,7 @@
 #include "FileDialog.h"
 #include "FrmImpEfileU.h"
 #include "NumberEdit.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -180,6 +181,7 @@ void TstEfile::splitTabLine()
 
 void TstEfile::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppCaption); // as the program sets it at start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();

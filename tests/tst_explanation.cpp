@@ -8,6 +8,7 @@
 #include "KovoApplication.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -160,6 +161,7 @@ private:
 
 void TstExplanation::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
     // Measured and printed in the faces the program prints with.
     KovoApplication::installFontSubstitutions();

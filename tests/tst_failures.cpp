@@ -9,6 +9,7 @@
 #include "LogFile.h"
 #include "PasswordHash.h"
 #include "SetupSettings.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowTest.h"
@@ -172,6 +173,7 @@ private:
 
 void TstFailures::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     m_log.start();
     QVERIFY(m_home.isValid());
     Dialogs::setApplicationTitle(AppTitle);

@@ -6,6 +6,7 @@
 #include "FrmDspErrLogU.h"
 #include "FrmImpKanjaU.h"
 #include "PatientImport.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -176,6 +177,7 @@ void TstImpKanja::mapBasic(QWidget *w)
 
 void TstImpKanja::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-impkanja/");
     QVERIFY(QDir().mkpath(SettingsDir));
     LoginUserID = QStringLiteral("importer");

@@ -8,6 +8,7 @@
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
 #include "Shell.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -244,6 +245,7 @@ private:
 
 void TstMainWin::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     QVERIFY(m_home.isValid());
     Dialogs::setApplicationTitle(AppTitle);
 }

@@ -5,6 +5,7 @@
 #include "FrmTokeiU.h"
 #include "FrmVerU.h"
 #include "Shell.h"
+#include "ShellOpeners.h"
 #include "Version.h"
 #include "WindowOpeners.h"
 
@@ -70,6 +71,7 @@ private slots:
     void settingsMenuRanks();
     void statisticsAndPrintMenusNeedNoRank();
     void menusWithoutWindowsOpenNothing();
+    void shellFillsEveryOpener();
     void versionWindow();
 };
 
@@ -146,6 +148,38 @@ void TstMenus::menusWithoutWindowsOpenNothing()
     click(&frm, "bbtn01");
     // The rank check still refuses before anything else.
     QCOMPARE(script.texts(), QStringList{kUpdater});
+}
+
+void TstMenus::shellFillsEveryOpener()
+{
+    FillWindowOpeners();
+    const TWindowOpeners &o = WindowOpeners();
+    const QList<std::pair<const char *, bool>> entries{
+        {"CaseEntry", bool(o.CaseEntry)},
+        {"RestraintEnd", bool(o.RestraintEnd)},
+        {"ProgressRecords", bool(o.ProgressRecords)},
+        {"ReviewRecords", bool(o.ReviewRecords)},
+        {"ExclusionDays", bool(o.ExclusionDays)},
+        {"ReviewRecordReport", bool(o.ReviewRecordReport)},
+        {"ProgressRecordReport", bool(o.ProgressRecordReport)},
+        {"ExplanationDocument", bool(o.ExplanationDocument)},
+        {"UserMaintenance", bool(o.UserMaintenance)},
+        {"PatientMaintenance", bool(o.PatientMaintenance)},
+        {"PatientImport", bool(o.PatientImport)},
+        {"FacilityName", bool(o.FacilityName)},
+        {"UserList", bool(o.UserList)},
+        {"PatientList", bool(o.PatientList)},
+        {"EfileImport", bool(o.EfileImport)},
+        {"RestraintCsv", bool(o.RestraintCsv)},
+        {"ReviewReport", bool(o.ReviewReport)},
+        {"ProgressReport", bool(o.ProgressReport)},
+        {"PeriodTally", bool(o.PeriodTally)},
+        {"DayCases", bool(o.DayCases)},
+        {"MonthCalendar", bool(o.MonthCalendar)},
+        {"Backup", bool(o.Backup)},
+        {"Restore", bool(o.Restore)}};
+    for (const auto &[name, filled] : entries)
+        QVERIFY2(filled, name);
 }
 
 void TstMenus::versionWindow()

@@ -8,6 +8,7 @@
 #include "KanjaMaster.h"
 #include "NumberEdit.h"
 #include "RecordSetModel.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -174,6 +175,7 @@ private:
 
 void TstMntKanja::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     InsertKanjaVersion(m_db->connection(), sample(301), QStringLiteral("nurse1")); // for differences()
     m_dm = std::make_unique<TdmMAIN>();

@@ -8,6 +8,7 @@
 #include "FrmReUserU.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -130,6 +131,7 @@ private:
 
 void TstMntUser::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
     dmMAIN = m_dm.get();

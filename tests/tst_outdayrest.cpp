@@ -11,6 +11,7 @@
 #include "PrinterObject.h"
 #include "plPrev.h"
 #include "RecordFixture.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -115,6 +116,7 @@ private:
 
 void TstOutDayRest::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();

@@ -9,6 +9,7 @@
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
 #include "RecordFixture.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
@@ -100,7 +101,11 @@ bool hasFullLineAt(const PageImage &page, double y)
 class TstOutKeika : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { Dialogs::setApplicationTitle(AppTitle); }
+    void initTestCase()
+    {
+        FillWindowOpeners(); // the shell fills the table at program start
+        Dialogs::setApplicationTitle(AppTitle);
+    }
     void init();
     void cleanup();
 

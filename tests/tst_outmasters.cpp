@@ -8,6 +8,7 @@
 #include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -191,6 +192,7 @@ private:
 
 void TstOutMasters::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();

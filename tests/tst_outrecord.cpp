@@ -7,6 +7,7 @@
 #include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
@@ -151,6 +152,7 @@ class TstOutRecord : public QObject {
 private slots:
     void initTestCase()
     {
+        FillWindowOpeners(); // the shell fills the table at program start
         Dialogs::setApplicationTitle(AppTitle);
         // Measured in the faces the program prints with.
         KovoApplication::installFontSubstitutions();

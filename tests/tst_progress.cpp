@@ -7,6 +7,7 @@
 #include "FrmSelKeikaU.h"
 #include "RecordFixture.h"
 #include "RecordSetModel.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -184,6 +185,7 @@ private:
 
 void TstProgress::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
 }
 

@@ -6,6 +6,7 @@
 #include "FrmSelRecordU.h"
 #include "RecordFixture.h"
 #include "RecordSetModel.h"
+#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -179,6 +180,7 @@ private:
 
 void TstReviewRecords::initTestCase()
 {
+    FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
     dmMAIN = m_dm.get();

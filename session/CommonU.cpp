@@ -4,14 +4,10 @@
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
-#include "FrmDBSettingU.h"
-#include "FrmLoginU.h"
 #include "IniFile.h"
 #include "SecretStore.h"
 #include "TextTrim.h"
 #include "UntDM.h"
-
-#include <QCoreApplication>
 
 const QString AppTitle = QStringLiteral("身体拘束管理支援「Kovo」");
 
@@ -112,28 +108,6 @@ void ClearDBSettings()
     SecretStore::remove(kPassSecret);
     WriteIniString(kDbSection, kPassKey, QString());
     WriteIniString(kDbSection, kSourceKey, QString());
-}
-
-bool ShowDBSetting()
-{
-    TFrmDBSetting frm;
-    if (frm.exec() != QDialog::Accepted)
-        return false;
-    DBSource = frm._Source();
-    DBPassword = frm._Pass();
-    return true;
-}
-
-bool ShowLogin()
-{
-    TFrmLogin frm;
-    if (!frm.PrepareLogin()) {
-        // Without a working database the program cannot go on; the next start asks for
-        // the data source again.
-        QCoreApplication::quit();
-        return false;
-    }
-    return frm.exec() == QDialog::Accepted;
 }
 
 const QString RankUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");

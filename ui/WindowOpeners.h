@@ -6,11 +6,12 @@
 class QWidget;
 class TFrmMain;
 
-// How the main window and the menus reach the windows of the case records, the masters,
-// the statistics and the reports. Each of those windows fills in its own entry here; an
-// empty entry means that the window is not part of this build yet, and the caller then
-// stops after its own checks. Every opener creates its window, shows it modally and
-// releases it.
+// How the main window, the menus and the windows of one subsystem reach the windows of
+// another (case records, masters, statistics, reports) without including them: the
+// program's shell fills every entry at start (FillWindowOpeners), so a window links only
+// the layers below it. An empty entry (a test that links one subsystem alone) opens
+// nothing, and the caller stops after its own checks. Every opener creates its window,
+// shows it modally and releases it.
 struct TWindowOpeners {
     // Case entry: KNO 0 registers a new case. True on OK, KNO then holds the saved case.
     std::function<bool(QWidget *owner, int &KNO)> CaseEntry;
@@ -51,7 +52,12 @@ struct TWindowOpeners {
     std::function<void(QWidget *owner)> Restore;
 };
 
-TWindowOpeners &WindowOpeners();
+// The one table of the process.
+inline TWindowOpeners &WindowOpeners()
+{
+    static TWindowOpeners openers;
+    return openers;
+}
 
 // Opens a window through its entry; nothing happens while the window is not built.
 inline void OpenWindow(const std::function<void(QWidget *)> &opener, QWidget *owner)

@@ -1,4 +1,4 @@
-#include "WindowOpeners.h"
+#include "ShellOpeners.h"
 
 #include "FrmMainU.h"
 #include "FrmOutRecordU.h"
@@ -22,12 +22,9 @@
 #include "FrmSetJogaiU.h"
 #include "FrmOutDayRestU.h"
 
-namespace {
-
-// Every window that is built adds its opener here.
-TWindowOpeners MakeOpeners()
+void FillWindowOpeners()
 {
-    TWindowOpeners openers;
+    TWindowOpeners &openers = WindowOpeners();
     openers.ExplanationDocument = [](TFrmMain *main, int KNO) { main->PrintExplanation(KNO); };
     openers.ReviewReport = [](QWidget *owner) { OpenReviewRecordReport(owner, 0); };
     openers.ReviewRecordReport = OpenReviewRecordReport;
@@ -51,13 +48,4 @@ TWindowOpeners MakeOpeners()
     openers.ExclusionDays = OpenSetJogai;
     openers.PatientImport = ShowImpKanja;
     openers.DayCases = ShowDayCases;
-    return openers;
-}
-
-} // namespace
-
-TWindowOpeners &WindowOpeners()
-{
-    static TWindowOpeners openers = MakeOpeners();
-    return openers;
 }

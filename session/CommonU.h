@@ -39,11 +39,6 @@ void SaveDBSettings();
 // Empties the stored source and password, so that the next start asks for them again.
 void ClearDBSettings();
 
-// The database settings window; on OK DBSource and DBPassword hold the entries.
-bool ShowDBSetting();
-// The login window; true when a user logged in and the login context holds that user.
-bool ShowLogin();
-
 // Rights checks: true when the logged-in user has at least rank Needed; otherwise the
 // warning Refusal, headed with the application title, and false.
 bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal);
