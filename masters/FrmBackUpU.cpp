@@ -3,6 +3,7 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FileDialog.h"
 #include "ShadoLbl.h"
 
@@ -126,7 +127,7 @@ void TFrmBackUp::RunBackup()
     }
     // What pg_dump left behind is no backup; it must not be taken for one.
     QFile::remove(BackupFile);
-    ReportFailure(kCaption, QStringLiteral("バックアップに失敗しました。\r\n") + failure);
+    ErrorGuard::reportOwnWords(this, {kCaption, QStringLiteral("バックアップに失敗しました。")}, failure);
 }
 
 void ShowBackUp(QWidget *owner)

@@ -199,12 +199,8 @@ void TFrmMntKanja::nedtIDExit()
         return;
     }
     // This runs inside a focus change, which no exception may cross: a failing lookup is
-    // reported here as the application reports any other.
-    try {
-        LoadPatient(id);
-    } catch (const DbError &e) {
-        Dialogs::message(this, e.text());
-    }
+    // reported here through the one failure path.
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { LoadPatient(id); });
 }
 
 void TFrmMntKanja::LoadPatient(int id)

@@ -41,9 +41,11 @@ void TFrmMntMyname::showEvent(QShowEvent *event)
         FormShow();
 }
 
+// A read that fails here is shown and logged, and the window opens all the same: the name
+// can be typed and registered once the database answers again.
 void TFrmMntMyname::FormShow()
 {
-    LoadMyName();
+    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { LoadMyName(); });
 }
 
 // The row is created on the first showing, so that registering only has to update it.

@@ -2,7 +2,6 @@
 #include "ui_FrmMntUserU.h"
 
 #include "CommonU.h"
-#include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmReUserU.h"
@@ -98,12 +97,8 @@ bool TFrmMntUser::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             // A focus change must not be crossed by an exception: a failing lookup is
-            // reported here as the application reports any other.
-            try {
-                edtIDExit();
-            } catch (const DbError &e) {
-                Dialogs::message(this, e.text());
-            }
+            // reported here through the one failure path.
+            ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { edtIDExit(); });
         }
     }
     return TFrmOBase::eventFilter(watched, event);

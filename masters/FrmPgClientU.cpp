@@ -2,7 +2,6 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
-#include "Log.h"
 #include "SecretStore.h"
 #include "TextTrim.h"
 
@@ -73,12 +72,6 @@ void TFrmPgClient::refuse(const QString &caption, QWidget *field, const QString 
 {
     Dialogs::warning(this, caption, text);
     field->setFocus();
-}
-
-void TFrmPgClient::ReportFailure(const QString &caption, const QString &text)
-{
-    Log::failure(QString::fromLatin1(metaObject()->className()), text);
-    Dialogs::warning(this, caption, text);
 }
 
 bool TFrmPgClient::CheckConnectionInput(const QString &caption, const QString &noProgram,

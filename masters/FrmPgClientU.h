@@ -40,8 +40,6 @@ protected:
     bool CheckConnectionInput(const QString &caption, const QString &noProgram,
                               const QString &wrongProgram);
     void refuse(const QString &caption, QWidget *field, const QString &text);
-    // A run that failed: a warning under caption, also written to the log.
-    void ReportFailure(const QString &caption, const QString &text);
 
     TPgConnection Connection() const;
     // Adds the connection to the password file (throws when it cannot be written).

@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "DbError.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FileDialog.h"
 #include "SchemaAside.h"
 #include "ShadoLbl.h"
@@ -16,7 +17,7 @@
 namespace {
 
 const QString kCaption = QStringLiteral("OVO2");
-const QString kFailedUnchanged = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n");
+const ErrorGuard::OwnWords kFailedUnchanged{kCaption, QStringLiteral("リストアーに失敗しました。データは元のままです。")};
 
 } // namespace
 
@@ -120,7 +121,7 @@ void TFrmRestore::RunRestore()
     if (failure.isEmpty() && !ListingHoldsSchemaOVO2(listing.output))
         failure = QStringLiteral("バックアップファイルにスキーマ「OVO2」がありません。");
     if (!failure.isEmpty()) {
-        ReportFailure(kCaption, kFailedUnchanged + failure);
+        ErrorGuard::reportOwnWords(this, kFailedUnchanged, failure);
         return;
     }
 
@@ -133,7 +134,7 @@ void TFrmRestore::RunRestore()
         if (failure.isEmpty())
             Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
         else
-            ReportFailure(kCaption, kFailedUnchanged + failure);
+            ErrorGuard::reportOwnWords(this, kFailedUnchanged, failure);
         return;
     }
 
@@ -155,11 +156,12 @@ void TFrmRestore::RunRestore()
     try {
         PutSchemaBack(connection, aside);
     } catch (const DbError &e) {
-        ReportFailure(kCaption, QStringLiteral("リストアーに失敗しました。元のデータはスキーマ「%1」に残っています。\r\n%2\r\n%3")
-                                    .arg(aside, failure, e.text()));
+        ErrorGuard::reportOwnWords(
+            this, {kCaption, QStringLiteral("リストアーに失敗しました。元のデータはスキーマ「%1」に残っています。").arg(aside)},
+            failure + QStringLiteral("\r\n") + e.text());
         return;
     }
-    ReportFailure(kCaption, kFailedUnchanged + failure);
+    ErrorGuard::reportOwnWords(this, kFailedUnchanged, failure);
 }
 
 void ShowRestore(QWidget *owner)

@@ -59,6 +59,13 @@ void report(QWidget *parent, const QString &operation, const QString &text)
     Dialogs::message(parent, text);
 }
 
+void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail)
+{
+    const QString text = words.text + QStringLiteral("\r\nエラー内容: ") + detail;
+    Log::failure(currentOperation(parent), text);
+    Dialogs::warning(parent, words.caption, text);
+}
+
 namespace {
 
 bool guarded(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
@@ -69,16 +76,14 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         if (connection && !wasInTransaction)
             connection->rollbackTrans();
     };
-    auto warn = [&](const QString &caption, const QString &text) {
-        Log::failure(currentOperation(parent), text);
-        Dialogs::warning(parent, caption, text);
-    };
     try {
         operation();
         return true;
     } catch (const WriteRefused &e) {
         rollback();
-        warn(words ? words->caption : Dialogs::applicationTitle(), e.text());
+        const QString caption = words ? words->caption : Dialogs::applicationTitle();
+        Log::failure(currentOperation(parent), e.text());
+        Dialogs::warning(parent, caption, e.text());
     } catch (const SilentAbort &) {
         rollback();
     } catch (const std::exception &e) {
@@ -86,8 +91,7 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         // A lost connection needs its own words: what happened and what to do.
         if (words && !dynamic_cast<const DbConnectionLost *>(&e)) {
             const auto *db = dynamic_cast<const DbError *>(&e);
-            warn(words->caption, words->text + QStringLiteral("\r\nエラー内容: ")
-                                     + (db ? db->text() : QString::fromUtf8(e.what())));
+            reportOwnWords(parent, *words, db ? db->text() : QString::fromUtf8(e.what()));
         } else {
             report(parent, currentOperation(parent), failureText(e));
         }

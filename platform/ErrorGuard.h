@@ -32,13 +32,16 @@ void report(QWidget *parent, const QString &operation, const QString &text);
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation);
 
 // A window's own words for a failed operation: a warning under its caption with its text,
-// followed on the next line by "エラー内容: " and the driver's or exception's text. A lost
-// connection is reported with the standard text all the same.
+// followed on the next line by "エラー内容: " and the driver's, exception's or client
+// program's text. A lost connection is reported with the standard text all the same.
 struct OwnWords {
     QString caption;
     QString text;
 };
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
          const OwnWords &words);
+
+// Shows and logs a failure in a window's own words, with what went wrong.
+void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail);
 
 } // namespace ErrorGuard

@@ -491,7 +491,7 @@ void TstBackup::failedBackupLeavesNoFile()
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].caption, QStringLiteral("バックアップ"));
     QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
-    QVERIFY2(all[1].text.startsWith(QStringLiteral("バックアップに失敗しました。\r\n")), qPrintable(all[1].text));
+    QVERIFY2(all[1].text.startsWith(QStringLiteral("バックアップに失敗しました。\r\nエラー内容: ")), qPrintable(all[1].text));
     QVERIFY2(all[1].text.contains(QStringLiteral("password authentication failed")), qPrintable(all[1].text));
     QVERIFY(!all[1].text.contains(QStringLiteral("wrong password")));
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
@@ -694,17 +694,20 @@ void TstBackup::failedRestoreKeepsTheData()
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
-    const QString heading = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\n");
+    const QString heading = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\nエラー内容: ");
     QVERIFY2(all[1].text.startsWith(heading), qPrintable(all[1].text));
     QVERIFY2(all[1].text.contains(reason), qPrintable(all[1].text));
+    // A reason of the window's own is the whole detail.
+    if (reason.startsWith(QStringLiteral("バックアップファイル")))
+        QCOMPARE(all[1].text, heading + reason);
     QVERIFY(!all[1].text.contains(TestDatabase::password()));
     QCOMPARE(TestDatabase::contentOfOVO2(dm.ADOCPOST), before);
     QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
                                                 "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
     const QString logged = m_log.sinceMark();
-    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmRestore: リストアーに失敗しました。データは元のままです。 / ")),
-             qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmRestore")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")), qPrintable(logged));
     QVERIFY2(logged.contains(reason), qPrintable(logged));
     QVERIFY(!logged.contains(TestDatabase::password()));
 

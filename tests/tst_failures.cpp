@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmMainU.h"
+#include "FrmMntMynameU.h"
 #include "KovoApplication.h"
 #include "LogFile.h"
 #include "PasswordHash.h"
@@ -346,9 +347,28 @@ void TstFailures::serverStoppedAndStartedAgain()
     QVERIFY(!shown.contains(PrivateCluster::password()));
     QVERIFY(c.isLost());
 
+    // The facility name typed meanwhile stays in its window when its save fails.
+    {
+        TFrmMntMyname w(&m.frm);
+        // Its first showing reads the name, which fails as well; the window says so and opens.
+        script.clear();
+        w.show();
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY2(script.shown()[0].text.startsWith(kLostHeading), qPrintable(script.shown()[0].text));
+        auto *name = child<QLineEdit>(&w, "edtMyName");
+        name->setText(QStringLiteral("はまなす病院"));
+        script.clear();
+        QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+        QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(script.shown()[0].text, QStringLiteral("登録します。よろしいですか？"));
+        QVERIFY2(script.shown()[1].text.startsWith(kLostHeading), qPrintable(script.shown()[1].text));
+        QVERIFY(w.isVisible());
+        QCOMPARE(name->text(), QStringLiteral("はまなす病院"));
+    }
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: reconnect failed: ")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMntMyname")), qPrintable(logged));
     QVERIFY(!logged.contains(PrivateCluster::password()));
 
     // Started again: the next action reconnects quietly and finds the rows as they were.

@@ -148,6 +148,7 @@ private slots:
     void loadingANumber_data();
     void loadingANumber();
     void numberBeyondTheColumnIsRefused();
+    void failedLookupShowsTheDatabaseHeading();
     void saveRefusals_data();
     void saveRefusals();
     void savingNewAndChangedPatients();
@@ -452,6 +453,26 @@ void TstMntKanja::numberBeyondTheColumnIsRefused()
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "NAME" = '大きな番号')"));
     q.open();
     QVERIFY(q.isEmpty());
+}
+
+// A lookup that the database refuses, on leaving the number field: the standard heading with
+// the driver's text, and the number stays as typed.
+void TstMntKanja::failedLookupShowsTheDatabaseHeading()
+{
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" RENAME TO "M_KANJA_ASIDE")"));
+    enterNumber(QStringLiteral("401"));
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA_ASIDE" RENAME TO "M_KANJA")"));
+
+    QCOMPARE(m_script->shown().size(), 1);
+    const QString shown = m_script->texts().at(0);
+    QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("M_KANJA")), qPrintable(shown));
+    QCOMPARE(textOf(m_window.get(), "nedtID"), QStringLiteral("401"));
+
+    m_script->clear();
+    enterNumber(QStringLiteral("401"));
+    QVERIFY(m_script->shown().isEmpty());
+    QCOMPARE(textOf(m_window.get(), "lblSts"), QStringLiteral("更　新"));
 }
 
 void TstMntKanja::saveRefusals_data()

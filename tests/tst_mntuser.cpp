@@ -100,6 +100,7 @@ private slots:
     void listShowsCurrentUsersWithoutPasswords();
     void leavingTheIdField_data();
     void leavingTheIdField();
+    void failedLookupShowsTheDatabaseHeading();
     void saving_data();
     void saving();
     void savingWithoutChangeWritesNothing();
@@ -251,6 +252,22 @@ void TstMntUser::leavingTheIdField()
     if (name.isEmpty())
         QVERIFY(child<QRadioButton>(w, "rbRank0")->isChecked());
     QVERIFY(m_script->shown().isEmpty());
+}
+
+// A lookup that the database refuses, on leaving the ID field: the standard heading with the
+// driver's text, and the ID stays as typed.
+void TstMntUser::failedLookupShowsTheDatabaseHeading()
+{
+    openWindow();
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" RENAME TO "M_SUSER_ASIDE")"));
+    enterID(QStringLiteral("clerk"));
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER_ASIDE" RENAME TO "M_SUSER")"));
+
+    QCOMPARE(m_script->shown().size(), 1);
+    const QString shown = m_script->texts().at(0);
+    QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("M_SUSER")), qPrintable(shown));
+    QCOMPARE(textOf(m_window.get(), "edtID"), QStringLiteral("clerk"));
 }
 
 void TstMntUser::saving_data()
