@@ -69,10 +69,15 @@ export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" KOVO_KEYRING=off LANG=C.UTF-8
 
 if [ "$sanitize" = ON ]; then
-  # Options already set are added last, so that they win (fast_unwind_on_malloc=0, say).
-  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  # Options already set are added last, so that they win. Qt's libraries keep no frame pointers,
+  # so the fast unwinder loses an allocation's callers there; the slow one keeps the frames that
+  # tests/sanitizer/lsan.supp names (ten are enough for those and for finding a leak of ours).
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:fast_unwind_on_malloc=0:malloc_context_size=10${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+  # Qt Test stops a test function after five minutes as hung; under the sanitizers on a busy
+  # machine a long window test can take that long, so the hang guard waits fifteen.
+  export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-900000}
 fi
 
 jobs=${KOVO_TEST_JOBS:-$(nproc)}
