@@ -11,6 +11,10 @@
 // Stops the run with a report when a property of the routine under test does not hold.
 void fuzzExpect(bool holds, const char *what);
 
+// A path named `name` in a scratch folder of the process, kept in memory where the system has
+// /dev/shm: a reader under test writes and syncs its file for every input.
+QString fuzzFilePath(const QString &name);
+
 // The input as UTF-8 text; bytes that are no UTF-8 become U+FFFD.
 QString fuzzText(const uint8_t *data, size_t size);
 

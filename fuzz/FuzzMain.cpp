@@ -2,7 +2,9 @@
 
 #include "KovoApplication.h"
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,15 @@ void fuzzExpect(bool holds, const char *what)
         return;
     std::fprintf(stderr, "property broken: %s\n", what);
     std::abort();
+}
+
+QString fuzzFilePath(const QString &name)
+{
+    static const QString memory = QStringLiteral("/dev/shm");
+    static QTemporaryDir dir(QDir(memory).exists() ? memory + QStringLiteral("/kovo-fuzz-XXXXXX")
+                                                  : QDir::tempPath() + QStringLiteral("/kovo-fuzz-XXXXXX"));
+    fuzzExpect(dir.isValid(), "the scratch folder is made");
+    return dir.filePath(name);
 }
 
 QString fuzzText(const uint8_t *data, size_t size)

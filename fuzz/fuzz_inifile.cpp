@@ -6,12 +6,10 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QString path = fuzzFilePath(QStringLiteral("settings.ini"));
     // The first line is the value to write, the rest the file's earlier content.
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype end = bytes.indexOf('\n');

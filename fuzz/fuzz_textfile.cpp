@@ -8,14 +8,12 @@
 #include "TextFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 QString fileOf(const QByteArray &bytes)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("input.txt"));
+    const QString path = fuzzFilePath(QStringLiteral("input.txt"));
     QFile file(path);
     fuzzExpect(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
                "the input file is written");
