@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "Session.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 
@@ -32,7 +33,7 @@ void TFrmDBSetting::showEvent(QShowEvent *event)
 
 void TFrmDBSetting::Button1Click()
 {
-    makePrivateFolder(SettingsDir);
+    makePrivateFolder(session().SettingsDir);
     if (trimBlanks(ui->edtSource->text()).isEmpty()) {
         Dialogs::warning(this, QString(), QStringLiteral("データソースが未設定です。"));
         ui->edtSource->setFocus();
@@ -56,7 +57,7 @@ bool ShowDBSetting()
     TFrmDBSetting frm;
     if (frm.exec() != QDialog::Accepted)
         return false;
-    DBSource = frm._Source();
-    DBPassword = frm._Pass();
+    session().DBSource = frm._Source();
+    session().DBPassword = frm._Pass();
     return true;
 }

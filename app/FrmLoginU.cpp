@@ -5,6 +5,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "PasswordHash.h"
+#include "Session.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -37,7 +38,7 @@ bool sameSecret(const QString &a, const QString &b)
 } // namespace
 
 TFrmLogin::TFrmLogin(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmLogin), ADOQ(dmMAIN->ADOCPOST)
+    : QDialog(parent), ui(new Ui::TFrmLogin), ADOQ(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -66,11 +67,11 @@ TFrmLogin::~TFrmLogin() = default;
 
 bool TFrmLogin::PrepareLogin()
 {
-    makePrivateFolder(SettingsDir);
+    makePrivateFolder(session().SettingsDir);
     try {
-        DbConnection &connection = dmMAIN->ADOCPOST;
+        DbConnection &connection = session().dmMAIN->ADOCPOST;
         if (!connection.isOpen())
-            connection.open(DBSource, DBPassword);
+            connection.open(session().DBSource, session().DBPassword);
 
         ADOQ.clear();
         ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 40)"));
@@ -104,7 +105,7 @@ void TFrmLogin::Button1Click()
 {
     ++FintCnt;
     if (CheckLogin()) {
-        WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), LoginUserID);
+        WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), session().LoginUserID);
         accept();
     } else if (FintCnt >= MaxAttempts) {
         reject();
@@ -151,11 +152,11 @@ bool TFrmLogin::CheckLogin()
     // A password still stored in clear text is replaced by its hash on its first good use,
     // in the older versions of the user as well.
     if (!hashed)
-        UserStore::HashClearTextPasswords(dmMAIN->ADOCPOST, userID);
+        UserStore::HashClearTextPasswords(session().dmMAIN->ADOCPOST, userID);
 
-    LoginUserID = userID;
-    LoginUserName = userName;
-    LoginUserRank = rank;
+    session().LoginUserID = userID;
+    session().LoginUserName = userName;
+    session().LoginUserRank = rank;
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "FrmVerU.h"
 #include "RecordSetModel.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "Shell.h"
 #include "UiHelpers.h"
@@ -223,27 +224,27 @@ void TFrmMain::InitMain()
 
 void TFrmMain::ShowUser()
 {
-    ui->lblUserID->setText(LoginUserID);
-    ui->lblUserNm->setText(QStringLiteral(" ") + LoginUserName);
+    ui->lblUserID->setText(session().LoginUserID);
+    ui->lblUserNm->setText(QStringLiteral(" ") + session().LoginUserName);
     static const QStringList ranks{QStringLiteral("一般"), QStringLiteral("更新者"), QStringLiteral("管理者")};
-    if (LoginUserRank >= 0 && LoginUserRank < ranks.size())
-        ui->lblUserRank->setText(ranks.at(LoginUserRank));
+    if (session().LoginUserRank >= 0 && session().LoginUserRank < ranks.size())
+        ui->lblUserRank->setText(ranks.at(session().LoginUserRank));
 }
 
 void TFrmMain::TestNtData()
 {
-    DbQuery ADOQ(dmMAIN->ADOCPOST);
+    DbQuery ADOQ(session().dmMAIN->ADOCPOST);
     ADOQ.add(QStringLiteral("SELECT * FROM information_schema.tables"));
     ADOQ.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
     ADOQ.add(QStringLiteral("   AND table_name = 'D_NTDATA'"));
     ADOQ.open();
-    NtDataExists = !ADOQ.isEmpty();
+    session().NtDataExists = !ADOQ.isEmpty();
     ADOQ.close();
 }
 
 void TFrmMain::SetupGrid()
 {
-    ADOQMei = std::make_unique<DbQuery>(dmMAIN->ADOCPOST);
+    ADOQMei = std::make_unique<DbQuery>(session().dmMAIN->ADOCPOST);
     dscMei = new RecordSetModel(this);
     QVector<RecordSetModel::Column> columns;
     for (const ListColumn &c : kColumns)
@@ -335,12 +336,12 @@ void TFrmMain::Requery(int KNO)
 
 void TFrmMain::RequeryGuarded(int KNO)
 {
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { Requery(KNO); });
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { Requery(KNO); });
 }
 
 void TFrmMain::ChangeCase(int KNO, int reselect, const std::function<void()> &change)
 {
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
         try {
             change();
         } catch (const WriteRefused &) {
@@ -354,7 +355,7 @@ void TFrmMain::ChangeCase(int KNO, int reselect, const std::function<void()> &ch
 // The mark is set only on a case that is still open and not deleted.
 void TFrmMain::SetPrnKbn(int KNO, int Value)
 {
-    ChangeCase(KNO, KNO, [&] { CaseStore::SetExplained(dmMAIN->ADOCPOST, KNO, Value); });
+    ChangeCase(KNO, KNO, [&] { CaseStore::SetExplained(session().dmMAIN->ADOCPOST, KNO, Value); });
 }
 
 bool TFrmMain::HasRow() const
@@ -568,7 +569,7 @@ void TFrmMain::ppmEndBackClick()
     const int KNO = RowKNO();
     // An ended case opens again only while the patient has no other open case.
     ChangeCase(KNO, KNO, [KNO] {
-        if (const TCaseConflict conflict = CaseStore::CancelEnd(dmMAIN->ADOCPOST, KNO))
+        if (const TCaseConflict conflict = CaseStore::CancelEnd(session().dmMAIN->ADOCPOST, KNO))
             RefuseWrite(CaseConflictText(conflict));
     });
 }
@@ -586,7 +587,7 @@ void TFrmMain::bbtnDeleteClick()
     if (!Ask(this, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return;
     const int KNO = RowKNO();
-    ChangeCase(KNO, ui->cbDel->isChecked() ? KNO : 0, [KNO] { CaseStore::Delete(dmMAIN->ADOCPOST, KNO); });
+    ChangeCase(KNO, ui->cbDel->isChecked() ? KNO : 0, [KNO] { CaseStore::Delete(session().dmMAIN->ADOCPOST, KNO); });
 }
 
 void TFrmMain::bbtnMntMenuClick()
@@ -616,7 +617,7 @@ void TFrmMain::sbSrcClick()
 
 void TFrmMain::bbtnRequeryClick()
 {
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [this] { RefreshList(); });
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { RefreshList(); });
 }
 
 void TFrmMain::miLogInClick()

@@ -5,6 +5,7 @@
 #include "FrmDBSettingU.h"
 #include "FrmMainU.h"
 #include "KovoApplication.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "SingleInstance.h"
 #include "UntDM.h"
@@ -12,13 +13,13 @@
 
 bool PrepareDataSource()
 {
-    SettingsDir = GetAppDataPath();
-    if (!SettingsDir.endsWith(u'/'))
-        SettingsDir += u'/';
-    SettingsDir += QStringLiteral("OVO2/");
+    session().SettingsDir = GetAppDataPath();
+    if (!session().SettingsDir.endsWith(u'/'))
+        session().SettingsDir += u'/';
+    session().SettingsDir += QStringLiteral("OVO2/");
 
     LoadDBSettings();
-    if (!DBSource.isEmpty())
+    if (!session().DBSource.isEmpty())
         return true;
     if (!ShowDBSetting())
         return false;
@@ -41,11 +42,11 @@ int RunKovo(KovoApplication &app)
     }
 
     TdmMAIN dm;
-    dmMAIN = &dm;
+    session().dmMAIN = &dm;
     TFrmMain main;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, &TFrmMain::bringToFront);
     main.showMaximized();
     const int code = app.exec();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     return code;
 }

@@ -3,6 +3,7 @@
 #include "CommonU.h"
 #include "DbQuery.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "TextTrim.h"
 #include "plPrev.h"
 
@@ -24,36 +25,36 @@ struct CaseData {
 };
 
 struct CloseQuery {
-    ~CloseQuery() { CommonQuery->close(); }
+    ~CloseQuery() { session().CommonQuery->close(); }
 };
 
 // M_SYSTEM code 20000 holds the facility name.
 QString LoadFacilityName()
 {
     CloseQuery closing;
-    CommonQuery->clear();
-    CommonQuery->add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" )"));
-    CommonQuery->add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
-    CommonQuery->open();
-    return CommonQuery->isEmpty() ? QString() : trimBlanks(CommonQuery->field(QStringLiteral("STR1")).asString());
+    session().CommonQuery->clear();
+    session().CommonQuery->add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" )"));
+    session().CommonQuery->add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
+    session().CommonQuery->open();
+    return session().CommonQuery->isEmpty() ? QString() : trimBlanks(session().CommonQuery->field(QStringLiteral("STR1")).asString());
 }
 
 // The case whatever its state; the name stays empty when the patient has no current row.
 bool LoadCase(int KNO, CaseData &data)
 {
     CloseQuery closing;
-    CommonQuery->clear();
-    CommonQuery->add(QStringLiteral(R"(SELECT Z."NAME",D.* FROM "OVO2"."D_RESTRAINT" D)"));
-    CommonQuery->add(QStringLiteral(
+    session().CommonQuery->clear();
+    session().CommonQuery->add(QStringLiteral(R"(SELECT Z."NAME",D.* FROM "OVO2"."D_RESTRAINT" D)"));
+    session().CommonQuery->add(QStringLiteral(
         R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    CommonQuery->add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
-    CommonQuery->open();
-    if (CommonQuery->isEmpty())
+    session().CommonQuery->add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
+    session().CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
+    session().CommonQuery->open();
+    if (session().CommonQuery->isEmpty())
         return false;
-    const auto text = [](const char *name) { return CommonQuery->field(QString::fromLatin1(name)).asString(); };
-    const auto date = [](const char *name) { return CommonQuery->field(QString::fromLatin1(name)).asDate(); };
-    const auto number = [](const char *name) { return CommonQuery->field(QString::fromLatin1(name)).asInteger(); };
+    const auto text = [](const char *name) { return session().CommonQuery->field(QString::fromLatin1(name)).asString(); };
+    const auto date = [](const char *name) { return session().CommonQuery->field(QString::fromLatin1(name)).asDate(); };
+    const auto number = [](const char *name) { return session().CommonQuery->field(QString::fromLatin1(name)).asInteger(); };
     data.name = text("NAME");
     data.explained = date("DTE");
     data.reason = text("RIYU");

@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "Session.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 
@@ -63,7 +64,7 @@ void Colour(QLabel *label, const QColor &background, const QColor &text)
 } // namespace
 
 TFrmInpKeika::TFrmInpKeika(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmInpKeika), ADOQ(dmMAIN->ADOCPOST), FDayMarks(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmInpKeika), ADOQ(session().dmMAIN->ADOCPOST), FDayMarks(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束経過記録"));
@@ -123,7 +124,7 @@ void TFrmInpKeika::InitForm()
 {
     // The window is painted before the queries run.
     QCoreApplication::processEvents();
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [this] {
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
         SetItemCaptions();
         FCase = ShowCaseHeader(ADOQ, FKNO, THourStyle::Entry,
                                {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
@@ -349,7 +350,7 @@ void TFrmInpKeika::bbtnJogaiClick()
 
 void TFrmInpKeika::Button1Click()
 {
-    ui->edtRECTANTO->setText(LoginUserName);
+    ui->edtRECTANTO->setText(session().LoginUserName);
 }
 
 // Fills the new record with the live record registered last, its date and time included.

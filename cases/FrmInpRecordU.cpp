@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "Session.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
@@ -31,7 +32,7 @@ void Paint(QLabel *label, const QColor &background, const QColor &text)
 } // namespace
 
 TFrmInpRecord::TFrmInpRecord(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmInpRecord), ADOQ(dmMAIN->ADOCPOST), FDayMarks(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmInpRecord), ADOQ(session().dmMAIN->ADOCPOST), FDayMarks(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     resize(660, 650);
@@ -71,7 +72,7 @@ void TFrmInpRecord::showEvent(QShowEvent *event)
 void TFrmInpRecord::InitForm()
 {
     QCoreApplication::processEvents();
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [this] {
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
         FCase = ShowCaseHeader(ADOQ, FKNO, THourStyle::Entry,
                                {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
         const QSignalBlocker quiet(ui->dtpDATE); // the marks are refreshed once below
@@ -141,7 +142,7 @@ void TFrmInpRecord::dtpDATEChange()
 
 void TFrmInpRecord::Button1Click()
 {
-    ui->edtRECTANTO->setText(LoginUserName);
+    ui->edtRECTANTO->setText(session().LoginUserName);
 }
 
 void TFrmInpRecord::bbtnJogaiClick()

@@ -10,6 +10,7 @@
 #include "FrmInpHojo2U.h"
 #include "FrmSrcKanjaU.h"
 #include "JapaneseEra.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -60,8 +61,8 @@ bool Confirm(QWidget *parent, const QString &text, QWidget *focus)
 } // namespace
 
 TFrmInput::TFrmInput(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmInput), ADOQ(dmMAIN->ADOCPOST), ADOQKanja(dmMAIN->ADOCPOST),
-      ADOQNtData(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmInput), ADOQ(session().dmMAIN->ADOCPOST), ADOQKanja(session().dmMAIN->ADOCPOST),
+      ADOQNtData(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束情報登録"));
@@ -122,7 +123,7 @@ void TFrmInput::InitForm()
     ADOQKanja.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
     ADOQKanja.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
     ADOQKanja.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    if (NtDataExists) {
+    if (session().NtDataExists) {
         ADOQNtData.clear();
         ADOQNtData.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_NTDATA")"));
         ADOQNtData.add(QStringLiteral(R"( WHERE "ID" = :ID AND "NKBN" = 1)"));
@@ -277,10 +278,10 @@ bool TFrmInput::CheckInput()
 
     // A patient has at most one case that is not ended, and the new start, to the hour,
     // must not lie in another case's period, from its planned start to its actual end.
-    if (const TCaseConflict conflict = CaseStore::FindConflict(dmMAIN->ADOCPOST, Entry()))
+    if (const TCaseConflict conflict = CaseStore::FindConflict(session().dmMAIN->ADOCPOST, Entry()))
         return Warn(this, CaseConflictText(conflict), nullptr);
 
-    if (NtDataExists) {
+    if (session().NtDataExists) {
         ADOQNtData.setInt64(QStringLiteral("ID"), PatientID());
         ADOQNtData.setText(QStringLiteral("DTE"), ui->dtpSTRDATE->date().toString(kDayFormat));
         ADOQNtData.open();
@@ -300,9 +301,9 @@ bool TFrmInput::CheckInput()
 bool TFrmInput::SaveData()
 {
     int KNO = FKNO;
-    const bool saved = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
+    const bool saved = ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
         TCaseConflict conflict;
-        KNO = CaseStore::Save(dmMAIN->ADOCPOST, Entry(), LoginUserID, conflict);
+        KNO = CaseStore::Save(session().dmMAIN->ADOCPOST, Entry(), session().LoginUserID, conflict);
         if (conflict)
             RefuseWrite(CaseConflictText(conflict));
     });

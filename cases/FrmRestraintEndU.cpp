@@ -5,6 +5,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UntDM.h"
 
@@ -27,7 +28,7 @@ QDateTime wallClock(const QDate &date, const QTime &time)
 } // namespace
 
 TFrmRestraintEnd::TFrmRestraintEnd(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd), ADOQ(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd), ADOQ(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束終了処理"));
@@ -120,8 +121,8 @@ void TFrmRestraintEnd::bbtnUpdateClick()
 // deleted it since this window was opened.
 bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
-    return ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
-        CaseStore::End(dmMAIN->ADOCPOST, FKNO, ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
+    return ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
+        CaseStore::End(session().dmMAIN->ADOCPOST, FKNO, ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "FrmDspMsgU.h"
 #include "RecordCommon.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -30,8 +31,8 @@ QString dayText(const DbField &value)
 } // namespace
 
 TFrmSetJogai::TFrmSetJogai(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmSetJogai), ADOQ(dmMAIN->ADOCPOST),
-      ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this)), rgpJRIYU(new QButtonGroup(this))
+    : TFrmOBase(parent), ui(new Ui::TFrmSetJogai), ADOQ(session().dmMAIN->ADOCPOST),
+      ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this)), rgpJRIYU(new QButtonGroup(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束除外設定"));
@@ -176,9 +177,9 @@ bool TFrmSetJogai::SaveData()
 {
     using ExclusionDayStore::TDayRefusal;
     TDayRefusal refusal = TDayRefusal::None;
-    const bool stored = ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] {
-        refusal = ExclusionDayStore::Save(dmMAIN->ADOCPOST, FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1,
-                                          LoginUserID);
+    const bool stored = ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
+        refusal = ExclusionDayStore::Save(session().dmMAIN->ADOCPOST, FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1,
+                                          session().LoginUserID);
     });
     if (!stored || refusal == TDayRefusal::None)
         return stored;
@@ -201,7 +202,7 @@ void TFrmSetJogai::bbtnDeleteClick()
     if (!Dialogs::question(this, AppTitle, day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
                            Dialogs::Icon::Information))
         return;
-    ExclusionDayStore::Delete(dmMAIN->ADOCPOST, FKNO, day);
+    ExclusionDayStore::Delete(session().dmMAIN->ADOCPOST, FKNO, day);
     OpenList();
 }
 

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "RecordStore.h"
+#include "Session.h"
 #include "UntDM.h"
 #include "WriteRefusals.h"
 #include "ShadoLbl.h"
@@ -127,11 +128,11 @@ bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QD
     entry.DTM = *DTM;
     entry.fields = fields;
     int stored = RNO;
-    const bool saved = ErrorGuard::run(parent, &dmMAIN->ADOCPOST, [&] {
+    const bool saved = ErrorGuard::run(parent, &session().dmMAIN->ADOCPOST, [&] {
         if (RNO == 0)
-            stored = RecordStore::Insert(dmMAIN->ADOCPOST, table, KNO, entry, LoginUserID);
+            stored = RecordStore::Insert(session().dmMAIN->ADOCPOST, table, KNO, entry, session().LoginUserID);
         else
-            RecordStore::Update(dmMAIN->ADOCPOST, table, KNO, RNO, entry, LoginUserID);
+            RecordStore::Update(session().dmMAIN->ADOCPOST, table, KNO, RNO, entry, session().LoginUserID);
     });
     if (saved)
         RNO = stored;
@@ -148,8 +149,8 @@ bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool ro
         return false;
     if (!Ask(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return false;
-    ErrorGuard::run(parent, &dmMAIN->ADOCPOST,
-                    [&] { RecordStore::Delete(dmMAIN->ADOCPOST, table, KNO, RNO); });
+    ErrorGuard::run(parent, &session().dmMAIN->ADOCPOST,
+                    [&] { RecordStore::Delete(session().dmMAIN->ADOCPOST, table, KNO, RNO); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ErrorGuard.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -20,7 +21,7 @@ const QColor kSelectedText(0x00, 0x00, 0xFF);
 } // namespace
 
 TRecordListWindow::TRecordListWindow(QWidget *parent, const ListKind &kind)
-    : TFrmOBase(parent), FKind(kind), ADOQMei(dmMAIN->ADOCPOST), ADOQ(dmMAIN->ADOCPOST),
+    : TFrmOBase(parent), FKind(kind), ADOQMei(session().dmMAIN->ADOCPOST), ADOQ(session().dmMAIN->ADOCPOST),
       dscMei(new RecordSetModel(this))
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -76,7 +77,7 @@ void TRecordListWindow::InitForm()
     // The window is painted before the queries run.
     QCoreApplication::processEvents();
 
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [this] {
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
         ShowCaseHeader(ADOQ, FKNO, THourStyle::List, c.header);
 
         QVector<RecordSetModel::Column> columns;

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "Session.h"
 #include "SystemStore.h"
 #include "TransactionScope.h"
 #include "WriteLocks.h"
@@ -106,9 +107,9 @@ QStringList readLines(const QString &path)
 } // namespace
 
 TFrmImpEfile::TFrmImpEfile(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), ADOQ(dmMAIN->ADOCPOST), ADOQR(dmMAIN->ADOCPOST),
-      ADOQC(dmMAIN->ADOCPOST), ADOQDEL(dmMAIN->ADOCPOST), ADOQINS(dmMAIN->ADOCPOST),
-      ADOQUPD(dmMAIN->ADOCPOST), opdE(TFileDialog::Open)
+    : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), ADOQ(session().dmMAIN->ADOCPOST), ADOQR(session().dmMAIN->ADOCPOST),
+      ADOQC(session().dmMAIN->ADOCPOST), ADOQDEL(session().dmMAIN->ADOCPOST), ADOQINS(session().dmMAIN->ADOCPOST),
+      ADOQUPD(session().dmMAIN->ADOCPOST), opdE(TFileDialog::Open)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("Ｅファイル取込処理"));
@@ -289,7 +290,7 @@ bool TFrmImpEfile::DeleteMonth(const QString &date)
 
 bool TFrmImpEfile::ImportEfile()
 {
-    DbConnection &db = dmMAIN->ADOCPOST;
+    DbConnection &db = session().dmMAIN->ADOCPOST;
     QString kind;
     QString text;
     try {
@@ -403,7 +404,7 @@ bool TFrmImpEfile::SaveAddValue()
     if (addend == FShownAddend)
         return true;
     return ErrorGuard::run(
-        this, &dmMAIN->ADOCPOST, [&] { SystemStore::SaveEfileAddend(dmMAIN->ADOCPOST, FShownAddend, addend); },
+        this, &session().dmMAIN->ADOCPOST, [&] { SystemStore::SaveEfileAddend(session().dmMAIN->ADOCPOST, FShownAddend, addend); },
         {AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。")});
 }
 

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmDspErrLogU.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextFile.h"
 #include "TextTrim.h"
@@ -195,13 +196,13 @@ void TFrmImpKanja::ImportPatients()
     // failure is shown. Writing a large file takes a while: the window keeps painting and
     // takes no input meanwhile.
     const bool written = ErrorGuard::run(
-        this, &dmMAIN->ADOCPOST,
+        this, &session().dmMAIN->ADOCPOST,
         [&] {
             CursorGuard writing;
             const auto hideBar = qScopeGuard([this] { ui->pgbSts->hide(); });
             BusyProgress progress(ui->pgbSts);
             progress.start(int(rows.accepted.size()));
-            WritePatientRows(dmMAIN->ADOCPOST, rows.accepted, ui->cbUpd->isChecked(), LoginUserID,
+            WritePatientRows(session().dmMAIN->ADOCPOST, rows.accepted, ui->cbUpd->isChecked(), session().LoginUserID,
                              [&progress](int done) { progress.setPosition(done); });
         },
         {kCaption, QStringLiteral("更新に失敗しました。")});

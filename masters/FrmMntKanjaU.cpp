@@ -9,6 +9,7 @@
 #include "FrmSrcKanjaU.h"
 #include "JapaneseEra.h"
 #include "KanjaMaster.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -76,7 +77,7 @@ void ShowStatus(QLabel *label, const QString &text, const QColor &background)
 
 TFrmMntKanja::TFrmMntKanja(QWidget *parent)
     : TFrmOBase(parent), ui(new Ui::TFrmMntKanja), rgSex(new QButtonGroup(this)),
-      ADOQ(dmMAIN->ADOCPOST), ADOQID(dmMAIN->ADOCPOST)
+      ADOQ(session().dmMAIN->ADOCPOST), ADOQID(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス"));
@@ -200,7 +201,7 @@ void TFrmMntKanja::nedtIDExit()
     }
     // This runs inside a focus change, which no exception may cross: a failing lookup is
     // reported here through the one failure path.
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { LoadPatient(id); });
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { LoadPatient(id); });
 }
 
 void TFrmMntKanja::LoadPatient(int id)
@@ -360,8 +361,8 @@ bool TFrmMntKanja::UpdatePatient()
     PatientNumber(id);
     const TKanjaVersion version = FormVersion(id, *ui, rgSex->checkedId());
     return ErrorGuard::run(
-        this, &dmMAIN->ADOCPOST,
-        [&] { PatientStore::SaveVersion(dmMAIN->ADOCPOST, version, FShownRNO, LoginUserID); },
+        this, &session().dmMAIN->ADOCPOST,
+        [&] { PatientStore::SaveVersion(session().dmMAIN->ADOCPOST, version, FShownRNO, session().LoginUserID); },
         {kCaption, QStringLiteral("更新に失敗しました。")});
 }
 
@@ -391,7 +392,7 @@ bool TFrmMntKanja::CheckDelete()
     }
     // A patient with an admission record of the nursing-need system, past or present,
     // stays.
-    if (NtDataExists) {
+    if (session().NtDataExists) {
         ADOQ.clear();
         ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_NTDATA" WHERE "ID" = :ID AND "NKBN" = 1)"));
         ADOQ.setInteger(QStringLiteral("ID"), id);
@@ -409,7 +410,7 @@ bool TFrmMntKanja::CheckDelete()
 bool TFrmMntKanja::DeletePatient(int id)
 {
     return ErrorGuard::run(
-        this, &dmMAIN->ADOCPOST, [&] { PatientStore::Delete(dmMAIN->ADOCPOST, id, FShownRNO, LoginUserID); },
+        this, &session().dmMAIN->ADOCPOST, [&] { PatientStore::Delete(session().dmMAIN->ADOCPOST, id, FShownRNO, session().LoginUserID); },
         {kCaption, QStringLiteral("削除に失敗しました。")});
 }
 

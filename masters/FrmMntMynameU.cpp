@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "Session.h"
 #include "SystemStore.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
@@ -23,7 +24,7 @@ bool Ask(QWidget *parent, const QString &text)
 } // namespace
 
 TFrmMntMyname::TFrmMntMyname(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmMntMyname), ADOQ(dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmMntMyname), ADOQ(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("施設名称登録"));
@@ -45,7 +46,7 @@ void TFrmMntMyname::showEvent(QShowEvent *event)
 // can be typed and registered once the database answers again.
 void TFrmMntMyname::FormShow()
 {
-    ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { LoadMyName(); });
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { LoadMyName(); });
 }
 
 // The row is created on the first showing, so that registering only has to update it.
@@ -61,7 +62,7 @@ void TFrmMntMyname::LoadMyName()
     ADOQ.close();
     ui->edtMyName->setFocus();
     if (missing)
-        SystemStore::EnsureFacilityNameRow(dmMAIN->ADOCPOST);
+        SystemStore::EnsureFacilityNameRow(session().dmMAIN->ADOCPOST);
 }
 
 void TFrmMntMyname::bbtnUpdateClick()
@@ -72,8 +73,8 @@ void TFrmMntMyname::bbtnUpdateClick()
     if (!Ask(this, QStringLiteral("登録します。よろしいですか？")))
         return;
     // Stored over the name this window showed: another PC's change since is not overwritten.
-    if (ErrorGuard::run(this, &dmMAIN->ADOCPOST,
-                        [&] { SystemStore::SaveFacilityName(dmMAIN->ADOCPOST, FShownName, name); }))
+    if (ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
+                        [&] { SystemStore::SaveFacilityName(session().dmMAIN->ADOCPOST, FShownName, name); }))
         accept();
 }
 

@@ -7,6 +7,7 @@
 #include "FrmReUserU.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UserStore.h"
@@ -45,7 +46,7 @@ bool Ask(QWidget *parent, const QString &text)
 
 TFrmMntUser::TFrmMntUser(QWidget *parent)
     : TFrmOBase(parent), ui(new Ui::TFrmMntUser), rgrpRank(new QButtonGroup(this)),
-      ADOQ(dmMAIN->ADOCPOST), ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+      ADOQ(session().dmMAIN->ADOCPOST), ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザーメンテナンス"));
@@ -98,7 +99,7 @@ bool TFrmMntUser::eventFilter(QObject *watched, QEvent *event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             // A focus change must not be crossed by an exception: a failing lookup is
             // reported here through the one failure path.
-            ErrorGuard::run(this, &dmMAIN->ADOCPOST, [&] { edtIDExit(); });
+            ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { edtIDExit(); });
         }
     }
     return TFrmOBase::eventFilter(watched, event);
@@ -239,8 +240,8 @@ void TFrmMntUser::bbtnInsertClick()
         ? dscMei->currentField(QStringLiteral("USERID")).asString() : QString();
     const bool saved = SaveUser();
     // The rank rules and the menus go by the session's rank: it follows a change of one's own.
-    if (saved && userID == LoginUserID)
-        LoginUserRank = rgrpRank->checkedId();
+    if (saved && userID == session().LoginUserID)
+        session().LoginUserRank = rgrpRank->checkedId();
     // The list is read again and put on the saved user; the fields keep what was typed. A
     // new ID that could not be saved is in no row: the list stays where it was.
     const bool listed = saved || FindCurrentUser(userID);
@@ -277,17 +278,17 @@ bool TFrmMntUser::CheckInput()
         return false;
     }
     const int rank = rgrpRank->checkedId();
-    if (rank > LoginUserRank) {
+    if (rank > session().LoginUserRank) {
         Refuse(this, kRankGrantRefusal);
         rgrpRank->checkedButton()->setFocus();
         return false;
     }
-    if (exists && currentRank > LoginUserRank) {
+    if (exists && currentRank > session().LoginUserRank) {
         Refuse(this, kRankChangeRefusal);
         ui->edtID->setFocus();
         return false;
     }
-    if (rank < 2 && !UserStore::OtherAdministratorExists(dmMAIN->ADOCPOST, userID)) {
+    if (rank < 2 && !UserStore::OtherAdministratorExists(session().dmMAIN->ADOCPOST, userID)) {
         Refuse(this, kLastAdministratorRankRefusal);
         rgrpRank->checkedButton()->setFocus();
         return false;
@@ -321,10 +322,10 @@ bool TFrmMntUser::SaveUser()
     version.USERNM = ui->edtName->text();
     version.RANK = rgrpRank->checkedId();
     return ErrorGuard::run(
-        this, &dmMAIN->ADOCPOST,
+        this, &session().dmMAIN->ADOCPOST,
         [&] {
             version.PASSW = PasswordToStore(FCheckedPassword, ui->edtPass->text());
-            if (UserStore::SaveVersion(dmMAIN->ADOCPOST, version, FCheckedRNO, LoginUserID)
+            if (UserStore::SaveVersion(session().dmMAIN->ADOCPOST, version, FCheckedRNO, session().LoginUserID)
                 == UserStore::TUserRefusal::LastAdministrator)
                 RefuseWrite(kLastAdministratorRankRefusal);
         },
@@ -348,15 +349,15 @@ bool TFrmMntUser::CheckDelete()
     }
     const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
     const int rank = dscMei->currentField(QStringLiteral("RANK")).asInteger();
-    if (userID == LoginUserID) {
+    if (userID == session().LoginUserID) {
         Refuse(this, QStringLiteral("自分自身（ログイン中）は削除できません。"));
         return false;
     }
-    if (rank > LoginUserRank) {
+    if (rank > session().LoginUserRank) {
         Refuse(this, kRankDeleteRefusal);
         return false;
     }
-    if (rank == 2 && !UserStore::OtherAdministratorExists(dmMAIN->ADOCPOST, userID)) {
+    if (rank == 2 && !UserStore::OtherAdministratorExists(session().dmMAIN->ADOCPOST, userID)) {
         Refuse(this, kLastAdministratorDeleteRefusal);
         return false;
     }
@@ -368,9 +369,9 @@ bool TFrmMntUser::DeleteUser()
     const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
     const int RNO = dscMei->currentField(QStringLiteral("RNO")).asInteger();
     return ErrorGuard::run(
-        this, &dmMAIN->ADOCPOST,
+        this, &session().dmMAIN->ADOCPOST,
         [&] {
-            if (UserStore::Delete(dmMAIN->ADOCPOST, userID, RNO, LoginUserID)
+            if (UserStore::Delete(session().dmMAIN->ADOCPOST, userID, RNO, session().LoginUserID)
                 == UserStore::TUserRefusal::LastAdministrator)
                 RefuseWrite(kLastAdministratorDeleteRefusal);
         },

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ReportFrame.h"
 #include "RestraintStats.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -89,7 +90,7 @@ QString RestraintCsvLine(const TrecData &rec)
 }
 
 TFrmOutCsvJData::TFrmOutCsvJData(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), ADOQ(dmMAIN->ADOCPOST),
+    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), ADOQ(session().dmMAIN->ADOCPOST),
       svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
@@ -202,7 +203,7 @@ void TFrmOutCsvJData::ExtractData()
     ui->lblMsg->setText(QStringLiteral("抽出開始"));
 
     const QVector<TFeeDayRestraint> days = ReadFeeDayRestraints(
-        dmMAIN->ADOCPOST, ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
+        session().dmMAIN->ADOCPOST, ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
     aryData.clear();
     aryData.resize(days.size());
     ui->pgbSts->setMaximum(days.size());

@@ -3,6 +3,7 @@
 
 #include "JapaneseEra.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
@@ -27,7 +28,7 @@ QString StampText(const DbField &value)
 } // namespace
 
 TFrmReKanja::TFrmReKanja(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmReKanja), ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+    : TFrmOBase(parent), ui(new Ui::TFrmReKanja), ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス履歴"));

@@ -2,6 +2,7 @@
 #include "ui_FrmReUserU.h"
 
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -21,7 +22,7 @@ const double kColumnShares[] = {0.10, 0.05, 0.10, 0.10, 0.15, 0.05, 0.05, 0.10, 
 } // namespace
 
 TFrmReUser::TFrmReUser(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmReUser), ADOQMei(dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+    : TFrmOBase(parent), ui(new Ui::TFrmReUser), ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザーメンテナンス履歴"));

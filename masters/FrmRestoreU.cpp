@@ -7,6 +7,7 @@
 #include "ErrorGuard.h"
 #include "FileDialog.h"
 #include "SchemaAside.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UntDM.h"
 #include "TextTrim.h"
@@ -140,7 +141,7 @@ void TFrmRestore::RunRestore()
 
     // The current schema is set aside rather than dropped, and dropped only once the restore
     // has brought back a whole schema "OVO2"; otherwise it is given back.
-    DbConnection &connection = dmMAIN->ADOCPOST;
+    DbConnection &connection = session().dmMAIN->ADOCPOST;
     const QString aside = SetSchemaAside(connection, GetServerDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
     failure = RunClient(arguments);
     if (failure.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "plPrev.h"
 #include "plSetPrinter.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -56,7 +57,7 @@ TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
     , ui(new Ui::TFrmOutDayRest)
     , rgpRecord(new QButtonGroup(this))
     , rgpKbn(new QButtonGroup(this))
-    , ADOQ(dmMAIN->ADOCPOST)
+    , ADOQ(session().dmMAIN->ADOCPOST)
     , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());

@@ -3,6 +3,7 @@
 
 #include "CommonU.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UntDM.h"
 #include "plPrev.h"
@@ -116,8 +117,8 @@ void TFrmOutKKMonth::LoadCases()
     FMonthStart = QDate(entry.year(), entry.month(), 1);
     const QDate monthEnd = FMonthStart.addMonths(1).addDays(-1);
     aryData.clear();
-    const TDayMarks marks = ReadDayMarks(dmMAIN->ADOCPOST, FMonthStart, monthEnd);
-    for (const TStatsCase &c : ReadOverlappingCases(dmMAIN->ADOCPOST, FMonthStart, monthEnd)) {
+    const TDayMarks marks = ReadDayMarks(session().dmMAIN->ADOCPOST, FMonthStart, monthEnd);
+    for (const TStatsCase &c : ReadOverlappingCases(session().dmMAIN->ADOCPOST, FMonthStart, monthEnd)) {
         TrecData rec;
         SetCaseFields(rec, c, ReportFrame::NameCut(c.NAME));
         const TCountRange range = CountingRange(rec.STRDATE, rec.ENDDATE, rec.ENDDTM, FMonthStart, monthEnd);

@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UntDM.h"
 #include "plPrev.h"
@@ -124,7 +125,7 @@ void TFrmOutKKSyukei::bbtnCsvClick()
 void TFrmOutKKSyukei::LoadCases()
 {
     aryData.clear();
-    for (const TTallyCase &c : ReadPeriodTally(dmMAIN->ADOCPOST, ui->dtpFr->date(), ui->dtpTo->date())) {
+    for (const TTallyCase &c : ReadPeriodTally(session().dmMAIN->ADOCPOST, ui->dtpFr->date(), ui->dtpTo->date())) {
         TrecData rec;
         static_cast<TDayCounts &>(rec) = c.counts;
         SetCaseFields(rec, c, ReportFrame::NameCut(c.NAME));

@@ -6,6 +6,7 @@
 #include "JapaneseEra.h"
 #include "ReportFrame.h"
 #include "SearchText.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
@@ -50,7 +51,7 @@ TFrmOutKanja::TFrmOutKanja(QWidget *parent)
     : TFrmOBaseDlg(parent)
     , ui(new Ui::TFrmOutKanja)
     , rdgNarabi(new QButtonGroup(this))
-    , ADOQ(dmMAIN->ADOCPOST)
+    , ADOQ(session().dmMAIN->ADOCPOST)
     , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());

@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "JapaneseEra.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -49,8 +50,8 @@ struct TFrmOutKeika::Layout {
 TFrmOutKeika::TFrmOutKeika(QWidget *parent)
     : TFrmOBase(parent)
     , ui(new Ui::TFrmOutKeika)
-    , ADOQ(dmMAIN->ADOCPOST)
-    , ADOQID(dmMAIN->ADOCPOST)
+    , ADOQ(session().dmMAIN->ADOCPOST)
+    , ADOQID(session().dmMAIN->ADOCPOST)
     , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
@@ -174,9 +175,9 @@ qsizetype TFrmOutKeika::LoadCases()
 {
     CursorGuard busy;
     const TRecordReportFilter filter = RecordReportSelection::Filter(selection());
-    aryBase = RecordReportStore::ReadCases(dmMAIN->ADOCPOST, TRecordTable::Progress, filter);
-    aryData = RecordReportStore::ReadProgressRecords(dmMAIN->ADOCPOST, filter, aryBase);
-    FItemNames = aryBase.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(dmMAIN->ADOCPOST);
+    aryBase = RecordReportStore::ReadCases(session().dmMAIN->ADOCPOST, TRecordTable::Progress, filter);
+    aryData = RecordReportStore::ReadProgressRecords(session().dmMAIN->ADOCPOST, filter, aryBase);
+    FItemNames = aryBase.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(session().dmMAIN->ADOCPOST);
     return aryBase.size();
 }
 

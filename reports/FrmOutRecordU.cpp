@@ -3,6 +3,7 @@
 
 #include "RecordReportSelection.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "plPrev.h"
@@ -25,8 +26,8 @@ constexpr int kMinRowHeight = 200;
 TFrmOutRecord::TFrmOutRecord(QWidget *parent)
     : TFrmOBase(parent)
     , ui(new Ui::TFrmOutRecord)
-    , ADOQ(dmMAIN->ADOCPOST)
-    , ADOQID(dmMAIN->ADOCPOST)
+    , ADOQ(session().dmMAIN->ADOCPOST)
+    , ADOQID(session().dmMAIN->ADOCPOST)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束に関する経過観察・再検討　指定期間記録一括出力"));
@@ -98,8 +99,8 @@ qsizetype TFrmOutRecord::LoadCases()
 {
     CursorGuard busy;
     const TRecordReportFilter filter = RecordReportSelection::Filter(selection());
-    aryBase = RecordReportStore::ReadCases(dmMAIN->ADOCPOST, TRecordTable::Review, filter);
-    aryData = RecordReportStore::ReadReviewRecords(dmMAIN->ADOCPOST, filter, aryBase);
+    aryBase = RecordReportStore::ReadCases(session().dmMAIN->ADOCPOST, TRecordTable::Review, filter);
+    aryData = RecordReportStore::ReadReviewRecords(session().dmMAIN->ADOCPOST, filter, aryBase);
     return aryBase.size();
 }
 

@@ -4,6 +4,7 @@
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ReportFrame.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -47,7 +48,7 @@ void FittedText(TplPrev &prev, int x1, int x2, int y1, int y2, const QString &te
 } // namespace
 
 TFrmOutUser::TFrmOutUser(QWidget *parent)
-    : TFrmOBaseDlg(parent), ui(new Ui::TFrmOutUser), ADOQ(dmMAIN->ADOCPOST), svdCsv(TFileDialog::Save)
+    : TFrmOBaseDlg(parent), ui(new Ui::TFrmOutUser), ADOQ(session().dmMAIN->ADOCPOST), svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザ情報　出力"));

@@ -6,19 +6,11 @@
 #include "ErrorGuard.h"
 #include "IniFile.h"
 #include "SecretStore.h"
+#include "Session.h"
 #include "TextTrim.h"
 #include "UntDM.h"
 
 const QString AppTitle = QStringLiteral("身体拘束管理支援「Kovo」");
-
-QString SettingsDir;
-QString DBSource;
-QString DBPassword;
-QString LoginUserID;
-QString LoginUserName;
-int LoginUserRank = 0;
-bool NtDataExists = false;
-DbQuery *CommonQuery = nullptr;
 
 namespace {
 
@@ -49,7 +41,7 @@ QString GetAppDataPath()
 
 QString SettingsFilePath()
 {
-    return SettingsDir + QStringLiteral("ovo2.ini");
+    return session().SettingsDir + QStringLiteral("ovo2.ini");
 }
 
 bool ReadIniInteger(const QString &Section, const QString &Ident, int &Value)
@@ -82,25 +74,25 @@ bool WriteIniString(const QString &Section, const QString &Ident, const QString 
 
 void LoadDBSettings()
 {
-    ReadIniString(kDbSection, kPassKey, DBPassword);
-    ReadIniString(kDbSection, kSourceKey, DBSource);
+    ReadIniString(kDbSection, kPassKey, session().DBPassword);
+    ReadIniString(kDbSection, kSourceKey, session().DBSource);
     QString secret;
-    if (DBPassword.isEmpty()) {
+    if (session().DBPassword.isEmpty()) {
         if (SecretStore::read(kPassSecret, secret) == SecretStore::Result::Ok)
-            DBPassword = secret;
+            session().DBPassword = secret;
         return;
     }
     // A password in the file was stored while no keyring answered, so it is the newer one;
     // once a keyring answers it moves there and leaves the file.
-    if (SecretStore::write(kPassSecret, DBPassword) == SecretStore::Result::Ok)
+    if (SecretStore::write(kPassSecret, session().DBPassword) == SecretStore::Result::Ok)
         WriteIniString(kDbSection, kPassKey, QString());
 }
 
 void SaveDBSettings()
 {
-    const bool inKeyring = SecretStore::write(kPassSecret, DBPassword) == SecretStore::Result::Ok;
-    WriteIniString(kDbSection, kPassKey, inKeyring ? QString() : DBPassword);
-    WriteIniString(kDbSection, kSourceKey, DBSource);
+    const bool inKeyring = SecretStore::write(kPassSecret, session().DBPassword) == SecretStore::Result::Ok;
+    WriteIniString(kDbSection, kPassKey, inKeyring ? QString() : session().DBPassword);
+    WriteIniString(kDbSection, kSourceKey, session().DBSource);
 }
 
 void ClearDBSettings()
@@ -116,7 +108,7 @@ const QString RankAdminMenuRefusal = QStringLiteral("この処理は「管理者
 
 bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
 {
-    if (LoginUserRank >= Needed)
+    if (session().LoginUserRank >= Needed)
         return true;
     Dialogs::warning(Parent, AppTitle, Refusal);
     return false;
@@ -125,13 +117,13 @@ bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
 void CreateCommonQuery()
 {
     FreeCommonQuery();
-    CommonQuery = new DbQuery(dmMAIN->ADOCPOST);
+    session().CommonQuery = new DbQuery(session().dmMAIN->ADOCPOST);
 }
 
 void FreeCommonQuery()
 {
-    delete CommonQuery;
-    CommonQuery = nullptr;
+    delete session().CommonQuery;
+    session().CommonQuery = nullptr;
 }
 
 bool TextToInteger(const QString &S, int &Value)
@@ -191,13 +183,13 @@ int CalcAge(const QDateTime &Birth, const QDateTime &Today)
 QDateTime GetServerDateTime()
 {
     struct CloseAlways {
-        ~CloseAlways() { CommonQuery->close(); }
+        ~CloseAlways() { session().CommonQuery->close(); }
     } closeAlways;
-    CommonQuery->clear();
-    CommonQuery->add(QStringLiteral("SELECT NOW() AS SVRDTM"));
-    CommonQuery->open();
-    if (!CommonQuery->isEmpty())
-        return CommonQuery->field(QStringLiteral("SVRDTM")).asDateTime();
+    session().CommonQuery->clear();
+    session().CommonQuery->add(QStringLiteral("SELECT NOW() AS SVRDTM"));
+    session().CommonQuery->open();
+    if (!session().CommonQuery->isEmpty())
+        return session().CommonQuery->field(QStringLiteral("SVRDTM")).asDateTime();
     const QDateTime now = QDateTime::currentDateTime();
     return QDateTime(now.date(), now.time(), Qt::UTC);
 }

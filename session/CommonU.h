@@ -8,19 +8,11 @@
 class QWidget;
 class DbQuery;
 
-// Process-wide state and the shared routines of the application: the settings file, the
-// data source and the login context.
+// The shared routines of the application: the settings file, the data source and the
+// rights of the logged-in user, all of the program's session (Session.h).
 
 // The application title, caption of the main window and of most messages.
 extern const QString AppTitle;
-
-extern QString SettingsDir;   // the settings folder, ending in "/"
-extern QString DBSource;      // ODBC data source name
-extern QString DBPassword;    // password of the database user
-extern QString LoginUserID;   // as typed at login, blanks at both ends removed
-extern QString LoginUserName;
-extern int LoginUserRank;     // 0 general, 1 updater, 2 administrator
-extern bool NtDataExists;     // the admissions table of the nursing-need system is there
 
 QString GetAppDataPath();
 QString SettingsFilePath();
@@ -46,10 +38,9 @@ extern const QString RankUpdaterRefusal;   // "この処理は「更新ユーザ
 extern const QString RankAdminRefusal;     // "この処理は「管理者」の権限が必要です。"
 extern const QString RankAdminMenuRefusal; // "この処理は「管理者」以上の権限が必要です。"
 
-// The shared query on the program's connection, for the small look-ups of the shared
-// routines. The main window creates it when it first shows and frees it when it closes;
-// each user sets its SQL, runs it and closes it.
-extern DbQuery *CommonQuery;
+// The session's shared query on the program's connection, for the small look-ups of the
+// shared routines. The main window creates it when it first shows and frees it when it
+// closes; each user sets its SQL, runs it and closes it.
 void CreateCommonQuery();
 void FreeCommonQuery();
 

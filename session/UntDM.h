@@ -3,10 +3,9 @@
 #include "DbConnection.h"
 
 // The data module: the program's one database connection, opened by the first login and
-// kept open until the program ends. Every query of every window runs on it.
+// kept open until the program ends (the session holds it). Every query of every window runs
+// on it.
 class TdmMAIN {
 public:
     DbConnection ADOCPOST;
 };
-
-extern TdmMAIN *dmMAIN;

@@ -6,6 +6,7 @@
 #include "FrmRestoreU.h"
 #include "LogFile.h"
 #include "PgClient.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
@@ -131,8 +132,8 @@ void TstBackup::initTestCase()
     m_log.start();
     // Other test programs run at the same time and clear the shared password folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    QVERIFY(QDir().mkpath(SettingsDir));
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    QVERIFY(QDir().mkpath(session().SettingsDir));
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }
 
@@ -384,7 +385,7 @@ void TstBackup::backupAndRestoreRoundTrip()
 {
     TestDatabase db(TestDatabase::Content::Setup);
     TdmMAIN dm;
-    dmMAIN = &dm;
+    session().dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     CreateCommonQuery();
     const QString items = QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"");
@@ -467,14 +468,14 @@ void TstBackup::backupAndRestoreRoundTrip()
              QStringLiteral("OVO2"));
 
     FreeCommonQuery();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
 }
 
 void TstBackup::failedBackupLeavesNoFile()
 {
     TestDatabase db(TestDatabase::Content::Tables);
     TdmMAIN dm;
-    dmMAIN = &dm;
+    session().dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     CreateCommonQuery();
     QDir folder(m_work.filePath(QStringLiteral("failed")));
@@ -498,7 +499,7 @@ void TstBackup::failedBackupLeavesNoFile()
     QVERIFY(child<QPushButton>(&w, "bbtnBackUp")->isEnabled());
 
     FreeCommonQuery();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
 }
 
 void TstBackup::clientMessages_data()
@@ -642,7 +643,7 @@ void TstBackup::failedRestoreKeepsTheData()
     QFETCH(QString, reason);
     TestDatabase db(TestDatabase::Content::Setup);
     TdmMAIN dm;
-    dmMAIN = &dm;
+    session().dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     CreateCommonQuery();
     execIn(dm.ADOCPOST, QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
@@ -712,7 +713,7 @@ void TstBackup::failedRestoreKeepsTheData()
     QVERIFY(!logged.contains(TestDatabase::password()));
 
     FreeCommonQuery();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
 }
 
 QTEST_MAIN(TstBackup)

@@ -8,6 +8,7 @@
 #include "FrmRestraintEndU.h"
 #include "FrmSetJogaiU.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
@@ -159,7 +160,7 @@ struct Fixture {
     TestDatabase db{TestDatabase::Content::Tables};
     Fixture()
     {
-        dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+        session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
         CreateCommonQuery();
         addPatient(db.connection(), 100, 0, 0, QStringLiteral("旧名"));
         addPatient(db.connection(), 100, 1, 0, QStringLiteral("山田 花子"));
@@ -168,7 +169,7 @@ struct Fixture {
     ~Fixture()
     {
         FreeCommonQuery();
-        dmMAIN->ADOCPOST.close();
+        session().dmMAIN->ADOCPOST.close();
     }
     DbConnection &c() { return db.connection(); }
 };
@@ -215,9 +216,9 @@ void TstCaseEnd::initTestCase()
 
 void TstCaseEnd::init()
 {
-    LoginUserID = QStringLiteral("nurse1");
+    session().LoginUserID = QStringLiteral("nurse1");
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
 }
 
 void TstCaseEnd::cleanUpKeepsThePeriod_data()
@@ -251,8 +252,8 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
     addJogaiDays(fx.c(), 3, kAroundDays); // days of a case that does not exist
 
     Dialogs::Script script;
-    ExclusionDayStore::DeleteOutOfPeriod(dmMAIN->ADOCPOST, 1);
-    ExclusionDayStore::DeleteOutOfPeriod(dmMAIN->ADOCPOST, 3);
+    ExclusionDayStore::DeleteOutOfPeriod(session().dmMAIN->ADOCPOST, 1);
+    ExclusionDayStore::DeleteOutOfPeriod(session().dmMAIN->ADOCPOST, 3);
     QCOMPARE(jogaiDays(fx.c(), 1), kept);
     QCOMPARE(jogaiDays(fx.c(), 2), kAroundDays);
     QCOMPARE(jogaiDays(fx.c(), 3), kAroundDays);
@@ -264,7 +265,7 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
     Fixture fx;
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
     addJogaiDays(fx.c(), 1, kAroundDays);
-    DbConnection &program = dmMAIN->ADOCPOST;
+    DbConnection &program = session().dmMAIN->ADOCPOST;
     program.beginTrans();
     ExclusionDayStore::DeleteOutOfPeriod(program, 1);
     QVERIFY(program.inTransaction());
@@ -279,10 +280,10 @@ void TstCaseEnd::cleanUpFailureIsReported()
     exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
     const QString before = caseEnd(fx.c(), 1);
-    QVERIFY(!ErrorGuard::run(nullptr, &dmMAIN->ADOCPOST,
-                             [] { CaseStore::End(dmMAIN->ADOCPOST, 1, QStringLiteral("202401120900")); }));
+    QVERIFY(!ErrorGuard::run(nullptr, &session().dmMAIN->ADOCPOST,
+                             [] { CaseStore::End(session().dmMAIN->ADOCPOST, 1, QStringLiteral("202401120900")); }));
     QCOMPARE(caseEnd(fx.c(), 1), before); // the end went back with the failed clean-up
-    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
     QVERIFY(script.shown().at(0).text.contains(QStringLiteral("D_RESTRAINTJOGAI")));
@@ -385,7 +386,7 @@ void TstCaseEnd::endWindowChecks()
     Dialogs::Script script;
     script.answer(answer);
     bool transactionDuringQuestion = true;
-    script.onShow = [&](const Dialogs::Shown &) { transactionDuringQuestion = dmMAIN->ADOCPOST.inTransaction(); };
+    script.onShow = [&](const Dialogs::Shown &) { transactionDuringQuestion = session().dmMAIN->ADOCPOST.inTransaction(); };
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
@@ -407,7 +408,7 @@ void TstCaseEnd::endWindowChecks()
     QCOMPARE(frm.result(), saved.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(frm.isVisible(), saved.isEmpty());
     QCOMPARE(jogaiDays(fx.c(), 1), kept);
-    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
 void TstCaseEnd::endWindowBadTimeStopsSilently()
@@ -442,7 +443,7 @@ void TstCaseEnd::endWindowFailedCleanUpRollsBack()
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
     QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
     QVERIFY(frm.isVisible());
-    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
 void TstCaseEnd::jogaiHeader_data()

@@ -6,6 +6,7 @@
 #include "FrmInpHojo2U.h"
 #include "FrmInputU.h"
 #include "NumberEdit.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -176,7 +177,7 @@ struct Fixture {
     TestDatabase db{TestDatabase::Content::Tables};
     Fixture()
     {
-        dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+        session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
         CreateCommonQuery();
         addPatient(c(), 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
         addPatient(c(), 100, 2, 1, 0, QStringLiteral("山田 花子"));
@@ -186,7 +187,7 @@ struct Fixture {
     ~Fixture()
     {
         FreeCommonQuery();
-        dmMAIN->ADOCPOST.close();
+        session().dmMAIN->ADOCPOST.close();
     }
     DbConnection &c() { return db.connection(); }
 };
@@ -226,10 +227,10 @@ void TstCaseInput::initTestCase()
 
 void TstCaseInput::init()
 {
-    LoginUserID = QStringLiteral("nurse1");
-    NtDataExists = false;
+    session().LoginUserID = QStringLiteral("nurse1");
+    session().NtDataExists = false;
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
 }
 
 void TstCaseInput::newCaseIsSavedAndNumbered()
@@ -435,7 +436,7 @@ void TstCaseInput::admissionQuestion()
     QFETCH(QString, discharged);
     QFETCH(bool, asked);
     Fixture fx;
-    NtDataExists = ntData;
+    session().NtDataExists = ntData;
     if (ntData) {
         exec(fx.c(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
         exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1))")
@@ -558,7 +559,7 @@ void TstCaseInput::failedSavesLoseNothing()
         QVERIFY(script.shown().at(1).text.startsWith(dbError));
         QVERIFY(frm.isVisible());
         QCOMPARE(caseRow(fx.c(), 7), before);
-        QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+        QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     }
     exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINTJOGAI")"));
     exec(fx.c(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202403201200','YYYYMMDDHH24MI'))"));

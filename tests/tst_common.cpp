@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "DbQuery.h"
 #include "FrmDspMsgU.h"
+#include "Session.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 
@@ -24,6 +25,7 @@ private slots:
     void serverDateTimeComesFromTheServer();
     void serverDateTimeErrorReachesCaller();
     void messageListShowsCallersLines();
+    void sessionResetIsAFreshStart();
 };
 
 void TstCommon::isIntegerText_data()
@@ -125,7 +127,7 @@ void TstCommon::serverDateTimeComesFromTheServer()
 {
     TestDatabase db;
     TdmMAIN dm;
-    dmMAIN = &dm;
+    session().dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                      db.name());
     CreateCommonQuery();
@@ -136,7 +138,7 @@ void TstCommon::serverDateTimeComesFromTheServer()
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QDateTime local(server.date(), server.time());
     QVERIFY2(before <= local && local <= after, qPrintable(server.toString(Qt::ISODateWithMs)));
-    QVERIFY(CommonQuery->isEmpty());
+    QVERIFY(session().CommonQuery->isEmpty());
 
     // The query is NOW(), which stands still within a transaction: the value is the server's.
     dm.ADOCPOST.beginTrans();
@@ -147,19 +149,17 @@ void TstCommon::serverDateTimeComesFromTheServer()
     QCOMPARE(GetServerDateTime(), q.field(QStringLiteral("T")).asDateTime());
     dm.ADOCPOST.rollbackTrans();
 
-    FreeCommonQuery();
-    dmMAIN = nullptr;
+    session().reset();
 }
 
 void TstCommon::serverDateTimeErrorReachesCaller()
 {
     TdmMAIN dm; // never opened
-    dmMAIN = &dm;
+    session().dmMAIN = &dm;
     CreateCommonQuery();
     QVERIFY_THROWS_EXCEPTION(DbError, GetServerDateTime());
-    QVERIFY(CommonQuery->isEmpty());
-    FreeCommonQuery();
-    dmMAIN = nullptr;
+    QVERIFY(session().CommonQuery->isEmpty());
+    session().reset();
 }
 
 void TstCommon::messageListShowsCallersLines()
@@ -182,6 +182,34 @@ void TstCommon::messageListShowsCallersLines()
     FrmDspMsg = nullptr;
     QCOMPARE(shown, QStringLiteral("ア：切迫性\nイ：非代替性\nウ：一時性"));
     QCOMPARE(caption, QStringLiteral("身体拘束管理支援「Kovo」"));
+}
+
+void TstCommon::sessionResetIsAFreshStart()
+{
+    TdmMAIN dm;
+    Session &s = session();
+    s.SettingsDir = QStringLiteral("/tmp/somewhere/");
+    s.DBSource = QStringLiteral("KovoDB");
+    s.DBPassword = QStringLiteral("pw");
+    s.LoginUserID = QStringLiteral("nurse1");
+    s.LoginUserName = QStringLiteral("看護 花子");
+    s.LoginUserRank = 2;
+    s.NtDataExists = true;
+    s.dmMAIN = &dm;
+    CreateCommonQuery();
+    QVERIFY(s.CommonQuery);
+
+    s.reset();
+    QVERIFY(&session() == &s);
+    QCOMPARE(s.SettingsDir, QString());
+    QCOMPARE(s.DBSource, QString());
+    QCOMPARE(s.DBPassword, QString());
+    QCOMPARE(s.LoginUserID, QString());
+    QCOMPARE(s.LoginUserName, QString());
+    QCOMPARE(s.LoginUserRank, 0);
+    QCOMPARE(s.NtDataExists, false);
+    QCOMPARE(s.dmMAIN, nullptr);
+    QCOMPARE(s.CommonQuery, nullptr);
 }
 
 QTEST_MAIN(TstCommon)

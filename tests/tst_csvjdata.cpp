@@ -6,6 +6,7 @@
 #include "FileDialog.h"
 #include "FrmOutCsvJDataU.h"
 #include "KovoApplication.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -254,7 +255,7 @@ void TstCsvJData::initTestCase()
     Dialogs::setApplicationTitle(AppTitle); // as the program sets it at start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
 }
@@ -262,7 +263,7 @@ void TstCsvJData::initTestCase()
 void TstCsvJData::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "RecordCommon.h"
 #include "RecordFixture.h"
+#include "Session.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
@@ -82,7 +83,7 @@ void TstDayMarks::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     DbConnection &c = m_dm->ADOCPOST;
@@ -124,7 +125,7 @@ void TstDayMarks::initTestCase()
 void TstDayMarks::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 
@@ -401,7 +402,7 @@ void TstDayMarks::deleting()
     exec(c, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 3)"));
     addRecord(c, kRecTable, 3, 1, "202403061000", 0);
     addRecord(c, kRecTable, 3, 2, "202403071000", 0);
-    LoginUserRank = rank;
+    session().LoginUserRank = rank;
     Dialogs::Script script;
     script.answer(yes);
     QCOMPARE(DeleteRecord(nullptr, TRecordTable::Review, 3, 2, rowDeleted), delkbn == 1);
@@ -417,7 +418,7 @@ void TstDayMarks::deleteFailureIsReported()
 {
     DbConnection &c = m_dm->ADOCPOST;
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
-    LoginUserRank = 2;
+    session().LoginUserRank = 2;
     Dialogs::Script script;
     const bool ran = DeleteRecord(nullptr, TRecordTable::Review, 1, 1, false);
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC_X" RENAME TO "D_RESTRAINTREC")"));

@@ -5,6 +5,7 @@
 #include "FileDialog.h"
 #include "FrmImpEfileU.h"
 #include "NumberEdit.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -185,7 +186,7 @@ void TstEfile::initTestCase()
     Dialogs::setApplicationTitle(AppCaption); // as the program sets it at start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
@@ -194,7 +195,7 @@ void TstEfile::initTestCase()
 void TstEfile::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "KovoApplication.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -171,8 +172,8 @@ void TstExplanation::init()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
-    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+    session().dmMAIN = m_dm.get();
+    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                           m_db->name());
     CreateCommonQuery();
 }
@@ -180,8 +181,8 @@ void TstExplanation::init()
 void TstExplanation::cleanup()
 {
     FreeCommonQuery();
-    dmMAIN->ADOCPOST.close();
-    dmMAIN = nullptr;
+    session().dmMAIN->ADOCPOST.close();
+    session().dmMAIN = nullptr;
     m_dm.reset();
     m_db.reset();
 }
@@ -362,7 +363,7 @@ void TstExplanation::missingCaseDrawsNothing()
     const auto page = drawn(99, &found);
     QVERIFY(!found);
     QVERIFY(page->isEmpty());
-    QVERIFY(CommonQuery->isEmpty());
+    QVERIFY(session().CommonQuery->isEmpty());
 }
 
 void TstExplanation::mainWindowPreviewsOnDefaultA4()

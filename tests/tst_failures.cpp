@@ -9,6 +9,7 @@
 #include "KovoApplication.h"
 #include "LogFile.h"
 #include "PasswordHash.h"
+#include "Session.h"
 #include "SetupSettings.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
@@ -184,16 +185,16 @@ void TstFailures::init()
 {
     static int n = 0;
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    QDir().mkpath(SettingsDir);
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    QDir().mkpath(session().SettingsDir);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_log.mark();
 }
 
 void TstFailures::cleanup()
 {
-    dmMAIN = nullptr;
+    session().reset();
     m_dm.reset();
 }
 
@@ -223,9 +224,9 @@ void TstFailures::writeRefusedByTheDatabase()
     TestDatabase db(TestDatabase::Content::Setup);
     addUserAndCase(db.connection());
     exec(db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
-    DBSource = TestDatabase::dataSource();
-    DBPassword = TestDatabase::password();
-    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    session().DBSource = TestDatabase::dataSource();
+    session().DBPassword = TestDatabase::password();
+    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
 
     Dialogs::Script script;
@@ -240,7 +241,7 @@ void TstFailures::writeRefusedByTheDatabase()
     QVERIFY2(shown.contains(QStringLiteral("no_deletes")), qPrintable(shown));
     QCOMPARE(script.shown()[1].caption, AppTitle);
     QCOMPARE(TestDatabase::contentOfOVO2(db.connection()), before);
-    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")), qPrintable(logged));
@@ -252,9 +253,9 @@ void TstFailures::sessionKilledWhileIdle()
 {
     TestDatabase db(TestDatabase::Content::Setup);
     addUserAndCase(db.connection());
-    DBSource = TestDatabase::dataSource();
-    DBPassword = TestDatabase::password();
-    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    session().DBSource = TestDatabase::dataSource();
+    session().DBPassword = TestDatabase::password();
+    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
     Dialogs::Script script;
     StartedMain m;
     script.clear();
@@ -268,7 +269,7 @@ void TstFailures::sessionKilledWhileIdle()
     m.deleteCase();
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(caseDeleted(db.connection()), QStringLiteral("1"));
-    QVERIFY(!dmMAIN->ADOCPOST.isLost());
+    QVERIFY(!session().dmMAIN->ADOCPOST.isLost());
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
@@ -279,7 +280,7 @@ void TstFailures::sessionKilledInsideATransaction()
 {
     TestDatabase db(TestDatabase::Content::Setup);
     addUserAndCase(db.connection());
-    DbConnection &c = dmMAIN->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
     QWidget window;
@@ -321,10 +322,10 @@ void TstFailures::sessionKilledInsideATransaction()
 void TstFailures::serverStoppedAndStartedAgain()
 {
     PrivateCluster cluster;
-    DBSource = PrivateCluster::dataSource();
-    DBPassword = PrivateCluster::password();
-    DbConnection &c = dmMAIN->ADOCPOST;
-    c.open(DBSource, DBPassword);
+    session().DBSource = PrivateCluster::dataSource();
+    session().DBPassword = PrivateCluster::password();
+    DbConnection &c = session().dmMAIN->ADOCPOST;
+    c.open(session().DBSource, session().DBPassword);
     DatabaseSetup setup(c, SetupSettings::initialPassword());
     QVERIFY(!setup.run());
     addUserAndCase(c);
@@ -385,11 +386,11 @@ void TstFailures::lastResortHandlerUsesTheHeading()
     // A read that no window guards reaches the application object, which shows the driver's
     // text only under the standard heading, logs it, and keeps the window open.
     TestDatabase db(TestDatabase::Content::Tables);
-    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     QPushButton button;
     button.setObjectName(QStringLiteral("bbtnRead"));
     QObject::connect(&button, &QPushButton::clicked, [] {
-        DbQuery q(dmMAIN->ADOCPOST);
+        DbQuery q(session().dmMAIN->ADOCPOST);
         q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."NO_SUCH_TABLE")"));
         q.open();
     });
@@ -414,12 +415,12 @@ void TstFailures::legacyPasswordsOfEveryVersion()
     exec(db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
                                          " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"
                                          " ('kanri', 3, 1, 'pw', '管理', 2, 0), ('other', 1, 1, 'keep', '他', 0, 0)"));
-    DBSource = TestDatabase::dataSource();
-    DBPassword = TestDatabase::password();
-    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    session().DBSource = TestDatabase::dataSource();
+    session().DBPassword = TestDatabase::password();
+    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
     Dialogs::Script script;
     StartedMain m;
-    QCOMPARE(LoginUserID, QStringLiteral("kanri"));
+    QCOMPARE(session().LoginUserID, QStringLiteral("kanri"));
 
     DbQuery q(db.connection());
     q.add(QStringLiteral(R"(SELECT "USERID", "RNO", "PASSW" FROM "OVO2"."M_SUSER" ORDER BY "USERID", "RNO")"));

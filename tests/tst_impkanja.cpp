@@ -6,6 +6,7 @@
 #include "FrmDspErrLogU.h"
 #include "FrmImpKanjaU.h"
 #include "PatientImport.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -178,20 +179,20 @@ void TstImpKanja::mapBasic(QWidget *w)
 void TstImpKanja::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-impkanja/");
-    QVERIFY(QDir().mkpath(SettingsDir));
-    LoginUserID = QStringLiteral("importer");
-    LoginUserRank = 1;
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-impkanja/");
+    QVERIFY(QDir().mkpath(session().SettingsDir));
+    session().LoginUserID = QStringLiteral("importer");
+    session().LoginUserRank = 1;
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
 }
 
 void TstImpKanja::cleanupTestCase()
 {
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_dm.reset();
     m_db.reset();
 }

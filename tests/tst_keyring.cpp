@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "CommonU.h"
 #include "SecretStore.h"
+#include "Session.h"
 
 #include <QDir>
 #include <QtTest>
@@ -21,8 +22,8 @@ private:
 
 void TstKeyring::initTestCase()
 {
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-keyring/");
-    QVERIFY(QDir().mkpath(SettingsDir));
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-keyring/");
+    QVERIFY(QDir().mkpath(session().SettingsDir));
     QString probe;
     QVERIFY2(SecretStore::read(QStringLiteral("probe"), probe) != SecretStore::Result::Unavailable,
              "the keyring of the private session does not answer");
@@ -32,8 +33,8 @@ void TstKeyring::init()
 {
     QFile::remove(SettingsFilePath());
     SecretStore::remove(QStringLiteral("OVODB/PASS"));
-    DBPassword.clear();
-    DBSource.clear();
+    session().DBPassword.clear();
+    session().DBSource.clear();
 }
 
 QString TstKeyring::passInFile()
@@ -61,27 +62,27 @@ void TstKeyring::passwordInTheFileMovesToTheKeyring()
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("SOURCE"), QStringLiteral("KovoDB"));
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), QStringLiteral("from-the-file"));
     LoadDBSettings();
-    QCOMPARE(DBPassword, QStringLiteral("from-the-file"));
-    QCOMPARE(DBSource, QStringLiteral("KovoDB"));
+    QCOMPARE(session().DBPassword, QStringLiteral("from-the-file"));
+    QCOMPARE(session().DBSource, QStringLiteral("KovoDB"));
     QCOMPARE(passInFile(), QString());
     QString kept;
     QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::Ok);
     QCOMPARE(kept, QStringLiteral("from-the-file"));
 
-    DBPassword.clear();
+    session().DBPassword.clear();
     LoadDBSettings();
-    QCOMPARE(DBPassword, QStringLiteral("from-the-file"));
+    QCOMPARE(session().DBPassword, QStringLiteral("from-the-file"));
 }
 
 void TstKeyring::savedPasswordGoesToTheKeyringOnly()
 {
-    DBSource = QStringLiteral("KovoDB");
-    DBPassword = QStringLiteral("typed");
+    session().DBSource = QStringLiteral("KovoDB");
+    session().DBPassword = QStringLiteral("typed");
     SaveDBSettings();
     QCOMPARE(passInFile(), QString());
-    DBPassword.clear();
+    session().DBPassword.clear();
     LoadDBSettings();
-    QCOMPARE(DBPassword, QStringLiteral("typed"));
+    QCOMPARE(session().DBPassword, QStringLiteral("typed"));
 
     ClearDBSettings();
     QString kept;

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "PasswordHash.h"
 #include "ProgramStart.h"
+#include "Session.h"
 #include "SingleInstance.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -82,13 +83,9 @@ void TstLogin::init()
 {
     static int n = 0;
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
-    DBSource.clear();
-    DBPassword.clear();
-    LoginUserID.clear();
-    LoginUserName.clear();
-    LoginUserRank = 0;
+    session().reset();
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
 }
 
 void TstLogin::firstStartAsksForDataSourceAndStoresIt()
@@ -120,24 +117,24 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
         QCOMPARE(s.caption, AppTitle); // no heading of its own: the application title
         QCOMPARE(s.icon, Dialogs::Icon::Warning);
     }
-    QCOMPARE(DBSource, QStringLiteral("KovoTest"));
-    QCOMPARE(DBPassword, QStringLiteral(" pa;ss}word "));
-    QVERIFY(SettingsDir.endsWith(QStringLiteral("/OVO2/")));
+    QCOMPARE(session().DBSource, QStringLiteral("KovoTest"));
+    QCOMPARE(session().DBPassword, QStringLiteral(" pa;ss}word "));
+    QVERIFY(session().SettingsDir.endsWith(QStringLiteral("/OVO2/")));
     // No keyring answers in the tests, so the password stays in the user-only file.
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QStringLiteral("KovoTest"));
     QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral(" pa;ss}word "));
     const auto ownerGroupOther = QFile::Permissions(0x7077);
     QCOMPARE(QFileInfo(SettingsFilePath()).permissions() & ownerGroupOther,
              QFile::ReadOwner | QFile::WriteOwner);
-    QCOMPARE(QFileInfo(SettingsDir).permissions() & ownerGroupOther,
+    QCOMPARE(QFileInfo(session().SettingsDir).permissions() & ownerGroupOther,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The next start finds the source and asks nothing.
-    DBSource.clear();
-    DBPassword.clear();
+    session().DBSource.clear();
+    session().DBPassword.clear();
     QVERIFY(PrepareDataSource());
-    QCOMPARE(DBSource, QStringLiteral("KovoTest"));
-    QCOMPARE(DBPassword, QStringLiteral(" pa;ss}word "));
+    QCOMPARE(session().DBSource, QStringLiteral("KovoTest"));
+    QCOMPARE(session().DBPassword, QStringLiteral(" pa;ss}word "));
 }
 
 // The libpq password file supplies the data source's password: the box may stay empty.
@@ -153,8 +150,8 @@ void TstLogin::emptyPasswordLeftToTheDataSource()
     QVERIFY(PrepareDataSource());
     QVERIFY(script.shown().isEmpty());
     QCOMPARE(note, QStringLiteral("※パスワードをlibpqのパスワードファイル（~/.pgpass）が持つ場合、\n　DBパスワードは空欄のままにしてください。"));
-    QCOMPARE(DBSource, QStringLiteral("KOVO"));
-    QCOMPARE(DBPassword, QString());
+    QCOMPARE(session().DBSource, QStringLiteral("KOVO"));
+    QCOMPARE(session().DBPassword, QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
 }
 
@@ -165,14 +162,14 @@ void TstLogin::firstStartCancelledWritesNothing()
     QVERIFY(!PrepareDataSource());
     QVERIFY(script.shown().isEmpty());
     QVERIFY(!QFileInfo::exists(SettingsFilePath()));
-    QVERIFY(DBSource.isEmpty());
+    QVERIFY(session().DBSource.isEmpty());
 }
 
 void TstLogin::unreachableDataSourceClearsSettingsOnce()
 {
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    DBSource = QStringLiteral("NoSuchSource");
-    DBPassword = QStringLiteral("secret");
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    session().DBSource = QStringLiteral("NoSuchSource");
+    session().DBPassword = QStringLiteral("secret");
     SaveDBSettings();
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), QStringLiteral("kept"));
 
@@ -187,7 +184,7 @@ void TstLogin::unreachableDataSourceClearsSettingsOnce()
     QCOMPARE(iniValue(QStringLiteral("USER")), QStringLiteral("kept"));
 
     // The next start asks for the data source again.
-    DBSource.clear();
+    session().DBSource.clear();
     bool asked = false;
     whenModal([&](QWidget *w) {
         asked = qobject_cast<TFrmDBSetting *>(w) != nullptr;
@@ -200,25 +197,25 @@ void TstLogin::unreachableDataSourceClearsSettingsOnce()
 void TstLogin::databaseWithoutSchemaIsAFailureToo()
 {
     TestDatabase db;
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    DBSource = TestDatabase::dataSource();
-    DBPassword = TestDatabase::password();
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    session().DBSource = TestDatabase::dataSource();
+    session().DBPassword = TestDatabase::password();
     SaveDBSettings();
-    dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
 
     Dialogs::Script script;
     QVERIFY(!ShowLogin());
     QCOMPARE(script.texts(), QStringList{QStringLiteral("データベースに障害が発生しました。")});
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
-    dmMAIN->ADOCPOST.close();
+    session().dmMAIN->ADOCPOST.close();
 }
 
 void TstLogin::secondInstanceRaisesFirstAndEnds()
 {
-    SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    DBSource = QStringLiteral("KovoTest");
-    DBPassword = QStringLiteral("x");
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    session().DBSource = QStringLiteral("KovoTest");
+    session().DBPassword = QStringLiteral("x");
     SaveDBSettings();
 
     SingleInstance first(QStringLiteral("prjKovoLock"));
@@ -296,13 +293,13 @@ struct LoginFixture {
     TestDatabase db{TestDatabase::Content::Tables};
     LoginFixture()
     {
-        SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-        DBSource = TestDatabase::dataSource();
-        DBPassword = TestDatabase::password();
-        dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+        session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+        session().DBSource = TestDatabase::dataSource();
+        session().DBPassword = TestDatabase::password();
+        session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
         addLoginUsers(db.connection());
     }
-    ~LoginFixture() { dmMAIN->ADOCPOST.close(); }
+    ~LoginFixture() { session().dmMAIN->ADOCPOST.close(); }
 };
 
 void TstLogin::loginTable_data()
@@ -333,7 +330,7 @@ void TstLogin::loginTable()
     QFETCH(QString, refusal);
     QFETCH(QString, focus);
     LoginFixture fx;
-    LoginUserID = QStringLiteral("before");
+    session().LoginUserID = QStringLiteral("before");
 
     Dialogs::Script script;
     TFrmLogin frm;
@@ -349,16 +346,16 @@ void TstLogin::loginTable()
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
         QCOMPARE(frm.focusWidget()->objectName(), focus);
         QCOMPARE(frm.result(), 0);
-        QCOMPARE(LoginUserID, QStringLiteral("before"));
+        QCOMPARE(session().LoginUserID, QStringLiteral("before"));
         return;
     }
     QVERIFY(script.shown().isEmpty());
     QCOMPARE(frm.result(), int(QDialog::Accepted));
-    QCOMPARE(LoginUserID, user.trimmed());
+    QCOMPARE(session().LoginUserID, user.trimmed());
     QCOMPARE(iniValue(QStringLiteral("USER")), user.trimmed());
     if (user == QStringLiteral("admin2")) {
-        QCOMPARE(LoginUserName, QStringLiteral("管理者二"));
-        QCOMPARE(LoginUserRank, 2);
+        QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
+        QCOMPARE(session().LoginUserRank, 2);
     }
 }
 
@@ -378,8 +375,8 @@ void TstLogin::legacyPasswordIsReplacedByItsHash()
         QVERIFY(PasswordHash::verify(stored, QStringLiteral("abc")));
     }
     QVERIFY(script.shown().isEmpty());
-    QCOMPARE(LoginUserName, QStringLiteral("看護師"));
-    QCOMPARE(LoginUserRank, 0);
+    QCOMPARE(session().LoginUserName, QStringLiteral("看護師"));
+    QCOMPARE(session().LoginUserRank, 0);
 }
 
 void TstLogin::thirdFailureCloses()
@@ -449,7 +446,7 @@ void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
         click(w, "Button1");
     });
     QVERIFY(ShowLogin());
-    QCOMPARE(LoginUserID, QStringLiteral("admin2"));
+    QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
 
     // Logging in again reuses the open connection; cancelling keeps the user.
     whenModal([](QWidget *w) {
@@ -458,10 +455,10 @@ void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
         click(w, "Button2");
     });
     QVERIFY(!ShowLogin());
-    QVERIFY(dmMAIN->ADOCPOST.isOpen());
-    QCOMPARE(LoginUserID, QStringLiteral("admin2"));
-    QCOMPARE(LoginUserName, QStringLiteral("管理者二"));
-    QCOMPARE(LoginUserRank, 2);
+    QVERIFY(session().dmMAIN->ADOCPOST.isOpen());
+    QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
+    QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
+    QCOMPARE(session().LoginUserRank, 2);
     QVERIFY(script.shown().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "NumberEdit.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "Shell.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
@@ -138,16 +139,16 @@ struct MainFixture {
     TestDatabase db{TestDatabase::Content::Tables};
     MainFixture()
     {
-        SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-        QDir().mkpath(SettingsDir);
-        DBSource = TestDatabase::dataSource();
-        DBPassword = TestDatabase::password();
-        dmMAIN->ADOCPOST.open(DBSource, DBPassword, QStringLiteral("postgres"), db.name());
+        session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+        QDir().mkpath(session().SettingsDir);
+        session().DBSource = TestDatabase::dataSource();
+        session().DBPassword = TestDatabase::password();
+        session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
         addUser(db.connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
         addUser(db.connection(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
         addUser(db.connection(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
     }
-    ~MainFixture() { dmMAIN->ADOCPOST.close(); }
+    ~MainFixture() { session().dmMAIN->ADOCPOST.close(); }
 };
 
 // A main window started by the given user.
@@ -254,12 +255,9 @@ void TstMainWin::init()
 {
     static int n = 0;
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
-    LoginUserID.clear();
-    LoginUserName.clear();
-    LoginUserRank = 0;
-    NtDataExists = false;
+    session().reset();
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
 }
 
 void TstMainWin::cleanup()
@@ -351,11 +349,11 @@ void TstMainWin::ntDataExists()
     MainFixture fx;
     {
         StartedMain m;
-        QVERIFY(!NtDataExists);
+        QVERIFY(!session().NtDataExists);
     }
     exec(fx.db.connection(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint))"));
     StartedMain m;
-    QVERIFY(NtDataExists);
+    QVERIFY(session().NtDataExists);
 }
 
 namespace {
@@ -388,7 +386,7 @@ void TstMainWin::stepErrors()
         exec(fx.db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
     QString backend;
     if (step == 3) {
-        DbQuery q(dmMAIN->ADOCPOST);
+        DbQuery q(session().dmMAIN->ADOCPOST);
         q.add(QStringLiteral("SELECT pg_backend_pid() AS PID"));
         q.open();
         backend = q.field(QStringLiteral("PID")).asString();
@@ -864,7 +862,7 @@ void TstMainWin::backupRestoreNeedAdministrator()
     QCOMPARE(script.shown().at(0).caption, AppTitle);
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY(opened.isEmpty());
-    LoginUserRank = 2;
+    session().LoginUserRank = 2;
     m.trigger("N7");
     m.trigger("N8");
     QCOMPARE(opened, (QStringList{QStringLiteral("backup"), QStringLiteral("restore")}));

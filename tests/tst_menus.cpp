@@ -4,6 +4,7 @@
 #include "FrmPrnMenuU.h"
 #include "FrmTokeiU.h"
 #include "FrmVerU.h"
+#include "Session.h"
 #include "Shell.h"
 #include "ShellOpeners.h"
 #include "Version.h"
@@ -93,7 +94,7 @@ void TstMenus::settingsMenuRanks()
     QFETCH(int, rank);
     QFETCH(QStringList, refusals);
     QFETCH(QStringList, opened);
-    LoginUserRank = rank;
+    session().LoginUserRank = rank;
     QStringList *log = recordOpenings();
     Dialogs::Script script;
     TFrmMntMenu frm;
@@ -116,7 +117,7 @@ void TstMenus::settingsMenuRanks()
 
 void TstMenus::statisticsAndPrintMenusNeedNoRank()
 {
-    LoginUserRank = 0;
+    session().LoginUserRank = 0;
     QStringList *log = recordOpenings();
     Dialogs::Script script;
     TFrmTokei tokei;
@@ -141,7 +142,7 @@ void TstMenus::statisticsAndPrintMenusNeedNoRank()
 
 void TstMenus::menusWithoutWindowsOpenNothing()
 {
-    LoginUserRank = 0;
+    session().LoginUserRank = 0;
     Dialogs::Script script;
     TFrmMntMenu frm;
     click(&frm, "bbtn02");

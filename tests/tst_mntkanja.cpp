@@ -8,6 +8,7 @@
 #include "KanjaMaster.h"
 #include "NumberEdit.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -180,10 +181,10 @@ void TstMntKanja::initTestCase()
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     InsertKanjaVersion(m_db->connection(), sample(301), QStringLiteral("nurse1")); // for differences()
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
-    LoginUserID = QStringLiteral("clerk7");
+    session().LoginUserID = QStringLiteral("clerk7");
 
     DbConnection &db = m_dm->ADOCPOST;
     // Patients of loadingANumber(): 401 current, 402 deleted, 404 born on a skipped midnight.
@@ -202,13 +203,13 @@ void TstMntKanja::initTestCase()
 void TstMntKanja::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 
 void TstMntKanja::init()
 {
-    NtDataExists = false;
+    session().NtDataExists = false;
     m_script = std::make_unique<Dialogs::Script>();
     m_window = std::make_unique<TFrmMntKanja>();
     m_window->show();
@@ -657,7 +658,7 @@ void TstMntKanja::deleteRefusals()
     InsertKanjaVersion(db(), sample(id), QStringLiteral("nurse1"));
     exec(db(), QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "OVO2"."D_NTDATA" ("ID" integer, "NKBN" integer))"));
     exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_NTDATA")"));
-    NtDataExists = case_ != "notable";
+    session().NtDataExists = case_ != "notable";
     if (case_ == "admitted")
         exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 1))").arg(id));
     if (case_ == "other")

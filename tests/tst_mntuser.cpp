@@ -8,6 +8,7 @@
 #include "FrmReUserU.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -135,7 +136,7 @@ void TstMntUser::initTestCase()
     FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     m_bossHash = PasswordHash::hash(QStringLiteral("boss-pw"));
@@ -144,7 +145,7 @@ void TstMntUser::initTestCase()
 void TstMntUser::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 
@@ -164,8 +165,8 @@ void TstMntUser::init()
     q.add(QStringLiteral(R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
     q.setText(QStringLiteral("BOSS"), m_bossHash);
     q.execSQL();
-    LoginUserID = QStringLiteral("admin");
-    LoginUserRank = 2;
+    session().LoginUserID = QStringLiteral("admin");
+    session().LoginUserRank = 2;
     m_script = std::make_unique<Dialogs::Script>();
 }
 
@@ -372,7 +373,7 @@ void TstMntUser::ownRankHoldsForTheSession()
     child<QRadioButton>(w, "rbRank1")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
-    QCOMPARE(LoginUserRank, sessionRank);
+    QCOMPARE(session().LoginUserRank, sessionRank);
 
     m_script->clear();
     const int rows = userRows(db(), userID).size();
@@ -411,7 +412,7 @@ void TstMntUser::saveRefusals()
     QFETCH(QString, message);
     QFETCH(QString, focus);
 
-    LoginUserRank = loginRank;
+    session().LoginUserRank = loginRank;
     openWindow();
     QWidget *w = m_window.get();
     enterID(userID);
@@ -510,9 +511,9 @@ void TstMntUser::deleting()
         // A superseded or deleted administrator row does not count.
         exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'admin')"));
         exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 2 WHERE "USERID" = 'boss' AND "RNO" = 1)"));
-        LoginUserID = QStringLiteral("clerk");
+        session().LoginUserID = QStringLiteral("clerk");
     }
-    LoginUserRank = loginRank;
+    session().LoginUserRank = loginRank;
     openWindow();
     QWidget *w = m_window.get();
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
@@ -524,7 +525,7 @@ void TstMntUser::deleting()
     QCOMPARE(last.actkbn, 1);
     QCOMPARE(column(w, 0).contains(userID), !deleted);
     if (deleted)
-        QCOMPARE(last.upduser, LoginUserID);
+        QCOMPARE(last.upduser, session().LoginUserID);
 }
 
 void TstMntUser::history_data()

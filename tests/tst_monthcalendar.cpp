@@ -6,6 +6,7 @@
 #include "KovoApplication.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
+#include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -151,7 +152,7 @@ void TstMonthCalendar::init()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     m_capture = std::make_unique<PreviewCapture>();
@@ -165,7 +166,7 @@ void TstMonthCalendar::cleanup()
     m_window.reset();
     m_capture.reset();
     m_dm->ADOCPOST.close();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_dm.reset();
     m_db.reset();
 }

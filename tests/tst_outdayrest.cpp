@@ -11,6 +11,7 @@
 #include "PrinterObject.h"
 #include "plPrev.h"
 #include "RecordFixture.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -120,7 +121,7 @@ void TstOutDayRest::initTestCase()
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
 }
@@ -128,7 +129,7 @@ void TstOutDayRest::initTestCase()
 void TstOutDayRest::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
 #include "RecordFixture.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -142,11 +143,11 @@ void TstOutKeika::init()
     static int n = 0;
     const QString folder = m_home.filePath(QStringLiteral("config%1").arg(++n));
     QVERIFY(QDir().mkpath(folder));
-    SettingsDir = folder + u'/';
+    session().SettingsDir = folder + u'/';
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
-    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+    session().dmMAIN = m_dm.get();
+    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                           m_db->name());
     m_capture = std::make_unique<PreviewCapture>();
 
@@ -173,8 +174,8 @@ void TstOutKeika::init()
 void TstOutKeika::cleanup()
 {
     m_capture.reset();
-    dmMAIN->ADOCPOST.close();
-    dmMAIN = nullptr;
+    session().dmMAIN->ADOCPOST.close();
+    session().dmMAIN = nullptr;
     m_dm.reset();
     m_db.reset();
 }

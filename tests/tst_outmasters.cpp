@@ -8,6 +8,7 @@
 #include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -196,7 +197,7 @@ void TstOutMasters::initTestCase()
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     CreateCommonQuery();
@@ -206,7 +207,7 @@ void TstOutMasters::cleanupTestCase()
 {
     FreeCommonQuery();
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "KovoApplication.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -188,8 +189,8 @@ void TstOutRecord::init()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
-    dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+    session().dmMAIN = m_dm.get();
+    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                           m_db->name());
     m_capture = std::make_unique<PreviewCapture>();
 
@@ -210,8 +211,8 @@ void TstOutRecord::init()
 void TstOutRecord::cleanup()
 {
     m_capture.reset();
-    dmMAIN->ADOCPOST.close();
-    dmMAIN = nullptr;
+    session().dmMAIN->ADOCPOST.close();
+    session().dmMAIN = nullptr;
     m_dm.reset();
     m_db.reset();
 }

@@ -7,6 +7,7 @@
 #include "FrmOutKKSyukeiU.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
+#include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -106,7 +107,7 @@ void TstPeriodTally::init()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     m_window = std::make_unique<TFrmOutKKSyukei>();
@@ -118,7 +119,7 @@ void TstPeriodTally::cleanup()
 {
     m_window.reset();
     m_dm->ADOCPOST.close();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_dm.reset();
     m_db.reset();
 }

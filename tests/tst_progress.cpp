@@ -7,6 +7,7 @@
 #include "FrmSelKeikaU.h"
 #include "RecordFixture.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -195,16 +196,16 @@ void TstProgress::init()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     DbConnection &c = m_dm->ADOCPOST;
     addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
     addCase(c, {1, 100, "20240110", 9, kZero, -1, kZero});
     addCase(c, {2, 100, "20240201", -1, "20240301", 17, kZero});
-    LoginUserID = QStringLiteral("kiroku");
-    LoginUserName = QStringLiteral("記録 太郎");
-    LoginUserRank = 1;
+    session().LoginUserID = QStringLiteral("kiroku");
+    session().LoginUserName = QStringLiteral("記録 太郎");
+    session().LoginUserRank = 1;
     m_script = std::make_unique<Dialogs::Script>();
 }
 
@@ -214,7 +215,7 @@ void TstProgress::cleanup()
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ProgressRecordReport = nullptr;
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 

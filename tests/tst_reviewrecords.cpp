@@ -6,6 +6,7 @@
 #include "FrmSelRecordU.h"
 #include "RecordFixture.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -47,7 +48,7 @@ T *child(QWidget *window, const char *name)
 // empty when there is no such record.
 QStringList stored(int kno, int rno)
 {
-    DbQuery q(dmMAIN->ADOCPOST);
+    DbQuery q(session().dmMAIN->ADOCPOST);
     q.add(QStringLiteral(R"(SELECT TO_CHAR("DTM",'YYYYMMDDHH24MI') AS D, * FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);
@@ -63,7 +64,7 @@ QStringList stored(int kno, int rno)
 // Seconds since the record was last written, by the server's clock.
 int writtenAgo(int kno, int rno)
 {
-    DbQuery q(dmMAIN->ADOCPOST);
+    DbQuery q(session().dmMAIN->ADOCPOST);
     q.add(QStringLiteral(R"(SELECT CAST(EXTRACT(EPOCH FROM (CURRENT_TIMESTAMP(0) - "INSDTM")) AS integer) AS S FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);
@@ -183,7 +184,7 @@ void TstReviewRecords::initTestCase()
     FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     DbConnection &c = m_dm->ADOCPOST;
@@ -196,21 +197,21 @@ void TstReviewRecords::initTestCase()
     addJogai(c, 1, "20240112", 2);
     addSantei(c, 100, "20240112", 1);
     Dialogs::setApplicationTitle(AppTitle);
-    LoginUserID = QStringLiteral("kiroku");
-    LoginUserName = QStringLiteral("記録 太郎");
+    session().LoginUserID = QStringLiteral("kiroku");
+    session().LoginUserName = QStringLiteral("記録 太郎");
 }
 
 void TstReviewRecords::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 
 void TstReviewRecords::init()
 {
     resetRecords();
-    LoginUserRank = 0;
+    session().LoginUserRank = 0;
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ReviewRecordReport = nullptr;
 }
@@ -318,7 +319,7 @@ void TstReviewRecords::emptyListButtons()
     WindowOpeners().ReviewRecordReport = [&](QWidget *, int) { ++reports; };
     QList<int> exclusions;
     WindowOpeners().ExclusionDays = [&](QWidget *, int kno, const QDate &) { exclusions << kno; };
-    LoginUserRank = 2;
+    session().LoginUserRank = 2;
     Dialogs::Script script;
     List l(2);
     QCOMPARE(l.records(), QList<int>());
@@ -387,7 +388,7 @@ void TstReviewRecords::deleting()
     QFETCH(int, current);
     QFETCH(QString, delkbn);
 
-    LoginUserRank = rank;
+    session().LoginUserRank = rank;
     List l(1);
     if (showDeleted)
         child<QCheckBox>(&l.frm, "cbDel")->click();
@@ -448,8 +449,8 @@ void TstReviewRecords::exclusionDaysRereadMarks()
     WindowOpeners().ExclusionDays = [&](QWidget *, int kno, const QDate &day) {
         QCOMPARE(kno, 1);
         days << day;
-        exec(dmMAIN->ADOCPOST, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET "JRIYU" = 2 WHERE "KNO" = 1 AND "JRIYU" = 1)"));
-        addJogai(dmMAIN->ADOCPOST, 1, "20240110", 1);
+        exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET "JRIYU" = 2 WHERE "KNO" = 1 AND "JRIYU" = 1)"));
+        addJogai(session().dmMAIN->ADOCPOST, 1, "20240110", 1);
     };
     {
         List l(1);
@@ -460,7 +461,7 @@ void TstReviewRecords::exclusionDaysRereadMarks()
         QCOMPARE(l.row(1).mid(5), (QStringList{"除外", "", "〇", ""}));
         QCOMPARE(l.row(2).mid(5), (QStringList{"除外", "〇", "", ""}));
     }
-    exec(dmMAIN->ADOCPOST, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = TO_TIMESTAMP('20240110','YYYYMMDD'))"));
+    exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = TO_TIMESTAMP('20240110','YYYYMMDD'))"));
     {
         Entry e(1, 1);
         QVERIFY(!e.label("lblJOGAI")->isVisible());
@@ -469,9 +470,9 @@ void TstReviewRecords::exclusionDaysRereadMarks()
         QVERIFY(e.label("lblJOGAI")->isVisible());
         QCOMPARE(e.label("lblJOGAI")->text(), QStringLiteral("拘束なし"));
     }
-    exec(dmMAIN->ADOCPOST, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1)"));
-    addJogai(dmMAIN->ADOCPOST, 1, "20240111", 1);
-    addJogai(dmMAIN->ADOCPOST, 1, "20240112", 2);
+    exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1)"));
+    addJogai(session().dmMAIN->ADOCPOST, 1, "20240111", 1);
+    addJogai(session().dmMAIN->ADOCPOST, 1, "20240112", 2);
 }
 
 void TstReviewRecords::newRecordState()
@@ -596,7 +597,7 @@ void TstReviewRecords::existingRecordStates()
     QFETCH(QString, mark);
     QFETCH(bool, canSave);
 
-    exec(dmMAIN->ADOCPOST, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "MEMBER" = '医師', "RECTANTO" = '看護師' WHERE "KNO" = 1)"));
+    exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "MEMBER" = '医師', "RECTANTO" = '看護師' WHERE "KNO" = 1)"));
     Entry e(1, rno);
     QVERIFY(e.label("lblUPD")->isVisible());
     QCOMPARE(e.label("lblUPD")->text(), mark);
@@ -719,7 +720,7 @@ void TstReviewRecords::failedInsertStaysNew()
     e.kento()->setPlainText(QStringLiteral("新しい記録"));
     e.save();
     QCOMPARE(e.frm._RNO(), 0);
-    addRecord(dmMAIN->ADOCPOST, kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
+    addRecord(session().dmMAIN->ADOCPOST, kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
     e.member()->setPlainText(QStringLiteral("医師"));
     e.save();
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));

@@ -3,6 +3,7 @@
 #include "DBGridEx.h"
 #include "FrmSrcKanjaU.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
@@ -189,7 +190,7 @@ void TstSrcKanja::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
                         m_db->name());
     DbConnection &db = m_dm->ADOCPOST;
@@ -206,7 +207,7 @@ void TstSrcKanja::initTestCase()
 void TstSrcKanja::cleanupTestCase()
 {
     m_dm.reset();
-    dmMAIN = nullptr;
+    session().dmMAIN = nullptr;
     m_db.reset();
 }
 

@@ -10,6 +10,7 @@
 #include "NumberEdit.h"
 #include "PatientStore.h"
 #include "RecordStore.h"
+#include "Session.h"
 #include "SystemStore.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -225,7 +226,7 @@ const QVector<Row> &rows()
 // calls and the window's failure path.
 void programWrite(Action action)
 {
-    DbConnection &c = dmMAIN->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     ErrorGuard::run(nullptr, &c, [&] {
         switch (action) {
         case Action::Explain: CaseStore::SetExplained(c, 1, 1); break;
@@ -234,20 +235,20 @@ void programWrite(Action action)
             if (const TCaseConflict conflict = CaseStore::CancelEnd(c, 1))
                 RefuseWrite(CaseConflictText(conflict));
             break;
-        case Action::SavePatient: PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, LoginUserID); break;
-        case Action::DeletePatient: PatientStore::Delete(c, 100, 1, LoginUserID); break;
+        case Action::SavePatient: PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, session().LoginUserID); break;
+        case Action::DeletePatient: PatientStore::Delete(c, 100, 1, session().LoginUserID); break;
         case Action::ChangeReview:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}}, LoginUserID);
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}}, session().LoginUserID);
             break;
         case Action::DeleteProgress: RecordStore::Delete(c, TRecordTable::Progress, 1, 1); break;
         case Action::NewReview:
             RecordStore::Insert(c, TRecordTable::Review, 1,
                                 {QStringLiteral("202401121000"), {{QStringLiteral("KENTO"), QStringLiteral("新しい記録")}}},
-                                LoginUserID);
+                                session().LoginUserID);
             break;
         case Action::SaveUser:
-            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1, LoginUserID)
+            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1, session().LoginUserID)
                 != UserStore::TUserRefusal::None)
                 RefuseWrite(QStringLiteral("last administrator"));
             break;
@@ -312,13 +313,13 @@ struct Fixture {
     Fixture()
     {
         seed(db.connection());
-        dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+        session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
         CreateCommonQuery();
     }
     ~Fixture()
     {
         FreeCommonQuery();
-        dmMAIN->ADOCPOST.close();
+        session().dmMAIN->ADOCPOST.close();
     }
     DbConnection &other() { return db.connection(); }
 };
@@ -346,11 +347,11 @@ void TstTwoClients::initTestCase()
 
 void TstTwoClients::init()
 {
-    LoginUserID = QStringLiteral("nurse1");
-    LoginUserRank = 2;
-    NtDataExists = false;
+    session().LoginUserID = QStringLiteral("nurse1");
+    session().LoginUserRank = 2;
+    session().NtDataExists = false;
     m_dm = std::make_unique<TdmMAIN>();
-    dmMAIN = m_dm.get();
+    session().dmMAIN = m_dm.get();
 }
 
 void TstTwoClients::otherPcChangedIt_data()
@@ -434,7 +435,7 @@ void TstTwoClients::otherPcChangedIt()
         QCOMPARE(script.shown().last().caption, AppTitle);
     }
     QCOMPARE(value(fx.other(), row.check), row.stored);
-    QVERIFY(!dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
 // A refused save leaves the case entry open with what was typed, ready for another try.

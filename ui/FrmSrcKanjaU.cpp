@@ -5,6 +5,7 @@
 #include "JapaneseEra.h"
 #include "RecordSetModel.h"
 #include "SearchText.h"
+#include "Session.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -78,7 +79,7 @@ void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
 }
 
 TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmSrcKanja), ADOQMei(dmMAIN->ADOCPOST),
+    : QDialog(parent), ui(new Ui::TFrmSrcKanja), ADOQMei(session().dmMAIN->ADOCPOST),
       dscMei(new RecordSetModel(this))
 {
     ui->setupUi(this);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class DbQuery;
+class TdmMAIN;
+
+// The one session of the program: where its settings are, the data source it connects to,
+// who logged in, and the connection every window works on. Program start and login fill
+// it; tests put it back to a fresh start with reset().
+class Session {
+public:
+    QString SettingsDir;   // the settings folder, ending in "/"
+    QString DBSource;      // ODBC data source name
+    QString DBPassword;    // password of the database user
+    QString LoginUserID;   // as typed at login, blanks at both ends removed
+    QString LoginUserName;
+    int LoginUserRank = 0; // 0 general, 1 updater, 2 administrator
+    bool NtDataExists = false; // the admissions table of the nursing-need system is there
+
+    // The data module of the program, owned by whoever opened it (the program start, or a
+    // test); null while there is none.
+    TdmMAIN *dmMAIN = nullptr;
+    // The shared query on that connection (CreateCommonQuery/FreeCommonQuery), owned here.
+    DbQuery *CommonQuery = nullptr;
+
+    // As at program start: nothing read, nobody logged in, no connection; frees the
+    // shared query.
+    void reset();
+};
+
+Session &session();

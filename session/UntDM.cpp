@@ -1,3 +1,0 @@
-#include "UntDM.h"
-
-TdmMAIN *dmMAIN = nullptr;
