@@ -265,57 +265,51 @@ bool TFrmImpEfile::IsExcludedCode(int code)
 
 bool TFrmImpEfile::DeleteMonth(const QString &date)
 {
-    try {
-        const int year = toInteger(date.left(4), 0, QStringLiteral("年"));
-        const int month = toInteger(date.mid(4, 2), 0, QStringLiteral("月"));
-        const QDate first(year, month, 1);
-        if (!first.isValid())
-            throw TEfileError(ConvertError, lineLabel(0) + QStringLiteral("日付「") + date
-                                                + QStringLiteral("」の年月は正しくありません。"));
-        const QDate last = first.addMonths(1).addDays(-1);
-        ADOQDEL.setText(QStringLiteral("STRDTE"), first.toString(DateFormat));
-        ADOQDEL.setText(QStringLiteral("ENDDTE"), last.toString(DateFormat));
-        ADOQDEL.execSQL();
-        return true;
-    } catch (const DbError &e) {
-        Dialogs::message(this, ErrorGuard::databaseErrorText(e.text()));
-    } catch (const TEfileError &e) {
-        Dialogs::message(this, QStringLiteral("予期せぬエラーが発生しました。エラー内容: ") + e.text());
-    } catch (const std::exception &e) {
-        Dialogs::message(this, QStringLiteral("予期せぬエラーが発生しました。エラー内容: ")
-                                   + QString::fromUtf8(e.what()));
-    }
-    return false;
+    const auto describe = [](const std::exception &e) {
+        if (const auto *db = dynamic_cast<const DbError *>(&e))
+            return ErrorGuard::databaseErrorText(db->text());
+        return QStringLiteral("予期せぬエラーが発生しました。エラー内容: ") + QString::fromUtf8(e.what());
+    };
+    return ErrorGuard::run(
+        this, &session().dmMAIN->ADOCPOST,
+        [&] {
+            const int year = toInteger(date.left(4), 0, QStringLiteral("年"));
+            const int month = toInteger(date.mid(4, 2), 0, QStringLiteral("月"));
+            const QDate first(year, month, 1);
+            if (!first.isValid())
+                throw TEfileError(ConvertError, lineLabel(0) + QStringLiteral("日付「") + date
+                                                    + QStringLiteral("」の年月は正しくありません。"));
+            const QDate last = first.addMonths(1).addDays(-1);
+            ADOQDEL.setText(QStringLiteral("STRDTE"), first.toString(DateFormat));
+            ADOQDEL.setText(QStringLiteral("ENDDTE"), last.toString(DateFormat));
+            ADOQDEL.execSQL();
+        },
+        {QString(), describe});
 }
 
 bool TFrmImpEfile::ImportEfile()
 {
+    // The kind of the failure above its text.
+    const auto describe = [](const std::exception &e) {
+        if (const auto *db = dynamic_cast<const DbError *>(&e))
+            return QStringLiteral("DbError\r\n") + db->text();
+        if (const auto *file = dynamic_cast<const TEfileError *>(&e))
+            return file->kind() + QStringLiteral("\r\n") + file->text();
+        return QStringLiteral("Exception\r\n") + QString::fromUtf8(e.what());
+    };
     DbConnection &db = session().dmMAIN->ADOCPOST;
-    QString kind;
-    QString text;
-    try {
-        TransactionScope transaction(db);
-        // One import at a time: a second PC importing the same month waits, then replaces
-        // the month as a whole instead of meeting the first one's days half-way.
-        LockForTransaction(db, WriteLock::FeeDayImport, 0);
-        ImportLines(ui->edtPathE->text());
-        ui->pgbSts->hide();
-        transaction.commit();
-        return true;
-    } catch (const SilentAbort &) {
-        return false;
-    } catch (const DbError &e) {
-        kind = QStringLiteral("DbError");
-        text = e.text();
-    } catch (const TEfileError &e) {
-        kind = e.kind();
-        text = e.text();
-    } catch (const std::exception &e) {
-        kind = QStringLiteral("Exception");
-        text = QString::fromUtf8(e.what());
-    }
-    Dialogs::warning(this, MsgCaption, kind + QStringLiteral("\r\n") + text);
-    return false;
+    return ErrorGuard::run(
+        this, &db,
+        [&] {
+            TransactionScope transaction(db);
+            // One import at a time: a second PC importing the same month waits, then replaces
+            // the month as a whole instead of meeting the first one's days half-way.
+            LockForTransaction(db, WriteLock::FeeDayImport, 0);
+            ImportLines(ui->edtPathE->text());
+            ui->pgbSts->hide();
+            transaction.commit();
+        },
+        {MsgCaption, describe});
 }
 
 // The import inside its transaction: reads the file and stores its lines. Throws at the first

@@ -187,11 +187,15 @@ void TFrmImpKanja::ImportPatients()
     std::optional<CursorGuard> cursor(std::in_place);
     FstrlLog.clear();
     FstrlCsv = readTextFileLines(ui->edtPath->text());
-    // A row shorter than a mapped column ends the import here, before anything is written.
     const TPatientRows rows = CheckPatientRows(FstrlCsv, ui->cbHead->isChecked(), Mapping());
     FstrlLog = rows.log;
-
     cursor.reset();
+    // A row shorter than a mapped column ends the import here, before anything is written.
+    if (!rows.failure.isEmpty()) {
+        ErrorGuard::report(this, ErrorGuard::currentOperation(this), rows.failure);
+        return;
+    }
+
     // The wait cursor and the progress live inside the write, so that they are gone when a
     // failure is shown. Writing a large file takes a while: the window keeps painting and
     // takes no input meanwhile.

@@ -7,9 +7,13 @@
 #include "TransactionScope.h"
 
 #include <QRegularExpression>
-#include <stdexcept>
 
 namespace {
+
+// A mapped column beyond the end of the row: the check of the file ends there.
+struct MissingColumn {
+    int column;
+};
 
 // Lengths count characters, as the columns of the table do.
 int characters(const QString &text)
@@ -47,7 +51,7 @@ const OptionalText kOptionalTexts[] = {
 };
 
 // One data row; an empty result means accepted, otherwise the reason without the row number.
-QString checkRow(const QStringList &fields, int row, const TPatientMapping &mapping, TKanjaVersion &patient)
+QString checkRow(const QStringList &fields, const TPatientMapping &mapping, TKanjaVersion &patient)
 {
     const auto column = [&](TPatientField f) { return mapping[static_cast<int>(f)]; };
     // The last field is the one appended for splitting, never a value of the row.
@@ -55,10 +59,7 @@ QString checkRow(const QStringList &fields, int row, const TPatientMapping &mapp
     const auto value = [&](TPatientField f) {
         const int c = column(f);
         if (c > available)
-            throw std::runtime_error(QStringLiteral("%1件目の列が足りません。%2列目がありません。")
-                                         .arg(row)
-                                         .arg(c)
-                                         .toStdString());
+            throw MissingColumn{c};
         return trimBlanks(fields.at(c - 1));
     };
     const auto quoted = [](const char16_t *reason, const QString &text) {
@@ -112,7 +113,13 @@ TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPati
         // The added field keeps an empty last field in place.
         SplitCsvLine(lines.at(i) + QStringLiteral(",999"), fields);
         TKanjaVersion patient;
-        const QString reason = checkRow(fields, row, mapping, patient);
+        QString reason;
+        try {
+            reason = checkRow(fields, mapping, patient);
+        } catch (const MissingColumn &missing) {
+            rows.failure = QStringLiteral("%1件目の列が足りません。%2列目がありません。").arg(row).arg(missing.column);
+            return rows;
+        }
         if (reason.isEmpty())
             rows.accepted << patient;
         else

@@ -21,11 +21,12 @@ using TPatientMapping = std::array<int, PatientFieldCount>;
 struct TPatientRows {
     QVector<TKanjaVersion> accepted; // in file order
     QStringList log;                 // one reason per rejected row
+    QString failure; // why the check ended early (a row shorter than a mapped column); else empty
 };
 
 // Checks every data line (the first is a header and skipped when header is true); a row
-// that fails a check is logged as "<row number>件目の..." and left out. Throws
-// std::runtime_error when a line has fewer fields than a mapped column.
+// that fails a check is logged as "<row number>件目の..." and left out. A line with fewer
+// fields than a mapped column ends the check: failure says so, and nothing may be written.
 TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPatientMapping &mapping);
 
 // Writes the accepted rows in one transaction (the caller's, when one is open), each

@@ -59,19 +59,6 @@ QString toWindowsForms(QString text)
     return text;
 }
 
-// Half of a surrogate pair without its other half is no character: U+FFFD, as any other
-// undecodable input.
-QString withoutLoneSurrogates(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            text[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
-}
-
 } // namespace
 
 QByteArray encode(const QString &text)
@@ -138,6 +125,19 @@ QString decodeFile(const QByteArray &bytes)
     if (std::optional<QString> utf8 = multiByteUtf8(bytes))
         return *utf8;
     return decode(bytes);
+}
+
+// Half of a surrogate pair without its other half is no character: U+FFFD, as any other
+// undecodable input.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
 }
 
 int byteLength(const QString &text)

@@ -15,6 +15,9 @@ QString decode(const QByteArray &bytes);
 // UTF-8 with multi-byte sequences is read as UTF-8, anything else as CP932.
 QString decodeFile(const QByteArray &bytes);
 
+// Half of a surrogate pair without its other half becomes U+FFFD.
+QString withoutLoneSurrogates(QString text);
+
 int byteLength(const QString &text);
 // The longest start of text whose encoding fits in maxBytes; never splits a character.
 QString leftBytes(const QString &text, int maxBytes);

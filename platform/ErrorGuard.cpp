@@ -69,32 +69,34 @@ void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detai
 namespace {
 
 bool guarded(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
-             const std::optional<OwnWords> &words)
+             const std::optional<OwnReport> &own)
 {
     const bool wasInTransaction = connection && connection->inTransaction();
     auto rollback = [&] {
         if (connection && !wasInTransaction)
             connection->rollbackTrans();
     };
+    auto warn = [&](const QString &caption, const QString &text) {
+        Log::failure(currentOperation(parent), text);
+        Dialogs::warning(parent, caption, text);
+    };
     try {
         operation();
         return true;
     } catch (const WriteRefused &e) {
         rollback();
-        const QString caption = words ? words->caption : Dialogs::applicationTitle();
-        Log::failure(currentOperation(parent), e.text());
-        Dialogs::warning(parent, caption, e.text());
+        warn(own && !own->caption.isEmpty() ? own->caption : Dialogs::applicationTitle(), e.text());
     } catch (const SilentAbort &) {
         rollback();
     } catch (const std::exception &e) {
         rollback();
         // A lost connection needs its own words: what happened and what to do.
-        if (words && !dynamic_cast<const DbConnectionLost *>(&e)) {
-            const auto *db = dynamic_cast<const DbError *>(&e);
-            reportOwnWords(parent, *words, db ? db->text() : QString::fromUtf8(e.what()));
-        } else {
+        if (!own || dynamic_cast<const DbConnectionLost *>(&e))
             report(parent, currentOperation(parent), failureText(e));
-        }
+        else if (own->caption.isEmpty())
+            report(parent, currentOperation(parent), own->text(e));
+        else
+            warn(own->caption, own->text(e));
     }
     return false;
 }
@@ -109,7 +111,19 @@ bool run(QWidget *parent, DbConnection *connection, const std::function<void()> 
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
          const OwnWords &words)
 {
-    return guarded(parent, connection, operation, words);
+    const QString text = words.text;
+    return guarded(parent, connection, operation,
+                   OwnReport{words.caption, [text](const std::exception &e) {
+                                 const auto *db = dynamic_cast<const DbError *>(&e);
+                                 return text + QStringLiteral("\r\nエラー内容: ")
+                                     + (db ? db->text() : QString::fromUtf8(e.what()));
+                             }});
+}
+
+bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
+         const OwnReport &own)
+{
+    return guarded(parent, connection, operation, own);
 }
 
 } // namespace ErrorGuard

@@ -44,4 +44,14 @@ bool run(QWidget *parent, DbConnection *connection, const std::function<void()> 
 // Shows and logs a failure in a window's own words, with what went wrong.
 void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail);
 
+// A window whose report of a failure has a form of its own: text(e) is shown as a warning
+// under caption, or in the plain message box when caption is empty. A lost connection is
+// reported with the standard text all the same.
+struct OwnReport {
+    QString caption;
+    std::function<QString(const std::exception &)> text;
+};
+bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
+         const OwnReport &report);
+
 } // namespace ErrorGuard

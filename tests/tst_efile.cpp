@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FileDialog.h"
 #include "FrmImpEfileU.h"
+#include "LogFile.h"
 #include "NumberEdit.h"
 #include "Session.h"
 #include "ShellOpeners.h"
@@ -149,6 +150,7 @@ private:
     void runImport(const QString &path, qint64 addend = 0);
     DbConnection &db() { return m_dm->ADOCPOST; }
 
+    LogFile m_log;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TdmMAIN> m_dm;
     std::unique_ptr<TFrmImpEfile> m_window;
@@ -184,6 +186,7 @@ void TstEfile::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppCaption); // as the program sets it at start
+    m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     m_dm = std::make_unique<TdmMAIN>();
     session().dmMAIN = m_dm.get();
@@ -489,8 +492,12 @@ void TstEfile::failureRollsBack()
     if (mappingOn)
         exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, 2)"));
     const QStringList before = feeDays(db());
+    m_log.mark();
     runImport(writeFile(lines), addend);
     QCOMPARE(m_dialogs->shown().size(), 1);
+    // Shown through the one failure path, which logs it with the window.
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")), qPrintable(m_log.sinceMark()));
+    QVERIFY(m_log.sinceMark().contains(message.section(QStringLiteral("\r\n"), 1)));
     QCOMPARE(m_dialogs->shown().at(0).caption, ImportCaption);
     QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY2(m_dialogs->shown().at(0).text.startsWith(message), qPrintable(m_dialogs->shown().at(0).text));
@@ -525,8 +532,11 @@ void TstEfile::monthDeletionFailureReportsOnce()
     QFETCH(QString, date);
     QFETCH(QString, message);
     insertFeeDay(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    m_log.mark();
     runImport(writeFile({efLine("5", "90", "1", date, "3"), fee(6, OrdinaryCode, QStringLiteral("20240301"))}));
     QCOMPARE(m_dialogs->shown().size(), 1);
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")), qPrintable(m_log.sinceMark()));
+    QCOMPARE(m_log.sinceMark().count(QStringLiteral("kovo.failure")), 1);
     QCOMPARE(m_dialogs->shown().at(0).caption, AppCaption);
     QCOMPARE(m_dialogs->shown().at(0).text, message);
     QCOMPARE(feeDays(db()), QStringList{"1 20240301 1 3"});

@@ -5,6 +5,7 @@
 #include "FileDialog.h"
 #include "FrmDspErrLogU.h"
 #include "FrmImpKanjaU.h"
+#include "LogFile.h"
 #include "PatientImport.h"
 #include "Session.h"
 #include "ShellOpeners.h"
@@ -149,6 +150,7 @@ private:
     void fillPath(QWidget *w, const QString &path);
     void mapBasic(QWidget *w);
 
+    LogFile m_log;
     QTemporaryDir m_dir;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TdmMAIN> m_dm;
@@ -179,6 +181,7 @@ void TstImpKanja::mapBasic(QWidget *w)
 void TstImpKanja::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
+    m_log.start();
     session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-impkanja/");
     QVERIFY(QDir().mkpath(session().SettingsDir));
     session().LoginUserID = QStringLiteral("importer");
@@ -344,12 +347,8 @@ void TstImpKanja::shortRowEndsTheCheck()
     QFETCH(QString, message);
     TPatientMapping mapping = basicMapping();
     mapping[int(TPatientField::BIKO)] = 7;
-    try {
-        CheckPatientRows(lines, false, mapping);
-        QFAIL("a row shorter than a mapped column was accepted");
-    } catch (const std::runtime_error &e) {
-        QCOMPARE(QString::fromUtf8(e.what()), message);
-    }
+    const TPatientRows rows = CheckPatientRows(lines, false, mapping);
+    QCOMPARE(rows.failure, message);
 }
 
 void TstImpKanja::errorLogFile()
@@ -712,14 +711,15 @@ void TstImpKanja::shortRowStopsBeforeWriting()
     mapBasic(&w);
     list(&w, 13)->setCurrentIndex(6);
     Dialogs::Script script;
-    QString failure;
-    try {
-        child<QPushButton>(&w, "bbtnUpdate")->click();
-    } catch (const std::runtime_error &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    QCOMPARE(failure, QStringLiteral("2件目の列が足りません。6列目がありません。"));
-    QCOMPARE(script.shown().size(), 1); // the question only
+    m_log.mark();
+    child<QPushButton>(&w, "bbtnUpdate")->click();
+    // The question, then the reason in the plain message box; nothing is thrown out of the click.
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[1].caption, Dialogs::applicationTitle());
+    QCOMPARE(script.shown()[1].icon, Dialogs::Icon::None);
+    QCOMPARE(script.shown()[1].text, QStringLiteral("2件目の列が足りません。6列目がありません。"));
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpKanja")), qPrintable(m_log.sinceMark()));
+    QVERIFY(m_log.sinceMark().contains(QStringLiteral("2件目の列が足りません。6列目がありません。")));
     QCOMPARE(patientRows(m_dm->ADOCPOST, 1), QStringList());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!QFile::exists(SettingsFilePath()));

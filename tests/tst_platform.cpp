@@ -30,6 +30,8 @@ private slots:
     void textFileLines_data();
     void textFileLines();
     void textFileUnreadable();
+    void textFileReadInPieces_data();
+    void textFileReadInPieces();
     void positionalSql_data();
     void positionalSql();
     void modelSortsLargeSetStablyInMemory();
@@ -308,6 +310,53 @@ void TstPlatform::textFileLines()
     file.write(bytes);
     file.close();
     QCOMPARE(readTextFileLines(path), lines);
+}
+
+// Read a few bytes at a time, a file gives the lines and the count of its whole text,
+// whatever falls on the border of two pieces: a character, a CR LF, a byte order mark.
+void TstPlatform::textFileReadInPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("山田,1\r\n\r\n鈴木\r花子\n𠮷野家,ｶﾅ\r\n");
+    const QByteArray cp932 = Cp932::encode(text);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QTest::newRow("CP932") << cp932;
+    QTest::newRow("CP932, no break at the end") << cp932.chopped(2);
+    QTest::newRow("CP932, broken bytes") << QByteArray("a\x81\nb\x82\r\n\xFF\r");
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8, mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("UTF-8 broken late reads as CP932") << text.toUtf8() + QByteArray("x\xE5\n");
+    QTest::newRow("UTF-16") << utf16;
+    QTest::newRow("UTF-16, odd byte at the end") << utf16 + QByteArray("a");
+    QTest::newRow("UTF-16, lone surrogate, second mark") << QByteArray("\xFF\xFE\xFF\xFE\x3D\xD8\n\x00a\x00");
+    QTest::newRow("only breaks") << QByteArray("\r\n\r\r\n\n");
+    QTest::newRow("CR at the very end") << QByteArray("a\r");
+}
+
+void TstPlatform::textFileReadInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QString whole = Cp932::decodeFile(bytes);
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList expected = whole.split(u'\n');
+    if (whole.endsWith(u'\n') || whole.isEmpty())
+        expected.removeLast();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    for (int piece = 2; piece <= 9; ++piece) {
+        TextFileReader reader(path, piece);
+        QCOMPARE(reader.lineCount(), qint64(expected.size()));
+        QStringList lines;
+        QString line;
+        while (reader.readLine(line))
+            lines << line;
+        QCOMPARE(lines, expected);
+    }
 }
 
 void TstPlatform::textFileUnreadable()
