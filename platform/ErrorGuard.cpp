@@ -59,9 +59,18 @@ void report(QWidget *parent, const QString &operation, const QString &text)
     Dialogs::message(parent, text);
 }
 
+namespace {
+
+QString ownWordsText(const OwnWords &words, const QString &detail)
+{
+    return words.text + QStringLiteral("\r\nエラー内容: ") + detail;
+}
+
+} // namespace
+
 void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail)
 {
-    const QString text = words.text + QStringLiteral("\r\nエラー内容: ") + detail;
+    const QString text = ownWordsText(words, detail);
     Log::failure(currentOperation(parent), text);
     Dialogs::warning(parent, words.caption, text);
 }
@@ -111,12 +120,10 @@ bool run(QWidget *parent, DbConnection *connection, const std::function<void()> 
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
          const OwnWords &words)
 {
-    const QString text = words.text;
     return guarded(parent, connection, operation,
-                   OwnReport{words.caption, [text](const std::exception &e) {
+                   OwnReport{words.caption, [words](const std::exception &e) {
                                  const auto *db = dynamic_cast<const DbError *>(&e);
-                                 return text + QStringLiteral("\r\nエラー内容: ")
-                                     + (db ? db->text() : QString::fromUtf8(e.what()));
+                                 return ownWordsText(words, db ? db->text() : QString::fromUtf8(e.what()));
                              }});
 }
 
