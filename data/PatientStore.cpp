@@ -58,7 +58,9 @@ namespace PatientStore {
 
 int LockCurrent(DbConnection &connection, int ID)
 {
-    // The lock covers a patient that has no current row yet, which no row lock can.
+    // The lock covers a patient that has no current row yet, which no row lock can; a
+    // patient import, which locks the whole master, is waited for.
+    LockSharedForTransaction(connection, WriteLock::PatientMaster, 0);
     LockForTransaction(connection, WriteLock::PatientVersions, ID);
     DbQuery q(connection);
     q.add(QStringLiteral(R"(SELECT "RNO" FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND "ACTKBN" = 1)"));

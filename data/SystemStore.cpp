@@ -25,6 +25,22 @@ void SaveFacilityName(DbConnection &connection, const QString &seen, const QStri
         RefuseWrite(ChangedElsewhereText());
 }
 
+int ReadCustomerType(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 5000)"));
+    q.open();
+    return q.isEmpty() ? 0 : q.field(QStringLiteral("NUM1")).asInteger();
+}
+
+QString ReadEfileAddend(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 1)"));
+    q.open();
+    return q.isEmpty() ? QString() : q.field(QStringLiteral("STR2")).asString();
+}
+
 void SaveEfileAddend(DbConnection &connection, const QString &seen, const QString &addend)
 {
     DbQuery q(connection);

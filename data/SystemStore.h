@@ -15,6 +15,12 @@ void EnsureFacilityNameRow(DbConnection &connection);
 // ""); WriteRefused otherwise.
 void SaveFacilityName(DbConnection &connection, const QString &seen, const QString &name);
 
+// The customer type (CODE 5000, NUM1); 0 when the row is missing.
+int ReadCustomerType(DbConnection &connection);
+
+// The stored E-file addend text (CODE 1, STR2); empty when the row or the value is missing.
+QString ReadEfileAddend(DbConnection &connection);
+
 // Stores the E-file addend (CODE 1, STR2) as text, creating the row when it is missing,
 // while the stored text is still seen (no row and NULL count as ""); WriteRefused
 // otherwise.

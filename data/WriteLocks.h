@@ -15,6 +15,9 @@ enum class WriteLock {
     ProgressNumbers = 5, // key: case number
     UserVersions = 6,    // key: 0; all users at once, for the rank rules across users
     FeeDayImport = 7,    // key: 0
+    PatientMaster = 8,   // key: 0; the patient import alone, every other patient save shared
 };
 
 void LockForTransaction(DbConnection &connection, WriteLock lock, qint64 key); // throws DbError
+// Shared with every other holder that takes it shared; waits while one holds it alone.
+void LockSharedForTransaction(DbConnection &connection, WriteLock lock, qint64 key); // throws DbError

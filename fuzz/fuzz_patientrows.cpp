@@ -6,8 +6,6 @@
 
 #include "PatientImport.h"
 
-#include <stdexcept>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Settings: the column of each of the thirteen fields (0: not mapped), then 1 when the
@@ -22,12 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool header = input.setting(PatientFieldCount, 0, 1) == 1;
     const QStringList lines = input.text().split(u'\n');
 
-    TPatientRows rows;
-    try {
-        rows = CheckPatientRows(lines, header, mapping);
-    } catch (const std::runtime_error &) {
+    const TPatientRows rows = CheckPatientRows(lines, header, mapping);
+    if (!rows.failure.isEmpty())
         return 0;
-    }
     const qsizetype dataRows = header ? lines.size() - 1 : lines.size();
     fuzzExpect(rows.accepted.size() + rows.log.size() == dataRows, "every row is taken or logged");
     for (const TKanjaVersion &p : rows.accepted) {

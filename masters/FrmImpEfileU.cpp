@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "Session.h"
+#include "FeeDayStore.h"
 #include "SystemStore.h"
 #include "TransactionScope.h"
 #include "WriteLocks.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 TFrmImpEfile *FrmImpEfile = nullptr;
@@ -95,21 +97,20 @@ QString checkedDay(const QString &day, int index)
     return day;
 }
 
-QStringList readLines(const QString &path)
+// The next line of the file; a file that cannot be read is the import's own failure.
+bool readLine(TextFileReader &file, QString &line)
 {
     try {
-        return readTextFileLines(path);
+        return file.readLine(line);
     } catch (const std::runtime_error &e) {
-        throw TEfileError(FileError, QString::fromStdString(e.what()));
+        throw TEfileError(FileError, QString::fromUtf8(e.what()));
     }
 }
 
 } // namespace
 
 TFrmImpEfile::TFrmImpEfile(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), ADOQ(session().dmMAIN->ADOCPOST), ADOQR(session().dmMAIN->ADOCPOST),
-      ADOQC(session().dmMAIN->ADOCPOST), ADOQDEL(session().dmMAIN->ADOCPOST), ADOQINS(session().dmMAIN->ADOCPOST),
-      ADOQUPD(session().dmMAIN->ADOCPOST), opdE(TFileDialog::Open)
+    : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), opdE(TFileDialog::Open)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("Ｅファイル取込処理"));
@@ -173,32 +174,12 @@ void TFrmImpEfile::FormShow()
 
 void TFrmImpEfile::InitQueries()
 {
-    for (DbQuery *q : {&ADOQ, &ADOQR, &ADOQC, &ADOQDEL, &ADOQINS, &ADOQUPD})
-        q->clear();
-    // A data identification number listed twice maps to its lowest patient number.
-    ADOQC.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_IDTOSNO\" WHERE \"ID\" = :ID ORDER BY \"SNO\""));
-    ADOQR.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_JSANTEIRD\""));
-    ADOQR.add(QStringLiteral(" WHERE \"RDCD\" = :RDCD"));
-    ADOQDEL.add(QStringLiteral("DELETE FROM \"OVO2\".\"D_SANTEI\" WHERE \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
-
-    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 5000"));
-    ADOQ.open();
-    intCust = ADOQ.isEmpty() ? 0 : ADOQ.field(QStringLiteral("NUM1")).asInteger();
-    ADOQ.clear();
-
-    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
-    ADOQ.open();
-    qint64 addend = 0;
-    FShownAddend = ADOQ.isEmpty() ? QString() : ADOQ.field(QStringLiteral("STR2")).asString();
-    if (!ADOQ.isEmpty()) {
-        // Only this window writes the value, always as integer text; anything else counts as 0.
-        bool ok = false;
-        addend = trimBlanks(ADOQ.field(QStringLiteral("STR2")).asString()).toLongLong(&ok);
-        if (!ok)
-            addend = 0;
-    }
-    ui->nedtAdd->setAsInt64(addend);
-    ADOQ.close();
+    intCust = SystemStore::ReadCustomerType(session().dmMAIN->ADOCPOST);
+    FShownAddend = SystemStore::ReadEfileAddend(session().dmMAIN->ADOCPOST);
+    // Only this window writes the value, always as integer text; anything else counts as 0.
+    bool ok = false;
+    const qint64 addend = trimBlanks(FShownAddend).toLongLong(&ok);
+    ui->nedtAdd->setAsInt64(ok ? addend : 0);
 }
 
 void TFrmImpEfile::SpeedButton1Click()
@@ -244,25 +225,6 @@ void TFrmImpEfile::bbtnUpdateClick()
     bbtnClose()->setEnabled(true);
 }
 
-qint64 TFrmImpEfile::GetSnoFromId(qint64 id)
-{
-    // Bound as a 64-bit number: the data identification number is one.
-    ADOQC.setInt64(QStringLiteral("ID"), id);
-    ADOQC.open();
-    const qint64 sno = ADOQC.isEmpty() ? 0 : ADOQC.field(QStringLiteral("SNO")).asInt64();
-    ADOQC.close();
-    return sno;
-}
-
-bool TFrmImpEfile::IsExcludedCode(int code)
-{
-    ADOQR.setInteger(QStringLiteral("RDCD"), code);
-    ADOQR.open();
-    const bool found = !ADOQR.isEmpty();
-    ADOQR.close();
-    return found;
-}
-
 bool TFrmImpEfile::DeleteMonth(const QString &date)
 {
     const auto describe = [](const std::exception &e) {
@@ -280,9 +242,7 @@ bool TFrmImpEfile::DeleteMonth(const QString &date)
                 throw TEfileError(ConvertError, lineLabel(0) + QStringLiteral("日付「") + date
                                                     + QStringLiteral("」の年月は正しくありません。"));
             const QDate last = first.addMonths(1).addDays(-1);
-            ADOQDEL.setText(QStringLiteral("STRDTE"), first.toString(DateFormat));
-            ADOQDEL.setText(QStringLiteral("ENDDTE"), last.toString(DateFormat));
-            ADOQDEL.execSQL();
+            FeeDayStore::DeleteDays(session().dmMAIN->ADOCPOST, first.toString(DateFormat), last.toString(DateFormat));
         },
         {QString(), describe});
 }
@@ -305,41 +265,41 @@ bool TFrmImpEfile::ImportEfile()
             // One import at a time: a second PC importing the same month waits, then replaces
             // the month as a whole instead of meeting the first one's days half-way.
             LockForTransaction(db, WriteLock::FeeDayImport, 0);
-            ImportLines(ui->edtPathE->text());
+            ImportFile(ui->edtPathE->text());
             ui->pgbSts->hide();
             transaction.commit();
         },
         {MsgCaption, describe});
 }
 
-// The import inside its transaction: reads the file and stores its lines. Throws at the first
-// line that cannot be stored; SilentAbort when the month deletion has already reported why.
-void TFrmImpEfile::ImportLines(const QString &path)
+// The import inside its transaction, with the status line and the progress bar.
+void TFrmImpEfile::ImportFile(const QString &path)
 {
-    ADOQINS.clear();
-    ADOQINS.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\""));
-    ADOQINS.add(QStringLiteral("(\"ID\",\"DTE\",\"JKBN\",\"BYOCD\") VALUES"));
-    ADOQINS.add(QStringLiteral("(:ID,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JKBN,:BYOCD)"));
-    ADOQUPD.clear();
-    ADOQUPD.add(QStringLiteral("UPDATE \"OVO2\".\"D_SANTEI\" SET"));
-    ADOQUPD.add(QStringLiteral(" \"JKBN\" = :JKBN,\"BYOCD\" = :BYOCD"));
-    ADOQUPD.add(QStringLiteral(" WHERE \"ID\" = :ID"));
-    ADOQUPD.add(QStringLiteral("   AND \"DTE\" = TO_TIMESTAMP(:DTE,'YYYYMMDD')"));
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"D_SANTEI\""));
-    ADOQ.add(QStringLiteral(" WHERE \"ID\" = :ID AND \"DTE\" = TO_TIMESTAMP(:DTE,'YYYYMMDD')"));
-
     BusyProgress progress(ui->pgbSts);
     ui->lblMsg->setText(QStringLiteral("Ｅファイル読込中"));
     progress.keepPainting();
-    const QStringList lines = readLines(path);
-    progress.start(int(lines.size()));
+    std::optional<TextFileReader> file;
+    try {
+        file.emplace(path);
+    } catch (const std::runtime_error &e) {
+        throw TEfileError(FileError, QString::fromUtf8(e.what()));
+    }
+    progress.start(int(file->lineCount()));
+    ImportLines(session().dmMAIN->ADOCPOST, *file, static_cast<qint64>(ui->nedtAdd->value()), intCust == 2,
+                [&](int linesRead) { progress.setPosition(linesRead); },
+                [this](const QString &date) { return DeleteMonth(date); });
+}
 
-    const qint64 addend = static_cast<qint64>(ui->nedtAdd->value()); // fraction cut off
+void TFrmImpEfile::ImportLines(DbConnection &connection, TextFileReader &file, qint64 addend, bool mapDataIds,
+                               const std::function<void(int)> &progress,
+                               const std::function<bool(const QString &)> &deleteMonth)
+{
+    FeeDayStore::TImport import(connection, mapDataIds);
+    QString line;
     QStringList fields;
-    for (int i = 0; i < lines.size(); ++i) {
-        progress.setPosition(ui->pgbSts->value() + 1);
-        const QString &line = lines.at(i);
+    for (int i = 0; readLine(file, line); ++i) {
+        if (progress)
+            progress(i + 1);
         if (trimBlanks(line).isEmpty())
             continue;
         SplitTabLine(line, fields);
@@ -347,41 +307,20 @@ void TFrmImpEfile::ImportLines(const QString &path)
         if (i == 0) {
             if (fields.size() <= FieldDate)
                 throw TEfileError(RangeError, lineLabel(i) + QStringLiteral("日付の項目（18番目）がありません。"));
-            if (!DeleteMonth(fields.at(FieldDate)))
+            if (!deleteMonth(fields.at(FieldDate)))
                 throw SilentAbort();
         }
         TEfileFeeLine fee;
         if (!ReadFeeLine(fields, i, fee))
             continue;
-        qint64 patient = 0;
-        if (intCust == 2)
-            patient = GetSnoFromId(fee.dataId);
-        else if (__builtin_sub_overflow(fee.dataId, addend, &patient)) // no 64-bit patient number
+        qint64 patient = fee.dataId; // mapped to the patient number as the days are stored
+        if (!mapDataIds && __builtin_sub_overflow(fee.dataId, addend, &patient)) // no 64-bit patient number
             throw TEfileError(RangeError, lineLabel(i) + QStringLiteral("データ識別番号「")
                                               + QString::number(fee.dataId)
                                               + QStringLiteral("」から加算数値を引けません。"));
-        const QString &day = fee.day;
-        const QString &ward = fee.ward;
-        const int jkbn = IsExcludedCode(fee.receiptCode) ? 1 : 0;
-
-        ADOQ.setInt64(QStringLiteral("ID"), patient);
-        ADOQ.setText(QStringLiteral("DTE"), day);
-        ADOQ.open();
-        DbQuery *write = nullptr;
-        if (ADOQ.isEmpty())
-            write = &ADOQINS;
-        else if (ADOQ.field(QStringLiteral("JKBN")).asInteger() == 0 && jkbn == 1)
-            write = &ADOQUPD;
-        ADOQ.close();
-        if (!write)
-            continue;
-        write->setInt64(QStringLiteral("ID"), patient);
-        write->setText(QStringLiteral("DTE"), day);
-        write->setInteger(QStringLiteral("JKBN"), jkbn);
-        write->setText(QStringLiteral("BYOCD"), ward);
-        write->execSQL();
-        progress.setPosition(i);
+        import.add({patient, fee.day, fee.receiptCode, fee.ward});
     }
+    import.store();
 }
 
 void TFrmImpEfile::bbtnCloseClick()

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FileDialog.h"
 #include "FrmOBaseU.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+class DbConnection;
+class TextFileReader;
 
 namespace Ui {
 class TFrmImpEfile;
@@ -36,6 +39,14 @@ public:
     // or no inpatient-fee line. Throws std::runtime_error naming the line and the field when
     // a field the import needs cannot be read.
     static bool ReadFeeLine(const QStringList &fields, int index, TEfileFeeLine &fee);
+    // Stores the fee days of every line of file in the open transaction, the month of the
+    // first line replaced by deleteMonth (false: it has reported why, SilentAbort follows).
+    // The data identification numbers are mapped through M_IDTOSNO when mapDataIds is set,
+    // else reduced by addend. progress is told how many lines are read. Throws at the first
+    // line that cannot be stored.
+    static void ImportLines(DbConnection &connection, TextFileReader &file, qint64 addend, bool mapDataIds,
+                            const std::function<void(int linesRead)> &progress,
+                            const std::function<bool(const QString &date)> &deleteMonth);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -47,23 +58,15 @@ private:
     void SpeedButton1Click();
     void bbtnUpdateClick();
     void InitQueries();
-    qint64 GetSnoFromId(qint64 id);
     bool CheckInput();
-    bool IsExcludedCode(int code);
     bool DeleteMonth(const QString &date);
     bool ImportEfile();
-    void ImportLines(const QString &path);
+    void ImportFile(const QString &path);
     bool SaveAddValue();
 
     std::unique_ptr<Ui::TFrmImpEfile> ui;
     QString FShownAddend; // the stored addend text as shown (no row, NULL: empty)
     int intCust = 0; // 2: data identification numbers map to patients through M_IDTOSNO
-    DbQuery ADOQ;
-    DbQuery ADOQR;
-    DbQuery ADOQC;
-    DbQuery ADOQDEL;
-    DbQuery ADOQINS;
-    DbQuery ADOQUPD;
     TFileDialog opdE; // existing files only
 };
 

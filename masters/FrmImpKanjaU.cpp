@@ -68,7 +68,6 @@ bool TFrmImpKanja::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmImpKanja::InitImport()
 {
-    FstrlCsv.clear();
     FstrlLog.clear();
     ResetLists({});
     QString file;
@@ -107,15 +106,22 @@ void TFrmImpKanja::ResetLists(const QStringList &columns)
 
 void TFrmImpKanja::LoadCsvHeader(const QString &path)
 {
-    FstrlCsv = readTextFileLines(path);
-    if (FstrlCsv.isEmpty() || trimBlanks(FstrlCsv.constFirst()).isEmpty()) {
+    QString first;
+    try {
+        TextFileReader file(path);
+        file.readLine(first);
+    } catch (const std::runtime_error &e) {
+        ErrorGuard::report(this, ErrorGuard::currentOperation(this), QString::fromUtf8(e.what()));
+        return;
+    }
+    if (trimBlanks(first).isEmpty()) {
         Dialogs::warning(this, AppTitle, QStringLiteral("空データです。"));
         opdCsv.FileName.clear();
         ui->edtPath->clear();
         return;
     }
     QStringList columns;
-    SplitCsvLine(FstrlCsv.constFirst(), columns);
+    SplitCsvLine(first, columns);
     ResetLists(columns);
     FstrPath = path;
 }
@@ -184,34 +190,37 @@ void TFrmImpKanja::bbtnUpdateClick()
 
 void TFrmImpKanja::ImportPatients()
 {
-    std::optional<CursorGuard> cursor(std::in_place);
     FstrlLog.clear();
-    FstrlCsv = readTextFileLines(ui->edtPath->text());
-    const TPatientRows rows = CheckPatientRows(FstrlCsv, ui->cbHead->isChecked(), Mapping());
-    FstrlLog = rows.log;
-    cursor.reset();
-    // A row shorter than a mapped column ends the import here, before anything is written.
-    if (!rows.failure.isEmpty()) {
-        ErrorGuard::report(this, ErrorGuard::currentOperation(this), rows.failure);
+    std::optional<TextFileReader> file;
+    try {
+        file.emplace(ui->edtPath->text());
+    } catch (const std::runtime_error &e) {
+        ErrorGuard::report(this, ErrorGuard::currentOperation(this), QString::fromUtf8(e.what()));
         return;
     }
-
-    // The wait cursor and the progress live inside the write, so that they are gone when a
-    // failure is shown. Writing a large file takes a while: the window keeps painting and
-    // takes no input meanwhile.
+    TPatientRowCheck check(ui->cbHead->isChecked(), Mapping());
+    // The rows are checked as the file is read and gathered in the transaction; they are
+    // written at its end. The window keeps painting its progress and takes no input meanwhile.
     const bool written = ErrorGuard::run(
         this, &session().dmMAIN->ADOCPOST,
         [&] {
             CursorGuard writing;
             const auto hideBar = qScopeGuard([this] { ui->pgbSts->hide(); });
             BusyProgress progress(ui->pgbSts);
-            progress.start(int(rows.accepted.size()));
-            WritePatientRows(session().dmMAIN->ADOCPOST, rows.accepted, ui->cbUpd->isChecked(), session().LoginUserID,
-                             [&progress](int done) { progress.setPosition(done); });
+            const int header = ui->cbHead->isChecked() ? 1 : 0;
+            progress.start(int(std::max<qint64>(file->lineCount() - header, 0)));
+            ImportPatientFile(session().dmMAIN->ADOCPOST, *file, check, ui->cbUpd->isChecked(), session().LoginUserID,
+                              [&](qint64 read) { progress.setPosition(int(read - header)); });
         },
         {kCaption, QStringLiteral("更新に失敗しました。")});
+    FstrlLog = check.log();
     if (!written)
         return;
+    // A row shorter than a mapped column ended the import before anything was written.
+    if (!check.failure().isEmpty()) {
+        ErrorGuard::report(this, ErrorGuard::currentOperation(this), check.failure());
+        return;
+    }
     SaveSettings();
 
     if (FstrlLog.isEmpty()) {

@@ -40,7 +40,6 @@ private:
 
     std::unique_ptr<Ui::TFrmImpKanja> ui;
     QComboBox *cmbFld[PatientFieldCount];
-    QStringList FstrlCsv;
     QStringList FstrlLog;
     QString FstrPath; // the file whose first line fills the lists
     // Its FileName is the chosen file: browsed, typed or stored.

@@ -2,7 +2,8 @@
 
 #include "CommonU.h"
 #include "CsvLine.h"
-#include "DbQuery.h"
+#include "PatientImportStore.h"
+#include "TextFile.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
 
@@ -103,56 +104,68 @@ QString checkRow(const QStringList &fields, const TPatientMapping &mapping, TKan
 
 } // namespace
 
+TPatientRowCheck::TPatientRowCheck(bool header, const TPatientMapping &mapping)
+    : m_headerPending(header), m_mapping(mapping)
+{
+}
+
+bool TPatientRowCheck::check(const QString &line, TKanjaVersion &patient)
+{
+    if (m_headerPending) {
+        m_headerPending = false;
+        return false;
+    }
+    if (!m_failure.isEmpty())
+        return false;
+    ++m_row;
+    // The added field keeps an empty last field in place.
+    SplitCsvLine(line + QStringLiteral(",999"), m_fields);
+    patient = TKanjaVersion();
+    QString reason;
+    try {
+        reason = checkRow(m_fields, m_mapping, patient);
+    } catch (const MissingColumn &missing) {
+        m_failure = QStringLiteral("%1件目の列が足りません。%2列目がありません。").arg(m_row).arg(missing.column);
+        return false;
+    }
+    if (reason.isEmpty())
+        return true;
+    m_log << QString::number(m_row) + reason;
+    return false;
+}
+
 TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPatientMapping &mapping)
 {
+    TPatientRowCheck check(header, mapping);
     TPatientRows rows;
-    QStringList fields;
-    int row = 0;
-    for (qsizetype i = header ? 1 : 0; i < lines.size(); ++i) {
-        ++row;
-        // The added field keeps an empty last field in place.
-        SplitCsvLine(lines.at(i) + QStringLiteral(",999"), fields);
-        TKanjaVersion patient;
-        QString reason;
-        try {
-            reason = checkRow(fields, mapping, patient);
-        } catch (const MissingColumn &missing) {
-            rows.failure = QStringLiteral("%1件目の列が足りません。%2列目がありません。").arg(row).arg(missing.column);
-            return rows;
-        }
-        if (reason.isEmpty())
+    TKanjaVersion patient;
+    for (const QString &line : lines) {
+        if (check.check(line, patient))
             rows.accepted << patient;
-        else
-            rows.log << QString::number(row) + reason;
+        if (!check.failure().isEmpty())
+            break;
     }
+    rows.log = check.log();
+    rows.failure = check.failure();
     return rows;
 }
 
-void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &rows, bool overwrite,
-                      const QString &userID, const std::function<void(int done)> &progress)
+bool ImportPatientFile(DbConnection &connection, TextFileReader &file, TPatientRowCheck &check, bool overwrite,
+                       const QString &userID, const std::function<void(qint64 linesRead)> &progress)
 {
-    DbQuery lookup(connection);
-    lookup.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
-    lookup.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    lookup.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-
     TransactionScope transaction(connection);
-    int done = 0;
-    for (const TKanjaVersion &patient : rows) {
+    PatientStore::TImport import(connection, overwrite, userID);
+    QString line;
+    TKanjaVersion patient;
+    for (qint64 read = 1; file.readLine(line); ++read) {
+        if (check.check(line, patient))
+            import.add(patient);
+        if (!check.failure().isEmpty())
+            return false; // rolled back: nothing of the file is written
         if (progress)
-            progress(done++);
-        // The patient's lock, held to the end, keeps another PC from saving the patient
-        // between the comparison and the new version.
-        const int current = PatientStore::LockCurrent(connection, patient.ID);
-        if (current > 0) {
-            lookup.setInteger(QStringLiteral("ID"), patient.ID);
-            lookup.open();
-            if (!overwrite || !KanjaVersionDiffers(lookup, patient))
-                continue;
-        }
-        PatientStore::SaveVersion(connection, patient, current, userID);
+            progress(read);
     }
-    if (progress)
-        progress(done);
+    import.store();
     transaction.commit();
+    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KanjaMaster.h"
+#include "PatientStore.h"
 
 #include <QStringList>
 #include <QVector>
@@ -8,6 +8,7 @@
 #include <functional>
 
 class DbConnection;
+class TextFileReader;
 
 // The rows of a patient CSV file, checked and written to the patient master.
 
@@ -24,16 +25,34 @@ struct TPatientRows {
     QString failure; // why the check ended early (a row shorter than a mapped column); else empty
 };
 
-// Checks every data line (the first is a header and skipped when header is true); a row
-// that fails a check is logged as "<row number>件目の..." and left out. A line with fewer
-// fields than a mapped column ends the check: failure says so, and nothing may be written.
-TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPatientMapping &mapping);
+// Checks the lines of a file one after another, the first one being a header (skipped, not
+// counted) when header is true. A data row that fails a check is logged as
+// "<row number>件目の..." and left out; a row with fewer fields than a mapped column ends the
+// check, and then nothing of the file may be written.
+class TPatientRowCheck {
+public:
+    TPatientRowCheck(bool header, const TPatientMapping &mapping);
+    // True when line is an accepted data row, which is then in patient.
+    bool check(const QString &line, TKanjaVersion &patient);
+    const QStringList &log() const { return m_log; }
+    // Why the check ended (the row too short); empty while it goes on.
+    const QString &failure() const { return m_failure; }
 
-// Writes the accepted rows in one transaction (the caller's, when one is open), each
-// under its patient's lock: a new patient, or one with
-// only retired or deleted rows, gets a new current row; an existing patient is changed
-// only when overwrite is set and a kept value differs, by retiring the current row and
-// adding the new version. progress is told how many rows are done after each one.
-// Throws DbError.
-void WritePatientRows(DbConnection &connection, const QVector<TKanjaVersion> &rows, bool overwrite,
-                      const QString &userID, const std::function<void(int done)> &progress = {});
+private:
+    bool m_headerPending;
+    TPatientMapping m_mapping;
+    int m_row = 0;
+    QStringList m_fields;
+    QStringList m_log;
+    QString m_failure;
+};
+
+// Reads, checks and writes the lines of file in one transaction (the caller's, when one is
+// open), as the import window does; progress is told how many lines are read. False, with
+// nothing written, when a row shorter than a mapped column ended the check (check.failure()).
+// Throws DbError, and std::runtime_error when the file cannot be read.
+bool ImportPatientFile(DbConnection &connection, TextFileReader &file, TPatientRowCheck &check, bool overwrite,
+                       const QString &userID, const std::function<void(qint64 linesRead)> &progress);
+
+// Every line of a file checked at once.
+TPatientRows CheckPatientRows(const QStringList &lines, bool header, const TPatientMapping &mapping);

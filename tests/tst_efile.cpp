@@ -128,6 +128,7 @@ private slots:
     void linesBecomeFeeDays();
     void monthOfFirstLineIsReplaced();
     void importingTwiceGivesTheSameRows();
+    void largeFileAcrossWrites();
     void fileTextEncodings_data();
     void fileTextEncodings();
     void patientNumberMapping_data();
@@ -399,6 +400,25 @@ void TstEfile::importingTwiceGivesTheSameRows()
     runImport(path);
     QCOMPARE(m_dialogs->texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), once);
+}
+
+// More lines than one write sends at a time; each patient's day comes again 650 lines later,
+// excluded for the odd patients.
+void TstEfile::largeFileAcrossWrites()
+{
+    const QString d = QStringLiteral("20240310");
+    QStringList lines, rows;
+    for (int p = 1; p <= 650; ++p)
+        lines << fee(p, OrdinaryCode, d, "A");
+    for (int p = 1; p <= 650; ++p)
+        lines << fee(p, p % 2 ? ExcludedCode : OrdinaryCode, d, p % 2 ? "B" : "C");
+    for (int p = 1; p <= 650; ++p)
+        rows << QStringLiteral("%1 20240310 %2").arg(p).arg(p % 2 ? "1 B" : "0 A");
+    insertFeeDay(db(), 1, QStringLiteral("20240310"), 0, QStringLiteral("OLD"));
+    runImport(writeFile(lines));
+    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(feeDays(db()), rows);
+    QCOMPARE(child<QProgressBar>(m_window.get(), "pgbSts")->maximum(), 1300);
 }
 
 void TstEfile::fileTextEncodings_data()

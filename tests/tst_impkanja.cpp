@@ -140,6 +140,8 @@ private slots:
     void errorListButtons();
     void utf8FileWithoutMark();
     void importTakesNoInput();
+    void largeFileWithRepeatedNumbers_data();
+    void largeFileWithRepeatedNumbers();
     void failedWriteRollsBackAndKeepsSettings();
     void shortRowStopsBeforeWriting();
     void settingsRestoredOnReopen();
@@ -672,6 +674,46 @@ void TstImpKanja::importTakesNoInput()
     QCOMPARE(positions.last(), 30);
     QVERIFY(!bar->isVisible());
     QCOMPARE(patientRows(m_dm->ADOCPOST, 30).size(), 1);
+}
+
+void TstImpKanja::largeFileWithRepeatedNumbers_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwrite") << true;
+    QTest::newRow("keep existing") << false;
+}
+
+// More rows than one write sends at a time, the first 350 numbers twice: a number's second
+// row meets the version its first row wrote.
+void TstImpKanja::largeFileWithRepeatedNumbers()
+{
+    QFETCH(bool, overwrite);
+    QString text;
+    for (int id = 1; id <= 700; ++id)
+        text += QStringLiteral("%1,カナ,名%1,0,2000/01/02\r\n").arg(id);
+    for (int id = 1; id <= 350; ++id)
+        text += QStringLiteral("%1,カナ,%2,0,2000/01/02\r\n").arg(id).arg(id % 2 ? QStringLiteral("改%1").arg(id) : QStringLiteral("名%1").arg(id));
+    const QString file = csv(QStringLiteral("large.csv"), text);
+    TFrmImpKanja w;
+    showActive(w);
+    fillPath(&w, file);
+    mapBasic(&w);
+    child<QCheckBox>(&w, "cbUpd")->setChecked(overwrite);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnUpdate")->click();
+    QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+    DbConnection &db = m_dm->ADOCPOST;
+    const QStringList first = overwrite ? QStringList{"1 0 0 名1  importer importer", "2 1 0 改1  importer "}
+                                        : QStringList{"1 1 0 名1  importer "};
+    QCOMPARE(patientRows(db, 1), first);
+    QCOMPARE(patientRows(db, 2), QStringList{"1 1 0 名2  importer "});
+    QCOMPARE(patientRows(db, 351), QStringList{"1 1 0 名351  importer "});
+    QCOMPARE(patientRows(db, 700), QStringList{"1 1 0 名700  importer "});
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(SELECT COUNT(*) AS N, COUNT(*) FILTER (WHERE "ACTKBN" = 1) AS C FROM "OVO2"."M_KANJA")"));
+    q.open();
+    QCOMPARE(q.field(QStringLiteral("N")).asInteger(), overwrite ? 875 : 700);
+    QCOMPARE(q.field(QStringLiteral("C")).asInteger(), 700);
 }
 
 void TstImpKanja::failedWriteRollsBackAndKeepsSettings()

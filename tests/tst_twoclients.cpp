@@ -8,11 +8,13 @@
 #include "FrmRestraintEndU.h"
 #include "FrmSetJogaiU.h"
 #include "NumberEdit.h"
+#include "PatientImportStore.h"
 #include "PatientStore.h"
 #include "RecordStore.h"
 #include "Session.h"
 #include "SystemStore.h"
 #include "TestDatabase.h"
+#include "TransactionScope.h"
 #include "UntDM.h"
 #include "UserStore.h"
 #include "WriteRefusals.h"
@@ -334,6 +336,8 @@ private slots:
     void caseEntryKeepsWhatWasTyped();
     void exclusionWindowReadsTheCaseAgain();
     void patientSaveWaitsForTheOtherPc();
+    void patientImportWaitsForTheOtherPc();
+    void patientSaveWaitsForTheImport();
     void newCaseWaitsForTheOtherPcsCase();
 
 private:
@@ -502,6 +506,59 @@ void TstTwoClients::patientSaveWaitsForTheOtherPc()
     QCOMPARE(value(other, QStringLiteral(R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA")"
                                          R"( WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)")),
              QStringLiteral("他端末"));
+}
+
+namespace {
+
+// A patient import of one changed patient 100, overwriting, in the connection's transaction.
+void importPatient100(DbConnection &c, const QString &name)
+{
+    TransactionScope transaction(c);
+    PatientStore::TImport import(c, true, QStringLiteral("importer"));
+    import.add(patient100(name));
+    import.store();
+    transaction.commit();
+}
+
+QString currentVersions100(DbConnection &c)
+{
+    return value(c, QStringLiteral(R"(SELECT STRING_AGG("RNO" || ' ' || "ACTKBN" || ' ' || "NAME", ',' ORDER BY "RNO") AS V)"
+                                   R"( FROM "OVO2"."M_KANJA" WHERE "ID" = 100)"));
+}
+
+} // namespace
+
+// The other PC holds patient 100 in its transaction: the import waits for it, then compares
+// with the other PC's version and adds its own after it.
+void TstTwoClients::patientImportWaitsForTheOtherPc()
+{
+    Fixture fx;
+    DbConnection &other = fx.other();
+    other.beginTrans();
+    QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
+    ThirdPc program(fx.db.name(), [](DbConnection &c) { importPatient100(c, QStringLiteral("取込")); });
+    QVERIFY(someoneWaitsForALock(other));
+    PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
+    other.commitTrans();
+    QCOMPARE(program.join(), QStringLiteral("stored"));
+    QCOMPARE(currentVersions100(other), QStringLiteral("1 0 患者 100,2 0 他端末,3 1 取込"));
+}
+
+// An import holds the patient master: a save of patient 100 waits for it, then finds the
+// import's version and is refused.
+void TstTwoClients::patientSaveWaitsForTheImport()
+{
+    Fixture fx;
+    DbConnection &other = fx.other();
+    other.beginTrans();
+    importPatient100(other, QStringLiteral("取込"));
+    ThirdPc program(fx.db.name(), [](DbConnection &c) {
+        PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, QStringLiteral("nurse1"));
+    });
+    QVERIFY(someoneWaitsForALock(other));
+    other.commitTrans();
+    QCOMPARE(program.join(), kChanged);
+    QCOMPARE(currentVersions100(other), QStringLiteral("1 0 患者 100,2 1 取込"));
 }
 
 // The other PC is saving an open case of patient 100: the program's new case of the same
