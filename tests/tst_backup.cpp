@@ -27,26 +27,9 @@ namespace {
 
 const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin/");
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 QLineEdit *edit(QWidget *w, const char *name)
 {
     return child<QLineEdit>(w, name);
-}
-
-QString scalar(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.open();
-    return q.field(QStringLiteral("V")).asString();
 }
 
 QString fileText(const QString &path)
@@ -586,13 +569,6 @@ void dumpTestDatabase(const QString &database, const QStringList &arguments)
         qFatal("pg_dump failed: %s", qPrintable(PgClientFailure(result)));
 }
 
-void execIn(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 // Cuts a file at size bytes: its table of contents stays readable, its data does not.
 void truncateFile(const QString &path, qint64 size)
 {
@@ -646,7 +622,7 @@ void TstBackup::failedRestoreKeepsTheData()
     session().dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     CreateCommonQuery();
-    execIn(dm.ADOCPOST, QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
+    exec(dm.ADOCPOST, QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
                                        " VALUES (7, 1, 1, '拘束 花子')"));
     const QStringList before = TestDatabase::contentOfOVO2(dm.ADOCPOST);
 
@@ -658,15 +634,15 @@ void TstBackup::failedRestoreKeepsTheData()
         writeText(file, QStringLiteral("not a backup\n"));
     } else if (archive == QStringLiteral("other schema") || archive == QStringLiteral("database without OVO2")) {
         TestDatabase other(TestDatabase::Content::Empty);
-        execIn(other.connection(), QStringLiteral("CREATE SCHEMA other"));
-        execIn(other.connection(), QStringLiteral("CREATE TABLE other.t (a integer)"));
+        exec(other.connection(), QStringLiteral("CREATE SCHEMA other"));
+        exec(other.connection(), QStringLiteral("CREATE TABLE other.t (a integer)"));
         if (archive == QStringLiteral("other schema"))
             dumpTestDatabase(other.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("other")});
         else
             dumpTestDatabase(other.name(), custom);
     } else if (archive == QStringLiteral("missing table")) {
         TestDatabase older(TestDatabase::Content::Tables);
-        execIn(older.connection(), QStringLiteral("DROP TABLE \"OVO2\".\"D_SURVEY\", \"OVO2\".\"D_SANTEI\""));
+        exec(older.connection(), QStringLiteral("DROP TABLE \"OVO2\".\"D_SURVEY\", \"OVO2\".\"D_SANTEI\""));
         dumpTestDatabase(older.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
     } else if (archive == QStringLiteral("damaged custom")) {
         dumpTestDatabase(db.name(), custom);

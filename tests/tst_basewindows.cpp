@@ -2,6 +2,7 @@
 #include "FrmOBaseDlgU.h"
 #include "FrmOBaseU.h"
 #include "ShadoLbl.h"
+#include "WindowTest.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,15 +66,6 @@ std::unique_ptr<QDialog> makeWindow(bool withBand)
     if (withBand)
         return std::make_unique<TFrmWithBand>();
     return std::make_unique<TFrmWithoutBand>();
-}
-
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
 }
 
 void showActive(QWidget *window)

@@ -35,22 +35,6 @@ const QString kOutOfEnd = QStringLiteral("拘束終了予定日又は拘束終�
 const QString kLaterThanPlanned = QStringLiteral("拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
 const QString kBeforeStart = QStringLiteral("拘束終了日時が拘束開始日時未満です。");
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 void addPatient(DbConnection &c, int id, int act, int del, const QString &name)
 {
     DbQuery q(c);

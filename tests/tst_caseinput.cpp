@@ -28,22 +28,6 @@ namespace {
 const QString kZero = QStringLiteral("18991230");
 const QString kAskSave = QStringLiteral("登録します。よろしいですか？");
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 void addPatient(DbConnection &c, int id, int rno, int act, int del, const QString &name)
 {
     DbQuery q(c);

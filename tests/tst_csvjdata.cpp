@@ -31,22 +31,6 @@ const QString NoData = QStringLiteral("対象データはありません。");
 const QString Header = QStringLiteral(
     "\"日付\",\"患者番号\",\"患者氏名\",\"算定病棟コード\",\"除外対象入院料\",\"身体拘束実施\",\"身体拘束除外時理由\"");
 
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void exec(DbConnection &db, const QString &sql)
-{
-    DbQuery q(db);
-    q.add(sql);
-    q.execSQL();
-}
-
 void insertPatient(DbConnection &db, int id, int rno, int actkbn, int delkbn, const QString &name)
 {
     DbQuery q(db);

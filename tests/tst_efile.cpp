@@ -29,15 +29,6 @@ const QString Done = QStringLiteral("正常に終了しました。");
 const int ExcludedCode = 190024310; // listed in M_JSANTEIRD by the fixture
 const int OrdinaryCode = 190077410;
 
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 // One detailed fee item of an E-file: the fields that the import reads, the others filled
 // with what a real file carries there. fieldCount cuts or pads the line.
 QString efLine(const QString &dataId, const QString &dataClass, const QString &code, const QString &date,
@@ -79,13 +70,6 @@ QStringList feeDays(DbConnection &db)
                          q.field(QStringLiteral("BYOCD")).asString());
     }
     return rows;
-}
-
-void exec(DbConnection &db, const QString &sql)
-{
-    DbQuery q(db);
-    q.add(sql);
-    q.execSQL();
 }
 
 void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, const QString &ward)

@@ -24,13 +24,6 @@
 
 namespace {
 
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 void addPatient(DbConnection &c, qint64 id, int act, int del, const QString &name)
 {
     DbQuery q(c);

@@ -29,30 +29,6 @@
 
 namespace {
 
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
-QString scalar(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.open();
-    return q.field(QStringLiteral("V")).asString();
-}
-
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 // A user who may delete, and one open case (KNO 1) of one patient.
 void addUserAndCase(DbConnection &c)
 {

@@ -28,15 +28,6 @@
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 QComboBox *list(QWidget *w, int n)
 {
     return child<QComboBox>(w, qPrintable(QStringLiteral("cmbFld%1").arg(n)));

@@ -11,6 +11,7 @@
 #include "Shell.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -31,13 +31,6 @@ namespace {
 
 const QString kUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");
 const QString kAdminRefusal = QStringLiteral("この処理は「管理者」の権限が必要です。");
-
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
 
 void addUser(DbConnection &c, const QString &id, const QString &name, int rank)
 {
@@ -113,15 +106,6 @@ void addCases(DbConnection &c)
     addCase(c, 6, 300, QStringLiteral("20200101"), kZero, kZero, 0, 0);
 }
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 void logInWith(const QString &user, const QString &pass)
 {
     whenModal([user, pass](QWidget *w) {
@@ -133,22 +117,9 @@ void logInWith(const QString &user, const QString &pass)
 
 } // namespace
 
-// The database with the real schema, the program's connection on it and the settings
-// folder of this test.
+// The program's database: the real schema and the users of the tests.
 struct MainFixture {
-    TestDatabase db{TestDatabase::Content::Tables};
-    MainFixture()
-    {
-        session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-        QDir().mkpath(session().SettingsDir);
-        session().DBSource = TestDatabase::dataSource();
-        session().DBPassword = TestDatabase::password();
-        session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
-        addUser(db.connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
-        addUser(db.connection(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
-        addUser(db.connection(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
-    }
-    ~MainFixture() { session().dmMAIN->ADOCPOST.close(); }
+    TestDatabase &db;
 };
 
 // A main window started by the given user.
@@ -208,6 +179,7 @@ class TstMainWin : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -240,35 +212,40 @@ private slots:
     void patientSearchFillsPatientNumber();
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
 };
 
 void TstMainWin::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
-    QVERIFY(m_home.isValid());
     Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    addUser(m_db->connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
+    addUser(m_db->connection(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
+    addUser(m_db->connection(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
+    m_db->keepRowsAsBase();
+}
+
+void TstMainWin::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstMainWin::init()
 {
-    static int n = 0;
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
-    session().reset();
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
+    m_session.start(*m_db);
 }
 
 void TstMainWin::cleanup()
 {
-    WindowOpeners() = TWindowOpeners{};
-    Shell::setUrlOpener({});
+    m_session.end();
 }
 
 void TstMainWin::cancelledLoginClosesAndKeepsFilters()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), 1);
     Dialogs::Script script;
     TFrmMain frm;
@@ -301,7 +278,7 @@ void TstMainWin::userLabels()
     QFETCH(QString, user);
     QFETCH(QString, rank);
     QFETCH(QString, name);
-    MainFixture fx;
+    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m(user);
     QVERIFY(script.shown().isEmpty());
@@ -321,7 +298,7 @@ void TstMainWin::userLabels()
 
 void TstMainWin::filtersRestoredAndStoredOnEsc()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), 1);
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
@@ -346,7 +323,7 @@ void TstMainWin::filtersRestoredAndStoredOnEsc()
 
 void TstMainWin::ntDataExists()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     {
         StartedMain m;
         QVERIFY(!session().NtDataExists);
@@ -377,7 +354,7 @@ void TstMainWin::stepErrors_data()
 void TstMainWin::stepErrors()
 {
     QFETCH(int, step);
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     std::unique_ptr<TFrmMain> frm(step == 4 ? new FailingGridMain : new TFrmMain);
@@ -446,7 +423,7 @@ void TstMainWin::refreshList()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QList<int>, cases);
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     StartedMain m;
@@ -468,7 +445,7 @@ void TstMainWin::refreshList()
 
 void TstMainWin::listTextsAndColumns()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     StartedMain m;
     m.frm.resize(1500, 600);
@@ -522,7 +499,7 @@ void TstMainWin::listTextsAndColumns()
 
 void TstMainWin::rowColours()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     StartedMain m;
@@ -556,7 +533,7 @@ void TstMainWin::contextMenu()
 {
     QFETCH(int, kno);
     QFETCH(QString, shown);
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     StartedMain m;
@@ -572,7 +549,7 @@ void TstMainWin::contextMenu()
 
 void TstMainWin::titleClicksSortWithoutQuery()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m;
     // A click on an empty list changes nothing.
@@ -600,7 +577,7 @@ void TstMainWin::titleClicksSortWithoutQuery()
 
 void TstMainWin::explainedMarkWithoutRank()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("ippan"));
@@ -618,7 +595,7 @@ void TstMainWin::explainedMarkWithoutRank()
 
 void TstMainWin::refusalsBelowUpdater()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("ippan"));
@@ -642,7 +619,7 @@ void TstMainWin::refusalsBelowUpdater()
 
 void TstMainWin::unmarkAndEndCancel()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("koushin"));
@@ -664,7 +641,7 @@ void TstMainWin::unmarkAndEndCancel()
 
 void TstMainWin::deleteAsksAndReselects()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("koushin"));
@@ -705,7 +682,7 @@ void TstMainWin::deleteAsksAndReselects()
 
 void TstMainWin::endWindowAndRecordLists()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     Dialogs::Script script;
@@ -770,7 +747,7 @@ void TstMainWin::endWindowAndRecordLists()
 
 void TstMainWin::printOffersMarkOnlyForOpenCases()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     Dialogs::Script script;
@@ -821,7 +798,7 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
 
 void TstMainWin::inputReselectsNewCase()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m;
     QCOMPARE(m.model()->rowCount(), 0);
@@ -850,7 +827,7 @@ void TstMainWin::inputReselectsNewCase()
 
 void TstMainWin::backupRestoreNeedAdministrator()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m(QStringLiteral("koushin"));
     QStringList opened;
@@ -880,7 +857,7 @@ void TstMainWin::helpOpensOnlyAnExistingFile_data()
 void TstMainWin::helpOpensOnlyAnExistingFile()
 {
     QFETCH(QString, folder);
-    MainFixture fx;
+    MainFixture fx{*m_db};
     StartedMain m;
     QList<QUrl> opened;
     Shell::setUrlOpener([&](const QUrl &url) {
@@ -904,7 +881,7 @@ void TstMainWin::helpOpensOnlyAnExistingFile()
 
 void TstMainWin::patientSearchFillsPatientNumber()
 {
-    MainFixture fx;
+    MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
     StartedMain m;

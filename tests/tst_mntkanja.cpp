@@ -44,13 +44,6 @@ QList<StoredRow> storedRows(DbConnection &db, int id)
     return rows;
 }
 
-void exec(DbConnection &db, const QString &sql)
-{
-    DbQuery q(db);
-    q.add(sql);
-    q.execSQL();
-}
-
 TKanjaVersion sample(int id)
 {
     TKanjaVersion v;
@@ -68,15 +61,6 @@ TKanjaVersion sample(int id)
     v.MAIL = QStringLiteral("a@example.jp");
     v.BIKO = QStringLiteral("備考");
     return v;
-}
-
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
 }
 
 QString textOf(QWidget *window, const char *name)

@@ -23,15 +23,6 @@
 
 namespace {
 
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 QString textOf(QWidget *window, const char *name)
 {
     if (auto *edit = window->findChild<QLineEdit *>(name))
@@ -42,13 +33,6 @@ QString textOf(QWidget *window, const char *name)
 void setEdit(QWidget *window, const char *name, const QString &text)
 {
     child<QLineEdit>(window, name)->setText(text);
-}
-
-void exec(DbConnection &db, const QString &sql)
-{
-    DbQuery q(db);
-    q.add(sql);
-    q.execSQL();
 }
 
 QStringList column(QWidget *window, int col)

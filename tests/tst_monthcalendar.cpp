@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
+#include "WindowTest.h"
 #include "UntDM.h"
 #include "plPrev.h"
 #include "plDateEdit.h"
@@ -26,15 +27,6 @@ namespace {
 const QString Ask = QStringLiteral("実行しますか？");
 const QString NoData = QStringLiteral("該当データはありませんでした。");
 const QColor Silver(0xC0, 0xC0, 0xC0);
-
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
 
 bool inLine(const QRectF &rect, int top)
 {

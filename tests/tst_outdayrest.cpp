@@ -39,15 +39,6 @@ const QString CsvHeader = QStringLiteral(
 const QString Survey = QStringLiteral("D_SURVEY");
 const QString Review = QStringLiteral("D_RESTRAINTREC");
 
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 void addNamedPatient(DbConnection &c, qint64 id, int rno, int act, int del, const QString &name, const QString &kana)
 {
     DbQuery q(c);
@@ -136,7 +127,7 @@ void TstOutDayRest::cleanupTestCase()
 void TstOutDayRest::init()
 {
     for (const char *table : {"D_RESTRAINT", "D_RESTRAINTJOGAI", "D_SANTEI", "D_SURVEY", "D_RESTRAINTREC", "M_KANJA"})
-        RecordFixture::exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(QLatin1String(table)));
+        exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(QLatin1String(table)));
     m_dir = std::make_unique<QTemporaryDir>();
     m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();
@@ -377,7 +368,7 @@ void TstOutDayRest::exclusionDaysLeftOut()
     QCOMPARE(kept, QStringList{"3"});
 
     // Only excluded cases: nothing to report.
-    RecordFixture::exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
+    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
     QCOMPARE(runCsv(), QStringList());
     QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
 }
@@ -557,7 +548,7 @@ void TstOutDayRest::failedLoadReachesTheErrorDisplay()
     addSimpleCase(db(), 1, 101, QStringLiteral("20240301"));
     openWindow(QDate(2024, 3, 10));
     QCOMPARE(runCsv().size(), 3);
-    RecordFixture::exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
         m_dialogs->clear();
@@ -572,7 +563,7 @@ void TstOutDayRest::failedLoadReachesTheErrorDisplay()
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(m_window->isVisible());
     }
-    RecordFixture::exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI_AWAY" RENAME TO "D_SANTEI")"));
+    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI_AWAY" RENAME TO "D_SANTEI")"));
     QCOMPARE(runCsv().size(), 3);
 }
 

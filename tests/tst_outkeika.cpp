@@ -29,15 +29,6 @@ using namespace RecordFixture;
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 void addItem(DbConnection &c, int group, int item, const QString &name)
 {
     DbQuery q(c);

@@ -35,22 +35,6 @@ const QString UserHeader = QStringLiteral(R"("ユーザID","ユーザ名","ユ�
 const QString KanjaHeader = QStringLiteral(
     R"("患者ID","患者氏名","患者カナ氏名","生年月日","性別","性別区分","郵便番号","住所１","住所２","電話番号","携帯番号","ＦＡＸ","ＭＡＩＬ","備考")");
 
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 void addUser(DbConnection &c, const QString &id, int rno, int act, int del, const QString &name, const QString &kana,
              int rank)
 {

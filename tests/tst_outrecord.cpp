@@ -93,15 +93,6 @@ void addFeeDay(DbConnection &c, qint64 id, const QString &dte, int jkbn)
     q.execSQL();
 }
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 // The case number that heads each page ("" on a continuation page) with the page number.
 QStringList pageHeads(const CapturedPreview &shown)
 {

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
+#include "WindowTest.h"
 #include "UntDM.h"
 #include "plPrev.h"
 
@@ -26,15 +27,6 @@ namespace {
 
 const QString Ask = QStringLiteral("実行しますか？");
 const QString NoData = QStringLiteral("該当データはありませんでした。");
-
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
 
 // The texts drawn in the band from top to bottom (by their middle), left to right.
 QStringList rowTexts(const PageImage &page, int top, int bottom)

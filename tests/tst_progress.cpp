@@ -96,15 +96,6 @@ int surveyCount(DbConnection &c, int kno)
     return q.field(QStringLiteral("N")).asInteger();
 }
 
-template <class T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", qPrintable(name));
-    return c;
-}
-
 // An entry window of its own, shown without a modal loop.
 struct Entry {
     std::unique_ptr<TFrmInpKeika> w;

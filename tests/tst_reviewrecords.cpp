@@ -35,15 +35,6 @@ const QString kBefore = QStringLiteral("日付が拘束開始日未満ですが�
 const QString kAfter = QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？");
 const QString kDbError = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
 
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 // One review record as stored: DTM as "yyyymmddhh24mi", the texts, DELKBN and INSID;
 // empty when there is no such record.
 QStringList stored(int kno, int rno)

@@ -64,19 +64,6 @@ QStringList column(DbConnection &c, const QString &sql, const QString &name)
     return out;
 }
 
-QString scalar(DbConnection &c, const QString &sql)
-{
-    const QStringList values = column(c, sql, QStringLiteral("V"));
-    return values.isEmpty() ? QString() : values.first();
-}
-
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 struct Run {
     std::optional<QString> failure;
     QStringList progress;

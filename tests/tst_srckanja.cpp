@@ -5,6 +5,7 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "TestDatabase.h"
+#include "WindowTest.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
 
@@ -19,15 +20,6 @@
 namespace {
 
 const int baseLines = 11; // the select list, the table and the current-row condition
-
-template<class T>
-T *child(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(name);
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
 
 QList<int> shownIds(QWidget *window)
 {

@@ -15,6 +15,7 @@
 #include "SystemStore.h"
 #include "TestDatabase.h"
 #include "TransactionScope.h"
+#include "WindowTest.h"
 #include "UntDM.h"
 #include "UserStore.h"
 #include "WriteRefusals.h"
@@ -45,31 +46,7 @@ const QString kAlreadyDeleted = QStringLiteral("既に削除されています�
 const QString kOpenCase2 = QStringLiteral("管理番号：2の「拘束終了」処理がされていません。\r\n"
                                           "新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
-
 // The first row's column V.
-QString value(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.open();
-    return q.isEmpty() ? QString() : q.field(QStringLiteral("V")).asString();
-}
-
 // Patients 100 and 200; case 1 of patient 100, open from 2024/01/10 9 o'clock with a
 // planned end on 2024/01/31; its exclusion day 2024/01/15; review and progress record 1;
 // the users admin (administrator) and clerk; the facility name.
@@ -438,7 +415,7 @@ void TstTwoClients::otherPcChangedIt()
         QCOMPARE(script.shown().last().icon, Dialogs::Icon::Warning);
         QCOMPARE(script.shown().last().caption, AppTitle);
     }
-    QCOMPARE(value(fx.other(), row.check), row.stored);
+    QCOMPARE(scalar(fx.other(), row.check), row.stored);
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
@@ -465,7 +442,7 @@ void TstTwoClients::caseEntryKeepsWhatWasTyped()
     exec(fx.other(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 0 WHERE "KNO" = 1)"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QVERIFY(!frm.isVisible());
-    QCOMPARE(value(fx.other(), QStringLiteral(R"(SELECT "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)")),
+    QCOMPARE(scalar(fx.other(), QStringLiteral(R"(SELECT "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)")),
              QStringLiteral("変更後の理由"));
 }
 
@@ -503,7 +480,7 @@ void TstTwoClients::patientSaveWaitsForTheOtherPc()
     PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
     other.commitTrans();
     QCOMPARE(program.join(), kChanged);
-    QCOMPARE(value(other, QStringLiteral(R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA")"
+    QCOMPARE(scalar(other, QStringLiteral(R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA")"
                                          R"( WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)")),
              QStringLiteral("他端末"));
 }
@@ -522,7 +499,7 @@ void importPatient100(DbConnection &c, const QString &name)
 
 QString currentVersions100(DbConnection &c)
 {
-    return value(c, QStringLiteral(R"(SELECT STRING_AGG("RNO" || ' ' || "ACTKBN" || ' ' || "NAME", ',' ORDER BY "RNO") AS V)"
+    return scalar(c, QStringLiteral(R"(SELECT STRING_AGG("RNO" || ' ' || "ACTKBN" || ' ' || "NAME", ',' ORDER BY "RNO") AS V)"
                                    R"( FROM "OVO2"."M_KANJA" WHERE "ID" = 100)"));
 }
 
@@ -589,7 +566,7 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     QVERIFY(someoneWaitsForALock(other));
     other.commitTrans();
     QCOMPARE(program.join(), kOpenCase2);
-    QCOMPARE(value(other, QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT")"
+    QCOMPARE(scalar(other, QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT")"
                                          R"( WHERE "ID" = 100 AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')")),
              QStringLiteral("1"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbQuery.h"
+#include "TestDatabase.h"
 
 #include <QString>
 
@@ -10,13 +11,6 @@
 namespace RecordFixture {
 
 inline const QString kZero = QStringLiteral("18991230");
-
-inline void exec(DbConnection &c, const QString &sql)
-{
-    DbQuery q(c);
-    q.add(sql);
-    q.execSQL();
-}
 
 inline void addPatient(DbConnection &c, qint64 id, int rno, int act, int del, const QString &name)
 {

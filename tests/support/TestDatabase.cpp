@@ -8,6 +8,113 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
+
+namespace {
+
+QString programPrefix()
+{
+    return QStringLiteral("kovo_t%1_").arg(QCoreApplication::applicationPid());
+}
+
+void build(DbConnection &connection, TestDatabase::Content content)
+{
+    DatabaseSetup setup(connection, SetupSettings::initialPassword());
+    if (content == TestDatabase::Content::Tables) {
+        setup.createSchema();
+        setup.createMissingTables();
+        return;
+    }
+    if (const auto failure = setup.run())
+        throw DbError(*failure);
+}
+
+// The template databases of this program by content, dropped when the application ends.
+QMap<TestDatabase::Content, QString> &templates()
+{
+    static QMap<TestDatabase::Content, QString> built;
+    return built;
+}
+
+void dropTemplates()
+{
+    for (const QString &name : std::as_const(templates())) {
+        try {
+            TestDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        } catch (const DbError &e) {
+            qWarning("could not drop %s: %s", qPrintable(name), qPrintable(e.text()));
+        }
+    }
+    templates().clear();
+}
+
+// The database that databases of content are copied from, built on first use.
+QString templateFor(TestDatabase::Content content)
+{
+    if (templates().contains(content))
+        return templates().value(content);
+    const QString name = programPrefix()
+                         + (content == TestDatabase::Content::Tables ? QStringLiteral("tables") : QStringLiteral("setup"));
+    TestDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(name));
+    if (templates().isEmpty())
+        qAddPostRoutine(dropTemplates);
+    templates().insert(content, name);
+    try {
+        DbConnection connection;
+        connection.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), name);
+        build(connection, content);
+    } catch (...) {
+        templates().remove(content);
+        TestDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        throw;
+    }
+    return name;
+}
+
+// Everything of the database's structure outside the system's own schemas, as a digest:
+// schemas, tables and other relations, their columns, constraints, triggers, functions,
+// privileges and the database's own settings.
+const char *const kStructure = R"(
+SELECT md5(coalesce(string_agg(x, '|' ORDER BY x), '')) AS "V" FROM (
+  SELECT 'n ' || nspname || ' ' || coalesce(CAST(nspacl AS text), '') AS x
+    FROM pg_namespace WHERE nspname NOT LIKE 'pg\_%' AND nspname <> 'information_schema'
+  UNION ALL
+  SELECT 'c ' || n.nspname || '.' || c.relname || ' ' || CAST(c.relkind AS text) || ' ' || coalesce(CAST(c.relacl AS text), '')
+    FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+    WHERE n.nspname NOT LIKE 'pg\_%' AND n.nspname <> 'information_schema'
+  UNION ALL
+  SELECT 'a ' || n.nspname || '.' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)
+         || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END
+         || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')
+    FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+    LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
+    WHERE a.attnum > 0 AND NOT a.attisdropped
+      AND n.nspname NOT LIKE 'pg\_%' AND n.nspname <> 'information_schema'
+  UNION ALL
+  SELECT 'k ' || n.nspname || ' ' || o.conname || ' ' || pg_get_constraintdef(o.oid)
+    FROM pg_constraint o JOIN pg_namespace n ON n.oid = o.connamespace
+    WHERE n.nspname NOT LIKE 'pg\_%' AND n.nspname <> 'information_schema'
+  UNION ALL
+  SELECT 't ' || pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT tgisinternal
+  UNION ALL
+  SELECT 'p ' || n.nspname || '.' || p.proname || ' ' || pg_get_function_identity_arguments(p.oid)
+    FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+    WHERE n.nspname NOT LIKE 'pg\_%' AND n.nspname <> 'information_schema'
+  UNION ALL
+  SELECT 's ' || CAST(setconfig AS text) FROM pg_db_role_setting
+    WHERE setdatabase = (SELECT oid FROM pg_database WHERE datname = current_database())
+) s)";
+
+// An array literal of texts, as the server reads it.
+QString arrayLiteral(const QStringList &texts)
+{
+    QStringList quoted;
+    for (QString text : texts)
+        quoted << u'"' + text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"';
+    return u'{' + quoted.join(u',') + u'}';
+}
+
+} // namespace
 
 QString TestDatabase::dataSource()
 {
@@ -62,15 +169,14 @@ QStringList TestDatabase::contentOfOVO2(DbConnection &connection)
 }
 
 TestDatabase::TestDatabase(Content content)
+    : m_content(content)
 {
     static QAtomicInt counter;
-    m_name = QStringLiteral("kovo_t%1_%2")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(counter.fetchAndAddRelaxed(1));
-    execOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    m_name = programPrefix() + QString::number(counter.fetchAndAddRelaxed(1));
+    create();
     try {
-        m_connection.open(dataSource(), password(), QStringLiteral("postgres"), m_name);
-        build(content);
+        keepRowsAsBase();
+        m_baseStructure = structure();
     } catch (...) {
         drop();
         throw;
@@ -82,18 +188,18 @@ TestDatabase::~TestDatabase()
     drop();
 }
 
-void TestDatabase::build(Content content)
+void TestDatabase::create()
 {
-    if (content == Content::Empty)
-        return;
-    DatabaseSetup setup(m_connection, SetupSettings::initialPassword());
-    if (content == Content::Tables) {
-        setup.createSchema();
-        setup.createMissingTables();
-        return;
+    QString sql = QStringLiteral("CREATE DATABASE %1").arg(m_name);
+    if (m_content != Content::Empty)
+        sql += QStringLiteral(" TEMPLATE %1").arg(templateFor(m_content));
+    execOnServer(sql);
+    try {
+        m_connection.open(dataSource(), password(), QStringLiteral("postgres"), m_name);
+    } catch (...) {
+        drop();
+        throw;
     }
-    if (const auto failure = setup.run())
-        throw DbError(*failure);
 }
 
 void TestDatabase::drop()
@@ -104,4 +210,95 @@ void TestDatabase::drop()
     } catch (const DbError &e) {
         qWarning("could not drop %s: %s", qPrintable(m_name), qPrintable(e.text()));
     }
+}
+
+QString TestDatabase::structure()
+{
+    return scalar(m_connection, QString::fromUtf8(kStructure));
+}
+
+QHash<QString, QString> TestDatabase::rowDigests()
+{
+    QHash<QString, QString> digests;
+    if (m_content == Content::Empty)
+        return digests;
+    QStringList parts;
+    for (const QString &table : DatabaseSetup::tableNames())
+        parts << QStringLiteral(R"(SELECT '%1' AS "T", md5(coalesce(string_agg(CAST(t AS text), '|' ORDER BY CAST(t AS text)), '')))"
+                                R"( AS "D" FROM "OVO2"."%1" t)").arg(table);
+    DbQuery q(m_connection);
+    q.add(parts.join(QStringLiteral(" UNION ALL ")));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        digests.insert(q.field(QStringLiteral("T")).asString(), q.field(QStringLiteral("D")).asString());
+    return digests;
+}
+
+void TestDatabase::keepRowsAsBase()
+{
+    if (!m_baseStructure.isEmpty() && structure() != m_baseStructure)
+        qFatal("the structure of %s changed before its rows were kept: make a database of its own",
+               qPrintable(m_name));
+    m_baseDigests = rowDigests();
+    m_baseRows.clear();
+    for (auto it = m_baseDigests.cbegin(); it != m_baseDigests.cend(); ++it) {
+        DbQuery q(m_connection);
+        q.add(QStringLiteral(R"(SELECT CAST(t AS text) AS "V" FROM "OVO2"."%1" t)").arg(it.key()));
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << q.field(QStringLiteral("V")).asString();
+        if (!rows.isEmpty())
+            m_baseRows.insert(it.key(), arrayLiteral(rows));
+    }
+}
+
+void TestDatabase::putBackChangedRows()
+{
+    const QHash<QString, QString> now = rowDigests();
+    for (auto it = m_baseDigests.cbegin(); it != m_baseDigests.cend(); ++it) {
+        if (now.value(it.key()) == it.value())
+            continue;
+        exec(m_connection, QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(it.key()));
+        if (!m_baseRows.contains(it.key()))
+            continue;
+        DbQuery q(m_connection);
+        q.add(QStringLiteral(R"(INSERT INTO "OVO2"."%1" SELECT (CAST(r AS "OVO2"."%1")).*)").arg(it.key()));
+        q.add(QStringLiteral("FROM unnest(CAST(:ROWS AS text[])) AS u(r)"));
+        q.setText(QStringLiteral("ROWS"), m_baseRows.value(it.key()));
+        q.execSQL();
+    }
+}
+
+void TestDatabase::reset()
+{
+    m_connection.rollbackTrans();
+    try {
+        if (structure() == m_baseStructure) {
+            putBackChangedRows();
+            return;
+        }
+    } catch (const DbError &) {
+        // Unreachable (a test ended its session or stopped the server): made anew below.
+    }
+    drop();
+    create();
+    putBackChangedRows();
+    if (structure() != m_baseStructure)
+        qFatal("%s could not be made anew as it was built", qPrintable(m_name));
+}
+
+void exec(DbConnection &connection, const QString &sql)
+{
+    DbQuery q(connection);
+    q.add(sql);
+    q.execSQL();
+}
+
+QString scalar(DbConnection &connection, const QString &sql)
+{
+    DbQuery q(connection);
+    q.add(sql);
+    q.open();
+    return q.isEmpty() ? QString() : q.field(QStringLiteral("V")).asString();
 }

@@ -2,11 +2,13 @@
 
 #include "DbConnection.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
-// A fresh database on the test cluster for one test, dropped again afterwards. The
-// cluster is reached through the data source that scripts/test.sh registers
-// (KOVO_TEST_DSN, password in KOVO_TEST_PASSWORD).
+// A database of its own on the test cluster, dropped again afterwards. The cluster is
+// reached through the data source that scripts/test.sh registers (KOVO_TEST_DSN, password
+// in KOVO_TEST_PASSWORD).
 //
 // The schema comes from the setup tool's own code, so tests run against the real one:
 //     TestDatabase db(TestDatabase::Content::Tables); // schema "OVO2", ten empty tables
@@ -14,6 +16,11 @@
 // Setup adds the initial administrator "admin" (rank 2; its password is
 // SetupSettings::initialPassword(), stored as a hash), the 45 restraint items (M_ITEM) and
 // the 72 excluded fee codes (M_JSANTEIRD). A failing build throws DbError.
+//
+// Each content is built once per test program into a template database; every database of
+// that content is a copy of it. A test program keeps one database for all its test functions
+// and calls reset() before each; a test that needs a database no other test has touched
+// (the setup tool's own steps, restoring a backup) makes one of its own.
 class TestDatabase {
 public:
     enum class Content { Empty, Tables, Setup };
@@ -25,6 +32,16 @@ public:
 
     DbConnection &connection() { return m_connection; }
     QString name() const { return m_name; }
+
+    // The rows as they stand now are what reset() gives back: a program's shared rows,
+    // written once before its first test function. Rows only: the structure must be the
+    // one the database was built with.
+    void keepRowsAsBase();
+    // Back to the base: the tables whose rows a test changed get the base rows again; a
+    // database whose structure a test changed (a table added or dropped, a column altered, a
+    // schema renamed) or that cannot be reached is made anew. Other connections to the
+    // database must be closed before.
+    void reset();
 
     static QString dataSource();
     static QString password();
@@ -40,9 +57,21 @@ public:
     static QStringList contentOfOVO2(DbConnection &connection);
 
 private:
-    void build(Content content);
+    void create();
     void drop();
+    QString structure();
+    QHash<QString, QString> rowDigests();
+    void putBackChangedRows();
 
+    Content m_content;
     QString m_name;
     DbConnection m_connection;
+    QString m_baseStructure;
+    QHash<QString, QString> m_baseDigests; // table -> digest of its rows
+    QHash<QString, QString> m_baseRows;    // table -> its rows as an array literal of row texts
 };
+
+// One statement without parameters, for a test's own rows and checks.
+void exec(DbConnection &connection, const QString &sql);
+// The column "V" of the first row of a query as text; empty when there is no row.
+QString scalar(DbConnection &connection, const QString &sql);

@@ -5,6 +5,17 @@
 #include <QWidget>
 #include <functional>
 
+// A control of a window by its object name; a missing one ends the test program, since
+// every later step would only fail for the same reason.
+template <class T>
+T *child(QObject *window, const QString &name)
+{
+    T *c = window->findChild<T *>(name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
 // Runs action on the next modal window that opens (the caller's exec() is running then).
 inline void whenModal(std::function<void(QWidget *)> action)
 {
