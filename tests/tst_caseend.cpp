@@ -12,6 +12,7 @@
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
@@ -139,22 +140,10 @@ const QStringList kAroundDays{QStringLiteral("20240109"), QStringLiteral("202401
 
 } // namespace
 
-// The database with the real schema and the program's connection and shared query on it.
+// The program's database with the real schema; the program's connection and shared query
+// are opened on it before every test.
 struct Fixture {
-    TestDatabase db{TestDatabase::Content::Tables};
-    Fixture()
-    {
-        session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
-        CreateCommonQuery();
-        addPatient(db.connection(), 100, 0, 0, QStringLiteral("旧名"));
-        addPatient(db.connection(), 100, 1, 0, QStringLiteral("山田 花子"));
-        addPatient(db.connection(), 200, 0, 1, QStringLiteral("削除 患者"));
-    }
-    ~Fixture()
-    {
-        FreeCommonQuery();
-        session().dmMAIN->ADOCPOST.close();
-    }
+    TestDatabase &db;
     DbConnection &c() { return db.connection(); }
 };
 
@@ -162,6 +151,7 @@ class TstCaseEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void cleanUpKeepsThePeriod_data();
@@ -187,22 +177,32 @@ private slots:
     void jogaiHelpAndOpener();
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
 };
 
 void TstCaseEnd::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
-    QVERIFY(m_home.isValid());
     Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    addPatient(m_db->connection(), 100, 0, 0, QStringLiteral("旧名"));
+    addPatient(m_db->connection(), 100, 1, 0, QStringLiteral("山田 花子"));
+    addPatient(m_db->connection(), 200, 0, 1, QStringLiteral("削除 患者"));
+    m_db->keepRowsAsBase();
+}
+
+void TstCaseEnd::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstCaseEnd::init()
 {
+    m_session.start(*m_db);
+    CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
 }
 
 void TstCaseEnd::cleanUpKeepsThePeriod_data()
@@ -228,7 +228,7 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
     QFETCH(QString, enddtm);
     QFETCH(int, delkbn);
     QFETCH(QStringList, kept);
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 23, enddate, 5, enddtm, delkbn});
     addCase(fx.c(), {2, 100, QStringLiteral("20240201"), -1, QStringLiteral("20240202"), -1, kZero, 0});
     addJogaiDays(fx.c(), 1, kAroundDays);
@@ -246,7 +246,7 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
 
 void TstCaseEnd::cleanUpStaysInCallersTransaction()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
     addJogaiDays(fx.c(), 1, kAroundDays);
     DbConnection &program = session().dmMAIN->ADOCPOST;
@@ -259,7 +259,7 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
 
 void TstCaseEnd::cleanUpFailureIsReported()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
     exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
@@ -275,7 +275,7 @@ void TstCaseEnd::cleanUpFailureIsReported()
 
 void TstCaseEnd::endWindowShowsTheCase()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
     addCase(fx.c(), {2, 200, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
     Dialogs::Script script;
@@ -300,7 +300,7 @@ void TstCaseEnd::endWindowShowsTheCase()
 
 void TstCaseEnd::endWindowMissingCaseAborts()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
     QVERIFY(WindowOpeners().RestraintEnd);
@@ -362,7 +362,7 @@ void TstCaseEnd::endWindowChecks()
     QFETCH(QStringList, texts);
     QFETCH(QString, saved);
     QFETCH(QStringList, kept);
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), strtime, enddate, 17, kZero, 0});
     addJogaiDays(fx.c(), 1, {QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
                              QStringLiteral("20240120")});
@@ -397,7 +397,7 @@ void TstCaseEnd::endWindowChecks()
 
 void TstCaseEnd::endWindowBadTimeStopsSilently()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
     Dialogs::Script script;
     TFrmRestraintEnd frm;
@@ -414,7 +414,7 @@ void TstCaseEnd::endWindowBadTimeStopsSilently()
 
 void TstCaseEnd::endWindowFailedCleanUpRollsBack()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
     exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
@@ -453,7 +453,7 @@ void TstCaseEnd::jogaiHeader()
     QFETCH(QString, enddtm);
     QFETCH(QString, start);
     QFETCH(QString, end);
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), strtime, enddate, endtime, enddtm, 0});
     Dialogs::Script script;
     TFrmSetJogai frm;
@@ -491,7 +491,7 @@ void TstCaseEnd::jogaiPeriodLimits()
     QFETCH(int, delkbn);
     QFETCH(QString, chosen);
     QFETCH(QString, refusal);
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 12, enddate, -1, enddtm, delkbn});
     Dialogs::Script script;
     TFrmSetJogai frm;
@@ -511,7 +511,7 @@ void TstCaseEnd::jogaiPeriodLimits()
 
 void TstCaseEnd::jogaiListAndSelection()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
     addJogai(fx.c(), 1, QStringLiteral("20240112"), 2);
     addJogai(fx.c(), 1, QStringLiteral("20240111"), 1);
@@ -559,7 +559,7 @@ void TstCaseEnd::jogaiListAndSelection()
 
 void TstCaseEnd::jogaiRegisterExistingDayUpdates()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
     addJogai(fx.c(), 1, QStringLiteral("20240111"), 1);
     addJogai(fx.c(), 1, QStringLiteral("20240115"), 1);
@@ -592,7 +592,7 @@ void TstCaseEnd::jogaiRegisterExistingDayUpdates()
 
 void TstCaseEnd::jogaiDeleteTakesListRow()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
     addJogaiDays(fx.c(), 1, {QStringLiteral("20240111"), QStringLiteral("20240205")});
     Dialogs::Script script;
@@ -621,7 +621,7 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
 
 void TstCaseEnd::jogaiTitleClickSorts()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
     addJogai(fx.c(), 1, QStringLiteral("20240111"), 2);
     addJogai(fx.c(), 1, QStringLiteral("20240112"), 1);
@@ -647,7 +647,7 @@ void TstCaseEnd::jogaiTitleClickSorts()
 
 void TstCaseEnd::jogaiHelpAndOpener()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
     Dialogs::Script script;
     QWidget owner;

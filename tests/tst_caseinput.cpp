@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
@@ -155,24 +156,11 @@ const QString kDefaultSaved = QStringLiteral(
 
 } // namespace
 
-// The database with the real schema, the program's connection and shared query on it, and
-// the patients: 100 current, 300 only as a retired version, 400 deleted.
+// The program's database, on which the program's connection and shared query are opened
+// before every test: the real schema and the patients 100 current, 300 only as a retired
+// version, 400 deleted.
 struct Fixture {
-    TestDatabase db{TestDatabase::Content::Tables};
-    Fixture()
-    {
-        session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
-        CreateCommonQuery();
-        addPatient(c(), 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
-        addPatient(c(), 100, 2, 1, 0, QStringLiteral("山田 花子"));
-        addPatient(c(), 300, 1, 0, 0, QStringLiteral("退職 版"));
-        addPatient(c(), 400, 1, 0, 1, QStringLiteral("削除 患者"));
-    }
-    ~Fixture()
-    {
-        FreeCommonQuery();
-        session().dmMAIN->ADOCPOST.close();
-    }
+    TestDatabase &db;
     DbConnection &c() { return db.connection(); }
 };
 
@@ -180,6 +168,7 @@ class TstCaseInput : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void newCaseIsSavedAndNumbered();
@@ -200,26 +189,38 @@ private slots:
     void patientSearchFillsNumber();
 
 private:
-    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
 };
 
 void TstCaseInput::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    addPatient(m_db->connection(), 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
+    addPatient(m_db->connection(), 100, 2, 1, 0, QStringLiteral("山田 花子"));
+    addPatient(m_db->connection(), 300, 1, 0, 0, QStringLiteral("退職 版"));
+    addPatient(m_db->connection(), 400, 1, 0, 1, QStringLiteral("削除 患者"));
+    m_db->keepRowsAsBase();
+}
+
+void TstCaseInput::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstCaseInput::init()
 {
+    m_session.start(*m_db);
+    CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
-    session().NtDataExists = false;
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
 }
 
 void TstCaseInput::newCaseIsSavedAndNumbered()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
     // Through the main window's opener: a new case gets number 1 and hands it back.
@@ -300,7 +301,7 @@ void TstCaseInput::checks()
     QFETCH(bool, answer);
     QFETCH(QStringList, texts);
     QFETCH(QString, focus);
-    Fixture fx;
+    Fixture fx{*m_db};
     Entry e;
     if (field == "id") e.id = value.toLongLong();
     if (field == "riyu") e.riyu = value;
@@ -366,7 +367,7 @@ void TstCaseInput::openCaseAndOverlap()
     QFETCH(QString, strdate);
     QFETCH(QString, strtime);
     QFETCH(int, overlapping);
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {1, 100, "20240110", 9, kZero, -1, "202401201430", 0, 0});
     addCase(fx.c(), {2, 100, "20240210", 24, kZero, -1, "202402152310", 0, 0});
     addCase(fx.c(), {3, 100, "20240301", -1, kZero, -1, "202403312359", 0, 1});
@@ -419,7 +420,7 @@ void TstCaseInput::admissionQuestion()
     QFETCH(bool, ntData);
     QFETCH(QString, discharged);
     QFETCH(bool, asked);
-    Fixture fx;
+    Fixture fx{*m_db};
     session().NtDataExists = ntData;
     if (ntData) {
         exec(fx.c(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
@@ -465,7 +466,7 @@ void TstCaseInput::existingCaseStates()
     QFETCH(QString, mark);
     QFETCH(QString, ended);
     QFETCH(bool, locked);
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {7, 100, "20240301", -1, kZero, 5, enddtm, prnkbn, delkbn});
     Dialogs::Script script;
     TFrmInput frm;
@@ -502,7 +503,7 @@ void TstCaseInput::existingCaseStates()
 
 void TstCaseInput::changeRemovesExclusionDaysOutside()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {7, 100, "20240301", 9, "20240320", 17, kZero, 0, 0});
     for (const char *d : {"20240301", "20240303", "20240310", "20240315", "20240320"})
         exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('%1','YYYYMMDD'), 1, 'x', NOW()))").arg(QString::fromLatin1(d)));
@@ -524,7 +525,7 @@ void TstCaseInput::changeRemovesExclusionDaysOutside()
 
 void TstCaseInput::failedSavesLoseNothing()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     addCase(fx.c(), {7, 100, "20240301", 9, "20240320", 17, kZero, 0, 0});
     exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('20240315','YYYYMMDD'), 1, 'x', NOW()))"));
     const QString before = caseRow(fx.c(), 7);
@@ -570,7 +571,7 @@ void TstCaseInput::failedSavesLoseNothing()
 
 void TstCaseInput::missingCaseCloses()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
     int kno = 9;
@@ -605,7 +606,7 @@ void TstCaseInput::inputAids()
     QFETCH(QStringList, ticked);
     QFETCH(bool, ok);
     QFETCH(QString, memo);
-    Fixture fx;
+    Fixture fx{*m_db};
     TFrmInput frm;
     frm.show();
     auto *target = child<QPlainTextEdit>(&frm, aid == 1 ? "memHOHO" : "memKDTM");
@@ -629,7 +630,7 @@ void TstCaseInput::inputAids()
 
 void TstCaseInput::endDateTickEnablesEndHour()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     TFrmInput frm;
     frm.show();
     auto *end = child<TCheckedDateEdit>(&frm, "dtpENDDATE");
@@ -643,7 +644,7 @@ void TstCaseInput::endDateTickEnablesEndHour()
 
 void TstCaseInput::patientSearchFillsNumber()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     TFrmInput frm;
     frm.show();
     whenModal([](QWidget *w) {

@@ -9,7 +9,6 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Shell.h"
-#include "ShellOpeners.h"
 #include "TestDatabase.h"
 #include "TestSession.h"
 #include "UntDM.h"
@@ -218,7 +217,6 @@ private:
 
 void TstMainWin::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     addUser(m_db->connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
