@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "SingleInstance.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowTest.h"
 
@@ -36,6 +37,9 @@ void click(QWidget *window, const char *button)
     window->findChild<QPushButton *>(button)->click();
 }
 
+// The users of the login tests, kept in the program's database.
+void addLoginUsers(DbConnection &c);
+
 QString iniValue(const QString &key)
 {
     return IniFile(SettingsFilePath()).readString(QStringLiteral("OVODB"), key, QStringLiteral("<missing>"));
@@ -47,6 +51,7 @@ class TstLogin : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void firstStartAsksForDataSourceAndStoresIt();
     void emptyPasswordLeftToTheDataSource();
@@ -65,7 +70,8 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
 };
 
 void TstLogin::initTestCase()
@@ -77,15 +83,20 @@ void TstLogin::initTestCase()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", m_home.filePath(QStringLiteral("runtime")).toUtf8());
     Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    addLoginUsers(m_db->connection());
+    m_db->keepRowsAsBase();
+}
+
+void TstLogin::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstLogin::init()
 {
-    static int n = 0;
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
-    session().reset();
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
+    m_session.reset();
 }
 
 void TstLogin::firstStartAsksForDataSourceAndStoresIt()
@@ -287,19 +298,15 @@ void addLoginUsers(DbConnection &c)
 
 } // namespace
 
-// A database with the real tables, the program's connection open on it and the settings
-// folder in place.
+// The program's database with the real tables and the login users; the program's
+// connection open on it and the settings folder in place.
 struct LoginFixture {
-    TestDatabase db{TestDatabase::Content::Tables};
-    LoginFixture()
+    TestDatabase &db;
+    LoginFixture(TestSession &session, TestDatabase &shared)
+        : db(shared)
     {
-        session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-        session().DBSource = TestDatabase::dataSource();
-        session().DBPassword = TestDatabase::password();
-        session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
-        addLoginUsers(db.connection());
+        session.start(db);
     }
-    ~LoginFixture() { session().dmMAIN->ADOCPOST.close(); }
 };
 
 void TstLogin::loginTable_data()
@@ -329,7 +336,7 @@ void TstLogin::loginTable()
     QFETCH(QString, pass);
     QFETCH(QString, refusal);
     QFETCH(QString, focus);
-    LoginFixture fx;
+    LoginFixture fx(m_session, *m_db);
     session().LoginUserID = QStringLiteral("before");
 
     Dialogs::Script script;
@@ -361,7 +368,7 @@ void TstLogin::loginTable()
 
 void TstLogin::legacyPasswordIsReplacedByItsHash()
 {
-    LoginFixture fx;
+    LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     for (int round = 0; round < 2; ++round) {
         TFrmLogin frm;
@@ -381,7 +388,7 @@ void TstLogin::legacyPasswordIsReplacedByItsHash()
 
 void TstLogin::thirdFailureCloses()
 {
-    LoginFixture fx;
+    LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     TFrmLogin frm;
     QVERIFY(frm.PrepareLogin());
@@ -413,7 +420,7 @@ void TstLogin::lastUserOffered()
     QFETCH(int, code40);
     QFETCH(bool, iniExists);
     QFETCH(QString, expected);
-    LoginFixture fx;
+    LoginFixture fx(m_session, *m_db);
     if (code40 >= 0) {
         DbQuery q(fx.db.connection());
         q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","NUM1") VALUES (40, :NUM1))"));
@@ -438,7 +445,7 @@ void TstLogin::lastUserOffered()
 
 void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
 {
-    LoginFixture fx;
+    LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     whenModal([](QWidget *w) {
         typeInto(w, "edtUser", QStringLiteral("admin2"));
@@ -464,7 +471,7 @@ void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
 
 void TstLogin::enterMovesThroughFieldsAndLogsIn()
 {
-    LoginFixture fx;
+    LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     TFrmLogin frm;
     QVERIFY(frm.PrepareLogin());

@@ -6,7 +6,6 @@
 #include "TestDatabase.h"
 #include "UntDM.h"
 
-#include <QDir>
 #include <QFile>
 
 TestSession::TestSession()
@@ -34,11 +33,6 @@ void TestSession::reset()
         m_openers = WindowOpeners();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config%1").arg(++m_started))));
     session().reset();
-    session().SettingsDir = GetAppDataPath();
-    if (!session().SettingsDir.endsWith(u'/'))
-        session().SettingsDir += u'/';
-    session().SettingsDir += QStringLiteral("OVO2/");
-    QDir().mkpath(session().SettingsDir);
     WindowOpeners() = m_openers;
     Shell::setUrlOpener({});
     m_dm = std::make_unique<TdmMAIN>();
@@ -50,6 +44,10 @@ void TestSession::start(TestDatabase &db)
     end();
     db.reset();
     reset();
+    session().SettingsDir = GetAppDataPath();
+    if (!session().SettingsDir.endsWith(u'/'))
+        session().SettingsDir += u'/';
+    session().SettingsDir += QStringLiteral("OVO2/");
     session().DBSource = TestDatabase::dataSource();
     session().DBPassword = TestDatabase::password();
     m_dm->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
