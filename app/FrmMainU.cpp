@@ -120,10 +120,8 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     ui->dbgMei->setOnDrawColumnCell([this](int row, int column, bool selected, TDBGridEx::CellStyle &style) {
         dbgMeiDrawColumnCell(row, column, selected, style);
     });
-    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmMain::dbgMeiTitleClick);
+    ui->dbgMei->setTitleSort(TDBGridEx::TitleSort::NotWhenEmpty);
     connect(ui->dbgMei, &QAbstractItemView::doubleClicked, this, &TFrmMain::bbtnUpdateClick);
-    ui->pnlMain->installEventFilter(this);
-    ui->dbgMei->viewport()->installEventFilter(this);
     ui->dbgMei->setRowIndicator(true);
 
     connect(ui->bbtnInput, &QPushButton::clicked, this, &TFrmMain::bbtnInputClick);
@@ -193,8 +191,6 @@ void TFrmMain::InitMain()
         return;
     }
     ShowUser();
-    FOldField.clear();
-    FSortAsc = true;
 
     int endDisp = 0, delDisp = 0;
     ReadIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), endDisp);
@@ -214,7 +210,6 @@ void TFrmMain::InitMain()
         SetupGrid();
         step = QStringLiteral("Step-5 Error");
         RefreshList();
-        FOldField.clear();
         if (!dscMei->isEmpty())
             ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
     } catch (...) {
@@ -244,7 +239,6 @@ void TFrmMain::TestNtData()
 
 void TFrmMain::SetupGrid()
 {
-    ADOQMei = std::make_unique<DbQuery>(session().dmMAIN->ADOCPOST);
     dscMei = new RecordSetModel(this);
     QVector<RecordSetModel::Column> columns;
     for (const ListColumn &c : kColumns)
@@ -254,81 +248,42 @@ void TFrmMain::SetupGrid()
     for (int i = 0; i < int(std::size(kColumns)); ++i)
         ui->dbgMei->setColumnAlignment(i, kColumns[i].alignment, Qt::AlignHCenter);
     connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmMain::ADOQMeiAfterScroll);
-    ApplyColumnWidths();
-}
-
-void TFrmMain::ApplyColumnWidths()
-{
-    if (!dscMei)
-        return;
-    const int last = int(std::size(kColumns)) - 1;
-    int others = 0;
-    for (int i = 0; i < last; ++i) {
-        ui->dbgMei->setColumnWidth(i, kColumns[i].width);
-        others += ui->dbgMei->columnWidth(i);
-    }
-    // What the cells' area leaves beside the real widths of the other columns, so that a
+    // What the cells' area leaves beside the other columns goes to the last one, so that a
     // wide enough list needs no horizontal scroll bar.
-    const int rest = ui->dbgMei->viewport()->width() - others;
-    ui->dbgMei->setColumnWidth(last, rest < 80 ? 100 : rest);
-}
-
-bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    // The cells' area also changes when the vertical scroll bar comes or goes.
-    if ((watched == ui->pnlMain || watched == ui->dbgMei->viewport()) && event->type() == QEvent::Resize)
-        ApplyColumnWidths();
-    return TFrmOBase::eventFilter(watched, event);
+    QVector<int> widths;
+    for (const ListColumn &c : kColumns)
+        widths.append(c.width);
+    ui->dbgMei->setColumnSizing(TDBGridEx::fillColumn(widths, [](const TDBGridEx &grid, int fixed) {
+        const int rest = grid.viewport()->width() - fixed;
+        return rest < 80 ? 100 : rest;
+    }));
 }
 
 void TFrmMain::RefreshList()
 {
     CursorGuard wait;
-    DbQuery &q = *ADOQMei;
-    q.close();
-    q.clear();
-    q.add(QStringLiteral("SELECT"));
-    q.add(QStringLiteral("  D.*"));
-    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)"));
-    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)"));
-    q.add(QStringLiteral(R"(, Z."NAME")"));
-    q.add(QStringLiteral(R"(, Z."KANA")"));
-    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."PRNKBN" = 1 THEN '〇')"));
-    q.add(QStringLiteral(R"(  ELSE '' END) AS character varying(2)) AS PRNKBNN)"));
-    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
-    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON (D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0))"));
-    q.add(QStringLiteral(R"( WHERE D."DTE" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))"));
-    if (ui->cbEnd->isChecked())
-        q.add(QStringLiteral(R"( AND D."ENDDTM" < TO_TIMESTAMP('19000101','YYYYMMDD'))"));
-    if (!ui->cbDel->isChecked())
-        q.add(QStringLiteral(R"( AND D."DELKBN" = 0)"));
-    const qint64 id = ui->nedtID->asInt64();
-    if (id > 0) {
-        q.add(QStringLiteral(R"( AND D."ID" = :ID)"));
-        q.setInt64(QStringLiteral("ID"), id);
-    }
-    q.setText(QStringLiteral("STRDTE"), ui->dtpDteFr->date().toString(kDateFormat));
-    q.setText(QStringLiteral("ENDDTE"), ui->dtpDteTo->date().toString(kDateFormat));
-    q.add(QStringLiteral(R"(ORDER BY D."DTE" DESC)"));
-    q.open();
-    dscMei->setRecordSet(q.records());
+    FListFilter.from = ui->dtpDteFr->date();
+    FListFilter.to = ui->dtpDteTo->date();
+    FListFilter.openOnly = ui->cbEnd->isChecked();
+    FListFilter.withDeleted = ui->cbDel->isChecked();
+    FListFilter.ID = ui->nedtID->asInt64();
+    FListed = true;
+    dscMei->setRecordSet(CaseStore::ReadList(session().dmMAIN->ADOCPOST, FListFilter));
     ShowCount();
 }
 
 void TFrmMain::ShowCount()
 {
-    const int rows = ADOQMei->recordCount();
+    const int rows = dscMei->recordSet().rowCount();
     ui->lblKENSU->setText(rows > 0 ? QString::number(rows) : QString());
 }
 
 void TFrmMain::Requery(int KNO)
 {
-    if (!ADOQMei || ADOQMei->sql().isEmpty())
+    if (!FListed)
         return;
     CursorGuard wait;
-    ADOQMei->close();
-    ADOQMei->open();
-    dscMei->setRecordSet(ADOQMei->records());
+    dscMei->setRecordSet(CaseStore::ReadList(session().dmMAIN->ADOCPOST, FListFilter));
     ShowCount();
     if (KNO > 0)
         dscMei->locate(QStringLiteral("KNO"), KNO);
@@ -394,21 +349,6 @@ void TFrmMain::dbgMeiDrawColumnCell(int row, int, bool selected, TDBGridEx::Cell
     else
         style.background = Qt::white;
     style.text = selected ? kSelectedText : QColor(Qt::black);
-}
-
-// Sorts the loaded rows; a second click on the same title turns the order round.
-void TFrmMain::dbgMeiTitleClick(int column)
-{
-    if (!dscMei || dscMei->isEmpty())
-        return;
-    const QString field = dscMei->columnField(column);
-    if (field != FOldField) {
-        FOldField = field;
-        FSortAsc = true;
-    } else {
-        FSortAsc = !FSortAsc;
-    }
-    dscMei->sortByField(field, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 // The context menu offers what the current case allows.
@@ -661,8 +601,6 @@ void TFrmMain::N8Click()
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
     FreeCommonQuery();
-    if (ADOQMei)
-        ADOQMei->close();
     // The boxes are stored only once they were read, so that a start that ends at the
     // login keeps the stored choice.
     if (FFiltersRestored) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaseStore.h"
 #include "DBGridEx.h"
 #include "DbQuery.h"
 #include "FrmOBaseU.h"
@@ -41,14 +42,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // The grid's column titles, field names and alignments (start step 4).
     virtual void SetupGrid();
 
 private:
     void ShowUser();
     void TestNtData();
-    void ApplyColumnWidths();
     // Runs the list's statement again and makes the case KNO current when it is shown.
     void Requery(int KNO);
     // Requery inside the error guard, for handlers after another window has closed.
@@ -67,7 +66,6 @@ private:
     bool RowExplained() const;
 
     void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);
-    void dbgMeiTitleClick(int column);
     void ADOQMeiAfterScroll();
 
     void bbtnInputClick();
@@ -95,11 +93,11 @@ private:
     std::unique_ptr<Ui::TFrmMain> ui;
     QMenu *PopupMenu1 = nullptr;
     RecordSetModel *dscMei = nullptr;
-    std::unique_ptr<DbQuery> ADOQMei;
+    // The filters of the last loading, which a re-read uses again.
+    TCaseListFilter FListFilter;
+    bool FListed = false;
     TplPrev *plPrev1 = nullptr;
     TplSetPrinter *plSetPrinter1 = nullptr;
-    QString FOldField;
-    bool FSortAsc = true;
     bool FShown = false;
     bool FStarted = false;
     bool FFiltersRestored = false;

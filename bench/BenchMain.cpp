@@ -2,6 +2,7 @@
 // benchmark database and prints one table. A path whose results differ from its baseline's
 // fails the run; times are reported, never judged.
 
+#include "BenchCaseList.h"
 #include "BenchCases.h"
 #include "BenchConnection.h"
 #include "BenchImports.h"
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
             << pad("ratio", 8) << pad("statements", 12) << pad("baseline st.", 14) << pad("peak +MB", 10)
             << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
-        for (const BenchCase &c : benchCases(period) + benchReportCases(period) + benchImportCases(period)) {
+        for (const BenchCase &c : benchCases(period) + benchReportCases(period) + benchImportCases(period) + benchCaseListCases()) {
             const QString size = c.size(db);
             const Measure base = measure(db, c.baseline, runs, counted);
             const Measure project = measure(db, c.project, runs, counted);

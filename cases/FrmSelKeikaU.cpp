@@ -9,11 +9,11 @@ TFrmSelKeika *FrmSelKeika = nullptr;
 
 namespace {
 
-// The fixed columns, the row indicator and the scroll bar take 710 pixels of the panel;
+// The fixed columns, the row indicator and the scroll bar take 710 pixels of the grid;
 // the progress text keeps at least 100.
-int ProgressTextWidth(int panelWidth)
+int ProgressTextWidth(int gridWidth)
 {
-    return std::max(panelWidth - 710, 100);
+    return std::max(gridWidth - 710, 100);
 }
 
 const TRecordListWindow::ListKind kProgressList = {
@@ -43,7 +43,7 @@ TFrmSelKeika::TFrmSelKeika(QWidget *parent) : TRecordListWindow(parent, kProgres
     addBottomButton(ui->bbtnDelete);
     auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
     band->insertWidget(band->count() - 1, ui->pnlRightButtons);
-    SetupList({ui->pnlHeader, {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM}, ui->cbDel, ui->pnlMain,
+    SetupList({ui->pnlHeader, {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM}, ui->cbDel,
                ui->dbgMei, ui->bbtnInput, ui->bbtnUpdate, ui->bbtnDelete, ui->bbtnPrint, ui->bbtnJogai});
 }
 

@@ -9,11 +9,11 @@ TFrmSelRecord *FrmSelRecord = nullptr;
 
 namespace {
 
-// The fixed columns, the row indicator and the scroll bar take 990 pixels of the panel;
+// The fixed columns, the row indicator and the scroll bar take 990 pixels of the grid;
 // a narrower rest gives the review text 100.
-int ReviewTextWidth(int panelWidth)
+int ReviewTextWidth(int gridWidth)
 {
-    const int rest = panelWidth - 990;
+    const int rest = gridWidth - 990;
     return rest < 80 ? 100 : rest;
 }
 
@@ -45,7 +45,7 @@ TFrmSelRecord::TFrmSelRecord(QWidget *parent) : TRecordListWindow(parent, kRevie
     addBottomButton(ui->pnlLeftButtons);
     auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
     band->insertWidget(band->count() - 1, ui->pnlRightButtons);
-    SetupList({ui->pnlHeader, {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM}, ui->cbDel, ui->pnlMain,
+    SetupList({ui->pnlHeader, {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM}, ui->cbDel,
                ui->dbgMei, ui->bbtnInput, ui->bbtnUpdate, ui->bbtnDelete, ui->bbtnPrint, ui->bbtnJogai});
 }
 

@@ -46,7 +46,7 @@ TFrmSetJogai::TFrmSetJogai(QWidget *parent)
     connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmSetJogai::ADOQMeiAfterScroll);
     // A click on the row that is already current takes its values again (dbgMeiCellClick).
     connect(ui->dbgMei, &QAbstractItemView::clicked, this, &TFrmSetJogai::ADOQMeiAfterScroll);
-    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmSetJogai::dbgMeiTitleClick);
+    ui->dbgMei->setTitleSort(TDBGridEx::TitleSort::NotWhenEmpty);
     connect(ui->bbtnInsert, &QPushButton::clicked, this, &TFrmSetJogai::bbtnInsertClick);
     connect(ui->bbtnDelete, &QPushButton::clicked, this, &TFrmSetJogai::bbtnDeleteClick);
     connect(ui->bbtnAIU, &QPushButton::clicked, this, &TFrmSetJogai::bbtnAIUClick);
@@ -68,8 +68,6 @@ void TFrmSetJogai::FormShow()
 
 void TFrmSetJogai::InitForm()
 {
-    FOldField.clear();
-    FSortAsc = true;
     dscMei->clearSort();
     STRDTE = QDate(1899, 12, 30); // no case: every day up to the open end is allowed
     ENDDTE = OpenCaseEndDay;
@@ -209,20 +207,6 @@ void TFrmSetJogai::bbtnDeleteClick()
 void TFrmSetJogai::bbtnAIUClick()
 {
     ShowAiuHelp(this);
-}
-
-void TFrmSetJogai::dbgMeiTitleClick(int column)
-{
-    if (dscMei->isEmpty())
-        return;
-    const QString field = dscMei->columnField(column);
-    if (field == FOldField) {
-        FSortAsc = !FSortAsc;
-    } else {
-        FOldField = field;
-        FSortAsc = true;
-    }
-    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void OpenSetJogai(QWidget *owner, int KNO, const QDate &DTE)

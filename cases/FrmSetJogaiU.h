@@ -40,7 +40,6 @@ private:
     void bbtnDeleteClick();
     void bbtnAIUClick();
     void ADOQMeiAfterScroll();
-    void dbgMeiTitleClick(int column);
     int rgpJRIYUItemIndex() const;
     void setRgpJRIYUItemIndex(int index);
 
@@ -53,8 +52,6 @@ private:
     QDate FDTE;
     QDate STRDTE; // first day of the case
     QDate ENDDTE; // its effective end day
-    QString FOldField;
-    bool FSortAsc = true;
 };
 
 // The exclusion-day window while its opener shows it.

@@ -38,9 +38,8 @@ void TRecordListWindow::SetupList(const ListControls &controls)
     c.dbgMei->setOnDrawColumnCell([this](int row, int, bool selected, TDBGridEx::CellStyle &style) {
         dbgMeiDrawColumnCell(row, selected, style);
     });
-    connect(c.dbgMei, &TDBGridEx::titleClick, this, &TRecordListWindow::dbgMeiTitleClick);
+    c.dbgMei->setTitleSort(TDBGridEx::TitleSort::NotWhenEmpty);
     connect(c.dbgMei, &QAbstractItemView::doubleClicked, this, &TRecordListWindow::bbtnUpdateClick);
-    c.pnlMain->installEventFilter(this);
 
     connect(c.cbDel, &QCheckBox::clicked, this, &TRecordListWindow::cbDelClick);
     connect(c.bbtnInput, &QPushButton::clicked, this, &TRecordListWindow::bbtnInputClick);
@@ -63,17 +62,8 @@ void TRecordListWindow::closeEvent(QCloseEvent *event)
     TFrmOBase::closeEvent(event);
 }
 
-bool TRecordListWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == c.pnlMain && event->type() == QEvent::Resize)
-        pnlMainResize();
-    return TFrmOBase::eventFilter(watched, event);
-}
-
 void TRecordListWindow::InitForm()
 {
-    FOldField.clear();
-    FSortAsc = true;
     // The window is painted before the queries run.
     QCoreApplication::processEvents();
 
@@ -88,11 +78,13 @@ void TRecordListWindow::InitForm()
         for (int i = 0; i < FKind.columns.size(); ++i)
             c.dbgMei->setColumnAlignment(i, FKind.columns[i].alignment | Qt::AlignVCenter,
                                          Qt::AlignLeft | Qt::AlignVCenter);
-        pnlMainResize();
+        QVector<int> widths;
+        for (const ListColumn &column : FKind.columns)
+            widths.append(column.width);
+        c.dbgMei->setColumnSizing(TDBGridEx::fillColumn(
+            widths, [this](const TDBGridEx &grid, int) { return FKind.textColumnWidth(grid.width()); }));
 
         OpenList();
-        FOldField.clear();
-        FSortAsc = true;
         dscMei->clearSort();
         if (!dscMei->isEmpty())
             c.dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
@@ -183,28 +175,4 @@ void TRecordListWindow::dbgMeiDrawColumnCell(int row, bool selected, TDBGridEx::
     style.text = selected ? kSelectedText : QColor(Qt::black);
     style.background = dscMei->field(row, QStringLiteral("DELKBN")).asInteger() == 1 ? kDeletedColour
                                                                                        : QColor(Qt::white);
-}
-
-// Sorts the loaded rows; a second click on the same title turns the order round.
-void TRecordListWindow::dbgMeiTitleClick(int column)
-{
-    if (dscMei->isEmpty())
-        return;
-    const QString field = dscMei->columnField(column);
-    if (field != FOldField) {
-        FOldField = field;
-        FSortAsc = true;
-    } else {
-        FSortAsc = !FSortAsc;
-    }
-    dscMei->sortByField(field, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-void TRecordListWindow::pnlMainResize()
-{
-    if (dscMei->columnCount() == 0)
-        return;
-    const int text = FKind.textColumnWidth(c.pnlMain->width());
-    for (int i = 0; i < FKind.columns.size(); ++i)
-        c.dbgMei->setColumnWidth(i, FKind.columns[i].width ? FKind.columns[i].width : text);
 }

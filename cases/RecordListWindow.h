@@ -34,8 +34,8 @@ public:
         TRecordTable table;
         QString title;
         QVector<ListColumn> columns;
-        // Width of the record text column on a grid panel of the given width.
-        int (*textColumnWidth)(int panelWidth);
+        // Width of the record text column on a grid of the given width.
+        int (*textColumnWidth)(int gridWidth);
         // Opens record RNO (0: a new one); true on OK, RNO then holds the saved record.
         bool (*openEntry)(QWidget *owner, int KNO, int &RNO);
         // The report of a case.
@@ -46,7 +46,6 @@ public:
         QWidget *pnlHeader;
         TCaseHeaderLabels header;
         QCheckBox *cbDel;
-        QWidget *pnlMain;
         TDBGridEx *dbgMei;
         QPushButton *bbtnInput;
         QPushButton *bbtnUpdate;
@@ -63,7 +62,6 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void InitForm();
@@ -78,8 +76,6 @@ private:
     void bbtnPrintClick();
     void bbtnJogaiClick();
     void dbgMeiDrawColumnCell(int row, bool selected, TDBGridEx::CellStyle &style);
-    void dbgMeiTitleClick(int column);
-    void pnlMainResize();
 
     const ListKind &FKind;
     ListControls c{};
@@ -87,6 +83,4 @@ private:
     DbQuery ADOQ;
     RecordSetModel *dscMei;
     int FKNO = 0;
-    QString FOldField;
-    bool FSortAsc = true;
 };

@@ -1,5 +1,6 @@
 #include "CaseStore.h"
 
+#include "CurrentVersion.h"
 #include "DbQuery.h"
 #include "ExclusionDayStore.h"
 #include "TransactionScope.h"
@@ -227,6 +228,42 @@ void Delete(DbConnection &connection, int KNO)
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1)
         RefuseWrite(AlreadyDeletedText());
+}
+
+void BuildList(DbQuery &q, const TCaseListFilter &filter)
+{
+    q.close();
+    q.clear();
+    q.add(QStringLiteral("SELECT"));
+    q.add(QStringLiteral("  D.*"));
+    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)"));
+    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)"));
+    q.add(QStringLiteral(R"(, Z."NAME")"));
+    q.add(QStringLiteral(R"(, Z."KANA")"));
+    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."PRNKBN" = 1 THEN '〇')"));
+    q.add(QStringLiteral(R"(  ELSE '' END) AS character varying(2)) AS PRNKBNN)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON (D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")) + u')');
+    q.add(QStringLiteral(R"( WHERE D."DTE" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))"));
+    if (filter.openOnly)
+        q.add(QStringLiteral(R"( AND D."ENDDTM" < TO_TIMESTAMP('19000101','YYYYMMDD'))"));
+    if (!filter.withDeleted)
+        q.add(QStringLiteral(R"( AND D."DELKBN" = 0)"));
+    if (filter.ID > 0) {
+        q.add(QStringLiteral(R"( AND D."ID" = :ID)"));
+        q.setInt64(QStringLiteral("ID"), filter.ID);
+    }
+    q.setText(QStringLiteral("STRDTE"), filter.from.toString(QStringLiteral("yyyyMMdd")));
+    q.setText(QStringLiteral("ENDDTE"), filter.to.toString(QStringLiteral("yyyyMMdd")));
+    q.add(QStringLiteral(R"(ORDER BY D."DTE" DESC)"));
+}
+
+RecordSet ReadList(DbConnection &connection, const TCaseListFilter &filter)
+{
+    DbQuery q(connection);
+    BuildList(q, filter);
+    q.open();
+    return q.records();
 }
 
 } // namespace CaseStore

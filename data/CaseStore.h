@@ -1,8 +1,12 @@
 #pragma once
 
+#include "RecordSet.h"
+
+#include <QDate>
 #include <QString>
 
 class DbConnection;
+class DbQuery;
 
 // A restraint case as the case entry writes it. Dates are "yyyymmdd" texts; an hour of -1
 // is none; ENDDATE is the zero date "18991230" when no end is planned.
@@ -31,7 +35,22 @@ struct TCaseConflict {
     explicit operator bool() const { return rule != Rule::None; }
 };
 
+// The filters of the list of cases.
+struct TCaseListFilter {
+    QDate from; // registration day DTE, both ends included
+    QDate to;
+    bool openOnly = false;    // only cases not ended
+    bool withDeleted = false; // deleted cases too
+    qint64 ID = 0;            // one patient's cases; 0 for all
+};
+
 namespace CaseStore {
+
+// The list of cases: every column of the case, the planned and the actual end as
+// "YYYY/MM/DD" (empty for none: ENDDATE_D, ENDDTM_D), the patient's current NAME and
+// KANA and the explained mark PRNKBNN "〇"; the latest registration first.
+void BuildList(DbQuery &query, const TCaseListFilter &filter);
+RecordSet ReadList(DbConnection &connection, const TCaseListFilter &filter);
 
 // The first conflict of entry with the patient's other cases, not counting entry itself:
 // an open case of the patient, else a case whose period holds entry's start hour.

@@ -104,6 +104,29 @@ QVariant wallClock(const QVariant &v)
     return v;
 }
 
+// A long list repeats the same short texts row after row (names, dates, codes): equal
+// texts keep one shared copy instead of one each. Long texts are seldom equal and stay
+// as they are.
+class SharedTexts {
+public:
+    QVariant shared(const QVariant &v)
+    {
+        if (v.typeId() != QMetaType::QString)
+            return v;
+        const QString text = v.toString();
+        if (text.size() > 32)
+            return v;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            return *found;
+        m_texts.insert(text, v);
+        return v;
+    }
+
+private:
+    QHash<QString, QVariant> m_texts;
+};
+
 } // namespace
 
 // Preparing anew for each execution would make the driver deallocate the statement every
@@ -180,17 +203,17 @@ QVariant DbQuery::runOnce(bool fetchRows)
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    QVector<QVector<QVariant>> rows;
+    QVector<QVariant> cells;
+    SharedTexts texts;
     while (q.next()) {
-        QVector<QVariant> row(rec.count());
         for (int i = 0; i < rec.count(); ++i)
-            row[i] = wallClock(q.value(i));
-        rows.push_back(std::move(row));
+            cells.append(texts.shared(wallClock(q.value(i))));
     }
     if (q.lastError().isValid())
         fail(q.lastError());
     q.finish();
     m_connection.statementDone();
-    m_rows = RecordSet(names, std::move(rows));
+    cells.squeeze(); // what the growth reserved beyond the rows is given back
+    m_rows = RecordSet::fromCells(names, std::move(cells));
     return m_rows.rowCount();
 }

@@ -54,8 +54,27 @@ QDateTime DbField::asDateTime() const
     return m_value.toDateTime();
 }
 
-RecordSet::RecordSet(QStringList fieldNames, QVector<QVector<QVariant>> rows)
-    : m_fieldNames(std::move(fieldNames)), m_rows(std::move(rows))
+RecordSet::RecordSet(QStringList fieldNames, const QVector<QVector<QVariant>> &rows)
+    : m_fieldNames(std::move(fieldNames)), m_rowCount(int(rows.size()))
+{
+    m_cells.reserve(rows.size() * m_fieldNames.size());
+    for (const QVector<QVariant> &row : rows)
+        for (int column = 0; column < m_fieldNames.size(); ++column)
+            m_cells.append(row.value(column));
+    indexFields();
+}
+
+RecordSet RecordSet::fromCells(QStringList fieldNames, QVector<QVariant> cells)
+{
+    RecordSet records;
+    records.m_fieldNames = std::move(fieldNames);
+    records.m_cells = std::move(cells);
+    records.m_rowCount = records.m_fieldNames.isEmpty() ? 0 : int(records.m_cells.size() / records.m_fieldNames.size());
+    records.indexFields();
+    return records;
+}
+
+void RecordSet::indexFields()
 {
     for (int i = 0; i < m_fieldNames.size(); ++i)
         m_index.insert(m_fieldNames[i].toLower(), i);
@@ -71,10 +90,12 @@ DbField RecordSet::field(int row, const QString &name) const
     const int column = fieldIndex(name);
     if (column < 0)
         throw std::out_of_range("no field " + name.toStdString());
-    return DbField(m_rows.at(row).at(column));
+    return field(row, column);
 }
 
 DbField RecordSet::field(int row, int column) const
 {
-    return DbField(m_rows.at(row).at(column));
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fieldNames.size())
+        throw std::out_of_range("no row " + std::to_string(row) + " column " + std::to_string(column));
+    return DbField(value(row, column));
 }

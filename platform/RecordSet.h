@@ -29,12 +29,16 @@ private:
 };
 
 // Rows fetched by a query, held in memory. Field names are matched case-insensitively.
+// The values lie row after row in one array, so that a long list costs little more than
+// its values.
 class RecordSet {
 public:
     RecordSet() = default;
-    RecordSet(QStringList fieldNames, QVector<QVector<QVariant>> rows);
+    RecordSet(QStringList fieldNames, const QVector<QVector<QVariant>> &rows);
+    // cells holds value (row, column) at row * fieldNames.size() + column.
+    static RecordSet fromCells(QStringList fieldNames, QVector<QVariant> cells);
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rowCount; }
     int fieldCount() const { return int(m_fieldNames.size()); }
     QStringList fieldNames() const { return m_fieldNames; }
     int fieldIndex(const QString &name) const; // -1 when there is no such field
@@ -42,10 +46,13 @@ public:
 
     DbField field(int row, const QString &name) const; // throws std::out_of_range for an unknown name
     DbField field(int row, int column) const;
-    const QVector<QVariant> &row(int row) const { return m_rows.at(row); }
+    const QVariant &value(int row, int column) const { return m_cells.at(qsizetype(row) * m_fieldNames.size() + column); }
 
 private:
+    void indexFields();
+
     QStringList m_fieldNames;
     QHash<QString, int> m_index; // lower-case name -> column
-    QVector<QVector<QVariant>> m_rows;
+    QVector<QVariant> m_cells;
+    int m_rowCount = 0;
 };

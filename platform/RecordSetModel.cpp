@@ -106,7 +106,7 @@ struct SortKeys {
         const int n = records.rowCount();
         isNull.resize(n);
         for (int r = 0; r < n; ++r) {
-            const QVariant &v = records.row(r).at(column);
+            const QVariant &v = records.value(r, column);
             if (!v.isNull()) {
                 numeric = isNumber(v) || v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
                 break;
@@ -117,7 +117,7 @@ struct SortKeys {
         else
             texts.resize(n);
         for (int r = 0; r < n; ++r) {
-            const QVariant &v = records.row(r).at(column);
+            const QVariant &v = records.value(r, column);
             isNull[r] = v.isNull();
             if (isNull[r])
                 continue;
@@ -188,7 +188,7 @@ bool RecordSetModel::locate(const QString &fieldName, const QVariant &value)
     if (column < 0)
         return false;
     for (int i = 0; i < m_order.size(); ++i) {
-        if (compareValues(m_records.row(m_order[i]).at(column), value) == 0) {
+        if (compareValues(m_records.value(m_order[i], column), value) == 0) {
             setCurrentRow(i);
             return true;
         }
@@ -215,7 +215,7 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
     const int column = m_records.fieldIndex(columnField(index.column()));
     if (column < 0)
         return QVariant();
-    const QVariant &value = m_records.row(m_order.at(index.row())).at(column);
+    const QVariant &value = m_records.value(m_order.at(index.row()), column);
     if (!m_columns.isEmpty() && m_columns.at(index.column()).text)
         return m_columns.at(index.column()).text(DbField(value));
     // A date-time at midnight is a plain date and shows as one.

@@ -25,6 +25,18 @@ RecordSet numbers(int count)
     return RecordSet({QStringLiteral("ID"), QStringLiteral("NAME")}, rows);
 }
 
+// A grid over a model of its own with numbered rows.
+struct NumberGrid {
+    RecordSetModel model;
+    TDBGridEx grid;
+    NumberGrid(int rows, QSize size)
+    {
+        model.setRecordSet(numbers(rows));
+        grid.setRecordSetModel(&model);
+        grid.resize(size);
+    }
+};
+
 void wheel(QWidget *target, QPoint delta, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
     QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), delta, Qt::NoButton,
@@ -46,6 +58,9 @@ private slots:
     void gridWheelMovesOneRowAndClamps_data();
     void gridWheelMovesOneRowAndClamps();
     void gridFollowsModelAndReportsTitleClicks();
+    void gridSortsByTitleClicks_data();
+    void gridSortsByTitleClicks();
+    void gridColumnSizingFollowsItsSize();
     void shadowReportsOnlyChanges();
     void shadowLabelBackground_data();
     void shadowLabelBackground();
@@ -249,6 +264,74 @@ void TstControls::gridFollowsModelAndReportsTitleClicks()
     QCOMPARE(spy.at(0).at(0).toInt(), 1);
     QCOMPARE(model.field(0, QStringLiteral("ID")).asInteger(), 1);
     QVERIFY(!header->isSortIndicatorShown());
+}
+
+void TstControls::gridSortsByTitleClicks_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("clicks"); // title columns, in order
+    QTest::addColumn<QString>("field");      // the model's sort afterwards
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<int>("firstID");
+    const int off = int(TDBGridEx::TitleSort::Off), notEmpty = int(TDBGridEx::TitleSort::NotWhenEmpty),
+              always = int(TDBGridEx::TitleSort::Always);
+    QTest::newRow("off") << off << 12 << QList<int>{1} << "" << true << 1;
+    QTest::newRow("a title sorts ascending") << notEmpty << 12 << QList<int>{1} << "NAME" << true << 1;
+    QTest::newRow("the same title again turns round") << notEmpty << 12 << QList<int>{1, 1} << "NAME" << false << 9;
+    QTest::newRow("and back") << notEmpty << 12 << QList<int>{1, 1, 1} << "NAME" << true << 1;
+    QTest::newRow("another title starts ascending") << notEmpty << 12 << QList<int>{1, 1, 0} << "ID" << true << 1;
+    QTest::newRow("descending by number") << notEmpty << 12 << QList<int>{0, 0} << "ID" << false << 12;
+    QTest::newRow("nothing on an empty list") << notEmpty << 0 << QList<int>{1} << "" << true << 1;
+    QTest::newRow("kept for the rows read next") << always << 0 << QList<int>{1, 1} << "NAME" << false << 9;
+}
+
+// "name10" sorts before "name2" as text, so the first row tells the order apart.
+void TstControls::gridSortsByTitleClicks()
+{
+    QFETCH(int, mode);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, clicks);
+    NumberGrid g(rows, {300, 300});
+    RecordSetModel &model = g.model;
+    TDBGridEx &grid = g.grid;
+    grid.setTitleSort(TDBGridEx::TitleSort(mode));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy spy(&grid, &TDBGridEx::titleClick);
+    QHeaderView *header = grid.horizontalHeader();
+    for (int column : clicks)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    QCOMPARE(spy.size(), clicks.size()); // the window hears every click all the same
+    QTEST(model.sortField(), "field");
+    QTEST(model.sortOrder() == Qt::AscendingOrder, "ascending");
+    if (rows == 0)
+        model.setRecordSet(numbers(12));
+    QTEST(model.field(0, QStringLiteral("ID")).asInteger(), "firstID");
+}
+
+void TstControls::gridColumnSizingFollowsItsSize()
+{
+    NumberGrid g(3, {400, 200});
+    RecordSetModel &model = g.model;
+    TDBGridEx &grid = g.grid;
+    grid.setColumnSizing(TDBGridEx::fillColumn({0, 70}, [](const TDBGridEx &g, int fixed) {
+        const int rest = g.width() - fixed - 50;
+        return rest < 80 ? 100 : rest;
+    }));
+    QCOMPARE(grid.columnWidth(0), 400 - 70 - 50);
+    QCOMPARE(grid.columnWidth(1), 70);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.resize(600, 200);
+    QTRY_COMPARE(grid.columnWidth(0), 600 - 70 - 50);
+    grid.resize(190, 200);
+    QTRY_COMPARE(grid.columnWidth(0), 100);
+    QCOMPARE(grid.columnWidth(1), 70);
+    // New rows keep the widths.
+    model.setRecordSet(numbers(50));
+    QCOMPARE(grid.columnWidth(0), 100);
 }
 
 void TstControls::shadowReportsOnlyChanges()

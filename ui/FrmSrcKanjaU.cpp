@@ -107,7 +107,12 @@ TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
         style.background = selected ? QColor(0, 0, 0x80) : QColor(Qt::white);
         style.text = selected ? QColor(Qt::white) : QColor(Qt::black);
     });
-    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmSrcKanja::dbgMeiTitleClick);
+    // A sort chosen on the empty list counts for the rows found next.
+    ui->dbgMei->setTitleSort(TDBGridEx::TitleSort::Always);
+    ui->dbgMei->setColumnSizing([](const TDBGridEx &grid) {
+        const int w = grid.width() - 21;
+        return QVector<int>{int(w * 0.10), int(w * 0.14), int(w * 0.11), int(w * 0.05)};
+    });
     // A double click on a row chooses it, as Enter in the grid does (dbgMeiKeyPress).
     connect(ui->dbgMei, &QAbstractItemView::doubleClicked, this, &TFrmSrcKanja::bbtnOkClick);
     connect(ui->bbtnSrc, &QPushButton::clicked, this, &TFrmSrcKanja::bbtnSrcClick);
@@ -127,13 +132,8 @@ void TFrmSrcKanja::showEvent(QShowEvent *event)
 
 bool TFrmSrcKanja::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->dbgMei) {
-        // The column widths follow the grid, as its panel is resized.
-        if (event->type() == QEvent::Resize)
-            pnlMainResize();
-        if (event->type() == QEvent::KeyPress)
-            return dbgMeiKeyPress(static_cast<QKeyEvent *>(event));
-    }
+    if (watched == ui->dbgMei && event->type() == QEvent::KeyPress)
+        return dbgMeiKeyPress(static_cast<QKeyEvent *>(event));
     return QDialog::eventFilter(watched, event);
 }
 
@@ -152,8 +152,7 @@ void TFrmSrcKanja::FormShow()
 
 void TFrmSrcKanja::InitGrid()
 {
-    FOldField.clear();
-    FSortAsc = true;
+    dscMei->clearSort();
     ADOQMei.close();
     dscMei->setColumns({
         {QStringLiteral("ID"), QStringLiteral("ID")},
@@ -172,7 +171,6 @@ void TFrmSrcKanja::InitGrid()
         ui->dbgMei->setColumnAlignment(column, left, left);
     ui->dbgMei->setColumnAlignment(0, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter);
     ui->dbgMei->setColumnAlignment(3, Qt::AlignCenter, Qt::AlignCenter);
-    pnlMainResize();
     ui->bbtnOk->setEnabled(false);
 }
 
@@ -203,30 +201,11 @@ void TFrmSrcKanja::SearchPatients()
     ui->bbtnOk->setEnabled(!dscMei->isEmpty());
     if (dscMei->isEmpty())
         return;
-    if (FOldField.isEmpty()) {
-        FOldField = QStringLiteral("ID");
-        FSortAsc = true;
-    }
-    SortRows();
+    // The rows keep the sort chosen by a title click; until there is one, by ID.
+    if (dscMei->sortField().isEmpty())
+        dscMei->sortByField(QStringLiteral("ID"), Qt::AscendingOrder);
     dscMei->setCurrentRow(0);
     ui->dbgMei->setCurrentIndex(dscMei->index(0, 0));
-}
-
-void TFrmSrcKanja::SortRows()
-{
-    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-void TFrmSrcKanja::dbgMeiTitleClick(int column)
-{
-    const QString field = dscMei->columnField(column);
-    if (field == FOldField) {
-        FSortAsc = !FSortAsc;
-    } else {
-        FOldField = field;
-        FSortAsc = true;
-    }
-    SortRows();
 }
 
 void TFrmSrcKanja::bbtnOkClick()
@@ -240,15 +219,6 @@ void TFrmSrcKanja::bbtnOkClick()
 void TFrmSrcKanja::cbBirthClick()
 {
     ui->dtpBirth->setEnabled(ui->cbBirth->isChecked());
-}
-
-void TFrmSrcKanja::pnlMainResize()
-{
-    const int w = ui->dbgMei->width() - 21;
-    ui->dbgMei->setColumnWidth(0, int(w * 0.10));
-    ui->dbgMei->setColumnWidth(1, int(w * 0.14));
-    ui->dbgMei->setColumnWidth(2, int(w * 0.11));
-    ui->dbgMei->setColumnWidth(3, int(w * 0.05));
 }
 
 bool SearchPatient(QWidget *owner, int &id)

@@ -51,15 +51,10 @@ private:
     void bbtnOkClick();
     bool dbgMeiKeyPress(QKeyEvent *event);
     void cbBirthClick();
-    void dbgMeiTitleClick(int column);
-    void pnlMainResize();
-    void SortRows();
 
     std::unique_ptr<Ui::TFrmSrcKanja> ui;
     DbQuery ADOQMei;
     RecordSetModel *dscMei;
-    QString FOldField;
-    bool FSortAsc = true;
     int FintID = 0;
 };
 

@@ -6,7 +6,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QResizeEvent>
 #include <QWheelEvent>
+
+#include <numeric>
 
 // Cells are painted flat: background, then the text clipped to the cell, in the colours
 // that the window's handler chose.
@@ -136,6 +139,8 @@ TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent)
     auto *header = new TitleHeader(this);
     setHorizontalHeader(header);
     connect(header, &QHeaderView::sectionClicked, this, &TDBGridEx::titleClick);
+    // First of the handlers of a title click, so that the window's own ones see the sorted rows.
+    connect(this, &TDBGridEx::titleClick, this, &TDBGridEx::sortByTitle);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     setVerticalHeader(new IndicatorHeader(this));
@@ -151,6 +156,7 @@ TDBGridEx::TDBGridEx(QWidget *parent) : QTableView(parent)
     setShowGrid(true);
     setWordWrap(false);
     setTabKeyNavigation(false);
+    viewport()->installEventFilter(this); // the cells' area changes also with the scroll bar
 }
 
 QColor TDBGridEx::titleTopColour()
@@ -283,4 +289,54 @@ void TDBGridEx::selectModelRow(int row)
     }
     m_syncing = false;
     verticalHeader()->viewport()->update();
+}
+
+void TDBGridEx::sortByTitle(int column)
+{
+    if (!m_model || m_titleSort == TitleSort::Off)
+        return;
+    if (m_titleSort == TitleSort::NotWhenEmpty && m_model->isEmpty())
+        return;
+    const QString field = m_model->columnField(column);
+    const bool again = field == m_model->sortField() && m_model->sortOrder() == Qt::AscendingOrder;
+    m_model->sortByField(field, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TDBGridEx::setColumnSizing(ColumnSizing sizing)
+{
+    m_columnSizing = std::move(sizing);
+    applyColumnSizing();
+}
+
+TDBGridEx::ColumnSizing TDBGridEx::fillColumn(QVector<int> widths, FillWidth fill)
+{
+    return [widths, fill](const TDBGridEx &grid) {
+        QVector<int> result = widths;
+        const int fillAt = int(widths.indexOf(0));
+        if (fillAt >= 0)
+            result[fillAt] = fill(grid, std::accumulate(widths.begin(), widths.end(), 0));
+        return result;
+    };
+}
+
+void TDBGridEx::applyColumnSizing()
+{
+    if (!m_columnSizing || !model())
+        return;
+    const QVector<int> widths = m_columnSizing(*this);
+    for (int column = 0; column < widths.size() && column < model()->columnCount(); ++column)
+        setColumnWidth(column, widths.at(column));
+}
+
+void TDBGridEx::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnSizing();
+}
+
+bool TDBGridEx::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::Resize)
+        applyColumnSizing();
+    return QTableView::eventFilter(watched, event);
 }

@@ -10,8 +10,9 @@ class RecordSetModel;
 
 // A read-only list over a record set model: whole rows are selected, the model's current
 // row and the grid's selected row follow each other, the column titles are painted with a
-// light gradient and a click on a title is handed to the window (the grid never sorts on
-// its own). One wheel step moves the current row by one record.
+// light gradient and a click on a title is handed to the window; where the window asks for
+// it, the click also sorts the loaded rows. One wheel step moves the current row by one
+// record.
 class TDBGridEx : public QTableView {
     Q_OBJECT
 public:
@@ -57,6 +58,26 @@ public:
     // The current row of the model, or -1.
     int currentRow() const;
 
+    // Sorting by a title click: the loaded rows are sorted by the clicked column's field,
+    // ascending, and a second click on the same title turns the order round; the rows are
+    // not read again. The sort is the model's own, so clearing it there starts afresh.
+    enum class TitleSort {
+        Off,
+        NotWhenEmpty, // a click on an empty list does nothing
+        Always,       // also on an empty list: the sort then applies to the rows read next
+    };
+    void setTitleSort(TitleSort mode) { m_titleSort = mode; }
+
+    // Column widths that follow the grid: the rule answers the width of each column for the
+    // grid as it now stands (its width, or the cells' area), and the grid applies it at once
+    // and whenever it or its cells' area changes size.
+    using ColumnSizing = std::function<QVector<int>(const TDBGridEx &grid)>;
+    void setColumnSizing(ColumnSizing sizing);
+    // The usual rule: fixed widths, and one column (width 0) whose width fill answers from
+    // the grid and the total of the fixed widths.
+    using FillWidth = std::function<int(const TDBGridEx &grid, int fixedTotal)>;
+    static ColumnSizing fillColumn(QVector<int> widths, FillWidth fill);
+
 signals:
     void titleClick(int column);
 
@@ -64,6 +85,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class CellDelegate;
@@ -72,6 +95,8 @@ private:
     friend class CellDelegate;
 
     void selectModelRow(int row);
+    void sortByTitle(int column);
+    void applyColumnSizing();
 
     RecordSetModel *m_model = nullptr;
     DrawColumnCell m_drawColumnCell;
@@ -79,4 +104,6 @@ private:
     QHash<int, Qt::Alignment> m_titleAlignment;
     QColor m_fixedColor;
     bool m_syncing = false;
+    TitleSort m_titleSort = TitleSort::Off;
+    ColumnSizing m_columnSizing;
 };
