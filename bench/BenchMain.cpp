@@ -6,11 +6,13 @@
 #include "BenchCases.h"
 #include "BenchConnection.h"
 #include "BenchImports.h"
+#include "BenchPrint.h"
 #include "BenchReports.h"
 #include "DbError.h"
+#include "KovoApplication.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -66,7 +68,11 @@ QString pad(const QString &text, int width)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Documents are laid out and printed without a screen, in the faces they print in.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KovoApplication::installFontSubstitutions();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Benchmarks the reports on the database that kovo-benchgen filled."));
     parser.addHelpOption();
@@ -92,11 +98,11 @@ int main(int argc, char **argv)
         BenchConnection::StatementCounter *counted = counting ? &counter : nullptr;
         if (!counting)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
-        out << pad("operation", 28) << pad("size", 20) << pad("time s", 10) << pad("baseline s", 12)
+        out << pad("operation", 34) << pad("size", 20) << pad("time s", 10) << pad("baseline s", 12)
             << pad("ratio", 8) << pad("statements", 12) << pad("baseline st.", 14) << pad("peak +MB", 10)
             << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
-        for (const BenchCase &c : benchCases(period) + benchReportCases(period) + benchImportCases(period) + benchCaseListCases()) {
+        for (const BenchCase &c : benchCases(period) + benchReportCases(period) + benchImportCases(period) + benchCaseListCases() + benchPrintCases(period)) {
             const QString size = c.size(db);
             const Measure base = measure(db, c.baseline, runs, counted);
             const Measure project = measure(db, c.project, runs, counted);
@@ -107,7 +113,7 @@ int main(int argc, char **argv)
             allEqual = allEqual && equal;
             const double ratio = base.seconds > 0 ? project.seconds / base.seconds : 0;
             const auto st = [](qint64 n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
-            out << pad(c.operation, 28) << pad(size, 20) << pad(QString::number(project.seconds, 'f', 3), 10)
+            out << pad(c.operation, 34) << pad(size, 20) << pad(QString::number(project.seconds, 'f', 3), 10)
                 << pad(QString::number(base.seconds, 'f', 3), 12) << pad(QString::number(ratio, 'f', 2) + u'x', 8)
                 << pad(st(project.statements), 12) << pad(st(base.statements), 14)
                 << pad(QString::number(project.peakGrowthKb / 1024.0, 'f', 1), 10) << c.baselineName

@@ -83,9 +83,9 @@ void generate(DbConnection &db, const Sizes &s)
     for (const auto &[table, size, name] : {std::tuple{"D_RESTRAINTREC", "R", "review records"},
                                             std::tuple{"D_SURVEY", "K", "progress records"}}) {
         run(db, name, {
-            QStringLiteral("INSERT INTO \"OVO2\".\"%1\" (\"KNO\",\"RNO\",\"DTM\",\"RECTANTO\",\"INSID\",\"INSDTM\")").arg(table),
+            QStringLiteral("INSERT INTO \"OVO2\".\"%1\" (\"KNO\",\"RNO\",\"DTM\",\"RECTANTO\",\"DELKBN\",\"INSID\",\"INSDTM\")").arg(table),
             "SELECT D.\"KNO\", (r - 1) / :C + 1, D.\"STRDATE\" + ((r - 1) / :C) * INTERVAL '1 day' + INTERVAL '14 hours',",
-            "       '看護師' || r % 40, 'bench', CURRENT_TIMESTAMP(0)",
+            "       '看護師' || r % 40, CASE WHEN r % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0)",
             QStringLiteral("  FROM generate_series(1::bigint, :%1) r JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (r - 1) % :C + 1").arg(size)}, s);
     }
     run(db, "statistics", {"ANALYZE"}, s);

@@ -4,6 +4,7 @@
 #include "FileDialog.h"
 #include "FrmOBaseU.h"
 #include "RecordReportSelection.h"
+#include "ProgressRecordPages.h"
 #include "RecordReportStore.h"
 
 #include <QDateTime>
@@ -42,8 +43,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Layout;
-
     void FormShow();
     void FormClose();
     void nedtIDExit();
@@ -61,7 +60,7 @@ private:
     qsizetype LoadCases();
     void PrintReport();
     void PrintReportEco();
-    void PrintDocument(const Layout &layout);
+    void PrintDocument(const ProgressPageLayout &layout);
     void OutputCsv();
     RecordReportSelection::Controls selection() const;
 

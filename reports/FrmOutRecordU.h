@@ -47,7 +47,6 @@ private:
     qsizetype LoadCases();
     void PrintReport();
     RecordReportSelection::Controls selection() const;
-    void PrintPageNumber(int page);
 
     std::unique_ptr<Ui::TFrmOutRecord> ui;
     TplPrev *plPrev1 = nullptr;

@@ -1,0 +1,157 @@
+#include "BenchPrint.h"
+
+#include "PrinterObject.h"
+#include "RecordReportStore.h"
+#include "ReportFrame.h"
+#include "ReviewRecordPages.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kCases = 500; // about a page each
+
+struct Report {
+    QVector<TRecordReportCase> cases;
+    QVector<QVector<TReviewReportRecord>> records;
+};
+
+Report loadReport(DbConnection &db, const QDate &month)
+{
+    const TRecordReportFilter filter{month, month.addMonths(1).addDays(-1), false, false, 0};
+    Report r;
+    r.cases = RecordReportStore::ReadCases(db, TRecordTable::Review, filter).mid(0, kCases);
+    r.records = RecordReportStore::ReadReviewRecords(db, filter, r.cases);
+    return r;
+}
+
+// The pages of the report as a preview records them, drawn through the report frame.
+void recordPages(TplPrev &prev, TplSetPrinter &printer, const Report &r)
+{
+    ReportFrame::SetupPrinter(printer, prev, poPortrait, QStringLiteral("経過観察・再検討記録"));
+    prev.BeginDoc();
+    PrintReviewRecordPages(prev, r.cases, r.records);
+    prev.EndDoc();
+}
+
+// The page count of a PDF file and the texts of the recorded pages, one line per page.
+QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
+{
+    QFile file(pdfFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("no PDF")};
+    const qsizetype pages = QString::fromLatin1(file.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b")));
+    QStringList lines{QStringLiteral("PDF pages %1").arg(pages)};
+    for (qsizetype p = 0; p < pageTexts.size(); ++p)
+        lines << QString::number(p + 1) + u' ' + pageTexts.at(p).join(u'|');
+    return lines;
+}
+
+QStringList texts(const PageImage &page)
+{
+    QStringList out;
+    for (const PageItem &item : page.items)
+        if (item.kind == PageItem::Text)
+            out << item.text;
+    return out;
+}
+
+// What the project does: the report laid out into the preview, then printed from it to PDF.
+QStringList printedThroughPreview(DbConnection &db, const QDate &month, const QString &pdfFile)
+{
+    const Report r = loadReport(db, month);
+    TplSetPrinter printer;
+    TplPrev prev;
+    ReportFrame::InitPreview(prev);
+    recordPages(prev, printer, r);
+    PrinterObject::instance().setPdfOutputFile(pdfFile);
+    prev.Print();
+    QList<QStringList> pages;
+    for (int p = 1; p <= prev.PageCount(); ++p)
+        pages << texts(*prev.GetMetaImage(p));
+    return result(pdfFile, pages);
+}
+
+// The same texts, lines and boxes painted straight onto a PDF writer: each text shaped as it
+// is painted, in the face and size it was laid out in.
+QStringList paintedStraight(DbConnection &db, const QDate &month, const QString &pdfFile,
+                            const QList<std::shared_ptr<const PageImage>> &layout)
+{
+    loadReport(db, month);
+    QPdfWriter writer(pdfFile);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    writer.setResolution(254); // one pixel per 0.1 mm
+    QPainter painter(&writer);
+    QList<QStringList> pages;
+    for (qsizetype p = 0; p < layout.size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        QStringList drawn;
+        for (const PageItem &item : layout.at(p)->items) {
+            switch (item.kind) {
+            case PageItem::Text: {
+                QFont font(item.fontFamily);
+                if (!item.glyphs.isEmpty())
+                    font.setPixelSize(qMax(1, qRound(item.glyphs.first().rawFont().pixelSize())));
+                painter.setFont(font);
+                painter.setPen(item.color);
+                if (!item.clip.isEmpty())
+                    painter.setClipRect(item.clip);
+                painter.drawText(item.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.text);
+                painter.setClipping(false);
+                drawn << item.text;
+                break;
+            }
+            case PageItem::Polyline:
+                painter.setPen(item.pen);
+                painter.drawPolyline(item.points);
+                break;
+            case PageItem::Rectangle:
+                painter.setPen(item.pen);
+                painter.setBrush(item.brush);
+                painter.drawRect(item.rect);
+                break;
+            default:
+                break;
+            }
+        }
+        pages << drawn;
+    }
+    painter.end();
+    return result(pdfFile, pages);
+}
+
+} // namespace
+
+QList<BenchCase> benchPrintCases(const BenchPeriod &p)
+{
+    const QDate month = p.month;
+    // The pages the straight painting paints: laid out once, before anything is timed.
+    auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
+    auto folder = std::make_shared<QTemporaryDir>();
+    PrinterObject::setQueuesForTesting(QStringList{}); // the PDF output is the only printer
+    return {
+        {QStringLiteral("review-record report → PDF"),
+         [=](DbConnection &db) {
+             TplSetPrinter printer;
+             TplPrev prev;
+             ReportFrame::InitPreview(prev);
+             recordPages(prev, printer, loadReport(db, month));
+             layout->clear();
+             for (int page = 1; page <= prev.PageCount(); ++page)
+                 *layout << prev.GetMetaImage(page);
+             return QStringLiteral("%1 pages").arg(layout->size());
+         },
+         [=](DbConnection &db) { return printedThroughPreview(db, month, folder->filePath(QStringLiteral("preview.pdf"))); },
+         [=](DbConnection &db) { return paintedStraight(db, month, folder->filePath(QStringLiteral("straight.pdf")), *layout); },
+         QStringLiteral("painting straight to PDF")},
+    };
+}
