@@ -113,6 +113,38 @@ QString cut(const DbField &field, int bytes)
 
 namespace RecordReportStore {
 
+bool ReadPatientName(DbConnection &db, qint64 ID, QString &name)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
+    q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    q.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.setInt64(QStringLiteral("ID"), ID);
+    q.open();
+    if (q.isEmpty())
+        return false;
+    name = q.field(QStringLiteral("NAME")).asString();
+    return true;
+}
+
+bool ReadCasePeriod(DbConnection &db, int KNO, TCasePeriod &period)
+{
+    static const QDate zeroDate(1899, 12, 30), openEnd(2100, 12, 31);
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DELKBN" = 0)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    if (q.isEmpty())
+        return false;
+    period.ID = q.field(QStringLiteral("ID")).asInt64();
+    period.from = q.field(QStringLiteral("STRDATE")).asDate();
+    const QDate ended = q.field(QStringLiteral("ENDDTM")).asDate();
+    const QDate planned = q.field(QStringLiteral("ENDDATE")).asDate();
+    period.to = ended != zeroDate ? ended : planned != zeroDate ? planned : openEnd;
+    return true;
+}
+
 QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const TRecordReportFilter &filter)
 {
     DbQuery q(db);

@@ -74,6 +74,18 @@ using TItemNames = QMap<std::pair<int, int>, QString>;
 
 namespace RecordReportStore {
 
+// The name in the current, not deleted row of patient ID; false when there is none.
+bool ReadPatientName(DbConnection &db, qint64 ID, QString &name);
+
+// The patient and period of a not deleted case: from its start to the day it ended, else to
+// its planned end, else to 2100/12/31. False when there is no such case.
+struct TCasePeriod {
+    qint64 ID = 0;
+    QDate from;
+    QDate to;
+};
+bool ReadCasePeriod(DbConnection &db, int KNO, TCasePeriod &period);
+
 // The not deleted cases with a not deleted record of table in the period, by patient,
 // planned start and case number.
 QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const TRecordReportFilter &filter);

@@ -9,7 +9,6 @@
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
-#include <QShowEvent>
 
 namespace {
 
@@ -18,60 +17,31 @@ const QString kIniSection = QStringLiteral("OUTKEIKA");
 } // namespace
 
 TFrmOutKeika::TFrmOutKeika(QWidget *parent)
-    : TFrmOBase(parent)
+    : TFrmOutRecordBase(parent, TRecordTable::Progress)
     , ui(new Ui::TFrmOutKeika)
-    , ADOQ(session().dmMAIN->ADOCPOST)
-    , ADOQID(session().dmMAIN->ADOCPOST)
     , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束経過記録　指定期間記録一括出力"));
     addBottomButton(ui->bbtnCsv);
     addBottomButton(ui->bbtnExec);
-    RecordReportSelection::SetUpControls(selection(), {ui->ShadowLabel6, ui->ShadowLabel1});
-    setFixedSize(552, qMax(286, sizeHint().height()));
-
-    plSetPrinter1 = new TplSetPrinter(this);
-    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
-    plPrev1 = new TplPrev(this);
-    plPrev1->setObjectName(QStringLiteral("plPrev1"));
-    ReportFrame::InitPreview(*plPrev1);
+    SetUpSelection({ui->nedtID, ui->lblKNJNM, ui->dtpFr, ui->dtpTo, ui->cbEnd, ui->cbOnlyrec}, ui->sbSrc,
+                   {ui->ShadowLabel6, ui->ShadowLabel1});
 
     svdCsv.FileName = QStringLiteral("経過記録CSV.Csv");
     svdCsv.Filter = QStringLiteral("経過記録CSV (*.csv)|*.csv");
     svdCsv.OverwritePrompt = true;
 
-    connect(ui->nedtID, &TNumberEdit::exited, this, &TFrmOutKeika::nedtIDExit);
-    connect(ui->sbSrc, &QPushButton::clicked, this, &TFrmOutKeika::sbSrcClick);
     connect(ui->bbtnExec, &QPushButton::clicked, this, &TFrmOutKeika::bbtnExecClick);
     connect(ui->bbtnCsv, &QPushButton::clicked, this, &TFrmOutKeika::bbtnCsvClick);
 }
 
 TFrmOutKeika::~TFrmOutKeika() = default;
 
-RecordReportSelection::Controls TFrmOutKeika::selection() const
-{
-    return {ui->nedtID, ui->lblKNJNM, ui->dtpFr, ui->dtpTo, ui->cbEnd, ui->cbOnlyrec};
-}
-
-void TFrmOutKeika::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!FShown && !event->spontaneous()) {
-        FShown = true;
-        FormShow();
-    }
-}
-
 void TFrmOutKeika::done(int result)
 {
     FormClose();
     TFrmOBase::done(result);
-}
-
-void TFrmOutKeika::FormShow()
-{
-    InitForm();
 }
 
 void TFrmOutKeika::FormClose()
@@ -83,8 +53,7 @@ void TFrmOutKeika::FormClose()
 
 void TFrmOutKeika::InitForm()
 {
-    RecordReportSelection::PreparePatientQuery(ADOQID);
-    RecordReportSelection::Preset(this, selection(), ADOQ, ADOQID, FKNO);
+    TFrmOutRecordBase::InitForm();
 
     const auto readOption = [](const QString &key, QCheckBox *box) {
         int value = 0;
@@ -94,21 +63,6 @@ void TFrmOutKeika::InitForm()
     readOption(QStringLiteral("END"), ui->cbEnd);
     readOption(QStringLiteral("ONLY"), ui->cbOnlyrec);
     readOption(QStringLiteral("ECO"), ui->cbECO);
-}
-
-void TFrmOutKeika::ShowPatientName()
-{
-    RecordReportSelection::ShowPatientName(this, selection(), ADOQID);
-}
-
-void TFrmOutKeika::nedtIDExit()
-{
-    ShowPatientName();
-}
-
-void TFrmOutKeika::sbSrcClick()
-{
-    RecordReportSelection::SearchPatient(this, selection(), ADOQID);
 }
 
 QString TFrmOutKeika::GetItemName(int group, int item) const
@@ -141,14 +95,10 @@ void TFrmOutKeika::bbtnCsvClick()
         this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] { OutputCsv(); });
 }
 
-qsizetype TFrmOutKeika::LoadCases()
+void TFrmOutKeika::LoadRecords(const TRecordReportFilter &filter)
 {
-    CursorGuard busy;
-    const TRecordReportFilter filter = RecordReportSelection::Filter(selection());
-    aryBase = RecordReportStore::ReadCases(session().dmMAIN->ADOCPOST, TRecordTable::Progress, filter);
     aryData = RecordReportStore::ReadProgressRecords(session().dmMAIN->ADOCPOST, filter, aryBase);
     FItemNames = aryBase.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(session().dmMAIN->ADOCPOST);
-    return aryBase.size();
 }
 
 void TFrmOutKeika::PrintReport()

@@ -1,0 +1,134 @@
+#include "FrmOutRecordBase.h"
+
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "FrmSrcKanjaU.h"
+#include "NumberEdit.h"
+#include "ReportFrame.h"
+#include "ShadoLbl.h"
+#include "UiHelpers.h"
+#include "Session.h"
+#include "UntDM.h"
+#include "plPrev.h"
+#include "plSetPrinter.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QShowEvent>
+
+TFrmOutRecordBase::TFrmOutRecordBase(QWidget *parent, TRecordTable table)
+    : TFrmOBase(parent)
+    , FTable(table)
+{
+    plSetPrinter1 = new TplSetPrinter(this);
+    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
+    plPrev1 = new TplPrev(this);
+    plPrev1->setObjectName(QStringLiteral("plPrev1"));
+    ReportFrame::InitPreview(*plPrev1);
+}
+
+void TFrmOutRecordBase::SetUpSelection(const Controls &controls, QAbstractButton *sbSrc,
+                                       std::initializer_list<TShadowLabel *> cells)
+{
+    FControls = controls;
+    for (TShadowLabel *cell : cells) {
+        StyleTitleBand(cell);
+        QFont font = cell->font();
+        font.setPixelSize(12);
+        cell->setFont(font);
+    }
+    TNumberEdit *id = controls.nedtID;
+    id->setMaxIntLength(9);
+    id->setLimit(true);
+    id->setMin(0);
+    id->setMax(999999999);
+    id->setZeroVisible(false);
+    for (QDateEdit *picker : {controls.dtpFr, controls.dtpTo}) {
+        setInputMethodOff(picker);
+        picker->setDate(QDate::currentDate());
+    }
+    setFixedSize(552, qMax(286, sizeHint().height()));
+    connect(id, &TNumberEdit::exited, this, &TFrmOutRecordBase::nedtIDExit);
+    connect(sbSrc, &QAbstractButton::clicked, this, &TFrmOutRecordBase::sbSrcClick);
+}
+
+void TFrmOutRecordBase::showEvent(QShowEvent *event)
+{
+    TFrmOBase::showEvent(event);
+    if (!FShown && !event->spontaneous()) {
+        FShown = true;
+        InitForm();
+    }
+}
+
+void TFrmOutRecordBase::InitForm()
+{
+    const Controls &c = FControls;
+    if (FKNO != 0) {
+        RecordReportStore::TCasePeriod period;
+        if (RecordReportStore::ReadCasePeriod(session().dmMAIN->ADOCPOST, FKNO, period)) {
+            c.nedtID->setAsInt64(period.ID);
+            c.dtpFr->setDate(period.from);
+            c.dtpTo->setDate(period.to);
+        }
+    } else {
+        c.dtpFr->setDate(QDate::currentDate());
+        c.dtpTo->setDate(QDate::currentDate());
+        c.nedtID->setAsInteger(0);
+    }
+    ShowPatientName();
+    c.dtpFr->setFocus();
+}
+
+void TFrmOutRecordBase::ShowPatientName()
+{
+    const Controls &c = FControls;
+    if (c.nedtID->asInt64() == 0) {
+        c.lblKNJNM->setText(QStringLiteral("全患者対象"));
+        return;
+    }
+    QString name;
+    if (!RecordReportStore::ReadPatientName(session().dmMAIN->ADOCPOST, c.nedtID->asInt64(), name)) {
+        Dialogs::warning(this, AppTitle, QStringLiteral("存在しない患者番号です。"));
+        c.lblKNJNM->setText(QString());
+        return;
+    }
+    c.lblKNJNM->setText(name);
+}
+
+void TFrmOutRecordBase::nedtIDExit()
+{
+    ShowPatientName();
+}
+
+void TFrmOutRecordBase::sbSrcClick()
+{
+    int id = 0;
+    if (!SearchPatient(this, id))
+        return;
+    FControls.nedtID->setAsInteger(id);
+    ShowPatientName();
+}
+
+TRecordReportFilter TFrmOutRecordBase::Filter() const
+{
+    const Controls &c = FControls;
+    TRecordReportFilter filter;
+    filter.from = c.dtpFr->date();
+    filter.to = c.dtpTo->date();
+    filter.endedOnly = c.cbEnd->isChecked();
+    filter.periodOnly = c.cbOnlyrec->isChecked();
+    filter.patientID = std::max<qint64>(0, c.nedtID->asInt64());
+    return filter;
+}
+
+qsizetype TFrmOutRecordBase::LoadCases()
+{
+    CursorGuard busy;
+    const TRecordReportFilter filter = Filter();
+    aryBase = RecordReportStore::ReadCases(session().dmMAIN->ADOCPOST, FTable, filter);
+    LoadRecords(filter);
+    return aryBase.size();
+}
