@@ -54,15 +54,6 @@ QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
     return lines;
 }
 
-QStringList texts(const PageImage &page)
-{
-    QStringList out;
-    for (const PageItem &item : page.items)
-        if (item.kind == PageItem::Text)
-            out << item.text;
-    return out;
-}
-
 // What the project does: the report laid out into the preview, then printed from it to PDF.
 QStringList printedThroughPreview(DbConnection &db, const QDate &month, const QString &pdfFile)
 {
@@ -75,7 +66,7 @@ QStringList printedThroughPreview(DbConnection &db, const QDate &month, const QS
     prev.Print();
     QList<QStringList> pages;
     for (int p = 1; p <= prev.PageCount(); ++p)
-        pages << texts(*prev.GetMetaImage(p));
+        pages << prev.GetMetaImage(p)->texts();
     return result(pdfFile, pages);
 }
 

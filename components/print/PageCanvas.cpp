@@ -38,6 +38,20 @@ double charHeightPerCellHeight(const QFont &font)
     return ratio;
 }
 
+// The metrics of a face at a size, measured once per process: building a raw font lays a
+// text out, which costs more than the text that is drawn.
+PageFontMetrics rawMetrics(const QFont &font)
+{
+    static QHash<QString, PageFontMetrics> cache;
+    const QString key = font.key();
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QRawFont raw = QRawFont::fromFont(font);
+    const PageFontMetrics m{raw.ascent(), raw.descent(), raw.averageCharWidth()};
+    cache.insert(key, m);
+    return m;
+}
+
 // Lays the text out on one line with design metrics, as it will be drawn.
 void layOut(QTextLayout &layout)
 {
@@ -83,7 +97,7 @@ QFont TplCanvas::qtFont(const PageFont &font)
         pixels = font.height * charHeightPerCellHeight(f);
     f.setPixelSize(qMax(1, int(std::lround(pixels))));
     if (font.width != 0) {
-        const double natural = QRawFont::fromFont(f).averageCharWidth();
+        const double natural = rawMetrics(f).averageCharWidth;
         if (natural > 0)
             f.setStretch(qBound(1, int(std::lround(std::abs(font.width) * 100.0 / natural)), 4000));
     }
@@ -212,15 +226,21 @@ void TplCanvas::drawPage(const QRectF &rect, std::shared_ptr<const PageImage> pa
     append(item);
 }
 
+const QFont &TplCanvas::currentQtFont() const
+{
+    if (!m_qtFont || m_qtFont->first != m_font)
+        m_qtFont = std::make_pair(m_font, qtFont(m_font));
+    return m_qtFont->second;
+}
+
 PageFontMetrics TplCanvas::metrics() const
 {
-    const QRawFont raw = QRawFont::fromFont(qtFont(m_font));
-    return {raw.ascent(), raw.descent(), raw.averageCharWidth()};
+    return rawMetrics(currentQtFont());
 }
 
 double TplCanvas::textWidthF(const QString &text) const
 {
-    QTextLayout layout(oneLine(text), qtFont(m_font));
+    QTextLayout layout(oneLine(text), currentQtFont());
     layOut(layout);
     return layout.lineCount() ? layout.lineAt(0).naturalTextWidth() : 0.0;
 }
@@ -256,10 +276,16 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
 {
     if (text.isEmpty())
         return;
-    const QFont font = qtFont(m_font);
-    const PageFontMetrics m = metrics();
-    QTextLayout layout(text, font);
+    QTextLayout layout(text, currentQtFont());
     layOut(layout);
+    appendLaidOut(x, y, layout, advances, clip);
+}
+
+void TplCanvas::appendLaidOut(double x, double y, const QTextLayout &layout, const QVector<double> *advances,
+                              const QRectF &clip)
+{
+    const QString text = layout.text();
+    const PageFontMetrics m = metrics();
     const QTextLine line = layout.lineAt(0);
     // The cell's top is the primary face's ascent above the baseline, whatever fallback faces
     // the line needed.
@@ -299,8 +325,13 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
 void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
 {
     const QString line = oneLine(text);
+    if (line.isEmpty())
+        return;
     const QRectF rect = box.normalized();
-    const double width = textWidthF(line);
+    // Laid out once: measured, placed and drawn from the same layout.
+    QTextLayout layout(line, currentQtFont());
+    layOut(layout);
+    const double width = layout.lineAt(0).naturalTextWidth();
     const double height = metrics().height();
     double x = rect.left();
     if (flags & TextCenter)
@@ -312,5 +343,5 @@ void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
         y = rect.top() + (rect.height() - height) / 2;
     else if (flags & TextBottom)
         y = rect.bottom() - height;
-    appendText(x, y, line, nullptr, rect);
+    appendLaidOut(x, y, layout, nullptr, rect);
 }

@@ -7,6 +7,9 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
+#include <optional>
+
+class QTextLayout;
 
 // Font of a page: sizes in page units (0.1 mm). A negative height is the character height, a
 // positive one the cell height; width 0 is the face's natural width, any other value the
@@ -112,6 +115,10 @@ private:
     QPen qtPen() const;
     QBrush qtBrush() const;
     void appendText(double x, double y, const QString &text, const QVector<double> *advances, const QRectF &clip);
+    void appendLaidOut(double x, double y, const QTextLayout &layout, const QVector<double> *advances,
+                       const QRectF &clip);
+    // The Qt font of m_font, made again only when m_font changes.
+    const QFont &currentQtFont() const;
     void append(PageItem item);
     void appendShape(PageItem::Kind kind, const QRectF &rect);
 
@@ -122,4 +129,5 @@ private:
     bool m_opaqueText = true;
     QRectF m_clip;
     QPoint m_penPos;
+    mutable std::optional<std::pair<PageFont, QFont>> m_qtFont;
 };

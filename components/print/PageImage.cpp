@@ -2,13 +2,41 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
-void playItem(QPainter *p, const PageItem &item)
+// Where an item can leave ink, or an empty rectangle where that is not known (turned text).
+QRectF inkBounds(const PageItem &item)
 {
-    p->save();
-    if (!item.clip.isEmpty())
-        p->setClipRect(item.clip, Qt::IntersectClip);
+    const double halfPen = item.pen.style() == Qt::NoPen ? 0.0 : std::max(1.0, item.pen.widthF()) / 2;
+    switch (item.kind) {
+    case PageItem::Polyline:
+        return item.points.boundingRect().adjusted(-halfPen, -halfPen, halfPen, halfPen);
+    case PageItem::Rectangle:
+    case PageItem::Ellipse:
+        return item.rect.normalized().adjusted(-halfPen, -halfPen, halfPen, halfPen);
+    case PageItem::Text:
+        return item.angle == 0 ? item.rect : QRectF();
+    case PageItem::Image:
+    case PageItem::Page:
+        return item.rect.normalized();
+    }
+    return QRectF();
+}
+
+// A clip changes nothing when the item lies well inside it; setting one costs every device
+// a state change (in a PDF file, a clip path around the item).
+bool needsClip(const PageItem &item)
+{
+    if (item.clip.isEmpty())
+        return false;
+    const QRectF ink = inkBounds(item);
+    return ink.isEmpty() || !item.clip.adjusted(1, 1, -1, -1).contains(ink);
+}
+
+void drawItem(QPainter *p, const PageItem &item)
+{
     switch (item.kind) {
     case PageItem::Polyline:
         p->setPen(item.pen);
@@ -25,13 +53,11 @@ void playItem(QPainter *p, const PageItem &item)
         p->drawEllipse(item.rect);
         break;
     case PageItem::Text:
-        p->translate(item.rect.topLeft());
-        p->rotate(-item.angle);
         if (item.background.isValid())
-            p->fillRect(QRectF(QPointF(0, 0), item.rect.size()), item.background);
+            p->fillRect(item.rect, item.background);
         p->setPen(item.color);
         for (const QGlyphRun &run : item.glyphs)
-            p->drawGlyphRun(QPointF(0, 0), run);
+            p->drawGlyphRun(item.rect.topLeft(), run);
         break;
     case PageItem::Image:
         p->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -41,6 +67,30 @@ void playItem(QPainter *p, const PageItem &item)
         if (item.page)
             item.page->play(p, item.rect);
         break;
+    }
+}
+
+// Items that need neither a clip nor a turn (nor a render hint of their own) are drawn
+// without saving the painter's state, which each device would otherwise write out again for
+// every item.
+void playItem(QPainter *p, const PageItem &item)
+{
+    const bool turned = item.kind == PageItem::Text && item.angle != 0;
+    if (!turned && item.kind != PageItem::Image && !needsClip(item)) {
+        drawItem(p, item);
+        return;
+    }
+    p->save();
+    if (!item.clip.isEmpty())
+        p->setClipRect(item.clip, Qt::IntersectClip);
+    if (turned) {
+        PageItem upright = item;
+        upright.rect.moveTopLeft(QPointF(0, 0));
+        p->translate(item.rect.topLeft());
+        p->rotate(-item.angle);
+        drawItem(p, upright);
+    } else {
+        drawItem(p, item);
     }
     p->restore();
 }
@@ -59,6 +109,15 @@ void PageImage::play(QPainter *painter, const QRectF &target) const
     for (const PageItem &item : items)
         playItem(painter, item);
     painter->restore();
+}
+
+QStringList PageImage::texts() const
+{
+    QStringList out;
+    for (const PageItem &item : items)
+        if (item.kind == PageItem::Text)
+            out << item.text;
+    return out;
 }
 
 QImage PageImage::toImage(const QSize &pixels) const

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class PageImage;
@@ -47,6 +48,8 @@ public:
     void clear() { items.clear(); }
     bool isEmpty() const { return items.isEmpty(); }
     void play(QPainter *painter, const QRectF &target) const;
+    // The texts drawn, in drawing order.
+    QStringList texts() const;
     // Renders onto a white image of the given pixel size (for previews and tests).
     QImage toImage(const QSize &pixels) const;
 };

@@ -80,11 +80,7 @@ PdfPrintCapture::~PdfPrintCapture()
 
 QStringList pageTexts(const PageImage &page)
 {
-    QStringList out;
-    for (const PageItem &item : page.items)
-        if (item.kind == PageItem::Text)
-            out << item.text;
-    return out;
+    return page.texts();
 }
 
 const PageItem *findText(const PageImage &page, const QString &text)
