@@ -2,7 +2,6 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
-#include "SecretStore.h"
 #include "TextTrim.h"
 
 #include <QCheckBox>
@@ -42,7 +41,6 @@ void TFrmPgClient::LoadConnectionSettings(const QString &exeKey)
     load(QStringLiteral("DB"), c.edtDb);
     load(QStringLiteral("PORT"), c.edtPort);
     load(QStringLiteral("USER"), c.edtUser);
-    load(QStringLiteral("PASS"), c.edtPass);
     load(exeKey, c.edtExePath);
     int postVer = 0;
     if (ReadIniInteger(kSection, QStringLiteral("POSTVER"), postVer))
@@ -51,9 +49,9 @@ void TFrmPgClient::LoadConnectionSettings(const QString &exeKey)
         c.edtDb->setText(QStringLiteral("postgres"));
     if (c.edtPort->text().isEmpty())
         c.edtPort->setText(QStringLiteral("5432"));
-    QString secret;
-    if (c.edtPass->text().isEmpty() && SecretStore::read(kPassSecret, secret) == SecretStore::Result::Ok)
-        c.edtPass->setText(secret);
+    QString pass = c.edtPass->text();
+    ReadSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, pass);
+    c.edtPass->setText(pass);
 }
 
 void TFrmPgClient::SaveConnectionSettings(const QString &exeKey)
@@ -62,8 +60,7 @@ void TFrmPgClient::SaveConnectionSettings(const QString &exeKey)
     WriteIniString(kSection, QStringLiteral("DB"), c.edtDb->text());
     WriteIniString(kSection, QStringLiteral("PORT"), c.edtPort->text());
     WriteIniString(kSection, QStringLiteral("USER"), c.edtUser->text());
-    const bool inKeyring = SecretStore::write(kPassSecret, c.edtPass->text()) == SecretStore::Result::Ok;
-    WriteIniString(kSection, QStringLiteral("PASS"), inKeyring ? QString() : c.edtPass->text());
+    WriteSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, c.edtPass->text());
     WriteIniString(kSection, exeKey, c.edtExePath->text());
     WriteIniInteger(kSection, QStringLiteral("POSTVER"), c.cbPostVer->isChecked() ? 1 : 0);
 }

@@ -72,26 +72,34 @@ bool WriteIniString(const QString &Section, const QString &Ident, const QString 
     return IniFile(SettingsFilePath()).writeString(Section, Ident, Value);
 }
 
-void LoadDBSettings()
+void ReadSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, QString &Value)
 {
-    ReadIniString(kDbSection, kPassKey, session().DBPassword);
-    ReadIniString(kDbSection, kSourceKey, session().DBSource);
-    QString secret;
-    if (session().DBPassword.isEmpty()) {
-        if (SecretStore::read(kPassSecret, secret) == SecretStore::Result::Ok)
-            session().DBPassword = secret;
+    ReadIniString(Section, Ident, Value);
+    if (Value.isEmpty()) {
+        QString secret;
+        if (SecretStore::read(SecretKey, secret) == SecretStore::Result::Ok)
+            Value = secret;
         return;
     }
-    // A password in the file was stored while no keyring answered, so it is the newer one;
-    // once a keyring answers it moves there and leaves the file.
-    if (SecretStore::write(kPassSecret, session().DBPassword) == SecretStore::Result::Ok)
-        WriteIniString(kDbSection, kPassKey, QString());
+    if (SecretStore::write(SecretKey, Value) == SecretStore::Result::Ok)
+        WriteIniString(Section, Ident, QString());
+}
+
+void WriteSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, const QString &Value)
+{
+    const bool inKeyring = SecretStore::write(SecretKey, Value) == SecretStore::Result::Ok;
+    WriteIniString(Section, Ident, inKeyring ? QString() : Value);
+}
+
+void LoadDBSettings()
+{
+    ReadSecretSetting(kDbSection, kPassKey, kPassSecret, session().DBPassword);
+    ReadIniString(kDbSection, kSourceKey, session().DBSource);
 }
 
 void SaveDBSettings()
 {
-    const bool inKeyring = SecretStore::write(kPassSecret, session().DBPassword) == SecretStore::Result::Ok;
-    WriteIniString(kDbSection, kPassKey, inKeyring ? QString() : session().DBPassword);
+    WriteSecretSetting(kDbSection, kPassKey, kPassSecret, session().DBPassword);
     WriteIniString(kDbSection, kSourceKey, session().DBSource);
 }
 

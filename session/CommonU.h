@@ -24,8 +24,14 @@ bool ReadIniString(const QString &Section, const QString &Ident, QString &Value)
 bool WriteIniInteger(const QString &Section, const QString &Ident, int Value);
 bool WriteIniString(const QString &Section, const QString &Ident, const QString &Value);
 
-// The data source and its password. The password lives in the desktop keyring; only
-// where no keyring answers is it kept in the user-only settings file.
+// A password kept in the desktop keyring under SecretKey; only where no keyring answers is
+// it kept under Section/Ident of the user-only settings file. Reading leaves Value alone
+// when neither holds one; a password found in the file was stored while no keyring
+// answered, so it is the newer one, and once a keyring answers it moves there.
+void ReadSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, QString &Value);
+void WriteSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, const QString &Value);
+
+// The data source and its password, the password stored as above.
 void LoadDBSettings();
 void SaveDBSettings();
 // Empties the stored source and password, so that the next start asks for them again.

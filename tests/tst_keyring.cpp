@@ -1,9 +1,14 @@
 #include "AppPaths.h"
 #include "CommonU.h"
+#include "Dialogs.h"
+#include "FrmBackUpU.h"
+#include "FrmRestoreU.h"
 #include "SecretStore.h"
 #include "Session.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 // Runs under scripts/with-keyring.sh: a real Secret Service in a private D-Bus session.
@@ -15,6 +20,7 @@ private slots:
     void roundTrip();
     void passwordInTheFileMovesToTheKeyring();
     void savedPasswordGoesToTheKeyringOnly();
+    void backupPasswordInTheFileMovesToTheKeyring();
 
 private:
     static QString passInFile();
@@ -33,6 +39,7 @@ void TstKeyring::init()
 {
     QFile::remove(SettingsFilePath());
     SecretStore::remove(QStringLiteral("OVODB/PASS"));
+    SecretStore::remove(QStringLiteral("BACKUP/PASS"));
     session().DBPassword.clear();
     session().DBSource.clear();
 }
@@ -87,6 +94,43 @@ void TstKeyring::savedPasswordGoesToTheKeyringOnly()
     ClearDBSettings();
     QString kept;
     QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::NotFound);
+}
+
+// The backup windows' password, stored while no keyring answered: the next showing of
+// either window moves it into the keyring, and both windows find it there.
+void TstKeyring::backupPasswordInTheFileMovesToTheKeyring()
+{
+    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("USER"), QStringLiteral("postgres"));
+    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), QStringLiteral(" from;the}file "));
+    const auto shownPass = [](QWidget *w) { return w->findChild<QLineEdit *>(QStringLiteral("edtPass"))->text(); };
+    {
+        TFrmBackUp w;
+        w.show();
+        QCOMPARE(shownPass(&w), QStringLiteral(" from;the}file "));
+    }
+    QString inFile = QStringLiteral("untouched");
+    ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
+    QCOMPARE(inFile, QString());
+    QString kept;
+    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
+    QCOMPARE(kept, QStringLiteral(" from;the}file "));
+
+    TFrmRestore restore;
+    restore.show();
+    QCOMPARE(shownPass(&restore), QStringLiteral(" from;the}file "));
+
+    // Saved again from a window: into the keyring only.
+    restore.findChild<QLineEdit *>(QStringLiteral("edtPass"))->setText(QStringLiteral("changed"));
+    Dialogs::Script script;
+    restore.findChild<QPushButton *>(QStringLiteral("bbtnParamSave"))->click();
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("設定保存しました。")});
+    ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
+    QCOMPARE(inFile, QString());
+    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
+    QCOMPARE(kept, QStringLiteral("changed"));
+    TFrmBackUp w;
+    w.show();
+    QCOMPARE(shownPass(&w), QStringLiteral("changed"));
 }
 
 QTEST_MAIN(TstKeyring)
