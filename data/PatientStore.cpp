@@ -1,6 +1,8 @@
 #include "PatientStore.h"
 
+#include "CurrentVersion.h"
 #include "DbQuery.h"
+#include "RecordSet.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
 #include "WriteLocks.h"
@@ -56,6 +58,58 @@ void InsertKanjaVersion(DbConnection &connection, const TKanjaVersion &version, 
 
 namespace PatientStore {
 
+std::optional<TKanjaCurrent> ReadCurrent(DbConnection &connection, int ID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
+    q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
+    q.setInteger(QStringLiteral("ID"), ID);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    auto text = [&](const char *column) { return q.field(QLatin1String(column)).asString(); };
+    TKanjaCurrent current;
+    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
+    TKanjaVersion &v = current.version;
+    v.ID = ID;
+    v.KANA = text("KANA");
+    v.NAME = text("NAME");
+    v.SEX = q.field(QStringLiteral("SEX")).asInteger();
+    if (!q.field(QStringLiteral("BIRTH")).isNull())
+        v.BIRTH = q.field(QStringLiteral("BIRTH")).asDate();
+    v.POSTCD = text("POSTCD");
+    v.ADR1 = text("ADR1");
+    v.ADR2 = text("ADR2");
+    v.TEL = text("TEL");
+    v.KEITAI = text("KEITAI");
+    v.FAX = text("FAX");
+    v.MAIL = text("MAIL");
+    v.BIKO = text("BIKO");
+    return current;
+}
+
+bool VersionDiffers(const TKanjaVersion &stored, const TKanjaVersion &typed)
+{
+    auto differs = [](const QString &value, const QString &typedText) { return value != trimBlanks(typedText); };
+    return differs(stored.KANA, typed.KANA) || differs(stored.NAME, typed.NAME) || stored.SEX != typed.SEX
+        || stored.BIRTH != typed.BIRTH || differs(stored.POSTCD, typed.POSTCD) || differs(stored.ADR1, typed.ADR1)
+        || differs(stored.ADR2, typed.ADR2) || differs(stored.TEL, typed.TEL)
+        || differs(stored.KEITAI, typed.KEITAI) || differs(stored.FAX, typed.FAX)
+        || differs(stored.MAIL, typed.MAIL) || differs(stored.BIKO, typed.BIKO);
+}
+
+RecordSet History(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT *"));
+    q.add(QStringLiteral(R"(,CAST((CASE WHEN "DELKBN" = 1 THEN '○' ELSE '' END) AS character varying(1)) AS DELNM)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."M_KANJA")"));
+    q.add(QStringLiteral(R"( ORDER BY "ID", "RNO")"));
+    q.open();
+    return q.records();
+}
+
 int LockCurrent(DbConnection &connection, int ID)
 {
     // The lock covers a patient that has no current row yet, which no row lock can; a
@@ -63,8 +117,8 @@ int LockCurrent(DbConnection &connection, int ID)
     LockSharedForTransaction(connection, WriteLock::PatientMaster, 0);
     LockForTransaction(connection, WriteLock::PatientVersions, ID);
     DbQuery q(connection);
-    q.add(QStringLiteral(R"(SELECT "RNO" FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND "ACTKBN" = 1)"));
-    q.add(QStringLiteral(R"( AND "DELKBN" = 0 FOR UPDATE)"));
+    q.add(QStringLiteral(R"(SELECT "RNO" FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND )") + CurrentVersionSql());
+    q.add(QStringLiteral(" FOR UPDATE"));
     q.setInteger(QStringLiteral("ID"), ID);
     q.open();
     return q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();

@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 class DbConnection;
+class RecordSet;
 
 // One version of a patient as the patient master stores it. Texts are taken without
 // blanks at both ends; an empty kana or optional text is stored as NULL.
@@ -30,6 +33,26 @@ struct TKanjaVersion {
 void InsertKanjaVersion(DbConnection &connection, const TKanjaVersion &version, const QString &userID);
 
 namespace PatientStore {
+
+// The current row of a patient: its number in the history and its values (NULL as empty
+// text, a missing birth date as an invalid date).
+struct TKanjaCurrent {
+    int RNO = 0;
+    TKanjaVersion version;
+};
+
+// The current row of patient ID; nullopt when the number has none.
+std::optional<TKanjaCurrent> ReadCurrent(DbConnection &connection, int ID);
+
+// True when typed differs from the stored version in any kept value: the texts taken
+// without blanks at both ends (case counts), the sex or the birth day. The birth is
+// compared by its day: a midnight that the local zone skipped (Tokyo's daylight saving of
+// 1948-1951) is stored as 01:00 of the same day.
+bool VersionDiffers(const TKanjaVersion &stored, const TKanjaVersion &typed);
+
+// Every stored row of the patient master, current, superseded and deleted, by number and
+// RNO, with DELNM "○" for a deleted row.
+RecordSet History(DbConnection &connection);
 
 // Takes the patient's lock for the rest of the transaction and holds its current row;
 // returns that row's RNO, 0 when the patient has no current row.

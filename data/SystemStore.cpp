@@ -5,6 +5,17 @@
 
 namespace SystemStore {
 
+std::optional<QString> FacilityName(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM")"));
+    q.add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.field(QStringLiteral("STR1")).asString();
+}
+
 void EnsureFacilityNameRow(DbConnection &connection)
 {
     DbQuery q(connection);

@@ -2,10 +2,15 @@
 
 #include <QString>
 
+#include <optional>
+
 class DbConnection;
 
 // Single values of the system table M_SYSTEM.
 namespace SystemStore {
+
+// The stored facility name (CODE 20000; NULL as ""), nullopt when the row is missing.
+std::optional<QString> FacilityName(DbConnection &connection);
 
 // Creates the facility-name row (CODE 20000) unless it exists, also when another PC
 // creates it at the same moment.

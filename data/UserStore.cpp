@@ -1,5 +1,6 @@
 #include "UserStore.h"
 
+#include "CurrentVersion.h"
 #include "DbQuery.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
@@ -10,11 +11,59 @@
 
 namespace UserStore {
 
+std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString &USERID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER")"));
+    q.add(QStringLiteral(R"( WHERE "USERID" = :USERID)"));
+    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
+    q.setText(QStringLiteral("USERID"), USERID);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    TUserCurrent current;
+    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
+    current.PASSW = q.field(QStringLiteral("PASSW")).asString();
+    current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
+    current.USERNM = q.field(QStringLiteral("USERNM")).asString();
+    current.RANK = q.field(QStringLiteral("RANK")).asInteger();
+    return current;
+}
+
+RecordSet CurrentUsers(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT U.*"));
+    q.add(QStringLiteral(R"(,CAST((CASE WHEN U."RANK" = 0 THEN '一般')"));
+    q.add(QStringLiteral(R"(  WHEN "RANK" = 1 THEN '更新')"));
+    q.add(QStringLiteral(R"(  WHEN "RANK" = 2 THEN '管理')"));
+    q.add(QStringLiteral(R"( ELSE '' END) AS character varying(2)) AS RANKNM)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."M_SUSER" U)"));
+    q.add(QStringLiteral(" WHERE ") + CurrentVersionSql(QStringLiteral("U")));
+    q.open();
+    return q.records();
+}
+
+RecordSet History(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT U.*"));
+    q.add(QStringLiteral(R"(,CAST((CASE WHEN U."RANK" = 0 THEN '一般')"));
+    q.add(QStringLiteral(R"(  WHEN U."RANK" = 1 THEN '更新')"));
+    q.add(QStringLiteral(R"(  WHEN U."RANK" = 2 THEN '管理' ELSE '' END) AS character varying(2)) AS RANKNM)"));
+    q.add(QStringLiteral(R"(,CAST((CASE WHEN U."DELKBN" = 0)"));
+    q.add(QStringLiteral(R"(  THEN '' ELSE '○' END) AS character varying(1)) AS DELNM)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."M_SUSER" U)"));
+    q.add(QStringLiteral(R"( ORDER BY U."USERID", U."RNO")"));
+    q.open();
+    return q.records();
+}
+
 bool OtherAdministratorExists(DbConnection &connection, const QString &userID)
 {
     DbQuery q(connection);
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> :USERID)"));
-    q.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
     q.setText(QStringLiteral("USERID"), userID);
     q.open();
     return !q.isEmpty();
@@ -112,7 +161,7 @@ TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, co
     q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1)"));
     q.add(QStringLiteral(R"( , "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
     q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
-    q.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
     q.setText(QStringLiteral("USERID"), USERID);
     q.setInteger(QStringLiteral("RNO"), RNO);
     q.setText(QStringLiteral("UPDUSERID"), UPDUSERID);

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
 class DbConnection;
+class RecordSet;
 
 // A new version of a user as the user master writes it; PASSW is the value to store.
 struct TUserVersion {
@@ -17,6 +20,25 @@ namespace UserStore {
 
 // What stops a user write that the rank rules refuse at the moment of writing.
 enum class TUserRefusal { None, LastAdministrator };
+
+// The current row of a user as the maintenance window compares it.
+struct TUserCurrent {
+    int RNO = 0;
+    QString PASSW;
+    QString USERKANA;
+    QString USERNM;
+    int RANK = 0;
+};
+
+// The current row of USERID; nullopt when the ID has none.
+std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString &USERID);
+
+// The current users, each with RANKNM, the rank's short name.
+RecordSet CurrentUsers(DbConnection &connection);
+
+// Every stored row of the user master by ID and RNO, with RANKNM and DELNM ("○" for a
+// deleted row).
+RecordSet History(DbConnection &connection);
 
 // True when a current administrator other than userID exists.
 bool OtherAdministratorExists(DbConnection &connection, const QString &userID);

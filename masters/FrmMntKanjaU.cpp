@@ -8,7 +8,9 @@
 #include "FrmReKanjaU.h"
 #include "FrmSrcKanjaU.h"
 #include "JapaneseEra.h"
-#include "KanjaMaster.h"
+#include "MasterHistory.h"
+#include "NursingNeedStore.h"
+#include "PatientStore.h"
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
@@ -64,20 +66,10 @@ QString ToKatakana(const QString &reading)
     return out;
 }
 
-void ShowStatus(QLabel *label, const QString &text, const QColor &background)
-{
-    label->setText(text);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, background);
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-}
-
 } // namespace
 
 TFrmMntKanja::TFrmMntKanja(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmMntKanja), rgSex(new QButtonGroup(this)),
-      ADOQ(session().dmMAIN->ADOCPOST), ADOQID(session().dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmMntKanja), rgSex(new QButtonGroup(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス"));
@@ -164,18 +156,8 @@ void TFrmMntKanja::NameEditInputMethod(const QInputMethodEvent *event)
 
 void TFrmMntKanja::FormShow()
 {
-    InitQueries();
     LoadPatient(0);
     ui->nedtID->setFocus();
-}
-
-void TFrmMntKanja::InitQueries()
-{
-    ADOQ.clear();
-    ADOQID.clear();
-    ADOQID.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
-    ADOQID.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    ADOQID.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
 }
 
 // The whole number in the number field; a number beyond the column's range is refused.
@@ -207,13 +189,11 @@ void TFrmMntKanja::nedtIDExit()
 void TFrmMntKanja::LoadPatient(int id)
 {
     ui->shpSts->setVisible(id != 0);
-    ADOQID.close();
-    ADOQID.setInteger(QStringLiteral("ID"), id);
-    ADOQID.open();
-    ui->bbtnDelete->setEnabled(!ADOQID.isEmpty());
-    FShownRNO = ADOQID.isEmpty() ? 0 : ADOQID.field(QStringLiteral("RNO")).asInteger();
-    if (ADOQID.isEmpty()) {
-        ShowStatus(ui->lblSts, QStringLiteral("新　規"), QColor(0, 0, 0xFF));
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, id);
+    ui->bbtnDelete->setEnabled(current.has_value());
+    FShownRNO = current ? current->RNO : 0;
+    if (!current) {
+        SetStateLabel(ui->lblSts, QStringLiteral("新　規"), QColor(0, 0, 0xFF));
         ui->edtKana->clear();
         ui->edtName->clear();
         for (QLineEdit *e : {ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtKeitai, ui->edtFAX,
@@ -222,25 +202,24 @@ void TFrmMntKanja::LoadPatient(int id)
         ui->rbMale->setChecked(true);
         ui->pdeBirth->setEditEmpty();
     } else {
-        ShowStatus(ui->lblSts, QStringLiteral("更　新"), QColor(0, 0x80, 0));
-        auto text = [&](const char *column) { return ADOQID.field(QLatin1String(column)).asString(); };
+        SetStateLabel(ui->lblSts, QStringLiteral("更　新"), QColor(0, 0x80, 0));
+        const TKanjaVersion &v = current->version;
         // The name first: emptying it empties the kana.
-        ui->edtName->setText(text("NAME"));
-        ui->edtKana->setText(text("KANA"));
-        rgSex->button(ADOQID.field(QStringLiteral("SEX")).asInteger() == 0 ? 0 : 1)->setChecked(true);
-        ui->pdeBirth->setDateTime(ADOQID.field(QStringLiteral("BIRTH")).asDateTime());
-        ui->edtPost->setText(text("POSTCD"));
-        ui->edtAdr1->setText(text("ADR1"));
-        ui->edtAdr2->setText(text("ADR2"));
-        ui->edtTEL->setText(text("TEL"));
-        ui->edtKeitai->setText(text("KEITAI"));
-        ui->edtFAX->setText(text("FAX"));
-        ui->edtEMail->setText(text("MAIL"));
-        ui->edtBiko->setText(text("BIKO"));
+        ui->edtName->setText(v.NAME);
+        ui->edtKana->setText(v.KANA);
+        rgSex->button(v.SEX == 0 ? 0 : 1)->setChecked(true);
+        ui->pdeBirth->setDate(v.BIRTH);
+        ui->edtPost->setText(v.POSTCD);
+        ui->edtAdr1->setText(v.ADR1);
+        ui->edtAdr2->setText(v.ADR2);
+        ui->edtTEL->setText(v.TEL);
+        ui->edtKeitai->setText(v.KEITAI);
+        ui->edtFAX->setText(v.FAX);
+        ui->edtEMail->setText(v.MAIL);
+        ui->edtBiko->setText(v.BIKO);
     }
     FstrReading.clear();
     ShowBirthInfo();
-    ADOQID.close();
 }
 
 void TFrmMntKanja::pdeBirthExit()
@@ -342,15 +321,8 @@ bool TFrmMntKanja::IsChanged()
     int id = 0;
     PatientNumber(id);
     const TKanjaVersion typed = FormVersion(id, *ui, rgSex->checkedId());
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    ADOQ.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    ADOQ.setInteger(QStringLiteral("ID"), id);
-    ADOQ.open();
-    const bool changed = ADOQ.isEmpty() || KanjaVersionDiffers(ADOQ, typed);
-    ADOQ.close();
-    return changed;
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, id);
+    return !current || PatientStore::VersionDiffers(current->version, typed);
 }
 
 // The new version replaces the version that the window showed; when another PC has saved
@@ -381,28 +353,15 @@ bool TFrmMntKanja::CheckDelete()
 {
     int id = 0;
     PatientNumber(id);
-    ADOQID.close();
-    ADOQID.setInteger(QStringLiteral("ID"), id);
-    ADOQID.open();
-    const bool exists = !ADOQID.isEmpty();
-    ADOQID.close();
-    if (!exists) {
+    if (!PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, id)) {
         Refuse(this, QStringLiteral("存在しない患者番号です。"));
         return false;
     }
     // A patient with an admission record of the nursing-need system, past or present,
     // stays.
-    if (session().NtDataExists) {
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_NTDATA" WHERE "ID" = :ID AND "NKBN" = 1)"));
-        ADOQ.setInteger(QStringLiteral("ID"), id);
-        ADOQ.open();
-        const bool admitted = !ADOQ.isEmpty();
-        ADOQ.close();
-        if (admitted) {
-            Refuse(this, QStringLiteral("入院情報があります。削除できません。"));
-            return false;
-        }
+    if (session().NtDataExists && NursingNeedStore::HasAdmission(session().dmMAIN->ADOCPOST, id)) {
+        Refuse(this, QStringLiteral("入院情報があります。削除できません。"));
+        return false;
     }
     return Ask(this, QStringLiteral("削除します。\r\nよろしいですか？"));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 
 #include <memory>
@@ -35,7 +34,6 @@ private:
     void bbtnReClick();
     void bbtnOutClick();
 
-    void InitQueries();
     bool PatientNumber(int &id);
     void LoadPatient(int id);
     void ShowBirthInfo();
@@ -48,8 +46,6 @@ private:
 
     std::unique_ptr<Ui::TFrmMntKanja> ui;
     QButtonGroup *rgSex;
-    DbQuery ADOQ;
-    DbQuery ADOQID;
     int FShownRNO = 0;   // the current version shown, 0 for a new patient
     QString FstrReading; // kana reading of the composition under way in the name field
 };

@@ -24,7 +24,7 @@ bool Ask(QWidget *parent, const QString &text)
 } // namespace
 
 TFrmMntMyname::TFrmMntMyname(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmMntMyname), ADOQ(session().dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmMntMyname)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("施設名称登録"));
@@ -52,16 +52,11 @@ void TFrmMntMyname::FormShow()
 // The row is created on the first showing, so that registering only has to update it.
 void TFrmMntMyname::LoadMyName()
 {
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
-    ADOQ.open();
-    const bool missing = ADOQ.isEmpty();
-    FShownName = missing ? QString() : ADOQ.field(QStringLiteral("STR1")).asString();
+    const std::optional<QString> stored = SystemStore::FacilityName(session().dmMAIN->ADOCPOST);
+    FShownName = stored.value_or(QString());
     ui->edtMyName->setText(trimBlanks(FShownName));
-    ADOQ.close();
     ui->edtMyName->setFocus();
-    if (missing)
+    if (!stored)
         SystemStore::EnsureFacilityNameRow(session().dmMAIN->ADOCPOST);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 
 #include <memory>
@@ -26,7 +25,6 @@ private:
     void LoadMyName();
 
     std::unique_ptr<Ui::TFrmMntMyname> ui;
-    DbQuery ADOQ;
     QString FShownName; // the stored facility name as shown (NULL: empty), untrimmed
 };
 

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmReUserU.h"
+#include "MasterHistory.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -18,16 +19,12 @@
 #include "WindowOpeners.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QShowEvent>
 
 TFrmMntUser *FrmMntUser = nullptr;
 
 namespace {
-
-// Shares of the grid's width, column by column.
-const double kColumnShares[] = {0.20, 0.20, 0.20, 0.25, 0.15};
 
 const QString kLastAdministratorRankRefusal = QStringLiteral("管理者は最低一人は必要です。権限の変更はできません。");
 const QString kLastAdministratorDeleteRefusal = QStringLiteral("管理者は最低一人は必要です。削除できません。");
@@ -46,7 +43,7 @@ bool Ask(QWidget *parent, const QString &text)
 
 TFrmMntUser::TFrmMntUser(QWidget *parent)
     : TFrmOBase(parent), ui(new Ui::TFrmMntUser), rgrpRank(new QButtonGroup(this)),
-      ADOQ(session().dmMAIN->ADOCPOST), ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+      dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザーメンテナンス"));
@@ -84,12 +81,6 @@ void TFrmMntUser::showEvent(QShowEvent *event)
         FormShow();
 }
 
-void TFrmMntUser::closeEvent(QCloseEvent *event)
-{
-    ADOQMei.close();
-    TFrmOBase::closeEvent(event);
-}
-
 bool TFrmMntUser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->dbgMei && event->type() == QEvent::Resize)
@@ -114,8 +105,6 @@ void TFrmMntUser::InitGrid()
 {
     FOldField.clear();
     FSortAsc = true;
-    ADOQ.close();
-    ADOQMei.close();
     dscMei->setColumns({
         {QStringLiteral("USERID"), QStringLiteral("ID")},
         {QStringLiteral("PASSW"), QStringLiteral("パスワード"), MaskedPassword},
@@ -134,18 +123,7 @@ void TFrmMntUser::InitGrid()
 void TFrmMntUser::OpenUserList()
 {
     CursorGuard wait;
-    ADOQMei.clear();
-    ADOQMei.add(QStringLiteral("SELECT U.*"));
-    ADOQMei.add(QStringLiteral(R"(,CAST((CASE WHEN U."RANK" = 0 THEN '一般')"));
-    ADOQMei.add(QStringLiteral(R"(  WHEN "RANK" = 1 THEN '更新')"));
-    ADOQMei.add(QStringLiteral(R"(  WHEN "RANK" = 2 THEN '管理')"));
-    ADOQMei.add(QStringLiteral(R"( ELSE '' END) AS character varying(2)) AS RANKNM)"));
-    ADOQMei.add(QStringLiteral(R"(  FROM "OVO2"."M_SUSER" U)"));
-    ADOQMei.add(QStringLiteral(R"( WHERE U."ACTKBN" = 1 AND U."DELKBN" = 0)"));
-    ADOQMei.open();
-    dscMei->setRecordSet(ADOQMei.records());
-    if (!dscMei->isEmpty())
-        ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+    MasterHistory::ShowRows(ui->dbgMei, UserStore::CurrentUsers(session().dmMAIN->ADOCPOST));
 }
 
 void TFrmMntUser::SortRows()
@@ -165,24 +143,10 @@ void TFrmMntUser::ADOQMeiAfterScroll()
         rank->setChecked(true);
 }
 
-// Looks the typed ID up among the current users (ADOQ holds the row afterwards).
-bool TFrmMntUser::FindCurrentUser(const QString &userID)
-{
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID)"));
-    ADOQ.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    ADOQ.setText(QStringLiteral("USERID"), userID);
-    ADOQ.open();
-    return !ADOQ.isEmpty();
-}
-
 void TFrmMntUser::edtIDExit()
 {
     const QString userID = trimBlanks(ui->edtID->text());
-    const bool found = FindCurrentUser(userID);
-    ADOQ.close();
-    if (!found) {
+    if (!UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID)) {
         ui->edtPass->clear();
         ui->edtKana->clear();
         ui->edtName->clear();
@@ -225,10 +189,7 @@ void TFrmMntUser::dbgMeiTitleClick(int column)
 
 void TFrmMntUser::pnlMainResize()
 {
-    const int w = ui->dbgMei->width() - 22;
-    int column = 0;
-    for (double share : kColumnShares)
-        ui->dbgMei->setColumnWidth(column++, int(w * share));
+    MasterHistory::SetColumnShares(ui->dbgMei, {0.20, 0.20, 0.20, 0.25, 0.15});
 }
 
 void TFrmMntUser::bbtnInsertClick()
@@ -244,8 +205,7 @@ void TFrmMntUser::bbtnInsertClick()
         session().LoginUserRank = rgrpRank->checkedId();
     // The list is read again and put on the saved user; the fields keep what was typed. A
     // new ID that could not be saved is in no row: the list stays where it was.
-    const bool listed = saved || FindCurrentUser(userID);
-    ADOQ.close();
+    const bool listed = saved || UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID);
     FScrollDetached = true;
     OpenUserList();
     MoveToUser(listed ? userID : shownBefore);
@@ -261,11 +221,11 @@ bool TFrmMntUser::CheckInput()
         ui->edtID->setFocus();
         return false;
     }
-    const bool exists = FindCurrentUser(userID);
-    const int currentRank = exists ? ADOQ.field(QStringLiteral("RANK")).asInteger() : 0;
-    FCheckedRNO = exists ? ADOQ.field(QStringLiteral("RNO")).asInteger() : 0;
-    FCheckedPassword = exists ? ADOQ.field(QStringLiteral("PASSW")).asString() : QString();
-    ADOQ.close();
+    const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID);
+    const bool exists = current.has_value();
+    const int currentRank = exists ? current->RANK : 0;
+    FCheckedRNO = exists ? current->RNO : 0;
+    FCheckedPassword = exists ? current->PASSW : QString();
     // An empty password keeps the current one; a new user needs one.
     if (!exists && trimBlanks(ui->edtPass->text()).isEmpty()) {
         Refuse(this, QStringLiteral("パスワードが未入力です。"));
@@ -298,18 +258,14 @@ bool TFrmMntUser::CheckInput()
 
 bool TFrmMntUser::IsChanged()
 {
-    if (!FindCurrentUser(trimBlanks(ui->edtID->text()))) {
-        ADOQ.close();
+    const std::optional<UserStore::TUserCurrent> current =
+        UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, trimBlanks(ui->edtID->text()));
+    if (!current)
         return true;
-    }
     const QString typedPassword = trimBlanks(ui->edtPass->text());
-    const bool changed =
-        (!typedPassword.isEmpty() && !PasswordMatches(ADOQ.field(QStringLiteral("PASSW")).asString(), typedPassword))
-        || ADOQ.field(QStringLiteral("USERKANA")).asString() != ui->edtKana->text()
-        || ADOQ.field(QStringLiteral("USERNM")).asString() != ui->edtName->text()
-        || ADOQ.field(QStringLiteral("RANK")).asInteger() != rgrpRank->checkedId();
-    ADOQ.close();
-    return changed;
+    return (!typedPassword.isEmpty() && !PasswordMatches(current->PASSW, typedPassword))
+        || current->USERKANA != ui->edtKana->text() || current->USERNM != ui->edtName->text()
+        || current->RANK != rgrpRank->checkedId();
 }
 
 // The new version replaces the user's current row as the checks found it; another PC's

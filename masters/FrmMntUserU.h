@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DBGridEx.h"
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 
 #include <memory>
@@ -25,7 +24,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -43,7 +41,6 @@ private:
     void InitGrid();
     void OpenUserList();
     void SortRows();
-    bool FindCurrentUser(const QString &userID);
     void MoveToUser(const QString &userID);
     bool CheckInput();
     bool IsChanged();
@@ -57,8 +54,6 @@ private:
     // password, which an empty password field keeps.
     int FCheckedRNO = 0;
     QString FCheckedPassword;
-    DbQuery ADOQ;
-    DbQuery ADOQMei;
     RecordSetModel *dscMei;
     QString FOldField;
     bool FSortAsc = true;

@@ -3,6 +3,7 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "NursingNeedStore.h"
 #include "ReportFrame.h"
 #include "RestraintStats.h"
 #include "Session.h"
@@ -90,8 +91,7 @@ QString RestraintCsvLine(const TrecData &rec)
 }
 
 TFrmOutCsvJData::TFrmOutCsvJData(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), ADOQ(session().dmMAIN->ADOCPOST),
-      svdCsv(TFileDialog::Save)
+    : TFrmOBase(parent), ui(new Ui::TFrmOutCsvJData), svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束情報CSV出力"));
@@ -135,13 +135,7 @@ void TFrmOutCsvJData::FormShow()
 
 void TFrmOutCsvJData::InitQueries()
 {
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral("SELECT * FROM information_schema.tables"));
-    ADOQ.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
-    ADOQ.add(QStringLiteral("   AND table_name = 'M_BYOTO'"));
-    ADOQ.open();
-    ByoFlg = !ADOQ.isEmpty();
-    ADOQ.close();
+    ByoFlg = NursingNeedStore::WardMasterExists(session().dmMAIN->ADOCPOST);
 
     QDate from;
     QDate to;
@@ -164,12 +158,7 @@ void TFrmOutCsvJData::edtBYOCDExit()
         ui->lblBYONM->setText(typed);
         return;
     }
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_BYOTO\" WHERE \"BYOCD\" = :BYOCD"));
-    ADOQ.setInteger(QStringLiteral("BYOCD"), ward);
-    ADOQ.open();
-    ui->lblBYONM->setText(ADOQ.isEmpty() ? QString() : ADOQ.field(QStringLiteral("BYONM")).asString());
-    ADOQ.close();
+    ui->lblBYONM->setText(NursingNeedStore::WardName(session().dmMAIN->ADOCPOST, ward).value_or(QString()));
 }
 
 void TFrmOutCsvJData::bbtnExecClick()

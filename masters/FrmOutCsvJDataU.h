@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FileDialog.h"
 #include "FrmOBaseU.h"
 
@@ -57,7 +56,6 @@ private:
     void WriteCsv();
 
     std::unique_ptr<Ui::TFrmOutCsvJData> ui;
-    DbQuery ADOQ;
     TFileDialog svdCsv;
     bool ByoFlg = false; // the ward master of the nursing-need system is in the schema
     QVector<TrecData> aryData;

@@ -2,21 +2,19 @@
 #include "ui_FrmReKanjaU.h"
 
 #include "JapaneseEra.h"
+#include "MasterHistory.h"
+#include "PatientStore.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 
-#include <QCloseEvent>
 #include <QShowEvent>
 
 TFrmReKanja *FrmReKanja = nullptr;
 
 namespace {
-
-// Shares of the grid's width, column by column; the last column takes the first one's.
-const double kColumnShares[] = {0.15, 0.08, 0.12, 0.25, 0.07, 0.18};
 
 QString StampText(const DbField &value)
 {
@@ -28,7 +26,7 @@ QString StampText(const DbField &value)
 } // namespace
 
 TFrmReKanja::TFrmReKanja(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmReKanja), ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this))
+    : TFrmOBase(parent), ui(new Ui::TFrmReKanja), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス履歴"));
@@ -68,12 +66,6 @@ void TFrmReKanja::showEvent(QShowEvent *event)
         FormShow();
 }
 
-void TFrmReKanja::closeEvent(QCloseEvent *event)
-{
-    ADOQMei.close();
-    TFrmOBase::closeEvent(event);
-}
-
 bool TFrmReKanja::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->dbgMei && event->type() == QEvent::Resize)
@@ -91,7 +83,6 @@ void TFrmReKanja::InitGrid()
     FOldField.clear();
     FSortAsc = true;
     ui->nedtID->setAsInteger(FintID);
-    ADOQMei.close();
     dscMei->setColumns({
         {QStringLiteral("ID"), QStringLiteral("患者番号")},
         {QStringLiteral("RNO"), QStringLiteral("連番")},
@@ -119,15 +110,7 @@ void TFrmReKanja::InitGrid()
 void TFrmReKanja::OpenHistory()
 {
     CursorGuard wait;
-    ADOQMei.clear();
-    ADOQMei.add(QStringLiteral("SELECT *"));
-    ADOQMei.add(QStringLiteral(R"(,CAST((CASE WHEN "DELKBN" = 1 THEN '○' ELSE '' END) AS character varying(1)) AS DELNM)"));
-    ADOQMei.add(QStringLiteral(R"(  FROM "OVO2"."M_KANJA")"));
-    ADOQMei.add(QStringLiteral(R"( ORDER BY "ID", "RNO")"));
-    ADOQMei.open();
-    dscMei->setRecordSet(ADOQMei.records());
-    if (!dscMei->isEmpty())
-        ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+    MasterHistory::ShowRows(ui->dbgMei, PatientStore::History(session().dmMAIN->ADOCPOST));
 }
 
 void TFrmReKanja::ApplyFilter()
@@ -169,13 +152,7 @@ void TFrmReKanja::SortRows()
 
 void TFrmReKanja::dbgMeiDrawColumnCell(int row, int, bool selected, TDBGridEx::CellStyle &style)
 {
-    style.text = selected ? QColor(0, 0, 0xFF) : QColor(Qt::black);
-    if (dscMei->field(row, QStringLiteral("DELKBN")).asInteger() == 1)
-        style.background = QColor(0xC0, 0xC0, 0xC0);
-    else if (dscMei->field(row, QStringLiteral("ACTKBN")).asInteger() == 1)
-        style.background = Qt::white;
-    else
-        style.background = QColor(0xD4, 0xD4, 0xD4);
+    MasterHistory::PaintRow(*dscMei, row, selected, style);
 }
 
 void TFrmReKanja::ADOQMeiAfterScroll()
@@ -184,27 +161,13 @@ void TFrmReKanja::ADOQMeiAfterScroll()
                                          ui->lblPOSTCD, ui->lblADR1, ui->lblADR2, ui->lblTEL, ui->lblFAX,
                                          ui->lblKEITAI, ui->lblMAIL, ui->lblBIKO, ui->lblINSDTM,
                                          ui->lblINSUSERID, ui->lblUPDDTM, ui->lblUPDUSERID};
+    ui->shpSts->setVisible(MasterHistory::ShowState(*dscMei, ui->lblSts));
     if (dscMei->isEmpty() || dscMei->currentRow() < 0) {
-        ui->shpSts->setVisible(false);
         for (TWakuLabel *label : details)
             label->clear();
         return;
     }
     auto field = [&](const char *name) { return dscMei->currentField(QLatin1String(name)); };
-    auto status = [&](const QString &text, const QColor &background) {
-        ui->lblSts->setText(text);
-        QPalette pal = ui->lblSts->palette();
-        pal.setColor(QPalette::Window, background);
-        pal.setColor(QPalette::WindowText, Qt::white);
-        ui->lblSts->setPalette(pal);
-        ui->shpSts->setVisible(true);
-    };
-    if (field("DELKBN").asInteger() == 1)
-        status(QStringLiteral("削除済"), QColor(0xFF, 0, 0));
-    else if (field("ACTKBN").asInteger() == 1)
-        ui->shpSts->setVisible(false);
-    else
-        status(QStringLiteral("修正済"), QColor(0, 0x80, 0));
 
     ui->lblID->setText(field("ID").asString());
     ui->lblKANA->setText(field("KANA").asString());
@@ -229,11 +192,8 @@ void TFrmReKanja::ADOQMeiAfterScroll()
 
 void TFrmReKanja::pnlMainResize()
 {
-    const int w = ui->dbgMei->width() - 22;
-    int column = 0;
-    for (double share : kColumnShares)
-        ui->dbgMei->setColumnWidth(column++, int(w * share));
-    ui->dbgMei->setColumnWidth(column, int(w * kColumnShares[0]));
+    // The last column takes the first one's share.
+    MasterHistory::SetColumnShares(ui->dbgMei, {0.15, 0.08, 0.12, 0.25, 0.07, 0.18, 0.15});
     // The stamp is shown whole, however narrow the window.
     ui->dbgMei->widenToFit(5, QStringLiteral("0000/00/00 00:00:00"));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 #include "DBGridEx.h"
 
@@ -26,7 +25,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -43,7 +41,6 @@ private:
     void SortRows();
 
     std::unique_ptr<Ui::TFrmReKanja> ui;
-    DbQuery ADOQMei;
     RecordSetModel *dscMei;
     QString FOldField;
     bool FSortAsc = true;

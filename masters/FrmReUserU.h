@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DBGridEx.h"
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 
 #include <memory>
@@ -25,7 +24,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -40,7 +38,6 @@ private:
     void ApplyFilter();
 
     std::unique_ptr<Ui::TFrmReUser> ui;
-    DbQuery ADOQMei;
     RecordSetModel *dscMei;
     QString FOldField;
     bool FSortAsc = true;

@@ -5,8 +5,8 @@
 #include "Dialogs.h"
 #include "FrmMntKanjaU.h"
 #include "FrmReKanjaU.h"
-#include "KanjaMaster.h"
 #include "NumberEdit.h"
+#include "PatientStore.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "ShellOpeners.h"
@@ -301,7 +301,10 @@ void TstMntKanja::insertKeepsBirthDayInSkippedMidnight()
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "ID" = 202)"));
     q.open();
     QCOMPARE(q.field(QStringLiteral("BIRTH")).asDate(), QDate(1949, 4, 3));
-    QVERIFY(!KanjaVersionDiffers(q, v));
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(db, 202);
+    QVERIFY(current);
+    QCOMPARE(current->version.BIRTH, QDate(1949, 4, 3));
+    QVERIFY(!PatientStore::VersionDiffers(current->version, v));
 }
 
 void TstMntKanja::differences_data()
@@ -339,10 +342,10 @@ void TstMntKanja::differences()
     if (column == "SEX") v.SEX = value.toInt();
     if (column == "BIRTH") v.BIRTH = QDate::fromString(value, Qt::ISODate);
 
-    DbQuery q(m_db->connection());
-    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "ID" = 301 AND "ACTKBN" = 1)"));
-    q.open();
-    QCOMPARE(KanjaVersionDiffers(q, v), differs);
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(m_db->connection(), 301);
+    QVERIFY(current);
+    QCOMPARE(current->RNO, 1);
+    QCOMPARE(PatientStore::VersionDiffers(current->version, v), differs);
 }
 
 void TstMntKanja::showingLeavesNumberEmpty()

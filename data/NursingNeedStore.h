@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class DbConnection;
+
+// Tables of the nursing-need system that share the schema "OVO2" where it is installed:
+// its ward master and its admissions.
+namespace NursingNeedStore {
+
+// True when the ward master M_BYOTO exists in the schema.
+bool WardMasterExists(DbConnection &connection);
+
+// The name of ward BYOCD; nullopt when the ward master has no such ward.
+std::optional<QString> WardName(DbConnection &connection, int BYOCD);
+
+// True when the admissions table holds an admission (NKBN 1) of patient ID, past or present.
+bool HasAdmission(DbConnection &connection, int ID);
+
+} // namespace NursingNeedStore

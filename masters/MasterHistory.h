@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DBGridEx.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+class QColor;
+class QLabel;
+class RecordSet;
+class RecordSetModel;
+
+// What the history windows of the patient and user masters share: every stored version of
+// the master in a grid, painted and labelled by its state.
+namespace MasterHistory {
+
+// Shows rows in the grid and selects the first column of the current row.
+void ShowRows(TDBGridEx *grid, const RecordSet &rows);
+
+// Blue text on the selected row; silver for a deleted version, white for the current one,
+// light grey for a superseded one.
+void PaintRow(const RecordSetModel &rows, int row, bool selected, TDBGridEx::CellStyle &style);
+
+// The state of the list's current row in label: "削除済" on red for a deleted version,
+// "修正済" on green for a superseded one. False when there is nothing to show: an empty
+// list or the current version.
+bool ShowState(const RecordSetModel &rows, QLabel *label);
+
+// Each column's width: its share of the grid's width less 22 pixels.
+void SetColumnShares(TDBGridEx *grid, std::initializer_list<double> shares);
+
+} // namespace MasterHistory
+
+// White text on background in a state label.
+void SetStateLabel(QLabel *label, const QString &text, const QColor &background);
