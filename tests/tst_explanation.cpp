@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "plPrev.h"
@@ -131,6 +132,7 @@ class TstExplanation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -145,11 +147,13 @@ private slots:
     void printedPdf();
 
 private:
+    // The program's database with the rows every test starts from.
+    void prepareDatabase();
     // The page that DrawExplanationSheet records for case KNO.
     std::shared_ptr<const PageImage> drawn(int KNO, bool *found = nullptr);
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     QTemporaryDir m_dir;
 };
 
@@ -159,25 +163,30 @@ void TstExplanation::initTestCase()
     Dialogs::setApplicationTitle(AppTitle);
     // Measured and printed in the faces the program prints with.
     KovoApplication::installFontSubstitutions();
+    prepareDatabase();
+}
+
+void TstExplanation::prepareDatabase()
+{
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_db->keepRowsAsBase();
+}
+
+void TstExplanation::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstExplanation::init()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                          m_db->name());
+    m_session.start(*m_db);
     CreateCommonQuery();
 }
 
 void TstExplanation::cleanup()
 {
-    FreeCommonQuery();
-    session().dmMAIN->ADOCPOST.close();
-    session().dmMAIN = nullptr;
-    m_dm.reset();
-    m_db.reset();
+    m_session.end();
 }
 
 std::shared_ptr<const PageImage> TstExplanation::drawn(int KNO, bool *found)

@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "WindowTest.h"
 #include "UntDM.h"
 #include "plPrev.h"
@@ -112,7 +113,12 @@ class TstMonthCalendar : public QObject {
     Q_OBJECT
 private slots:
     // Measured and printed in the faces the program prints with.
-    void initTestCase() { KovoApplication::installFontSubstitutions(); }
+    void initTestCase()
+    {
+        KovoApplication::installFontSubstitutions();
+        prepareDatabase();
+    }
+    void cleanupTestCase();
     void init();
     void cleanup();
     void showingProposesThisMonth();
@@ -130,23 +136,33 @@ private slots:
     void printedPdfIsLandscape();
 
 private:
+    // The program's database with the rows every test starts from.
+    void prepareDatabase();
     const CapturedPreview &print(const QDate &month);
     TplDateEdit *pdeMonth() { return child<TplDateEdit>(m_window.get(), "pdeMonth"); }
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmOutKKMonth> m_window;
     std::unique_ptr<PreviewCapture> m_capture;
 };
 
-void TstMonthCalendar::init()
+void TstMonthCalendar::prepareDatabase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
+    m_db->keepRowsAsBase();
+}
+
+void TstMonthCalendar::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstMonthCalendar::init()
+{
+    m_session.start(*m_db);
     m_capture = std::make_unique<PreviewCapture>();
     m_window = std::make_unique<TFrmOutKKMonth>();
     m_window->show();
@@ -157,10 +173,7 @@ void TstMonthCalendar::cleanup()
 {
     m_window.reset();
     m_capture.reset();
-    m_dm->ADOCPOST.close();
-    session().dmMAIN = nullptr;
-    m_dm.reset();
-    m_db.reset();
+    m_session.end();
 }
 
 const CapturedPreview &TstMonthCalendar::print(const QDate &month)

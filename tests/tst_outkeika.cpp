@@ -12,6 +12,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
@@ -97,7 +98,9 @@ private slots:
     {
         FillWindowOpeners(); // the shell fills the table at program start
         Dialogs::setApplicationTitle(AppTitle);
+        prepareDatabase();
     }
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -118,30 +121,20 @@ private slots:
     void csvCancelledWritesNothing();
 
 private:
+    // The program's database with the rows every test starts from.
+    void prepareDatabase();
     std::unique_ptr<TFrmOutKeika> window(int KNO, const QDate &from, const QDate &to);
     // Prints with the print button, answering Yes; the messages shown.
     QStringList print(TFrmOutKeika &frm, bool eco = false);
 
-    QTemporaryDir m_home;
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<PreviewCapture> m_capture;
 };
 
-void TstOutKeika::init()
+void TstOutKeika::prepareDatabase()
 {
-    // A settings folder of its own for every test.
-    static int n = 0;
-    const QString folder = m_home.filePath(QStringLiteral("config%1").arg(++n));
-    QVERIFY(QDir().mkpath(folder));
-    session().SettingsDir = folder + u'/';
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                          m_db->name());
-    m_capture = std::make_unique<PreviewCapture>();
-
     DbConnection &c = m_db->connection();
     addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
     addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"));
@@ -160,15 +153,25 @@ void TstOutKeika::init()
     }
     addItem(c, 40, 10, QStringLiteral("センサー1"));
     addItem(c, 50, 10, QStringLiteral("日中"));
+    m_db->keepRowsAsBase();
+}
+
+void TstOutKeika::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstOutKeika::init()
+{
+    m_session.start(*m_db);
+    m_capture = std::make_unique<PreviewCapture>();
 }
 
 void TstOutKeika::cleanup()
 {
     m_capture.reset();
-    session().dmMAIN->ADOCPOST.close();
-    session().dmMAIN = nullptr;
-    m_dm.reset();
-    m_db.reset();
+    m_session.end();
 }
 
 std::unique_ptr<TFrmOutKeika> TstOutKeika::window(int KNO, const QDate &from, const QDate &to)

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
@@ -148,7 +149,9 @@ private slots:
         Dialogs::setApplicationTitle(AppTitle);
         // Measured in the faces the program prints with.
         KovoApplication::installFontSubstitutions();
+        prepareDatabase();
     }
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -166,25 +169,21 @@ private slots:
     void pageBreakBetweenRows();
 
 private:
+    // The program's database with the rows every test starts from.
+    void prepareDatabase();
     // A shown window for case KNO (0: none) with the given period.
     std::unique_ptr<TFrmOutRecord> window(int KNO, const QDate &from = {}, const QDate &to = {});
     // Clicks the print button, answering Yes; returns the texts of the messages shown.
     QStringList print(TFrmOutRecord &frm);
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<PreviewCapture> m_capture;
 };
 
-void TstOutRecord::init()
+void TstOutRecord::prepareDatabase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                          m_db->name());
-    m_capture = std::make_unique<PreviewCapture>();
-
     DbConnection &c = m_db->connection();
     addPatient(c, 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
     addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"));
@@ -197,15 +196,25 @@ void TstOutRecord::init()
     addCase(c, 3, 100, "20240310", "18991230", "18991230");
     addCase(c, 4, 200, "20240301", "18991230", "18991230", 1);
     addCase(c, 5, 300, "20240301", "18991230", "20240315");
+    m_db->keepRowsAsBase();
+}
+
+void TstOutRecord::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstOutRecord::init()
+{
+    m_session.start(*m_db);
+    m_capture = std::make_unique<PreviewCapture>();
 }
 
 void TstOutRecord::cleanup()
 {
     m_capture.reset();
-    session().dmMAIN->ADOCPOST.close();
-    session().dmMAIN = nullptr;
-    m_dm.reset();
-    m_db.reset();
+    m_session.end();
 }
 
 std::unique_ptr<TFrmOutRecord> TstOutRecord::window(int KNO, const QDate &from, const QDate &to)

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "WindowTest.h"
 #include "UntDM.h"
 #include "plPrev.h"
@@ -66,6 +67,8 @@ int caseRows(const PageImage &page)
 class TstPeriodTally : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { prepareDatabase(); }
+    void cleanupTestCase();
     void init();
     void cleanup();
     void showingProposesPreviousMonth();
@@ -83,6 +86,8 @@ private slots:
     void printedPdfIsLandscape();
 
 private:
+    // The program's database with the rows every test starts from.
+    void prepareDatabase();
     void setPeriod(const QDate &from, const QDate &to);
     // Writes the CSV of the period to a file of the test folder (answering the save dialog of
     // files); the file's bytes.
@@ -90,18 +95,26 @@ private:
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmOutKKSyukei> m_window;
     QTemporaryDir m_dir;
 };
 
-void TstPeriodTally::init()
+void TstPeriodTally::prepareDatabase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
+    m_db->keepRowsAsBase();
+}
+
+void TstPeriodTally::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstPeriodTally::init()
+{
+    m_session.start(*m_db);
     m_window = std::make_unique<TFrmOutKKSyukei>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -110,10 +123,7 @@ void TstPeriodTally::init()
 void TstPeriodTally::cleanup()
 {
     m_window.reset();
-    m_dm->ADOCPOST.close();
-    session().dmMAIN = nullptr;
-    m_dm.reset();
-    m_db.reset();
+    m_session.end();
 }
 
 void TstPeriodTally::setPeriod(const QDate &from, const QDate &to)

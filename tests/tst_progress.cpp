@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -139,6 +140,7 @@ class TstProgress : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -171,29 +173,36 @@ private slots:
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<Dialogs::Script> m_script;
 };
 
+// The program's database with the items of the setup tool: patient 100 with case 1 (open
+// from 2024-01-10, no planned end) and case 2 (2024-02-01 to the planned end 2024-03-01).
 void TstProgress::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
+    // The tests that use these two set their own.
+    WindowOpeners().ExclusionDays = nullptr;
+    WindowOpeners().ProgressRecordReport = nullptr;
     Dialogs::setApplicationTitle(AppTitle);
-}
-
-// A fresh database with the items of the setup tool: patient 100 with case 1 (open from
-// 2024-01-10, no planned end) and case 2 (2024-02-01 to the planned end 2024-03-01).
-void TstProgress::init()
-{
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = m_db->connection();
     addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
     addCase(c, {1, 100, "20240110", 9, kZero, -1, kZero});
     addCase(c, {2, 100, "20240201", -1, "20240301", 17, kZero});
+    m_db->keepRowsAsBase();
+}
+
+void TstProgress::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstProgress::init()
+{
+    m_session.start(*m_db);
     session().LoginUserID = QStringLiteral("kiroku");
     session().LoginUserName = QStringLiteral("記録 太郎");
     session().LoginUserRank = 1;
@@ -203,16 +212,12 @@ void TstProgress::init()
 void TstProgress::cleanup()
 {
     m_script.reset();
-    WindowOpeners().ExclusionDays = nullptr;
-    WindowOpeners().ProgressRecordReport = nullptr;
-    m_dm.reset();
-    session().dmMAIN = nullptr;
-    m_db.reset();
+    m_session.end();
 }
 
 void TstProgress::newRecordIsInserted()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     Entry e(1, 0);
     QVERIFY(e.c<QPushButton>("bbtnCopy")->isVisible());
     QVERIFY(!e.c<QLabel>("lblUPD")->isVisible());
@@ -268,7 +273,7 @@ void TstProgress::recordNumbers()
 {
     QFETCH(QVector<int>, deletedFlags);
     QFETCH(int, expected);
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     for (int i = 0; i < deletedFlags.size(); ++i)
         addSurvey(c, 1, {i + 1, QStringLiteral("2024011%1").arg(i + 1) + QStringLiteral("0800"), deletedFlags[i]});
     // Another case's records do not count.
@@ -325,7 +330,7 @@ void TstProgress::questionsBeforeSaving()
     QFETCH(QString, time);
     QFETCH(QString, recorder);
     QFETCH(QStringList, questions);
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     for (const Survey &s : existing)
         addSurvey(c, 1, s);
 
@@ -356,7 +361,7 @@ void TstProgress::noStopsSaving()
     QFETCH(QString, recorder);
     QFETCH(int, noAt);
     QFETCH(QStringList, questions);
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     addSurvey(c, 1, {1, QStringLiteral("202401150930")});
 
     Entry e(1, 0);
@@ -390,7 +395,7 @@ void TstProgress::invalidTimeStopsSilently()
     QCOMPARE(m_script->shown().first().caption, QStringLiteral("日付時刻入力"));
     QCOMPARE(m_script->shown().first().text, QStringLiteral("空白の入力欄があります．　　"));
     QVERIFY(e.w->isVisible());
-    QCOMPARE(surveyCount(m_dm->ADOCPOST, 1), 0);
+    QCOMPARE(surveyCount(session().dmMAIN->ADOCPOST, 1), 0);
     // Closing with the date unchanged reads the entry too: it complains again, and the
     // window stays without the unsaved-changes question.
     m_script->clear();
@@ -416,7 +421,7 @@ void TstProgress::recorderWidthBinds()
     e.c<QLineEdit>("edtRECTANTO")->setText(recorder);
     e.save();
     QCOMPARE(e.saved(), saved);
-    QCOMPARE(surveyValue(m_dm->ADOCPOST, 1, 1, QStringLiteral(R"("RECTANTO")")),
+    QCOMPARE(surveyValue(session().dmMAIN->ADOCPOST, 1, 1, QStringLiteral(R"("RECTANTO")")),
              saved ? recorder : QStringLiteral("<none>"));
     if (!saved) {
         QCOMPARE(m_script->shown().size(), 2);
@@ -431,7 +436,7 @@ void TstProgress::recorderWidthBinds()
 // fresh number and inserts, never touching the other record.
 void TstProgress::failedInsertStaysNew()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     exec(c, QStringLiteral(R"(CREATE FUNCTION "OVO2".take_one() RETURNS trigger LANGUAGE plpgsql AS $$)"
                            R"( BEGIN IF NEW."RECTANTO" = 'clash' THEN RAISE EXCEPTION 'duplicate key'; END IF;)"
                            R"( RETURN NEW; END $$)"));
@@ -454,7 +459,7 @@ void TstProgress::failedInsertStaysNew()
 
 void TstProgress::existingRecordIsChanged()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     addSurvey(c, 1, {1, QStringLiteral("202401120745"), 0, QStringLiteral("前の記録者"), QStringLiteral("状況"),
                      QStringLiteral("経過"), {QStringLiteral("20_110"), QStringLiteral("50_50")}, QStringLiteral("補足"),
                      QStringLiteral("備考")});
@@ -494,7 +499,7 @@ void TstProgress::existingRecordIsChanged()
 
 void TstProgress::deletedRecordIsLocked()
 {
-    addSurvey(m_dm->ADOCPOST, 1, {1, QStringLiteral("202401120745"), 1});
+    addSurvey(session().dmMAIN->ADOCPOST, 1, {1, QStringLiteral("202401120745"), 1});
     Entry e(1, 1);
     QCOMPARE(e.c<QLabel>("lblUPD")->text(), QStringLiteral("削除済"));
     QVERIFY(!e.c<QPushButton>("bbtnUpdate")->isEnabled());
@@ -532,7 +537,7 @@ void TstProgress::copyLatest()
     QFETCH(bool, answer);
     QFETCH(QStringList, shown);
     QFETCH(QString, copiedRecorder);
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     for (const Survey &s : existing)
         addSurvey(c, 1, s);
     addJogai(c, 1, QStringLiteral("20240112"), 2);
@@ -568,7 +573,7 @@ void TstProgress::copyLatest()
 
 void TstProgress::copiedRecordSavesAsNew()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     addSurvey(c, 1, {1, QStringLiteral("202401121015"), 0, QStringLiteral("元"), QString(), QString(),
                      {QStringLiteral("30_100")}});
     Entry e(1, 0);
@@ -612,7 +617,7 @@ void TstProgress::itemCaptions()
     QFETCH(QString, change);
     QFETCH(QStringList, captions);
     for (const QString &sql : change.split(u';', Qt::SkipEmptyParts))
-        exec(m_dm->ADOCPOST, sql);
+        exec(session().dmMAIN->ADOCPOST, sql);
     Entry e(1, 0);
     const QStringList shown{e.c<QLabel>("lblITEM10")->text(), e.box(QStringLiteral("10_60"))->text(),
                             e.box(QStringLiteral("30_50"))->text(), e.c<QLabel>("lblITEM40")->text(),
@@ -640,7 +645,7 @@ void TstProgress::closeQuestion()
     QFETCH(int, rno);
     QFETCH(QString, change);
     QFETCH(bool, asks);
-    addSurvey(m_dm->ADOCPOST, 1, {1, QStringLiteral("202401120745")});
+    addSurvey(session().dmMAIN->ADOCPOST, 1, {1, QStringLiteral("202401120745")});
     Entry e(1, rno);
     if (change.startsWith(QLatin1String("tick")))
         e.box(QStringLiteral("30_10"))->setChecked(true);
@@ -664,7 +669,7 @@ void TstProgress::closeQuestion()
 
 void TstProgress::exclusionDaysRefreshMarks()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     int openedFor = 0;
     QDate openedOn;
     WindowOpeners().ExclusionDays = [&](QWidget *, int KNO, const QDate &DTE) {
@@ -703,7 +708,7 @@ void TstProgress::mainWindowOpensTheList()
 
 void TstProgress::listShowsRecordsAndOpensEntry()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     addSurvey(c, 1, {1, QStringLiteral("202401110800"), 0, QStringLiteral("一"), QStringLiteral("状況"), QStringLiteral("経過")});
     addSurvey(c, 1, {2, QStringLiteral("202401120900"), 1});
     addJogai(c, 1, QStringLiteral("20240111"), 1);
@@ -751,7 +756,7 @@ void TstProgress::listShowsRecordsAndOpensEntry()
 
 void TstProgress::listDeletes()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     addSurvey(c, 1, {1, QStringLiteral("202401110800")});
     addSurvey(c, 1, {2, QStringLiteral("202401120800")});
     TFrmSelKeika list;
@@ -771,7 +776,7 @@ void TstProgress::listDeletes()
 
 void TstProgress::listPrintAndExclusionDays()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     QVector<int> printed;
     WindowOpeners().ProgressRecordReport = [&](QWidget *, int KNO) { printed << KNO; };
     QVector<QDate> excluded;
