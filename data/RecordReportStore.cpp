@@ -1,6 +1,7 @@
 #include "RecordReportStore.h"
 
 #include "Cp932.h"
+#include "CurrentVersion.h"
 #include "DbError.h"
 #include "DbQuery.h"
 #include "RestraintDayCount.h"
@@ -118,7 +119,7 @@ bool ReadPatientName(DbConnection &db, qint64 ID, QString &name)
     DbQuery q(db);
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
     q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    q.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
     q.setInt64(QStringLiteral("ID"), ID);
     q.open();
     if (q.isEmpty())
@@ -151,7 +152,7 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
     q.add(QStringLiteral(R"(SELECT DISTINCT D.*, Z."NAME", Z."BIRTH", Z."SEX", Z."ID" AS "ZID")"));
     q.add(QStringLiteral("  FROM ") + tableText(table) + QStringLiteral(" R"));
     q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."D_RESTRAINT" D ON R."KNO" = D."KNO" AND D."DELKBN" = 0)"));
-    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")));
     q.add(QStringLiteral(R"( WHERE R."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
     q.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
     q.add(QStringLiteral(R"(   AND R."DELKBN" = 0)"));

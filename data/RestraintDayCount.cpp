@@ -1,5 +1,6 @@
 #include "RestraintDayCount.h"
 
+#include "CurrentVersion.h"
 #include "DbQuery.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void AddOverlappingCasesSql(DbQuery &query)
 {
     query.add(QStringLiteral("SELECT D.*,Z.\"NAME\""));
     query.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    query.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
+    query.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ") + CurrentVersionSql(QStringLiteral("Z")));
     AddOverlapConditionSql(query);
     query.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\",D.\"KNO\""));
 }

@@ -1,5 +1,6 @@
 #include "RestraintStats.h"
 
+#include "CurrentVersion.h"
 #include "DbQuery.h"
 
 namespace {
@@ -52,7 +53,7 @@ QVector<TTallyCase> ReadPeriodTally(DbConnection &db, const QDate &from, const Q
     q.add(QStringLiteral("SELECT D.\"KNO\",D.\"ID\",D.\"STRDATE\",D.\"ENDDATE\",D.\"ENDDTM\",Z.\"NAME\","));
     q.add(QStringLiteral("       JC.\"NODAY\",JC.\"JRIYU1\",JC.\"KDAY6\",SC.\"JSANTEI\""));
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
+    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ") + CurrentVersionSql(QStringLiteral("Z")));
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT ") + CountingRangeSql() + QStringLiteral(") R"));
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) FILTER (WHERE J.\"JRIYU\" = 1) AS \"NODAY\","));
     q.add(QStringLiteral("   COUNT(*) FILTER (WHERE J.\"JRIYU\" = 2) AS \"JRIYU1\","));
@@ -120,7 +121,7 @@ QVector<TFeeDayRestraint> ReadFeeDayRestraints(DbConnection &db, const QDate &fr
     DbQuery q(db);
     q.add(QStringLiteral("SELECT D.*,Z.\"NAME\",C.\"CASES\",C.\"CJRIYU\""));
     q.add(QStringLiteral(" FROM \"OVO2\".\"D_SANTEI\" D"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
+    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ") + CurrentVersionSql(QStringLiteral("Z")));
     // The patient's not deleted cases in force on the day: from the start up to the actual end
     // (with its hour when a planned end was given too), the planned end, or 2100-01-01.
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) AS \"CASES\","));
