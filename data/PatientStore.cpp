@@ -58,21 +58,11 @@ void InsertKanjaVersion(DbConnection &connection, const TKanjaVersion &version, 
 
 namespace PatientStore {
 
-std::optional<TKanjaCurrent> ReadCurrent(DbConnection &connection, int ID)
+TKanjaVersion KanjaVersionOf(const DbQuery &q)
 {
-    DbQuery q(connection);
-    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
-    q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
-    q.setInteger(QStringLiteral("ID"), ID);
-    q.open();
-    if (q.isEmpty())
-        return std::nullopt;
     auto text = [&](const char *column) { return q.field(QLatin1String(column)).asString(); };
-    TKanjaCurrent current;
-    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
-    TKanjaVersion &v = current.version;
-    v.ID = ID;
+    TKanjaVersion v;
+    v.ID = q.field(QStringLiteral("ID")).asInteger();
     v.KANA = text("KANA");
     v.NAME = text("NAME");
     v.SEX = q.field(QStringLiteral("SEX")).asInteger();
@@ -86,6 +76,22 @@ std::optional<TKanjaCurrent> ReadCurrent(DbConnection &connection, int ID)
     v.FAX = text("FAX");
     v.MAIL = text("MAIL");
     v.BIKO = text("BIKO");
+    return v;
+}
+
+std::optional<TKanjaCurrent> ReadCurrent(DbConnection &connection, int ID)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
+    q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
+    q.add(QStringLiteral("   AND ") + CurrentVersionSql());
+    q.setInteger(QStringLiteral("ID"), ID);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    TKanjaCurrent current;
+    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
+    current.version = KanjaVersionOf(q);
     return current;
 }
 

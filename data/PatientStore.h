@@ -6,6 +6,7 @@
 #include <optional>
 
 class DbConnection;
+class DbQuery;
 class RecordSet;
 
 // One version of a patient as the patient master stores it. Texts are taken without
@@ -40,6 +41,10 @@ struct TKanjaCurrent {
     int RNO = 0;
     TKanjaVersion version;
 };
+
+// The patient in the current row of a query of the patient master (NULL as empty text, a
+// missing birth date as an invalid date).
+TKanjaVersion KanjaVersionOf(const DbQuery &q);
 
 // The current row of patient ID; nullopt when the number has none.
 std::optional<TKanjaCurrent> ReadCurrent(DbConnection &connection, int ID);

@@ -2,6 +2,7 @@
 #include "ui_FrmRestoreU.h"
 
 #include "CommonU.h"
+#include "DatabaseSetup.h"
 #include "DbError.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -145,7 +146,7 @@ void TFrmRestore::RunRestore()
     const QString aside = SetSchemaAside(connection, GetServerDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
     failure = RunClient(arguments);
     if (failure.isEmpty()) {
-        const QStringList missing = MissingTablesOfOVO2(connection);
+        const QStringList missing = MissingTablesOfOVO2(connection, DatabaseSetup::tableNames());
         if (!missing.isEmpty())
             failure = QStringLiteral("バックアップファイルに次のテーブルがありません: ") + missing.join(QStringLiteral(", "));
     }

@@ -34,11 +34,6 @@ constexpr int kLastRowTop = 2700;
 constexpr int kHeaderLines[] = {280, 490, 850, 1060, 1270, 1480, 1630, 1830};
 constexpr int kRowLines[] = {150, 280, 490, 850, 1060, 1270, 1480, 1630, 1830, 1980};
 
-struct CloseOnExit {
-    DbQuery &query;
-    ~CloseOnExit() { query.close(); }
-};
-
 QString SlashDate(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy/MM/dd"));
@@ -57,7 +52,6 @@ TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
     , ui(new Ui::TFrmOutDayRest)
     , rgpRecord(new QButtonGroup(this))
     , rgpKbn(new QButtonGroup(this))
-    , ADOQ(session().dmMAIN->ADOCPOST)
     , svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
@@ -108,7 +102,6 @@ void TFrmOutDayRest::FormShow()
 
 void TFrmOutDayRest::InitForm()
 {
-    ADOQ.close();
     ui->dtpDTE->setDate(QDate::currentDate());
 }
 
@@ -132,55 +125,22 @@ void TFrmOutDayRest::bbtnAIUClick()
 qsizetype TFrmOutDayRest::LoadCases()
 {
     CursorGuard busy;
-    CloseOnExit closing{ADOQ};
-    const QDate day = ui->dtpDTE->date();
-    const QString records = rgpKbn->checkedId() == KbnReview ? QStringLiteral(R"("OVO2"."D_RESTRAINTREC")")
-                                                             : QStringLiteral(R"("OVO2"."D_SURVEY")");
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT D."KNO",D."ID",D."STRDATE",D."ENDDATE",D."ENDDTM",Z."NAME",Z."KANA",R.RECSU,COALESCE(S."JKBN",-1) AS SANTEI,J."JRIYU")"));
-    ADOQ.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
-    ADOQ.add(QStringLiteral(R"(LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"(LEFT JOIN (SELECT "KNO",COUNT(*) AS RECSU FROM )") + records
-             + QStringLiteral(R"( WHERE "DELKBN" = 0 AND date_trunc('day',"DTM") = TO_TIMESTAMP(:DTE1,'YYYYMMDD') GROUP BY "KNO") R ON D."KNO" = R."KNO")"));
-    ADOQ.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND J."DTE" = TO_TIMESTAMP(:DTE2,'YYYYMMDD'))"));
-    ADOQ.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_SANTEI" S ON D."ID" = S."ID" AND S."DTE" = TO_TIMESTAMP(:DTE3,'YYYYMMDD'))"));
-    ADOQ.add(QStringLiteral(R"(WHERE D."DELKBN" = 0)"));
-    // In force from the start day up to and including the day the case ends (ended: the day
-    // of ENDDTM; else the planned end; else open).
-    ADOQ.add(QStringLiteral(R"( AND TO_TIMESTAMP(:DTE4,'YYYYMMDD') BETWEEN D."STRDATE")"));
-    ADOQ.add(QStringLiteral(R"( AND (CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD'))"));
-    ADOQ.add(QStringLiteral(R"( ELSE TO_TIMESTAMP(TO_CHAR(D."ENDDTM",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D."ENDDATE" ELSE D."ENDDTM" END) END))"));
+    TDayCaseFilter filter;
+    filter.day = ui->dtpDTE->date();
+    filter.records = rgpKbn->checkedId() == KbnReview ? TRecordTable::Review : TRecordTable::Progress;
     if (rgpRecord->checkedId() == RecordPresent)
-        ADOQ.add(QStringLiteral(" AND R.RECSU > 0"));
+        filter.withRecords = TDayRecordFilter::WithRecords;
     else if (rgpRecord->checkedId() == RecordAbsent)
-        ADOQ.add(QStringLiteral(" AND ((R.RECSU IS NULL) OR (R.RECSU = 0))"));
-    if (ui->cbJogai->isChecked())
-        ADOQ.add(QStringLiteral(R"( AND J."KNO" IS NULL)"));
-    ADOQ.add(QStringLiteral(R"(ORDER BY D."KNO")"));
-    const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
-    for (const char *name : {"DTE1", "DTE2", "DTE3", "DTE4"})
-        ADOQ.setText(QLatin1String(name), dayText);
-    ADOQ.open();
-
-    QVector<TrecData> rows;
-    rows.reserve(ADOQ.recordCount());
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
-        TrecData rec;
-        rec.KNO = ADOQ.field(QStringLiteral("KNO")).asInteger();
-        rec.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
-        rec.KNJNM = ReportFrame::NameCut(ADOQ.field(QStringLiteral("NAME")).asString());
-        rec.KNJKANA = ReportFrame::NameCut(ADOQ.field(QStringLiteral("KANA")).asString());
-        rec.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
-        rec.ENDDATE = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
-        rec.ENDDTM = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
-        rec.RECSU = ADOQ.field(QStringLiteral("RECSU")).asInteger();
-        rec.JOGAI = ADOQ.field(QStringLiteral("JRIYU")).asInteger();
-        rec.SANTEI = ADOQ.field(QStringLiteral("SANTEI")).asInteger();
-        rows << rec;
+        filter.withRecords = TDayRecordFilter::WithoutRecords;
+    filter.withoutExclusionDay = ui->cbJogai->isChecked();
+    QVector<TDayCase> rows = DayCaseStore::ReadCases(session().dmMAIN->ADOCPOST, filter);
+    for (TDayCase &row : rows) {
+        row.KNJNM = ReportFrame::NameCut(row.KNJNM);
+        row.KNJKANA = ReportFrame::NameCut(row.KNJKANA);
     }
     // A failed load leaves the previous rows as they were.
     aryData = rows;
-    FDTE = day;
+    FDTE = filter.day;
     return aryData.size();
 }
 
@@ -219,7 +179,7 @@ void TFrmOutDayRest::PrintList()
         int y = kFirstTableTop;
         int page = 1;
         for (qsizetype i = 0; i < aryData.size(); ++i) {
-            const TrecData &rec = aryData.at(i);
+            const TDayCase &rec = aryData.at(i);
             prev.FontSize(10);
             if (i == 0 || y > kLastRowTop) {
                 if (y > kLastRowTop) {
@@ -269,7 +229,7 @@ void TFrmOutDayRest::OutputCsv()
     ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
         lines << FDTE.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral("　身体拘束患者一覧");
         lines << QStringLiteral(R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
-        for (const TrecData &rec : std::as_const(aryData)) {
+        for (const TDayCase &rec : std::as_const(aryData)) {
             QString reason;
             if (rec.JOGAI == 1)
                 reason = QStringLiteral("当日拘束なし");

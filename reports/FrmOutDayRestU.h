@@ -1,11 +1,10 @@
 #pragma once
 
-#include "DbQuery.h"
+#include "DayCaseStore.h"
 #include "FileDialog.h"
 #include "FrmOBaseU.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QVector>
 #include <memory>
 
@@ -24,20 +23,6 @@ class TFrmOutDayRest : public TFrmOBase {
 public:
     explicit TFrmOutDayRest(QWidget *parent = nullptr);
     ~TFrmOutDayRest() override;
-
-    // One case in force on the day.
-    struct TrecData {
-        int KNO = 0;
-        qint64 ID = 0;
-        QString KNJNM;    // at most 64 bytes in CP932; empty without a current patient row
-        QString KNJKANA;  // the same
-        QDate STRDATE;
-        QDate ENDDATE;    // 1899-12-30: no planned end
-        QDateTime ENDDTM; // 1899-12-30: not ended
-        int RECSU = 0;    // records of the chosen kind dated on the day
-        int JOGAI = 0;    // exclusion reason of the day: 0 none, 1 no restraint, 2 ア/イ/ウ
-        int SANTEI = -1;  // fee day of the patient: -1 none, 0 ordinary, 1 excluded
-    };
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,11 +45,10 @@ private:
     QButtonGroup *rgpKbn;
     TplPrev *plPrev1 = nullptr;
     TplSetPrinter *plSetPrinter1 = nullptr;
-    DbQuery ADOQ;
     TFileDialog svdCsv;
     bool FShown = false;
     QDate FDTE; // the day the rows were loaded for
-    QVector<TrecData> aryData;
+    QVector<TDayCase> aryData;
 };
 
 // The window while its opener shows it.

@@ -1,17 +1,11 @@
 #include "FrmOutUserU.h"
 #include "ui_FrmOutUserU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
 #include "ReportFrame.h"
 #include "Session.h"
 #include "ShadoLbl.h"
-#include "UiHelpers.h"
 #include "UntDM.h"
 #include "plPrev.h"
-#include "plSetPrinter.h"
-
-#include <QShowEvent>
 
 TFrmOutUser *FrmOutUser = nullptr;
 
@@ -48,118 +42,43 @@ void FittedText(TplPrev &prev, int x1, int x2, int y1, int y2, const QString &te
 } // namespace
 
 TFrmOutUser::TFrmOutUser(QWidget *parent)
-    : TFrmOBaseDlg(parent), ui(new Ui::TFrmOutUser), ADOQ(session().dmMAIN->ADOCPOST), svdCsv(TFileDialog::Save)
+    : TFrmOutMasterList(parent, {QStringLiteral("ユーザ情報CSV"), poPortrait, PreviewTitle, kRowsPerPage})
+    , ui(new Ui::TFrmOutUser)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザ情報　出力"));
     setFixedSize(448, qMax(319, sizeHint().height()));
-
-    plSetPrinter1 = new TplSetPrinter(this);
-    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
-    plPrev1 = new TplPrev(this);
-    plPrev1->setObjectName(QStringLiteral("plPrev1"));
-    ReportFrame::InitPreview(*plPrev1);
-    plPrev1->Title = PreviewTitle;
-
-    svdCsv.FileName = QStringLiteral("ユーザ情報CSV.csv");
-    svdCsv.Filter = QStringLiteral("ユーザ情報CSV (*.csv)|*.csv");
-    svdCsv.OverwritePrompt = true;
-
-    connect(ui->bbtnCSV, &QPushButton::clicked, this, &TFrmOutUser::bbtnCSVClick);
-    connect(ui->bbtnPrint, &QPushButton::clicked, this, &TFrmOutUser::bbtnPrintClick);
-    connect(ui->bbtnClose, &QPushButton::clicked, this, &TFrmOutUser::bbtnCloseClick);
+    setButtons(ui->bbtnCSV, ui->bbtnPrint, ui->bbtnClose, ui->cbPass);
 }
 
 TFrmOutUser::~TFrmOutUser() = default;
 
-void TFrmOutUser::showEvent(QShowEvent *event)
+qsizetype TFrmOutUser::LoadRows()
 {
-    TFrmOBaseDlg::showEvent(event);
-    if (!FShown && !event->spontaneous()) {
-        FShown = true;
-        FormShow();
-    }
+    aryPrn = MasterListStore::ReadUsers(session().dmMAIN->ADOCPOST);
+    FWithPassword = ui->cbPass->isChecked();
+    return aryPrn.size();
 }
 
-void TFrmOutUser::FormShow()
+void TFrmOutUser::CsvLines(QStringList &lines) const
 {
-    InitForm();
-}
-
-void TFrmOutUser::InitForm()
-{
-    ADOQ.close();
-    ADOQ.clear();
-}
-
-void TFrmOutUser::bbtnCSVClick()
-{
-    OutputCsv();
-}
-
-void TFrmOutUser::bbtnPrintClick()
-{
-    PrintList();
-}
-
-void TFrmOutUser::bbtnCloseClick()
-{
-    reject();
-}
-
-void TFrmOutUser::LoadUsers()
-{
-    CursorGuard busy;
-    aryPrn.clear();
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" )"));
-    ADOQ.add(QStringLiteral(R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"( ORDER BY "USERID")"));
-    ADOQ.open();
-    const bool withPassword = ui->cbPass->isChecked();
-    for (ADOQ.first(); !ADOQ.eof(); ADOQ.next()) {
-        recPrn rec;
-        rec.USERID = ADOQ.field(QStringLiteral("USERID")).asString();
-        rec.USERNM = ADOQ.field(QStringLiteral("USERNM")).asString();
-        rec.USERKANA = ADOQ.field(QStringLiteral("USERKANA")).asString();
-        rec.RANKNM = RankText(ADOQ.field(QStringLiteral("RANK")).asInteger());
-        if (withPassword)
-            rec.PASSW = PasswordMask;
-        aryPrn << rec;
-    }
-    ADOQ.close();
-}
-
-void TFrmOutUser::OutputCsv()
-{
-    LoadUsers();
-    if (aryPrn.isEmpty()) {
-        Dialogs::information(this, AppTitle, QStringLiteral("CSV出力対象データがありません。"));
-        ui->cbPass->setFocus();
-        return;
-    }
     using ReportFrame::CsvQuoted;
-    const bool withPassword = ui->cbPass->isChecked();
-    ReportFrame::WriteCsv(
-        this, svdCsv, ReportFrame::ChooseFile::BeforeLines,
-        [&](QStringList &lines) {
-            QString header = QStringLiteral(R"("ユーザID","ユーザ名","ユーザかな名","権限")");
-            if (withPassword)
-                header += QStringLiteral(R"(,"パスワード")");
-            lines << header;
-            for (const recPrn &rec : std::as_const(aryPrn)) {
-                QStringList fields{CsvQuoted(rec.USERID), CsvQuoted(rec.USERNM), CsvQuoted(rec.USERKANA), CsvQuoted(rec.RANKNM)};
-                if (withPassword)
-                    fields << CsvQuoted(rec.PASSW);
-                lines << fields.join(u',');
-            }
-        },
-        QStringLiteral("正常に出力しました。"));
+    QString header = QStringLiteral(R"("ユーザID","ユーザ名","ユーザかな名","権限")");
+    if (FWithPassword)
+        header += QStringLiteral(R"(,"パスワード")");
+    lines << header;
+    for (const TUserListRow &rec : aryPrn) {
+        QStringList fields{CsvQuoted(rec.USERID), CsvQuoted(rec.USERNM), CsvQuoted(rec.USERKANA),
+                           CsvQuoted(RankText(rec.RANK))};
+        if (FWithPassword)
+            fields << CsvQuoted(PasswordMask);
+        lines << fields.join(u',');
+    }
 }
 
 void TFrmOutUser::PrintPageHeader(int page)
 {
-    TplPrev &prev = *plPrev1;
+    TplPrev &prev = preview();
     prev.FontName(QStringLiteral("ＭＳ Ｐ明朝"));
     prev.FontSize(14);
     prev.TextOutCB(1050, 200, QStringLiteral(" ユ ー ザ 情 報 一 覧"));
@@ -172,48 +91,27 @@ void TFrmOutUser::PrintPageHeader(int page)
     prev.TextRectLC(575, 930, 300, 360, QStringLiteral("ユーザ名"));
     prev.TextRectLC(955, 1300, 300, 360, QStringLiteral("ユーザかな名"));
     prev.TextRectLC(1325, 1525, 300, 360, QStringLiteral("権限"));
-    if (ui->cbPass->isChecked())
+    if (FWithPassword)
         prev.TextRectLC(1550, 1900, 300, 360, QStringLiteral("パスワード"));
-    prev.TextOutLB(200, 2850, sdate.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    prev.TextOutLB(200, 2850, printedAt().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     prev.TextOutRB(1900, 2850, QString::number(page) + QStringLiteral("頁"));
 }
 
-void TFrmOutUser::PrintList()
+void TFrmOutUser::PrintRow(qsizetype index, int onPage)
 {
-    LoadUsers();
-    if (aryPrn.isEmpty()) {
-        Dialogs::information(this, AppTitle, QStringLiteral("印刷対象データがありません。"));
-        ui->cbPass->setFocus();
-        return;
-    }
-    if (!ReportFrame::AskToRun(this, QStringLiteral("印刷します。\r\nよろしいですか？")))
-        return;
-    sdate = GetServerDateTime();
-    ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, poPortrait, PreviewTitle);
-    TplPrev &prev = *plPrev1;
-    const bool withPassword = ui->cbPass->isChecked();
-    ReportFrame::RunDocument(prev, [&] {
-        for (qsizetype i = 0; i < aryPrn.size(); ++i) {
-            const int onPage = int(i % kRowsPerPage);
-            if (onPage == 0) {
-                if (i > 0)
-                    prev.NewPage();
-                PrintPageHeader(int(i / kRowsPerPage) + 1);
-            }
-            const recPrn &rec = aryPrn.at(i);
-            const int top = kFirstRowTop + onPage * kRowHeight;
-            const int bottom = top + kRowHeight;
-            prev.FontSize(9);
-            prev.TextRectLC(150, 550, top, bottom, rec.USERID);
-            FittedText(prev, 575, 930, top, bottom, rec.USERNM, 355);
-            FittedText(prev, 955, 1300, top, bottom, rec.USERKANA, 345);
-            prev.FontSize(9);
-            prev.TextRectLC(1325, 1525, top, bottom, rec.RANKNM);
-            if (withPassword)
-                prev.TextRectLC(1550, 1950, top, bottom, rec.PASSW);
-            prev.Line(140, 1950, bottom, bottom);
-        }
-    });
+    TplPrev &prev = preview();
+    const TUserListRow &rec = aryPrn.at(index);
+    const int top = kFirstRowTop + onPage * kRowHeight;
+    const int bottom = top + kRowHeight;
+    prev.FontSize(9);
+    prev.TextRectLC(150, 550, top, bottom, rec.USERID);
+    FittedText(prev, 575, 930, top, bottom, rec.USERNM, 355);
+    FittedText(prev, 955, 1300, top, bottom, rec.USERKANA, 345);
+    prev.FontSize(9);
+    prev.TextRectLC(1325, 1525, top, bottom, RankText(rec.RANK));
+    if (FWithPassword)
+        prev.TextRectLC(1550, 1950, top, bottom, PasswordMask);
+    prev.Line(140, 1950, bottom, bottom);
 }
 
 void ShowUserList(QWidget *owner)

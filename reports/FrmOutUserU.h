@@ -1,62 +1,35 @@
 #pragma once
 
-#include "DbQuery.h"
-#include "FileDialog.h"
-#include "FrmOBaseDlgU.h"
+#include "FrmOutMasterList.h"
+#include "MasterListStore.h"
 
-#include <QDateTime>
 #include <QVector>
 #include <memory>
 
 namespace Ui {
 class TFrmOutUser;
 }
-class TplPrev;
-class TplSetPrinter;
 
 // Every current user printed as a list or written as a CSV file, with a password column on
 // request. Opened from the user maintenance window.
-class TFrmOutUser : public TFrmOBaseDlg {
+class TFrmOutUser : public TFrmOutMasterList {
     Q_OBJECT
 public:
     explicit TFrmOutUser(QWidget *parent = nullptr);
     ~TFrmOutUser() override;
 
-    // One user as the list shows it.
-    struct recPrn {
-        QString USERID;
-        QString USERNM;
-        QString USERKANA;
-        QString RANKNM;
-        QString PASSW; // the mask while the password column is asked for, else empty
-    };
-
     // The password column never shows a password: only hashes are stored.
     static const QString PasswordMask;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
-    void bbtnCSVClick();
-    void bbtnPrintClick();
-    void bbtnCloseClick();
-
-    void InitForm();
-    void LoadUsers();
-    void OutputCsv();
-    void PrintList();
-    void PrintPageHeader(int page);
+    qsizetype LoadRows() override;
+    void CsvLines(QStringList &lines) const override;
+    void PrintPageHeader(int page) override;
+    void PrintRow(qsizetype index, int onPage) override;
 
     std::unique_ptr<Ui::TFrmOutUser> ui;
-    TplPrev *plPrev1 = nullptr;
-    TplSetPrinter *plSetPrinter1 = nullptr;
-    DbQuery ADOQ;
-    TFileDialog svdCsv;
-    bool FShown = false;
-    QDateTime sdate;
-    QVector<recPrn> aryPrn;
+    QVector<TUserListRow> aryPrn;
+    bool FWithPassword = false; // the password column, as asked when the rows were loaded
 };
 
 // The window while its opener shows it.

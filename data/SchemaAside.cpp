@@ -1,6 +1,5 @@
 #include "SchemaAside.h"
 
-#include "DatabaseSetup.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
 #include "TransactionScope.h"
@@ -29,7 +28,7 @@ QString SetSchemaAside(DbConnection &connection, const QString &stamp)
     return aside;
 }
 
-QStringList MissingTablesOfOVO2(DbConnection &connection)
+QStringList MissingTablesOfOVO2(DbConnection &connection, const QStringList &expected)
 {
     DbQuery q(connection);
     q.add(QStringLiteral("SELECT table_name AS \"NAME\" FROM information_schema.tables"));
@@ -39,7 +38,7 @@ QStringList MissingTablesOfOVO2(DbConnection &connection)
     for (q.first(); !q.eof(); q.next())
         present << q.field(QStringLiteral("NAME")).asString();
     QStringList missing;
-    for (const QString &table : DatabaseSetup::tableNames()) {
+    for (const QString &table : expected) {
         if (!present.contains(table))
             missing << table;
     }

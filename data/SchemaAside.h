@@ -12,9 +12,9 @@ class DbConnection;
 // Renames "OVO2" to "OVO2_" + stamp and returns that name. Throws DbError.
 QString SetSchemaAside(DbConnection &connection, const QString &stamp);
 
-// The tables of the application that the schema "OVO2" lacks (all of them when there is no
-// such schema).
-QStringList MissingTablesOfOVO2(DbConnection &connection);
+// The tables among expected that the schema "OVO2" lacks (all of them when there is no such
+// schema).
+QStringList MissingTablesOfOVO2(DbConnection &connection, const QStringList &expected);
 
 // Drops whatever "OVO2" the restore made and renames the aside copy back, in one
 // transaction. Throws DbError.
