@@ -79,10 +79,17 @@ int main(int argc, char **argv)
     parser.addOption({"month", QStringLiteral("first day of the month the CSV and calendar read (default 2025-06-01)"), "yyyy-mm-dd", "2025-06-01"});
     parser.addOption({"year", QStringLiteral("the year the tally reads (default 2025)"), "yyyy", "2025"});
     parser.addOption({"runs", QStringLiteral("runs of each path; the best time counts (default 3)"), "n", "3"});
+    parser.addOption({"only", QStringLiteral("run only the operations whose name contains this text (repeatable)"), "text"});
     parser.process(app);
     const QDate month = QDate::fromString(parser.value("month"), Qt::ISODate);
     const int year = parser.value("year").toInt();
     const int runs = std::max(1, parser.value("runs").toInt());
+    const QStringList only = parser.values("only");
+    const auto chosen = [&](const BenchCase &c) {
+        return only.isEmpty() || std::any_of(only.begin(), only.end(), [&](const QString &text) {
+                   return c.operation.contains(text, Qt::CaseInsensitive);
+               });
+    };
     if (!month.isValid() || month.day() != 1 || year < 1900) {
         QTextStream(stderr) << "--month needs the first day of a month, --year a year\n";
         return 2;
@@ -103,6 +110,8 @@ int main(int argc, char **argv)
             << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
         for (const BenchCase &c : benchCases(period) + benchReportCases(period) + benchImportCases(period) + benchCaseListCases() + benchPrintCases(period)) {
+            if (!chosen(c))
+                continue;
             const QString size = c.size(db);
             const Measure base = measure(db, c.baseline, runs, counted);
             const Measure project = measure(db, c.project, runs, counted);
