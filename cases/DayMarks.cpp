@@ -4,12 +4,6 @@
 
 const QString SanteiDayMarkText = QStringLiteral("除外対象入院料算定日");
 
-namespace {
-
-const QString kDayFormat = QStringLiteral("yyyyMMdd");
-
-} // namespace
-
 QString JogaiMarkText(int JRIYU)
 {
     switch (JRIYU) {
@@ -17,37 +11,6 @@ QString JogaiMarkText(int JRIYU)
     case jrAiu: return QStringLiteral("アイウ該当");
     default: return QString();
     }
-}
-
-TDayMarkQueries::TDayMarkQueries(DbConnection &connection) : ADOQJR(connection), ADOQJOGAI(connection)
-{
-    ADOQJR.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_SANTEI")"));
-    ADOQJR.add(QStringLiteral(R"( WHERE "ID" = :ID AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
-    ADOQJR.add(QStringLiteral(R"(   AND "JKBN" = 1)"));
-    ADOQJOGAI.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINTJOGAI")"));
-    ADOQJOGAI.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
-}
-
-int TDayMarkQueries::GetJogaiRiyu(int KNO, const QDate &day)
-{
-    ADOQJOGAI.close();
-    ADOQJOGAI.setInteger(QStringLiteral("KNO"), KNO);
-    ADOQJOGAI.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
-    ADOQJOGAI.open();
-    const int riyu = ADOQJOGAI.isEmpty() ? jrNone : ADOQJOGAI.field(QStringLiteral("JRIYU")).asInteger();
-    ADOQJOGAI.close();
-    return riyu;
-}
-
-bool TDayMarkQueries::IsSanteiDay(qint64 ID, const QDate &day)
-{
-    ADOQJR.close();
-    ADOQJR.setInt64(QStringLiteral("ID"), ID);
-    ADOQJR.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
-    ADOQJR.open();
-    const bool found = !ADOQJR.isEmpty();
-    ADOQJR.close();
-    return found;
 }
 
 void ShowDayMarks(QLabel *lblJOGAI, QLabel *lblJRIYU2, int JRIYU, bool santeiDay)
@@ -59,43 +22,4 @@ void ShowDayMarks(QLabel *lblJOGAI, QLabel *lblJRIYU2, int JRIYU, bool santeiDay
     } else {
         lblJOGAI->setVisible(false);
     }
-}
-
-void BuildRecordList(DbQuery &query, TRecordTable table, int KNO, bool withDeleted)
-{
-    query.add(QStringLiteral("SELECT"));
-    query.add(QStringLiteral("  D.*"));
-    query.add(QStringLiteral(R"(, CAST(TO_CHAR(D."DTM",'YYYY-MM-DD HH24:MI') AS character varying(16))  AS DTMC)"));
-    query.add(QStringLiteral(R"(, CAST((CASE WHEN COALESCE(J."JRIYU",-1) <> -1 THEN '除外')"));
-    query.add(QStringLiteral("  ELSE '' END) AS character varying(2)) AS JOGAIMK"));
-    query.add(QStringLiteral(R"(, CAST((CASE WHEN J."JRIYU" = 1 THEN '〇')"));
-    query.add(QStringLiteral("  ELSE '' END) AS character varying(2)) AS NODAYMK"));
-    query.add(QStringLiteral(R"(, CAST((CASE WHEN J."JRIYU" = 2 THEN '〇')"));
-    query.add(QStringLiteral("  ELSE '' END) AS character varying(2)) AS JRIYU1MK"));
-    query.add(QStringLiteral(R"(, CAST((CASE WHEN S."JKBN" = 1 THEN '〇')"));
-    query.add(QStringLiteral("  ELSE '' END) AS character varying(2)) AS JRIYU2MK"));
-    query.add(QStringLiteral(R"(  FROM "OVO2".")") + RecordTableName(table) + QStringLiteral(R"(" D)"));
-    AddDayMarkJoins(query);
-    query.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    if (!withDeleted)
-        query.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"( ORDER BY D."RNO" DESC)"));
-    query.setInteger(QStringLiteral("KNO"), KNO);
-}
-
-void AddDayMarkJoins(DbQuery &query)
-{
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
-    query.add(QStringLiteral(R"(   AND TO_CHAR(D."DTM",'YYYYMMDD') = TO_CHAR(S."DTE",'YYYYMMDD'))"));
-}
-
-TJogaiFlags JogaiFlags(int JRIYU)
-{
-    TJogaiFlags flags;
-    flags.JOGAI = JRIYU != jrNone ? 1 : 0;
-    flags.NODAY = JRIYU == jrNoRestraint ? 1 : 0;
-    flags.JRIYU1 = JRIYU == jrAiu ? 1 : 0;
-    return flags;
 }

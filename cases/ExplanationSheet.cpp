@@ -1,10 +1,12 @@
 #include "ExplanationSheet.h"
 
+#include "CaseStore.h"
 #include "CommonU.h"
-#include "DbQuery.h"
 #include "ReportFrame.h"
 #include "Session.h"
+#include "SystemStore.h"
 #include "TextTrim.h"
+#include "UntDM.h"
 #include "plPrev.h"
 
 #include <QDate>
@@ -13,61 +15,10 @@ namespace {
 
 const QDate kZeroDate(1899, 12, 30);
 
-struct CaseData {
-    QString name;
-    QDate explained;
-    QString reason, method, timeBand, notable;
-    QDate start;
-    int startHour = -1;
-    QDate end;
-    int endHour = -1;
-    QString explainer, present;
-};
-
-struct CloseQuery {
-    ~CloseQuery() { session().CommonQuery->close(); }
-};
-
-// M_SYSTEM code 20000 holds the facility name.
+// The facility name, blanks at both ends removed; empty when it is not stored.
 QString LoadFacilityName()
 {
-    CloseQuery closing;
-    session().CommonQuery->clear();
-    session().CommonQuery->add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" )"));
-    session().CommonQuery->add(QStringLiteral(R"( WHERE "CODE" = 20000)"));
-    session().CommonQuery->open();
-    return session().CommonQuery->isEmpty() ? QString() : trimBlanks(session().CommonQuery->field(QStringLiteral("STR1")).asString());
-}
-
-// The case whatever its state; the name stays empty when the patient has no current row.
-bool LoadCase(int KNO, CaseData &data)
-{
-    CloseQuery closing;
-    session().CommonQuery->clear();
-    session().CommonQuery->add(QStringLiteral(R"(SELECT Z."NAME",D.* FROM "OVO2"."D_RESTRAINT" D)"));
-    session().CommonQuery->add(QStringLiteral(
-        R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    session().CommonQuery->add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    session().CommonQuery->setInteger(QStringLiteral("KNO"), KNO);
-    session().CommonQuery->open();
-    if (session().CommonQuery->isEmpty())
-        return false;
-    const auto text = [](const char *name) { return session().CommonQuery->field(QString::fromLatin1(name)).asString(); };
-    const auto date = [](const char *name) { return session().CommonQuery->field(QString::fromLatin1(name)).asDate(); };
-    const auto number = [](const char *name) { return session().CommonQuery->field(QString::fromLatin1(name)).asInteger(); };
-    data.name = text("NAME");
-    data.explained = date("DTE");
-    data.reason = text("RIYU");
-    data.method = text("HOHO");
-    data.timeBand = text("KDTM");
-    data.notable = text("TOKKI");
-    data.start = date("STRDATE");
-    data.startHour = number("STRTIME");
-    data.end = date("ENDDATE");
-    data.endHour = number("ENDTIME");
-    data.explainer = text("SNAME");
-    data.present = text("DNAME");
-    return true;
+    return trimBlanks(SystemStore::FacilityName(session().dmMAIN->ADOCPOST).value_or(QString()));
 }
 
 // The text's lines flowed between x1 and x2 from y1; rows that do not fit above y2 are left out.
@@ -103,10 +54,10 @@ void ScheduleLine(TCustomplPrev &Prev, bool bottom, int y1, int y2, const QDate 
     bottom ? Prev.TextRectLB(1500, 1700, y1, y2, closing) : Prev.TextRectLT(1500, 1700, y1, y2, closing);
 }
 
-void DrawSheet(TCustomplPrev &Prev, int KNO, const CaseData &c, const QString &facility)
+void DrawSheet(TCustomplPrev &Prev, const TCaseRecord &c, const QString &facility)
 {
     Prev.FontSize(9);
-    Prev.TextOutLB(120, 145, QStringLiteral("管理№：") + QString::number(KNO));
+    Prev.TextOutLB(120, 145, QStringLiteral("管理№：") + QString::number(c.KNO));
 
     Prev.FontSize(18);
     Prev.LineWidth(3);
@@ -116,7 +67,7 @@ void DrawSheet(TCustomplPrev &Prev, int KNO, const CaseData &c, const QString &f
     Prev.TextRectCC(120, 1980, 210, 310, QStringLiteral("緊急やむを得ない身体拘束に関する説明書"));
 
     Prev.FontSize(16);
-    Prev.TextRectRC(1400, 1920, 340, 440, c.name + QStringLiteral("　様"));
+    Prev.TextRectRC(1400, 1920, 340, 440, c.NAME + QStringLiteral("　様"));
 
     Prev.FontSize(12);
     Prev.TextRectLT(200, 260, 480, 540, QStringLiteral("１"));
@@ -156,37 +107,37 @@ void DrawSheet(TCustomplPrev &Prev, int KNO, const CaseData &c, const QString &f
 
     Prev.TextRectLB(195, 585, 970, 1080, QStringLiteral("個別の状況による"));
     Prev.TextRectLT(195, 585, 1100, 1210, QStringLiteral("拘束の必要な理由"));
-    Flow(Prev, c.reason, 595, 1915, 980, 1210, 42);
+    Flow(Prev, c.RIYU, 595, 1915, 980, 1210, 42);
 
     Prev.TextRectLB(195, 585, 1210, 1320, QStringLiteral("身体拘束の方法"));
     Prev.FontSize(9);
     Prev.TextRectCT(185, 585, 1340, 1450, QStringLiteral("<場所、行為(部位・内容)>"));
     Prev.FontSize(11);
-    Flow(Prev, c.method, 595, 1915, 1210, 1450, 42);
+    Flow(Prev, c.HOHO, 595, 1915, 1210, 1450, 42);
 
     Prev.TextRectLC(195, 585, 1450, 1690, QStringLiteral("拘束の時間帯及び時間"));
-    Flow(Prev, c.timeBand, 595, 1915, 1460, 1690, 42);
+    Flow(Prev, c.KDTM, 595, 1915, 1460, 1690, 42);
 
     Prev.TextRectLC(195, 585, 1690, 1930, QStringLiteral("特記すべき心身の状況"));
-    Flow(Prev, c.notable, 595, 1915, 1700, 1930, 42);
+    Flow(Prev, c.TOKKI, 595, 1915, 1700, 1930, 42);
 
     Prev.TextRectLB(195, 585, 1930, 1990, QStringLiteral("拘束開始及び"));
     Prev.TextRectLT(195, 585, 2010, 2070, QStringLiteral("解除の予定"));
-    ScheduleLine(Prev, true, 1930, 1990, c.start, c.startHour, QStringLiteral("から"));
-    ScheduleLine(Prev, false, 2010, 2070, c.end, c.endHour, QStringLiteral("まで"));
+    ScheduleLine(Prev, true, 1930, 1990, c.STRDATE, c.STRTIME, QStringLiteral("から"));
+    ScheduleLine(Prev, false, 2010, 2070, c.ENDDATE, c.ENDTIME, QStringLiteral("まで"));
 
     Prev.TextOutLT(200, 2100, QStringLiteral("上記の通り実施いたします。"));
     Prev.TextOutLT(250, 2170, QStringLiteral("%1年 %2月 %3日")
-                                  .arg(c.explained.year(), 4, 10, QChar(u'0'))
-                                  .arg(c.explained.month())
-                                  .arg(c.explained.day()));
+                                  .arg(c.DTE.year(), 4, 10, QChar(u'0'))
+                                  .arg(c.DTE.month())
+                                  .arg(c.DTE.day()));
     if (!facility.isEmpty())
         Prev.TextOutRT(1150, 2240, facility);
     Prev.TextOutLT(1200, 2240, QStringLiteral("説明者"));
-    Prev.TextOutLT(1350, 2240, c.explainer);
-    if (!c.present.isEmpty()) {
+    Prev.TextOutLT(1350, 2240, c.SNAME);
+    if (!c.DNAME.isEmpty()) {
         Prev.TextOutLT(1200, 2310, QStringLiteral("同席者"));
-        Prev.TextOutLT(1350, 2310, c.present);
+        Prev.TextOutLT(1350, 2310, c.DNAME);
     }
 
     // The box in which the patient or the family confirms.
@@ -207,9 +158,9 @@ void DrawSheet(TCustomplPrev &Prev, int KNO, const CaseData &c, const QString &f
 bool DrawExplanationSheet(int KNO, TCustomplPrev &Prev)
 {
     const QString facility = LoadFacilityName();
-    CaseData data;
-    if (!LoadCase(KNO, data))
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().dmMAIN->ADOCPOST, KNO);
+    if (!stored)
         return false;
-    DrawSheet(Prev, KNO, data, facility);
+    DrawSheet(Prev, *stored, facility);
     return true;
 }

@@ -4,6 +4,5 @@ class TCustomplPrev;
 
 // Draws the explanation document of case KNO ("緊急やむを得ない身体拘束に関する説明書", one A4
 // portrait page) between the caller's BeginDoc and EndDoc. False, with nothing drawn, when
-// the case does not exist. Reads through the shared query; a database error reaches the
-// caller.
+// the case does not exist. A database error reaches the caller.
 bool DrawExplanationSheet(int KNO, TCustomplPrev &Prev);

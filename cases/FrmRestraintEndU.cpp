@@ -28,7 +28,7 @@ QDateTime wallClock(const QDate &date, const QTime &time)
 } // namespace
 
 TFrmRestraintEnd::TFrmRestraintEnd(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd), ADOQ(session().dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束終了処理"));
@@ -58,30 +58,21 @@ void TFrmRestraintEnd::showEvent(QShowEvent *event)
 
 void TFrmRestraintEnd::InitForm()
 {
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT Z."NAME", D.* FROM "OVO2"."D_RESTRAINT" D)"));
-    ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQ.open();
-    if (ADOQ.isEmpty()) {
-        ADOQ.close();
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().dmMAIN->ADOCPOST, FKNO);
+    if (!stored) {
         Dialogs::error(this, AppTitle, QStringLiteral("データ矛盾が発生しました。"));
         // Closed once the modal loop runs: a dialog cannot end before its loop has begun.
         QTimer::singleShot(0, this, [this] { done(AbortResult); });
         return;
     }
-    ui->lblID->setText(ADOQ.field(QStringLiteral("ID")).asString());
-    ui->lblKNJNM->setText(ADOQ.field(QStringLiteral("NAME")).asString());
+    ui->lblID->setText(QString::number(stored->ID));
+    ui->lblKNJNM->setText(stored->NAME);
 
     // An hour of 24 is the next day's midnight; no hour (-1) is the day's midnight.
-    const QDate start = ADOQ.field(QStringLiteral("STRDATE")).asDate();
-    const DbField startHour = ADOQ.field(QStringLiteral("STRTIME"));
-    const int hour = startHour.isNull() ? -1 : startHour.asInteger();
-    FSTRDTM = wallClock(start, QTime(0, 0)).addSecs(hour > 0 ? qint64(hour) * 3600 : 0);
-    const QDate plannedEnd = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
+    const int hour = stored->STRTIME;
+    FSTRDTM = wallClock(stored->STRDATE, QTime(0, 0)).addSecs(hour > 0 ? qint64(hour) * 3600 : 0);
+    const QDate &plannedEnd = stored->ENDDATE;
     FENDDTM = wallClock(IsZeroDate(plannedEnd) ? kNoPlannedEnd : plannedEnd, QTime(0, 0));
-    ADOQ.close();
 
     const QDateTime now = QDateTime::currentDateTime();
     ui->dtpENDDATE->setDate(now.date());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FrmOBaseU.h"
-#include "DbQuery.h"
 
 #include <QDateTime>
 #include <memory>
@@ -34,7 +33,6 @@ private:
     bool SaveEnd(const QDateTime &ENDDTM);
 
     std::unique_ptr<Ui::TFrmRestraintEnd> ui;
-    DbQuery ADOQ;
     QPushButton *bbtnUpdate;
     int FKNO = 0;
     QDateTime FSTRDTM; // planned start, wall clock

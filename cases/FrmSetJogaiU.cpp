@@ -31,8 +31,7 @@ QString dayText(const DbField &value)
 } // namespace
 
 TFrmSetJogai::TFrmSetJogai(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmSetJogai), ADOQ(session().dmMAIN->ADOCPOST),
-      ADOQMei(session().dmMAIN->ADOCPOST), dscMei(new RecordSetModel(this)), rgpJRIYU(new QButtonGroup(this))
+    : TFrmOBase(parent), ui(new Ui::TFrmSetJogai), dscMei(new RecordSetModel(this)), rgpJRIYU(new QButtonGroup(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束除外設定"));
@@ -72,7 +71,7 @@ void TFrmSetJogai::InitForm()
     STRDTE = QDate(1899, 12, 30); // no case: every day up to the open end is allowed
     ENDDTE = OpenCaseEndDay;
     ErrorGuard::run(this, nullptr, [this] {
-        const TRecordCase recordCase = ShowCaseHeader(ADOQ, FKNO, THourStyle::List,
+        const TRecordCase recordCase = ShowCaseHeader(session().dmMAIN->ADOCPOST, FKNO, THourStyle::List,
                                                       {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
         if (recordCase.found) {
             STRDTE = recordCase.STRDATE;
@@ -99,18 +98,7 @@ void TFrmSetJogai::InitForm()
 void TFrmSetJogai::OpenList()
 {
     CursorGuard wait;
-    ADOQMei.clear();
-    ADOQMei.add(QStringLiteral(R"(SELECT J.*)"));
-    ADOQMei.add(QStringLiteral(R"(,CAST(TO_CHAR(J."DTE",'YYYYMMDD') AS character varying(8)) AS PKEY)"));
-    ADOQMei.add(QStringLiteral(R"(,CAST((CASE WHEN J."JRIYU" = 1 THEN '当日拘束なし')"));
-    ADOQMei.add(QStringLiteral(R"(  WHEN J."JRIYU" = 2 THEN 'アイウ該当')"));
-    ADOQMei.add(QStringLiteral(R"( ELSE '' END) AS character varying(12)) AS RIYUNM)"));
-    ADOQMei.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINTJOGAI" J)"));
-    ADOQMei.add(QStringLiteral(R"( WHERE J."KNO" = :KNO)"));
-    ADOQMei.add(QStringLiteral(R"( ORDER BY J."DTE")"));
-    ADOQMei.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQMei.open();
-    dscMei->setRecordSet(ADOQMei.records());
+    dscMei->setRecordSet(ExclusionDayStore::ReadList(session().dmMAIN->ADOCPOST, FKNO));
 }
 
 void TFrmSetJogai::ADOQMeiAfterScroll()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FrmOBaseU.h"
-#include "DbQuery.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -44,8 +43,6 @@ private:
     void setRgpJRIYUItemIndex(int index);
 
     std::unique_ptr<Ui::TFrmSetJogai> ui;
-    DbQuery ADOQ;
-    DbQuery ADOQMei;
     RecordSetModel *dscMei;
     QButtonGroup *rgpJRIYU;
     int FKNO = 0;

@@ -1,7 +1,7 @@
 #include "RecordCommon.h"
 
+#include "CaseStore.h"
 #include "CommonU.h"
-#include "DbQuery.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "RecordStore.h"
@@ -24,15 +24,9 @@ QString DateText(const QDate &day)
     return day.toString(QStringLiteral("yyyy年M月d日"));
 }
 
-// An hour column: -1 (and NULL) stand for no hour.
-bool HasHour(const DbField &hour)
+QString HourText(int hour)
 {
-    return !hour.isNull() && hour.asInteger() != -1;
-}
-
-QString HourText(const DbField &hour)
-{
-    return hour.asString().trimmed() + QStringLiteral("時");
+    return QString::number(hour) + QStringLiteral("時");
 }
 
 bool Ask(QWidget *parent, const QString &text)
@@ -42,57 +36,46 @@ bool Ask(QWidget *parent, const QString &text)
 
 } // namespace
 
-TRecordCase ShowCaseHeader(DbQuery &ADOQ, int KNO, THourStyle style, const TCaseHeaderLabels &labels)
+TRecordCase ShowCaseHeader(DbConnection &connection, int KNO, THourStyle style, const TCaseHeaderLabels &labels)
 {
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT D.*, Z."NAME" FROM "OVO2"."D_RESTRAINT" D)"));
-    ADOQ.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND Z."ACTKBN" = 1 AND Z."DELKBN" = 0)"));
-    ADOQ.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
-    ADOQ.setInteger(QStringLiteral("KNO"), KNO);
-    ADOQ.open();
-
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(connection, KNO);
     TRecordCase result;
     result.STRDATE = kZeroDate;
     result.endDay = kZeroDate;
-    if (ADOQ.isEmpty()) {
+    if (!stored) {
         labels.lblID->clear();
         labels.lblKNJNM->clear();
         labels.lblSTRDTM->clear();
         labels.lblENDDTM->clear();
-        ADOQ.close();
         return result;
     }
 
     result.found = true;
-    result.ID = ADOQ.field(QStringLiteral("ID")).asInt64();
-    result.STRDATE = ADOQ.field(QStringLiteral("STRDATE")).asDate();
+    result.ID = stored->ID;
+    result.STRDATE = stored->STRDATE;
     labels.lblID->setText(QString::number(result.ID));
-    labels.lblKNJNM->setText(ADOQ.field(QStringLiteral("NAME")).asString());
+    labels.lblKNJNM->setText(stored->NAME);
 
     QString start = DateText(result.STRDATE);
-    const DbField startHour = ADOQ.field(QStringLiteral("STRTIME"));
-    if (HasHour(startHour))
-        start += (style == THourStyle::List ? QStringLiteral(" ") : QString()) + HourText(startHour);
+    if (stored->STRTIME != -1)
+        start += (style == THourStyle::List ? QStringLiteral(" ") : QString()) + HourText(stored->STRTIME);
     labels.lblSTRDTM->setText(start);
 
-    const QDateTime ended = ADOQ.field(QStringLiteral("ENDDTM")).asDateTime();
-    const QDate planned = ADOQ.field(QStringLiteral("ENDDATE")).asDate();
+    const QDateTime &ended = stored->ENDDTM;
+    const QDate &planned = stored->ENDDATE;
     if (ended.date() > kZeroDate) {
-        labels.lblENDDTM->setText(DateText(ended.date()) + QStringLiteral(" ")
-                                  + QString::number(ended.time().hour()) + QStringLiteral("時"));
+        labels.lblENDDTM->setText(DateText(ended.date()) + QStringLiteral(" ") + HourText(ended.time().hour()));
         result.endDay = ended.date();
     } else if (planned != kZeroDate) {
         QString end = DateText(planned);
-        const DbField endHour = ADOQ.field(QStringLiteral("ENDTIME"));
-        if (HasHour(endHour))
-            end += QStringLiteral(" ") + HourText(endHour);
+        if (stored->ENDTIME != -1)
+            end += QStringLiteral(" ") + HourText(stored->ENDTIME);
         labels.lblENDDTM->setText(end);
         result.endDay = planned;
     } else {
         labels.lblENDDTM->clear();
         result.endDay = kOpenEnd;
     }
-    ADOQ.close();
     return result;
 }
 

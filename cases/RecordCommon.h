@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-class DbQuery;
+class DbConnection;
 class QLabel;
 class QWidget;
 class TplDateEdit;
@@ -35,7 +35,7 @@ struct TCaseHeaderLabels {
 
 // Reads case KNO with the patient's current name into the four header labels (emptied
 // when there is no such case). A database error reaches the caller.
-TRecordCase ShowCaseHeader(DbQuery &ADOQ, int KNO, THourStyle style, const TCaseHeaderLabels &labels);
+TRecordCase ShowCaseHeader(DbConnection &connection, int KNO, THourStyle style, const TCaseHeaderLabels &labels);
 
 // The record's date and time as sent in the DTM parameter: "yyyymmdd" + "hhnn", or
 // "yyyymmdd" alone when the time entry is empty. Reading the time entry validates it; an

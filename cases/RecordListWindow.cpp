@@ -8,7 +8,6 @@
 #include "UntDM.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QShowEvent>
@@ -21,8 +20,7 @@ const QColor kSelectedText(0x00, 0x00, 0xFF);
 } // namespace
 
 TRecordListWindow::TRecordListWindow(QWidget *parent, const ListKind &kind)
-    : TFrmOBase(parent), FKind(kind), ADOQMei(session().dmMAIN->ADOCPOST), ADOQ(session().dmMAIN->ADOCPOST),
-      dscMei(new RecordSetModel(this))
+    : TFrmOBase(parent), FKind(kind), dscMei(new RecordSetModel(this))
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowState(Qt::WindowMaximized);
@@ -56,19 +54,13 @@ void TRecordListWindow::showEvent(QShowEvent *event)
         InitForm();
 }
 
-void TRecordListWindow::closeEvent(QCloseEvent *event)
-{
-    ADOQMei.close();
-    TFrmOBase::closeEvent(event);
-}
-
 void TRecordListWindow::InitForm()
 {
     // The window is painted before the queries run.
     QCoreApplication::processEvents();
 
     ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
-        ShowCaseHeader(ADOQ, FKNO, THourStyle::List, c.header);
+        ShowCaseHeader(session().dmMAIN->ADOCPOST, FKNO, THourStyle::List, c.header);
 
         QVector<RecordSetModel::Column> columns;
         for (const ListColumn &column : FKind.columns)
@@ -94,11 +86,7 @@ void TRecordListWindow::InitForm()
 void TRecordListWindow::OpenList()
 {
     CursorGuard wait;
-    ADOQMei.close();
-    ADOQMei.clear();
-    BuildRecordList(ADOQMei, FKind.table, FKNO, c.cbDel->isChecked());
-    ADOQMei.open();
-    dscMei->setRecordSet(ADOQMei.records());
+    dscMei->setRecordSet(ReadRecordList(session().dmMAIN->ADOCPOST, FKind.table, FKNO, c.cbDel->isChecked()));
 }
 
 // Re-reads the rows and moves to record RNO when it is listed; a sort chosen by a title

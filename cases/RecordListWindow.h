@@ -2,7 +2,6 @@
 
 #include "DBGridEx.h"
 #include "DayMarks.h"
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 #include "RecordCommon.h"
 #include "WindowOpeners.h"
@@ -61,7 +60,6 @@ protected:
     void SetupList(const ListControls &controls);
 
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void InitForm();
@@ -79,8 +77,6 @@ private:
 
     const ListKind &FKind;
     ListControls c{};
-    DbQuery ADOQMei;
-    DbQuery ADOQ;
     RecordSetModel *dscMei;
     int FKNO = 0;
 };

@@ -135,9 +135,47 @@ qint64 PatientOfCase(DbConnection &connection, int KNO)
     return q.isEmpty() ? 0 : q.field(QStringLiteral("ID")).asInt64();
 }
 
+int HourOf(const DbField &hour)
+{
+    return hour.isNull() ? -1 : hour.asInteger();
+}
+
 } // namespace
 
 namespace CaseStore {
+
+std::optional<TCaseRecord> ReadCase(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT D.*, Z."NAME" FROM "OVO2"."D_RESTRAINT" D)"));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")));
+    q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    const auto field = [&q](const char *name) { return q.field(QString::fromLatin1(name)); };
+    TCaseRecord c;
+    c.KNO = KNO;
+    c.ID = field("ID").asInt64();
+    c.NAME = field("NAME").asString();
+    c.DTE = field("DTE").asDate();
+    c.RIYU = field("RIYU").asString();
+    c.HOHO = field("HOHO").asString();
+    c.KDTM = field("KDTM").asString();
+    c.TOKKI = field("TOKKI").asString();
+    c.STRDATE = field("STRDATE").asDate();
+    c.STRTIME = HourOf(field("STRTIME"));
+    c.ENDDATE = field("ENDDATE").asDate();
+    c.ENDTIME = HourOf(field("ENDTIME"));
+    c.SNAME = field("SNAME").asString();
+    c.DNAME = field("DNAME").asString();
+    c.ENDDTM = field("ENDDTM").asDateTime();
+    c.PRNKBN = field("PRNKBN").asInteger();
+    c.BIKO = field("BIKO").asString();
+    c.DELKBN = field("DELKBN").asInteger();
+    return c;
+}
 
 TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry)
 {

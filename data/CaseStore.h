@@ -3,7 +3,10 @@
 #include "RecordSet.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 class DbConnection;
 class DbQuery;
@@ -27,6 +30,30 @@ struct TCaseEntry {
     QString BIKO;
 };
 
+// A stored case as the windows show it, with the patient's current NAME (empty when the
+// patient has no current row). An hour of -1 is none (a NULL hour too); an unplanned end
+// and an open case carry the zero date 1899-12-30 in ENDDATE and ENDDTM.
+struct TCaseRecord {
+    int KNO = 0;
+    qint64 ID = 0;
+    QString NAME;
+    QDate DTE;
+    QString RIYU;
+    QString HOHO;
+    QString KDTM;
+    QString TOKKI;
+    QDate STRDATE;
+    int STRTIME = -1;
+    QDate ENDDATE;
+    int ENDTIME = -1;
+    QString SNAME;
+    QString DNAME;
+    QDateTime ENDDTM; // wall clock
+    int PRNKBN = 0;   // 1: explained
+    QString BIKO;
+    int DELKBN = 0;
+};
+
 // Another case of the same patient that a case may not stand beside.
 struct TCaseConflict {
     enum class Rule { None, OpenCase, Overlap };
@@ -45,6 +72,9 @@ struct TCaseListFilter {
 };
 
 namespace CaseStore {
+
+// Case KNO whatever its state; nullopt when there is no such case.
+std::optional<TCaseRecord> ReadCase(DbConnection &connection, int KNO);
 
 // The list of cases: every column of the case, the planned and the actual end as
 // "YYYY/MM/DD" (empty for none: ENDDATE_D, ENDDTM_D), the patient's current NAME and

@@ -18,6 +18,22 @@ const QString kLastDay = QStringLiteral(
 
 namespace ExclusionDayStore {
 
+RecordSet ReadList(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT J.*)"));
+    q.add(QStringLiteral(R"(,CAST(TO_CHAR(J."DTE",'YYYYMMDD') AS character varying(8)) AS PKEY)"));
+    q.add(QStringLiteral(R"(,CAST((CASE WHEN J."JRIYU" = 1 THEN '当日拘束なし')"));
+    q.add(QStringLiteral(R"(  WHEN J."JRIYU" = 2 THEN 'アイウ該当')"));
+    q.add(QStringLiteral(R"( ELSE '' END) AS character varying(12)) AS RIYUNM)"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINTJOGAI" J)"));
+    q.add(QStringLiteral(R"( WHERE J."KNO" = :KNO)"));
+    q.add(QStringLiteral(R"( ORDER BY J."DTE")"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    return q.records();
+}
+
 TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU, const QString &INSID)
 {
     // FOR SHARE waits for a change of the case in progress (an end, a new period) and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordSet.h"
+
 #include <QDate>
 #include <QString>
 
@@ -9,6 +11,10 @@ namespace ExclusionDayStore {
 
 // Where a day stands against its case's period when it could not be stored.
 enum class TDayRefusal { None, BeforeStart, AfterEnd, NoCase };
+
+// The exclusion days of case KNO by day: every column, PKEY the day as "yyyymmdd" and
+// RIYUNM the reason's name ("当日拘束なし", "アイウ該当", "" for another).
+RecordSet ReadList(DbConnection &connection, int KNO);
 
 // Excludes day of case KNO with reason JRIYU, or changes the reason of an excluded day,
 // in one statement that also holds the case's row while it checks the day against the

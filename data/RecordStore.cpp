@@ -32,6 +32,45 @@ void BindFields(DbQuery &q, const TRecordEntry &entry)
 
 namespace RecordStore {
 
+RecordSet ReadRecord(DbConnection &connection, TRecordTable table, int KNO, int RNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT * FROM ") + TableText(table));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "RNO" = :RNO)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setInteger(QStringLiteral("RNO"), RNO);
+    q.open();
+    return q.records();
+}
+
+int LatestLiveNumber(DbConnection &connection, TRecordTable table, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT * FROM ") + TableText(table));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "DELKBN" = 0)"));
+    q.add(QStringLiteral(R"( ORDER BY "RNO" DESC)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    return q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
+}
+
+bool LiveRecordAt(DbConnection &connection, TRecordTable table, int KNO, int RNO, const QString &DTM)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT * FROM ") + TableText(table));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(R"(   AND "RNO" != :RNO)"));
+    q.add(QStringLiteral(R"(   AND "DELKBN" = 0)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("DTM",'YYYYMMDDHH24MI') = :DTM)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setInteger(QStringLiteral("RNO"), RNO);
+    q.setText(QStringLiteral("DTM"), DTM);
+    q.open();
+    return !q.isEmpty();
+}
+
 int NextNumber(DbConnection &connection, TRecordTable table, int KNO)
 {
     DbQuery q(connection);

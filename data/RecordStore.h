@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordSet.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -24,6 +26,16 @@ struct TRecordEntry {
 };
 
 namespace RecordStore {
+
+// Record RNO of case KNO, deleted or not, with every column; no row when there is none.
+RecordSet ReadRecord(DbConnection &connection, TRecordTable table, int KNO, int RNO);
+
+// The number of the live record of case KNO registered last; 0 when there is none.
+int LatestLiveNumber(DbConnection &connection, TRecordTable table, int KNO);
+
+// True when a live record of case KNO other than RNO stands at the minute DTM
+// ("yyyymmddhhnn").
+bool LiveRecordAt(DbConnection &connection, TRecordTable table, int KNO, int RNO, const QString &DTM);
 
 // The next record number of case KNO: one above every record of the case, deleted ones
 // included, so that a number is never given twice.

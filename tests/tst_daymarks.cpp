@@ -23,14 +23,12 @@ const QString kSurveyTable = QStringLiteral("D_SURVEY");
 // One listed row: RNO, DTMC and the four marks, joined by "|".
 QStringList listRows(DbConnection &c, TRecordTable table, int kno, bool withDeleted)
 {
-    DbQuery q(c);
-    BuildRecordList(q, table, kno, withDeleted);
-    q.open();
+    const RecordSet list = ReadRecordList(c, table, kno, withDeleted);
     QStringList rows;
-    for (q.first(); !q.eof(); q.next()) {
+    for (int row = 0; row < list.rowCount(); ++row) {
         QStringList cells;
         for (const char *f : {"RNO", "DTMC", "JOGAIMK", "NODAYMK", "JRIYU1MK", "JRIYU2MK"})
-            cells << q.field(QString::fromLatin1(f)).asString();
+            cells << list.field(row, QString::fromLatin1(f)).asString();
         rows << cells.join(u'|');
     }
     return rows;
@@ -286,8 +284,7 @@ void TstDayMarks::caseHeader()
     QFETCH(QDate, endDay);
 
     QLabel id(QStringLiteral("x")), name(QStringLiteral("x")), strdtm(QStringLiteral("x")), enddtm(QStringLiteral("x"));
-    DbQuery q(m_dm->ADOCPOST);
-    const TRecordCase k = ShowCaseHeader(q, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
+    const TRecordCase k = ShowCaseHeader(m_dm->ADOCPOST, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
     QCOMPARE((QStringList{id.text(), name.text(), strdtm.text(), enddtm.text()}), labels);
     QCOMPARE(k.found, found);
     QCOMPARE(k.STRDATE, start);
