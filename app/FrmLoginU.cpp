@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "PasswordHash.h"
 #include "Session.h"
+#include "SystemStore.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
@@ -38,7 +39,7 @@ bool sameSecret(const QString &a, const QString &b)
 } // namespace
 
 TFrmLogin::TFrmLogin(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmLogin), ADOQ(session().dmMAIN->ADOCPOST)
+    : QDialog(parent), ui(new Ui::TFrmLogin)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -73,11 +74,7 @@ bool TFrmLogin::PrepareLogin()
         if (!connection.isOpen())
             connection.open(session().DBSource, session().DBPassword);
 
-        ADOQ.clear();
-        ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 40)"));
-        ADOQ.open();
-        const bool offerLastUser = ADOQ.isEmpty() || ADOQ.field(QStringLiteral("NUM1")).asInteger() != 1;
-        ADOQ.close();
+        const bool offerLastUser = SystemStore::OffersLastUser(connection);
 
         QString lastUser;
         if (ReadIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), lastUser))
@@ -118,45 +115,32 @@ bool TFrmLogin::CheckLogin()
 {
     const QString userID = trimBlanks(ui->edtUser->text());
     const QString password = trimBlanks(ui->edtPass->text());
-    struct CloseQuery {
-        DbQuery &q;
-        ~CloseQuery() { q.close(); }
-    } closeQuery{ADOQ};
-
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "USERID" = :USERID)"));
-    ADOQ.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    ADOQ.setText(QStringLiteral("USERID"), userID);
-    ADOQ.open();
-
-    if (ADOQ.isEmpty()) {
+    const std::optional<UserStore::TUserCurrent> user = UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID);
+    if (!user) {
         warn(this, QStringLiteral("未登録ユーザーです。"));
         ui->edtUser->setFocus();
         return false;
     }
-    if (trimBlanks(ADOQ.field(QStringLiteral("USERID")).asString()) != userID) {
+    if (trimBlanks(user->USERID) != userID) {
         warn(this, QStringLiteral("ユーザーIDが違います。大文字小文字を確認してください。"));
         ui->edtUser->setFocus();
         return false;
     }
-    const QString stored = trimBlanks(ADOQ.field(QStringLiteral("PASSW")).asString());
+    const QString stored = trimBlanks(user->PASSW);
     const bool hashed = PasswordHash::isHash(stored);
     if (hashed ? !PasswordHash::verify(stored, password) : !sameSecret(stored, password)) {
         warn(this, QStringLiteral("パスワードが違います。"));
         ui->edtPass->setFocus();
         return false;
     }
-    const QString userName = trimBlanks(ADOQ.field(QStringLiteral("USERNM")).asString());
-    const int rank = ADOQ.field(QStringLiteral("RANK")).asInteger();
     // A password still stored in clear text is replaced by its hash on its first good use,
     // in the older versions of the user as well.
     if (!hashed)
         UserStore::HashClearTextPasswords(session().dmMAIN->ADOCPOST, userID);
 
     session().LoginUserID = userID;
-    session().LoginUserName = userName;
-    session().LoginUserRank = rank;
+    session().LoginUserName = trimBlanks(user->USERNM);
+    session().LoginUserRank = user->RANK;
     return true;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "DbQuery.h"
-
 #include <QDialog>
 #include <memory>
 
@@ -32,7 +30,6 @@ private:
     bool CheckLogin();
 
     std::unique_ptr<Ui::TFrmLogin> ui;
-    DbQuery ADOQ;
     int FintCnt = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "FrmSrcKanjaU.h"
 #include "FrmTokeiU.h"
 #include "FrmVerU.h"
+#include "NursingNeedStore.h"
 #include "RecordSetModel.h"
 #include "ReportFrame.h"
 #include "Session.h"
@@ -228,13 +229,7 @@ void TFrmMain::ShowUser()
 
 void TFrmMain::TestNtData()
 {
-    DbQuery ADOQ(session().dmMAIN->ADOCPOST);
-    ADOQ.add(QStringLiteral("SELECT * FROM information_schema.tables"));
-    ADOQ.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
-    ADOQ.add(QStringLiteral("   AND table_name = 'D_NTDATA'"));
-    ADOQ.open();
-    session().NtDataExists = !ADOQ.isEmpty();
-    ADOQ.close();
+    session().NtDataExists = NursingNeedStore::AdmissionsTableExists(session().dmMAIN->ADOCPOST);
 }
 
 void TFrmMain::SetupGrid()

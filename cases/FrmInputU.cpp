@@ -10,6 +10,8 @@
 #include "FrmInpHojo2U.h"
 #include "FrmSrcKanjaU.h"
 #include "JapaneseEra.h"
+#include "NursingNeedStore.h"
+#include "PatientStore.h"
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
@@ -34,11 +36,9 @@ QString MemoText(const QPlainTextEdit *memo)
     return memo->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
 }
 
-QString HourText(const DbField &hour)
+QString HourText(int hour)
 {
-    if (hour.isNull() || hour.asInteger() == -1)
-        return QString();
-    return QString::number(hour.asInteger());
+    return hour == -1 ? QString() : QString::number(hour);
 }
 
 bool Warn(QWidget *parent, const QString &text, QWidget *focus)
@@ -61,8 +61,7 @@ bool Confirm(QWidget *parent, const QString &text, QWidget *focus)
 } // namespace
 
 TFrmInput::TFrmInput(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmInput), ADOQ(session().dmMAIN->ADOCPOST), ADOQKanja(session().dmMAIN->ADOCPOST),
-      ADOQNtData(session().dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), ui(new Ui::TFrmInput)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束情報登録"));
@@ -119,17 +118,6 @@ void TFrmInput::InitForm()
     ui->lblEND->hide();
     ui->lblENDDTM->hide();
 
-    ADOQKanja.clear();
-    ADOQKanja.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA")"));
-    ADOQKanja.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
-    ADOQKanja.add(QStringLiteral(R"(   AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    if (session().NtDataExists) {
-        ADOQNtData.clear();
-        ADOQNtData.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_NTDATA")"));
-        ADOQNtData.add(QStringLiteral(R"( WHERE "ID" = :ID AND "NKBN" = 1)"));
-        ADOQNtData.add(QStringLiteral(R"(   AND :DTE BETWEEN TO_CHAR("NYUDTM",'YYYYMMDD') AND TO_CHAR(COALESCE("TAIDTM",TO_DATE('99991231','YYYYMMDD')),'YYYYMMDD'))"));
-    }
-
     if (FKNO == 0) {
         const QDate today = QDate::currentDate();
         ui->dtpDTE->setDate(today);
@@ -145,56 +133,49 @@ void TFrmInput::InitForm()
 
 void TFrmInput::LoadCase()
 {
-    ADOQ.clear();
-    ADOQ.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
-    ADOQ.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    ADOQ.setInteger(QStringLiteral("KNO"), FKNO);
-    ADOQ.open();
-    if (ADOQ.isEmpty()) {
-        ADOQ.close();
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().dmMAIN->ADOCPOST, FKNO);
+    if (!stored) {
         Dialogs::warning(this, AppTitle, QStringLiteral("修正元データが削除されました。終了します。"));
         // Closed once the modal loop runs: a dialog cannot end before its loop has begun.
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
-    auto field = [this](const char *name) { return ADOQ.field(QString::fromLatin1(name)); };
-    ui->nedtID->setAsInt64(field("ID").asInt64());
-    ui->dtpDTE->setDate(field("DTE").asDate());
-    ui->memRIYU->setPlainText(field("RIYU").asString());
-    ui->memHOHO->setPlainText(field("HOHO").asString());
-    ui->memKDTM->setPlainText(field("KDTM").asString());
-    ui->memTOKKI->setPlainText(field("TOKKI").asString());
-    ui->dtpSTRDATE->setDate(field("STRDATE").asDate());
-    ui->edtSTRTIME->setText(HourText(field("STRTIME")));
-    const QDate planned = field("ENDDATE").asDate();
-    const bool hasEnd = !IsZeroDate(planned);
-    ui->dtpENDDATE->setDate(hasEnd ? planned : QDate::currentDate());
+    const TCaseRecord &c = *stored;
+    ui->nedtID->setAsInt64(c.ID);
+    ui->dtpDTE->setDate(c.DTE);
+    ui->memRIYU->setPlainText(c.RIYU);
+    ui->memHOHO->setPlainText(c.HOHO);
+    ui->memKDTM->setPlainText(c.KDTM);
+    ui->memTOKKI->setPlainText(c.TOKKI);
+    ui->dtpSTRDATE->setDate(c.STRDATE);
+    ui->edtSTRTIME->setText(HourText(c.STRTIME));
+    const bool hasEnd = !IsZeroDate(c.ENDDATE);
+    ui->dtpENDDATE->setDate(hasEnd ? c.ENDDATE : QDate::currentDate());
     ui->dtpENDDATE->setChecked(hasEnd);
-    ui->edtENDTIME->setText(hasEnd ? HourText(field("ENDTIME")) : QString());
+    ui->edtENDTIME->setText(hasEnd ? HourText(c.ENDTIME) : QString());
     ui->edtENDTIME->setEnabled(hasEnd);
-    ui->edtSNAME->setText(field("SNAME").asString());
-    ui->edtDNAME->setText(field("DNAME").asString());
-    ui->edtBIKO->setText(field("BIKO").asString());
+    ui->edtSNAME->setText(c.SNAME);
+    ui->edtDNAME->setText(c.DNAME);
+    ui->edtBIKO->setText(c.BIKO);
 
     bool locked = false;
-    const QDateTime ended = field("ENDDTM").asDateTime();
+    const QDateTime &ended = c.ENDDTM;
     if (!IsZeroDate(ended.date())) {
         ui->lblEND->show();
         ui->lblENDDTM->setText(ended.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         ui->lblENDDTM->show();
         locked = true;
     } else {
-        const bool explained = field("PRNKBN").asInteger() == 1;
+        const bool explained = c.PRNKBN == 1;
         ui->lblUPD->setText(explained ? QStringLiteral("説明済") : QStringLiteral("修　正"));
         ui->lblUPD->show();
         locked = explained;
     }
-    if (field("DELKBN").asInteger() == 1) {
+    if (c.DELKBN == 1) {
         // An ended case keeps its mark hidden.
         ui->lblUPD->setText(QStringLiteral("削除済"));
         locked = true;
     }
-    ADOQ.close();
 
     GetKanjaInfo();
     if (locked) {
@@ -212,29 +193,27 @@ qint64 TFrmInput::PatientID() const
 
 bool TFrmInput::GetKanjaInfo()
 {
-    ADOQKanja.setInteger(QStringLiteral("ID"), int(PatientID()));
-    ADOQKanja.open();
-    const bool found = !ADOQKanja.isEmpty();
-    if (!found) {
+    const std::optional<PatientStore::TKanjaCurrent> patient =
+        PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, int(PatientID()));
+    if (!patient) {
         for (QLabel *label : {ui->lblKANA, ui->lblNAME, ui->lblBIRTH, ui->lblSEX, ui->lblAGE})
             label->clear();
-    } else {
-        ui->lblKANA->setText(ADOQKanja.field(QStringLiteral("KANA")).asString());
-        ui->lblNAME->setText(ADOQKanja.field(QStringLiteral("NAME")).asString());
-        ui->lblSEX->setText(ADOQKanja.field(QStringLiteral("SEX")).asInteger() == 0 ? QStringLiteral("男性")
-                                                                                     : QStringLiteral("女性"));
-        const DbField birth = ADOQKanja.field(QStringLiteral("BIRTH"));
-        if (birth.isNull()) {
-            ui->lblBIRTH->clear();
-            ui->lblAGE->clear();
-        } else {
-            ui->lblBIRTH->setText(JapaneseEra::format(birth.asDate(), QStringLiteral("gg e\"年(\"yyyy\") \"m\"月\"d\"日\"")));
-            const QDateTime explained(ui->dtpDTE->date(), QTime(0, 0), Qt::UTC);
-            ui->lblAGE->setText(QString::number(CalcAge(birth.asDateTime(), explained)));
-        }
+        return false;
     }
-    ADOQKanja.close();
-    return found;
+    const TKanjaVersion &v = patient->version;
+    ui->lblKANA->setText(v.KANA);
+    ui->lblNAME->setText(v.NAME);
+    ui->lblSEX->setText(v.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
+    if (!v.BIRTH.isValid()) {
+        ui->lblBIRTH->clear();
+        ui->lblAGE->clear();
+    } else {
+        ui->lblBIRTH->setText(JapaneseEra::format(v.BIRTH, QStringLiteral("gg e\"年(\"yyyy\") \"m\"月\"d\"日\"")));
+        // The age on the day of the explanation, counted by days.
+        const QDateTime explained(ui->dtpDTE->date(), QTime(0, 0), Qt::UTC);
+        ui->lblAGE->setText(QString::number(CalcAge(QDateTime(v.BIRTH, QTime(0, 0), Qt::UTC), explained)));
+    }
+    return true;
 }
 
 int TFrmInput::HourOf(const QString &text)
@@ -282,11 +261,7 @@ bool TFrmInput::CheckInput()
         return Warn(this, CaseConflictText(conflict), nullptr);
 
     if (session().NtDataExists) {
-        ADOQNtData.setInt64(QStringLiteral("ID"), PatientID());
-        ADOQNtData.setText(QStringLiteral("DTE"), ui->dtpSTRDATE->date().toString(kDayFormat));
-        ADOQNtData.open();
-        const bool admitted = !ADOQNtData.isEmpty();
-        ADOQNtData.close();
+        const bool admitted = NursingNeedStore::AdmittedOn(session().dmMAIN->ADOCPOST, PatientID(), ui->dtpSTRDATE->date());
         if (!admitted
             && !Dialogs::question(this, AppTitle,
                                   QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？"),

@@ -3,7 +3,6 @@
 #include "CaseStore.h"
 
 #include "FrmOBaseU.h"
-#include "DbQuery.h"
 
 #include <memory>
 
@@ -50,9 +49,6 @@ private:
     qint64 PatientID() const;
 
     std::unique_ptr<Ui::TFrmInput> ui;
-    DbQuery ADOQ;
-    DbQuery ADOQKanja;
-    DbQuery ADOQNtData;
     QPushButton *bbtnUpdate;
     int FKNO = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -18,5 +19,12 @@ std::optional<QString> WardName(DbConnection &connection, int BYOCD);
 
 // True when the admissions table holds an admission (NKBN 1) of patient ID, past or present.
 bool HasAdmission(DbConnection &connection, int ID);
+
+// True when the admissions table holds an admission (NKBN 1) of patient ID on day: from
+// its admission day to its discharge day, both included; without a discharge, every day from the admission on.
+bool AdmittedOn(DbConnection &connection, qint64 ID, const QDate &day);
+
+// True when the admissions table D_NTDATA exists in the schema.
+bool AdmissionsTableExists(DbConnection &connection);
 
 } // namespace NursingNeedStore

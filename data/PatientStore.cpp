@@ -3,6 +3,7 @@
 #include "CurrentVersion.h"
 #include "DbQuery.h"
 #include "RecordSet.h"
+#include "SearchText.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
 #include "WriteLocks.h"
@@ -56,7 +57,55 @@ void InsertKanjaVersion(DbConnection &connection, const TKanjaVersion &version, 
     q.execSQL();
 }
 
+void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
+{
+    query.add(QStringLiteral("SELECT \"ID\""));
+    query.add(QStringLiteral("     , \"KANA\""));
+    query.add(QStringLiteral("     , \"NAME\""));
+    query.add(QStringLiteral("     , \"SEX\""));
+    query.add(QStringLiteral("     , \"POSTCD\""));
+    query.add(QStringLiteral("     , CAST((COALESCE(\"ADR1\",'') || COALESCE(\"ADR2\",'')) AS character varying(100)) AS \"ADR\""));
+    query.add(QStringLiteral("     , \"TEL\""));
+    query.add(QStringLiteral("     , \"BIRTH\""));
+    query.add(QStringLiteral("     , \"KEITAI\""));
+    query.add(QStringLiteral("  FROM \"OVO2\".\"M_KANJA\""));
+    query.add(QStringLiteral(" WHERE \"ACTKBN\" = 1 AND \"DELKBN\" = 0"));
+
+    const QString kana = trimBlanks(search.kana);
+    if (!kana.isEmpty()) {
+        query.add(QStringLiteral(" AND normalize(\"KANA\", NFKC) LIKE :KANA"));
+        query.setText(QStringLiteral("KANA"), likeContainsKana(kana));
+    }
+    const QString address = trimBlanks(search.address);
+    if (!address.isEmpty()) {
+        query.add(QStringLiteral(" AND \"ADR1\" LIKE :ADR"));
+        query.setText(QStringLiteral("ADR"), likeContains(address));
+    }
+    const QString telephone = trimBlanks(search.telephone);
+    if (!telephone.isEmpty()) {
+        query.add(QStringLiteral(" AND ((\"KEITAI\" LIKE :TEL)"));
+        query.add(QStringLiteral("  OR (\"TEL\" LIKE :TEL))"));
+        query.setText(QStringLiteral("TEL"), likeContains(telephone));
+    }
+    if (search.useBirth) {
+        query.add(QStringLiteral(" AND \"BIRTH\" = :BIRTH"));
+        query.setDate(QStringLiteral("BIRTH"), search.birth);
+    }
+    if (search.sexIndex > 0) {
+        query.add(QStringLiteral(" AND \"SEX\" = :SEX"));
+        query.setInteger(QStringLiteral("SEX"), search.sexIndex - 1);
+    }
+}
+
 namespace PatientStore {
+
+RecordSet Search(DbConnection &connection, const TPatientSearch &search)
+{
+    DbQuery query(connection);
+    BuildPatientSearch(query, search);
+    query.open();
+    return query.records();
+}
 
 TKanjaVersion KanjaVersionOf(const DbQuery &q)
 {

@@ -33,7 +33,26 @@ struct TKanjaVersion {
 // SaveVersion is the write of the windows; this alone adds a row. Throws DbError.
 void InsertKanjaVersion(DbConnection &connection, const TKanjaVersion &version, const QString &userID);
 
+// What the user searches patients by. Blank texts add no condition.
+struct TPatientSearch {
+    QString kana;
+    QString address;   // the first address line
+    QString telephone; // fixed or mobile number
+    bool useBirth = false;
+    QDate birth;
+    int sexIndex = 0;  // 0 all, 1 male (SEX 0), 2 female (SEX 1)
+};
+
+// Puts the search statement on the current, not deleted patient rows into query. Every
+// text reaches the server as a bound parameter: '%' + text + '%' for each LIKE, so "%" and
+// "_" typed by the user keep their wildcard meaning and a quote is only a character.
+void BuildPatientSearch(DbQuery &query, const TPatientSearch &search);
+
 namespace PatientStore {
+
+// The current, not deleted patients that search finds: ID, KANA, NAME, SEX, POSTCD, ADR
+// (both address lines), TEL, BIRTH and KEITAI.
+RecordSet Search(DbConnection &connection, const TPatientSearch &search);
 
 // The current row of a patient: its number in the history and its values (NULL as empty
 // text, a missing birth date as an invalid date).

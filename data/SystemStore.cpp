@@ -36,6 +36,14 @@ void SaveFacilityName(DbConnection &connection, const QString &seen, const QStri
         RefuseWrite(ChangedElsewhereText());
 }
 
+bool OffersLastUser(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 40)"));
+    q.open();
+    return q.isEmpty() || q.field(QStringLiteral("NUM1")).asInteger() != 1;
+}
+
 int ReadCustomerType(DbConnection &connection)
 {
     DbQuery q(connection);

@@ -20,6 +20,10 @@ void EnsureFacilityNameRow(DbConnection &connection);
 // ""); WriteRefused otherwise.
 void SaveFacilityName(DbConnection &connection, const QString &seen, const QString &name);
 
+// Whether the login window offers the user who logged in last: unless the login setting
+// (CODE 40) has NUM1 1; also when the row is missing.
+bool OffersLastUser(DbConnection &connection);
+
 // The customer type (CODE 5000, NUM1); 0 when the row is missing.
 int ReadCustomerType(DbConnection &connection);
 

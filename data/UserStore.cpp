@@ -22,6 +22,7 @@ std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString 
     if (q.isEmpty())
         return std::nullopt;
     TUserCurrent current;
+    current.USERID = q.field(QStringLiteral("USERID")).asString();
     current.RNO = q.field(QStringLiteral("RNO")).asInteger();
     current.PASSW = q.field(QStringLiteral("PASSW")).asString();
     current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();

@@ -21,8 +21,9 @@ namespace UserStore {
 // What stops a user write that the rank rules refuse at the moment of writing.
 enum class TUserRefusal { None, LastAdministrator };
 
-// The current row of a user as the maintenance window compares it.
+// The current row of a user as the maintenance window compares it and the login checks it.
 struct TUserCurrent {
+    QString USERID; // as stored
     int RNO = 0;
     QString PASSW;
     QString USERKANA;

@@ -2,6 +2,7 @@
 #include "DbQuery.h"
 #include "DBGridEx.h"
 #include "FrmSrcKanjaU.h"
+#include "PatientStore.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "TestDatabase.h"

@@ -3,10 +3,9 @@
 
 #include "FrmOBaseU.h"
 #include "JapaneseEra.h"
+#include "PatientStore.h"
 #include "RecordSetModel.h"
-#include "SearchText.h"
 #include "Session.h"
-#include "TextTrim.h"
 #include "UiHelpers.h"
 #include "UntDM.h"
 
@@ -38,49 +37,8 @@ QString birthText(const DbField &value)
 
 } // namespace
 
-void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
-{
-    query.add(QStringLiteral("SELECT \"ID\""));
-    query.add(QStringLiteral("     , \"KANA\""));
-    query.add(QStringLiteral("     , \"NAME\""));
-    query.add(QStringLiteral("     , \"SEX\""));
-    query.add(QStringLiteral("     , \"POSTCD\""));
-    query.add(QStringLiteral("     , CAST((COALESCE(\"ADR1\",'') || COALESCE(\"ADR2\",'')) AS character varying(100)) AS \"ADR\""));
-    query.add(QStringLiteral("     , \"TEL\""));
-    query.add(QStringLiteral("     , \"BIRTH\""));
-    query.add(QStringLiteral("     , \"KEITAI\""));
-    query.add(QStringLiteral("  FROM \"OVO2\".\"M_KANJA\""));
-    query.add(QStringLiteral(" WHERE \"ACTKBN\" = 1 AND \"DELKBN\" = 0"));
-
-    const QString kana = trimBlanks(search.kana);
-    if (!kana.isEmpty()) {
-        query.add(QStringLiteral(" AND normalize(\"KANA\", NFKC) LIKE :KANA"));
-        query.setText(QStringLiteral("KANA"), likeContainsKana(kana));
-    }
-    const QString address = trimBlanks(search.address);
-    if (!address.isEmpty()) {
-        query.add(QStringLiteral(" AND \"ADR1\" LIKE :ADR"));
-        query.setText(QStringLiteral("ADR"), likeContains(address));
-    }
-    const QString telephone = trimBlanks(search.telephone);
-    if (!telephone.isEmpty()) {
-        query.add(QStringLiteral(" AND ((\"KEITAI\" LIKE :TEL)"));
-        query.add(QStringLiteral("  OR (\"TEL\" LIKE :TEL))"));
-        query.setText(QStringLiteral("TEL"), likeContains(telephone));
-    }
-    if (search.useBirth) {
-        query.add(QStringLiteral(" AND \"BIRTH\" = :BIRTH"));
-        query.setDate(QStringLiteral("BIRTH"), search.birth);
-    }
-    if (search.sexIndex > 0) {
-        query.add(QStringLiteral(" AND \"SEX\" = :SEX"));
-        query.setInteger(QStringLiteral("SEX"), search.sexIndex - 1);
-    }
-}
-
 TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmSrcKanja), ADOQMei(session().dmMAIN->ADOCPOST),
-      dscMei(new RecordSetModel(this))
+    : QDialog(parent), ui(new Ui::TFrmSrcKanja), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -153,7 +111,6 @@ void TFrmSrcKanja::FormShow()
 void TFrmSrcKanja::InitGrid()
 {
     dscMei->clearSort();
-    ADOQMei.close();
     dscMei->setColumns({
         {QStringLiteral("ID"), QStringLiteral("ID")},
         {QStringLiteral("NAME"), QStringLiteral("患者名")},
@@ -192,12 +149,9 @@ void TFrmSrcKanja::SearchPatients()
     search.sexIndex = ui->rbMale->isChecked() ? 1 : (ui->rbFemale->isChecked() ? 2 : 0);
 
     CursorGuard wait;
-    ADOQMei.clear();
     dscMei->setRecordSet(RecordSet());
     ui->bbtnOk->setEnabled(false);
-    BuildPatientSearch(ADOQMei, search);
-    ADOQMei.open();
-    dscMei->setRecordSet(ADOQMei.records());
+    dscMei->setRecordSet(PatientStore::Search(session().dmMAIN->ADOCPOST, search));
     ui->bbtnOk->setEnabled(!dscMei->isEmpty());
     if (dscMei->isEmpty())
         return;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "DbQuery.h"
-
 #include <QDate>
 #include <QDialog>
 #include <memory>
@@ -12,21 +10,6 @@ class RecordSetModel;
 namespace Ui {
 class TFrmSrcKanja;
 }
-
-// What the user searches patients by. Blank texts add no condition.
-struct TPatientSearch {
-    QString kana;
-    QString address;   // the first address line
-    QString telephone; // fixed or mobile number
-    bool useBirth = false;
-    QDate birth;
-    int sexIndex = 0;  // 0 all, 1 male (SEX 0), 2 female (SEX 1)
-};
-
-// Puts the search statement on the current, not deleted patient rows into query. Every
-// text reaches the server as a bound parameter: '%' + text + '%' for each LIKE, so "%" and
-// "_" typed by the user keep their wildcard meaning and a quote is only a character.
-void BuildPatientSearch(DbQuery &query, const TPatientSearch &search);
 
 // Finds a patient of the patient master by kana, address, telephone, birth date and sex;
 // on OK, _ID() is the chosen patient's number.
@@ -53,7 +36,6 @@ private:
     void cbBirthClick();
 
     std::unique_ptr<Ui::TFrmSrcKanja> ui;
-    DbQuery ADOQMei;
     RecordSetModel *dscMei;
     int FintID = 0;
 };
