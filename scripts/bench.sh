@@ -29,7 +29,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 pg_init "$data" "$work/pwfile" UTC
 rm -f "$work/pwfile"
-port=$(pg_free_port)
+pg_reserve_port port
 # pg_stat_statements counts every statement the server runs, the driver's own included.
 pg_start "$data" "$port" "$work/sockets" "$work/postgres.log" \
   "-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c shared_buffers=256MB -c shared_preload_libraries=pg_stat_statements"

@@ -1,4 +1,4 @@
-# Functions for a private PostgreSQL 15 cluster; sourced by test.sh and run.sh.
+# Functions for a private PostgreSQL 15 cluster; sourced by test.sh, bench.sh and run.sh.
 # When run as root the server runs as the postgres user (PostgreSQL refuses root).
 
 PG_BIN=/usr/lib/postgresql/15/bin
@@ -11,17 +11,32 @@ pg_as_owner() {
   fi
 }
 
-# A free TCP port on the loopback address.
-pg_free_port() {
-  local port
-  for _ in $(seq 1 200); do
-    port=$(( 20000 + RANDOM % 40000 ))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
+# Where pg_reserve_port keeps one lock file per port, shared by every run on this machine.
+PG_PORT_LOCKS=/tmp/kovo-port-locks
+# The ports handed out: below the range the system takes its outgoing ports from.
+PG_PORT_FIRST=20000
+PG_PORT_COUNT=12000
+
+# pg_reserve_port VAR: sets VAR to a port on the loopback address that nothing listens on and
+# that no other run of these scripts holds, even one that has not started its server yet. The
+# port stays held while this shell and what it starts run: a lock on the port's file, which
+# the system drops when the last of them ends. Call it in the shell itself, not in $(...).
+pg_reserve_port() {
+  local _pg_start _pg_i _pg_port _pg_fd
+  [ -d "$PG_PORT_LOCKS" ] || { mkdir -p "$PG_PORT_LOCKS" && chmod 1777 "$PG_PORT_LOCKS"; } 2>/dev/null || true
+  _pg_start=$(( (RANDOM * 32768 + RANDOM) % PG_PORT_COUNT ))
+  for (( _pg_i = 0; _pg_i < PG_PORT_COUNT; _pg_i++ )); do
+    _pg_port=$(( PG_PORT_FIRST + (_pg_start + _pg_i) % PG_PORT_COUNT ))
+    # Readable by every user, so that runs of different users see each other's locks.
+    [ -e "$PG_PORT_LOCKS/$_pg_port" ] || (umask 022; : >>"$PG_PORT_LOCKS/$_pg_port") 2>/dev/null || continue
+    { exec {_pg_fd}<"$PG_PORT_LOCKS/$_pg_port"; } 2>/dev/null || continue
+    if flock -n "$_pg_fd" && ! (exec 3<>"/dev/tcp/127.0.0.1/$_pg_port") 2>/dev/null; then
+      printf -v "$1" '%s' "$_pg_port"
       return 0
     fi
+    exec {_pg_fd}<&-
   done
-  echo "no free port found" >&2
+  echo "no free port found in $PG_PORT_FIRST..$(( PG_PORT_FIRST + PG_PORT_COUNT - 1 ))" >&2
   return 1
 }
 

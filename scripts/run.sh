@@ -44,7 +44,8 @@ if [ ! -f "$data/PG_VERSION" ]; then
   fi
   pg_init "$data" "$tmp_pw" "$(cat /etc/timezone 2>/dev/null || echo UTC)"
   rm -f "$tmp_pw"
-  pg_free_port >"$portfile"
+  pg_reserve_port port
+  echo "$port" >"$portfile"
 fi
 port=$(cat "$portfile")
 sockets="$cluster_home/sockets"

@@ -39,7 +39,7 @@ if [ "$(id -u)" -eq 0 ]; then
   chown postgres "$work" # initdb creates the data folder inside
 fi
 pg_init "$data" "$work/pwfile" UTC
-port=$(pg_free_port)
+pg_reserve_port port
 pg_start "$data" "$port" "$work/sockets" "$work/postgres.log" "-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
 
 # A second cluster stands for a facility's server: TLS only, with a certificate of its own.
@@ -48,14 +48,15 @@ pg_self_signed_cert "$work/tls" server
 pg_self_signed_cert "$work/tls" other
 pg_init "$tls_data" "$work/pwfile" UTC
 pg_require_tls "$tls_data" "$work/tls/server.crt" "$work/tls/server.key"
-tls_port=$(pg_free_port)
+pg_reserve_port tls_port
 pg_start "$tls_data" "$tls_port" "$work/sockets" "$work/postgres-tls.log" "-c fsync=off"
 rm -f "$work/pwfile"
 
 pg_write_odbcinst "$work/odbc"
 pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port"
-# A data source for a cluster that a test starts and stops itself (the server going away).
-spare_port=$(pg_free_port)
+# A data source for a cluster that a test starts and stops itself (the server going away); its
+# port stays reserved for this run while nothing listens on it.
+pg_reserve_port spare_port
 pg_write_dsn "$work/odbc/spare.ini" KovoSpare "$spare_port"
 cat "$work/odbc/spare.ini" >>"$work/odbc/odbc.ini"
 
