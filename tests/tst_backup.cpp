@@ -10,6 +10,7 @@
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -79,6 +80,7 @@ class TstBackup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void pgPassFile_data();
@@ -104,26 +106,35 @@ private slots:
     void fileDialogsAreScripted();
 
 private:
+    DbConnection &program() { return session().dmMAIN->ADOCPOST; } // the program's connection
+
     LogFile m_log;
-    QTemporaryDir m_config; // this test's own application-data folder
     QTemporaryDir m_work;
+    std::unique_ptr<TestDatabase> m_db; // as the setup tool leaves it
+    TestSession m_session;
 };
 
 void TstBackup::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     m_log.start();
-    // Other test programs run at the same time and clear the shared password folder.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    QVERIFY(QDir().mkpath(session().SettingsDir));
-    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
 }
 
+void TstBackup::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+// The program's connection and shared query on the database; an application-data folder of
+// the test's own, without settings or password file.
 void TstBackup::init()
 {
-    QFile::remove(SettingsFilePath());
-    QFile::remove(PgPassFilePath());
+    m_session.start(*m_db);
+    CreateCommonQuery();
+    QVERIFY(QDir().mkpath(session().SettingsDir));
+    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }
 
 void TstBackup::pgPassFile_data()
@@ -366,13 +377,9 @@ void TstBackup::openersShowTheWindows()
 
 void TstBackup::backupAndRestoreRoundTrip()
 {
-    TestDatabase db(TestDatabase::Content::Setup);
-    TdmMAIN dm;
-    session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
-    CreateCommonQuery();
+    TestDatabase &db = *m_db;
     const QString items = QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"");
-    QCOMPARE(scalar(dm.ADOCPOST, items), QStringLiteral("45"));
+    QCOMPARE(scalar(program(), items), QStringLiteral("45"));
 
     QDir folder(m_work.filePath(QStringLiteral("round")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
@@ -422,11 +429,11 @@ void TstBackup::backupAndRestoreRoundTrip()
 
     // Changes after the backup, which the restore must undo.
     {
-        DbQuery q(dm.ADOCPOST);
+        DbQuery q(program());
         q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_ITEM\""));
         q.execSQL();
     }
-    QCOMPARE(scalar(dm.ADOCPOST, items), QStringLiteral("0"));
+    QCOMPARE(scalar(program(), items), QStringLiteral("0"));
 
     TFrmRestore w;
     w.show();
@@ -444,23 +451,16 @@ void TstBackup::backupAndRestoreRoundTrip()
     QCOMPARE(all[1].icon, Dialogs::Icon::Information);
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
     // The program's own connection sees the restored rows at once.
-    QCOMPARE(scalar(dm.ADOCPOST, items), QStringLiteral("45"));
-    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\"")), QStringLiteral("1"));
-    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
+    QCOMPARE(scalar(program(), items), QStringLiteral("45"));
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\"")), QStringLiteral("1"));
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
                                                 "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
-
-    FreeCommonQuery();
-    session().dmMAIN = nullptr;
 }
 
 void TstBackup::failedBackupLeavesNoFile()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    TdmMAIN dm;
-    session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
-    CreateCommonQuery();
+    TestDatabase &db = *m_db;
     QDir folder(m_work.filePath(QStringLiteral("failed")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
 
@@ -480,9 +480,6 @@ void TstBackup::failedBackupLeavesNoFile()
     QVERIFY(!all[1].text.contains(QStringLiteral("wrong password")));
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
     QVERIFY(child<QPushButton>(&w, "bbtnBackUp")->isEnabled());
-
-    FreeCommonQuery();
-    session().dmMAIN = nullptr;
 }
 
 void TstBackup::clientMessages_data()
@@ -617,14 +614,10 @@ void TstBackup::failedRestoreKeepsTheData()
     QFETCH(QString, archive);
     QFETCH(bool, oldServer);
     QFETCH(QString, reason);
-    TestDatabase db(TestDatabase::Content::Setup);
-    TdmMAIN dm;
-    session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
-    CreateCommonQuery();
-    exec(dm.ADOCPOST, QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
+    TestDatabase &db = *m_db;
+    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
                                        " VALUES (7, 1, 1, '拘束 花子')"));
-    const QStringList before = TestDatabase::contentOfOVO2(dm.ADOCPOST);
+    const QStringList before = TestDatabase::contentOfOVO2(program());
 
     const QString file = m_work.filePath(archive + QStringLiteral(".backup"));
     QFile::remove(file);
@@ -678,8 +671,8 @@ void TstBackup::failedRestoreKeepsTheData()
     if (reason.startsWith(QStringLiteral("バックアップファイル")))
         QCOMPARE(all[1].text, heading + reason);
     QVERIFY(!all[1].text.contains(TestDatabase::password()));
-    QCOMPARE(TestDatabase::contentOfOVO2(dm.ADOCPOST), before);
-    QCOMPARE(scalar(dm.ADOCPOST, QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
                                                 "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
     const QString logged = m_log.sinceMark();
@@ -687,9 +680,6 @@ void TstBackup::failedRestoreKeepsTheData()
     QVERIFY2(logged.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")), qPrintable(logged));
     QVERIFY2(logged.contains(reason), qPrintable(logged));
     QVERIFY(!logged.contains(TestDatabase::password()));
-
-    FreeCommonQuery();
-    session().dmMAIN = nullptr;
 }
 
 QTEST_MAIN(TstBackup)

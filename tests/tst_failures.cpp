@@ -13,6 +13,7 @@
 #include "SetupSettings.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowTest.h"
 
@@ -131,8 +132,8 @@ class TstFailures : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
-    void cleanup();
 
     void connectionLossIsRecognised_data();
     void connectionLossIsRecognised();
@@ -145,33 +146,33 @@ private slots:
 
 private:
     LogFile m_log;
-    QTemporaryDir m_home;
-    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
 };
 
+// The program's database as the setup tool leaves it, with a user who may delete and one
+// open case; the program's connection is opened on it before every test.
 void TstFailures::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     m_log.start();
-    QVERIFY(m_home.isValid());
     Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
+    addUserAndCase(m_db->connection());
+    m_db->keepRowsAsBase();
+}
+
+void TstFailures::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstFailures::init()
 {
-    static int n = 0;
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config%1").arg(++n)).toUtf8());
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    m_session.start(*m_db);
     QDir().mkpath(session().SettingsDir);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
     m_log.mark();
-}
-
-void TstFailures::cleanup()
-{
-    session().reset();
-    m_dm.reset();
 }
 
 void TstFailures::connectionLossIsRecognised_data()
@@ -197,12 +198,8 @@ void TstFailures::connectionLossIsRecognised()
 
 void TstFailures::writeRefusedByTheDatabase()
 {
-    TestDatabase db(TestDatabase::Content::Setup);
-    addUserAndCase(db.connection());
+    TestDatabase &db = *m_db;
     exec(db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
-    session().DBSource = TestDatabase::dataSource();
-    session().DBPassword = TestDatabase::password();
-    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
 
     Dialogs::Script script;
@@ -227,11 +224,7 @@ void TstFailures::writeRefusedByTheDatabase()
 
 void TstFailures::sessionKilledWhileIdle()
 {
-    TestDatabase db(TestDatabase::Content::Setup);
-    addUserAndCase(db.connection());
-    session().DBSource = TestDatabase::dataSource();
-    session().DBPassword = TestDatabase::password();
-    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
+    TestDatabase &db = *m_db;
     Dialogs::Script script;
     StartedMain m;
     script.clear();
@@ -254,10 +247,8 @@ void TstFailures::sessionKilledWhileIdle()
 
 void TstFailures::sessionKilledInsideATransaction()
 {
-    TestDatabase db(TestDatabase::Content::Setup);
-    addUserAndCase(db.connection());
+    TestDatabase &db = *m_db;
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
     QWidget window;
     window.setObjectName(QStringLiteral("window"));
@@ -361,8 +352,6 @@ void TstFailures::lastResortHandlerUsesTheHeading()
 {
     // A read that no window guards reaches the application object, which shows the driver's
     // text only under the standard heading, logs it, and keeps the window open.
-    TestDatabase db(TestDatabase::Content::Tables);
-    session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
     QPushButton button;
     button.setObjectName(QStringLiteral("bbtnRead"));
     QObject::connect(&button, &QPushButton::clicked, [] {
@@ -386,14 +375,12 @@ void TstFailures::lastResortHandlerUsesTheHeading()
 
 void TstFailures::legacyPasswordsOfEveryVersion()
 {
-    // Rows restored from an old backup: every version of the user holds a clear text.
-    TestDatabase db(TestDatabase::Content::Tables);
+    // Users restored from an old backup: every version of the user holds a clear text.
+    TestDatabase &db = *m_db;
+    exec(db.connection(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
     exec(db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
                                          " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"
                                          " ('kanri', 3, 1, 'pw', '管理', 2, 0), ('other', 1, 1, 'keep', '他', 0, 0)"));
-    session().DBSource = TestDatabase::dataSource();
-    session().DBPassword = TestDatabase::password();
-    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
     Dialogs::Script script;
     StartedMain m;
     QCOMPARE(session().LoginUserID, QStringLiteral("kanri"));

@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -106,39 +107,21 @@ private slots:
 private:
     void openWindow();
     void enterID(const QString &userID);
-    DbConnection &db() { return m_dm->ADOCPOST; }
+    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmMntUser> m_window;
     std::unique_ptr<Dialogs::Script> m_script;
-    QString m_bossHash;
 };
 
+// Users: two administrators, an updater, a general user with a legacy clear-text password,
+// a superseded version, a deleted user and a deleted administrator.
 void TstMntUser::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    m_bossHash = PasswordHash::hash(QStringLiteral("boss-pw"));
-}
-
-void TstMntUser::cleanupTestCase()
-{
-    m_dm.reset();
-    session().dmMAIN = nullptr;
-    m_db.reset();
-}
-
-// Users: two administrators, an updater, a general user with a legacy clear-text password,
-// a superseded version, a deleted user and a deleted administrator.
-void TstMntUser::init()
-{
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
-    DbQuery q(db());
+    DbQuery q(m_db->connection());
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERKANA","USERNM","RANK","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"));
     q.add(QStringLiteral(R"( ('admin', 1, 1, :BOSS, 'かんり', '管理者', 2, 0, '2024-01-01 09:00:00', 'setup', NULL, NULL),)"));
     q.add(QStringLiteral(R"( ('boss', 1, 0, :BOSS, 'ぼす', '旧ボス', 1, 0, '2024-01-01 09:00:00', 'admin', '2024-02-01 09:00:00', 'admin'),)"));
@@ -147,8 +130,20 @@ void TstMntUser::init()
     q.add(QStringLiteral(R"( ('staff', 1, 1, 'plain-pw', 'すたっふ', '一般職', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
     q.add(QStringLiteral(R"( ('staff2', 1, 1, :BOSS, '', '一般職2', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
     q.add(QStringLiteral(R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
-    q.setText(QStringLiteral("BOSS"), m_bossHash);
+    q.setText(QStringLiteral("BOSS"), PasswordHash::hash(QStringLiteral("boss-pw")));
     q.execSQL();
+    m_db->keepRowsAsBase();
+}
+
+void TstMntUser::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstMntUser::init()
+{
+    m_session.start(*m_db);
     session().LoginUserID = QStringLiteral("admin");
     session().LoginUserRank = 2;
     m_script = std::make_unique<Dialogs::Script>();

@@ -113,6 +113,10 @@ void addMixedCases(DbConnection &db, quint32 seed)
 class TstRestraintStats : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables); }
+    void cleanupTestCase() { m_db.reset(); }
+    void init() { m_db->reset(); }
+
     void tallyEqualsOneByOne_data();
     void tallyEqualsOneByOne();
     void calendarEqualsOneByOne_data();
@@ -122,6 +126,9 @@ private slots:
     void dayOfTwoCases_data();
     void dayOfTwoCases();
     void wardSelectsTrimmedCode();
+
+private:
+    std::unique_ptr<TestDatabase> m_db; // empty tables before every test
 };
 
 namespace {
@@ -159,13 +166,13 @@ void TstRestraintStats::tallyEqualsOneByOne_data()
 void TstRestraintStats::tallyEqualsOneByOne()
 {
     QFETCH(QString, fixture);
-    TestDatabase db(TestDatabase::Content::Tables);
-    addFixture(db.connection(), fixture);
+    DbConnection &c = m_db->connection();
+    addFixture(c, fixture);
     for (const auto &[from, to] : Periods) {
-        const QStringList oneByOne = tallyLines(RowByRowStats::periodTally(db.connection(), from, to));
-        QCOMPARE(tallyLines(ReadPeriodTally(db.connection(), from, to)), oneByOne);
+        const QStringList oneByOne = tallyLines(RowByRowStats::periodTally(c, from, to));
+        QCOMPARE(tallyLines(ReadPeriodTally(c, from, to)), oneByOne);
     }
-    QCOMPARE(ReadPeriodTally(db.connection(), QDate(2026, 3, 1), QDate(2026, 3, 31)).isEmpty(), false);
+    QCOMPARE(ReadPeriodTally(c, QDate(2026, 3, 1), QDate(2026, 3, 31)).isEmpty(), false);
 }
 
 void TstRestraintStats::calendarEqualsOneByOne_data()
@@ -176,11 +183,11 @@ void TstRestraintStats::calendarEqualsOneByOne_data()
 void TstRestraintStats::calendarEqualsOneByOne()
 {
     QFETCH(QString, fixture);
-    TestDatabase db(TestDatabase::Content::Tables);
-    addFixture(db.connection(), fixture);
+    DbConnection &c = m_db->connection();
+    addFixture(c, fixture);
     for (QDate month(2025, 12, 1); month < QDate(2026, 6, 1); month = month.addMonths(1)) {
         QStringList setBased, oneByOne;
-        monthMarks(db.connection(), month, setBased, oneByOne);
+        monthMarks(c, month, setBased, oneByOne);
         QCOMPARE(setBased, oneByOne);
     }
 }
@@ -193,11 +200,11 @@ void TstRestraintStats::feeDaysEqualOneByOne_data()
 void TstRestraintStats::feeDaysEqualOneByOne()
 {
     QFETCH(QString, fixture);
-    TestDatabase db(TestDatabase::Content::Tables);
-    addFixture(db.connection(), fixture);
+    DbConnection &c = m_db->connection();
+    addFixture(c, fixture);
     for (const auto &[from, to] : Periods)
-        QCOMPARE(feeDayLines(ReadFeeDayRestraints(db.connection(), from, to, QString())),
-                 feeDayLines(RowByRowStats::feeDayRestraints(db.connection(), from, to)));
+        QCOMPARE(feeDayLines(ReadFeeDayRestraints(c, from, to, QString())),
+                 feeDayLines(RowByRowStats::feeDayRestraints(c, from, to)));
 }
 
 void TstRestraintStats::dayOfTwoCases_data()
@@ -224,8 +231,7 @@ void TstRestraintStats::dayOfTwoCases()
     QFETCH(int, reason1);
     QFETCH(int, reason2);
     QFETCH(int, expected);
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_db->connection();
     addPatient(c, 1, 1, QStringLiteral("山田 花子"));
     const Case ending{1, 1, "20260301", "", "202603100900"};
     const Case starting{2, 1, "20260310", "", ""};
@@ -245,8 +251,7 @@ void TstRestraintStats::dayOfTwoCases()
 
 void TstRestraintStats::wardSelectsTrimmedCode()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_db->connection();
     DbQuery q(c);
     q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\", \"DTE\", \"JKBN\", \"BYOCD\") VALUES"));
     q.add(QStringLiteral(" (1, '2026-03-01', 0, ' 3 '), (2, '2026-03-01', 0, '31'), (3, '2026-03-02', 0, '3')"));

@@ -21,6 +21,8 @@ class TstSetup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
+    void init();
     void splitCsvLine_data();
     void splitCsvLine();
     void emptyDatabaseGetsEverything();
@@ -42,6 +44,10 @@ private slots:
 
 private:
     QTemporaryDir m_config; // the settings folder of this program's tests
+    // A database of each content, as built, before every test.
+    std::unique_ptr<TestDatabase> m_empty;
+    std::unique_ptr<TestDatabase> m_tables;
+    std::unique_ptr<TestDatabase> m_setup;
 };
 
 void TstSetup::initTestCase()
@@ -49,6 +55,22 @@ void TstSetup::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     QCOMPARE(appDataFolder(), m_config.path());
+    m_empty = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
+    m_tables = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    m_setup = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
+}
+
+void TstSetup::cleanupTestCase()
+{
+    m_empty.reset();
+    m_tables.reset();
+    m_setup.reset();
+}
+
+void TstSetup::init()
+{
+    for (TestDatabase *db : {m_empty.get(), m_tables.get(), m_setup.get()})
+        db->reset();
 }
 
 namespace {
@@ -105,8 +127,7 @@ void TstSetup::splitCsvLine()
 
 void TstSetup::emptyDatabaseGetsEverything()
 {
-    TestDatabase db;
-    DbConnection &c = db.connection();
+    DbConnection &c = m_empty->connection();
     const Run r = runSetup(c);
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
 
@@ -177,8 +198,7 @@ void TstSetup::emptyDatabaseGetsEverything()
 
 void TstSetup::secondRunKeepsEditsAndRestoresItems()
 {
-    TestDatabase db(TestDatabase::Content::Setup);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_setup->connection();
     const QString admin = scalar(c, "SELECT \"PASSW\" || \"INSDTM\" AS V FROM \"OVO2\".\"M_SUSER\"");
     exec(c, "UPDATE \"OVO2\".\"M_ITEM\" SET \"ITEMNM\" = '手書き' WHERE \"ITEMNO\" = 30 AND \"ITEMRNO\" = 10");
     exec(c, "DELETE FROM \"OVO2\".\"M_ITEM\" WHERE \"ITEMNO\" = 40 AND \"ITEMRNO\" = 80");
@@ -198,8 +218,7 @@ void TstSetup::secondRunKeepsEditsAndRestoresItems()
 
 void TstSetup::everyRunCreatesMissingIndexes()
 {
-    TestDatabase db(TestDatabase::Content::Setup);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_setup->connection();
     const QString indexes = "SELECT string_agg(indexname || ':' || regexp_replace(indexdef, '.* USING ', ''), ' '"
                             " ORDER BY indexname) AS V FROM pg_indexes"
                             " WHERE schemaname = 'OVO2' AND indexname LIKE '%\\_idx'";
@@ -253,8 +272,7 @@ const QVariant kNull;
 
 void TstSetup::oldReviewRecordsBecomeExclusionDays()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_tables->connection();
     addOldExclusionColumns(c);
     // Case 1: two marked records on 1 May (stored in reverse: RNO 1 must still win),
     // one on 2 May without NODAY, one unmarked; case 2: a deleted marked record.
@@ -283,8 +301,7 @@ void TstSetup::oldReviewRecordsBecomeExclusionDays()
 
 void TstSetup::failedMigrationRollsBackAndStops()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_tables->connection();
     addOldExclusionColumns(c);
     exec(c, "ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(24)");
     addReviewRecord(c, 1, 1, "202405011530", 0, 1, 1);
@@ -329,8 +346,7 @@ void addUser(DbConnection &c, const QString &id, int rno, int actkbn, int rank, 
 
 void TstSetup::demotedAdministratorsGetNewAdmin()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_tables->connection();
     addUser(c, "admin", 1, 0, 2, 0, "old1");
     addUser(c, "admin", 2, 1, 0, 0, "old2");
     addUser(c, "boss", 1, 1, 1, 0, "pw");
@@ -345,8 +361,7 @@ void TstSetup::demotedAdministratorsGetNewAdmin()
 
 void TstSetup::deletedAdministratorStillCounts()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_tables->connection();
     addUser(c, "chief", 1, 1, 2, 1, "pw");
 
     QVERIFY(!runSetup(c).failure);
@@ -355,8 +370,7 @@ void TstSetup::deletedAdministratorStillCounts()
 
 void TstSetup::clearTextPasswordsAreHashed()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_tables->connection();
     exec(c, "ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(24)");
     addUser(c, "chief", 1, 0, 2, 0, " old ");
     addUser(c, "chief", 2, 1, 2, 0, "パス word");
@@ -390,11 +404,11 @@ void TstSetup::initialPasswordComesFromSettings()
     QVERIFY(settings.writeString("ADMIN", "INITPASS", "Ward-7;x"));
     QCOMPARE(SetupSettings::initialPassword(), QStringLiteral("Ward-7;x"));
 
-    TestDatabase db(TestDatabase::Content::Tables);
-    const Run r = runSetup(db.connection());
+    DbConnection &c = m_tables->connection();
+    const Run r = runSetup(c);
     QFile::remove(SetupSettings::toolSettingsPath());
     QVERIFY(!r.failure);
-    const QString stored = scalar(db.connection(), "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\"");
+    const QString stored = scalar(c, "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\"");
     QVERIFY(PasswordHash::verify(stored, "Ward-7;x"));
     QVERIFY(!PasswordHash::verify(stored, standard));
 }
@@ -516,8 +530,8 @@ void TstSetup::windowNoStopsBeforeConnecting()
 void TstSetup::windowRunsEveryStepAndCloses()
 {
     QDir(appDataFolder() + "/postgresql").removeRecursively();
-    TestDatabase db; // its open connection is the one the window uses
-    Window w(db.connection());
+    DbConnection &c = m_empty->connection(); // the connection the window uses
+    Window w(c);
     w.edtOdbc->setText(TestDatabase::dataSource());
     Dialogs::Script script;
     QString progressAtEnd;
@@ -536,14 +550,14 @@ void TstSetup::windowRunsEveryStepAndCloses()
     const QFileInfo folder(appDataFolder() + "/postgresql");
     QVERIFY(folder.isDir());
     QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
-    QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"RANK\" = 2"), QStringLiteral("1"));
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"RANK\" = 2"), QStringLiteral("1"));
 }
 
 // The tool's own connection: no password of its own, the libpq password file supplies it.
 void TstSetup::windowConnectsWithPasswordFromDataSource()
 {
-    TestDatabase db;
+    TestDatabase &db = *m_empty;
     // A data source of this test's database, in a private copy of the ODBC settings.
     QFile shared(qEnvironmentVariable("ODBCINI"));
     QVERIFY(shared.open(QIODevice::ReadOnly));
@@ -575,8 +589,7 @@ void TstSetup::windowConnectsWithPasswordFromDataSource()
 
 void TstSetup::windowShowsFailingStepAndStaysOpen()
 {
-    TestDatabase db(TestDatabase::Content::Tables);
-    DbConnection &c = db.connection();
+    DbConnection &c = m_tables->connection();
     addOldExclusionColumns(c);
     addReviewRecord(c, 1, 1, "202405011530", 0, 1, 1);
     exec(c, "INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" VALUES (1, '2024-05-01', 2, 'x', now())");

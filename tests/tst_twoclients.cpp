@@ -14,6 +14,7 @@
 #include "Session.h"
 #include "SystemStore.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "TransactionScope.h"
 #include "WindowTest.h"
 #include "UntDM.h"
@@ -287,19 +288,10 @@ private:
 
 } // namespace
 
+// The program's database, seeded once; the program's connection and shared query are opened
+// on it before every test, and the test's own connection is the other PC.
 struct Fixture {
-    TestDatabase db{TestDatabase::Content::Tables};
-    Fixture()
-    {
-        seed(db.connection());
-        session().dmMAIN->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
-        CreateCommonQuery();
-    }
-    ~Fixture()
-    {
-        FreeCommonQuery();
-        session().dmMAIN->ADOCPOST.close();
-    }
+    TestDatabase &db;
     DbConnection &other() { return db.connection(); }
 };
 
@@ -307,6 +299,7 @@ class TstTwoClients : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void otherPcChangedIt_data();
     void otherPcChangedIt();
@@ -318,21 +311,30 @@ private slots:
     void newCaseWaitsForTheOtherPcsCase();
 
 private:
-    std::unique_ptr<TdmMAIN> m_dm;
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
 };
 
 void TstTwoClients::initTestCase()
 {
     Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
+    seed(m_db->connection());
+    m_db->keepRowsAsBase();
+}
+
+void TstTwoClients::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
 }
 
 void TstTwoClients::init()
 {
+    m_session.start(*m_db);
+    CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
     session().LoginUserRank = 2;
-    session().NtDataExists = false;
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
 }
 
 void TstTwoClients::otherPcChangedIt_data()
@@ -346,7 +348,7 @@ void TstTwoClients::otherPcChangedIt()
 {
     QFETCH(int, index);
     const Row &row = rows()[index];
-    Fixture fx;
+    Fixture fx{*m_db};
     if (!row.before.isEmpty())
         exec(fx.other(), row.before);
     auto otherPc = [&] {
@@ -422,7 +424,7 @@ void TstTwoClients::otherPcChangedIt()
 // A refused save leaves the case entry open with what was typed, ready for another try.
 void TstTwoClients::caseEntryKeepsWhatWasTyped()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     Dialogs::Script script;
     TFrmInput frm;
     frm.set_KNO(1);
@@ -449,7 +451,7 @@ void TstTwoClients::caseEntryKeepsWhatWasTyped()
 // After a refused day the window shows the case's new end and its list as stored.
 void TstTwoClients::exclusionWindowReadsTheCaseAgain()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -469,7 +471,7 @@ void TstTwoClients::exclusionWindowReadsTheCaseAgain()
 // inside its statement, then finds the other PC's version and is refused.
 void TstTwoClients::patientSaveWaitsForTheOtherPc()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     DbConnection &other = fx.other();
     other.beginTrans();
     QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
@@ -509,7 +511,7 @@ QString currentVersions100(DbConnection &c)
 // with the other PC's version and adds its own after it.
 void TstTwoClients::patientImportWaitsForTheOtherPc()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     DbConnection &other = fx.other();
     other.beginTrans();
     QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
@@ -525,7 +527,7 @@ void TstTwoClients::patientImportWaitsForTheOtherPc()
 // import's version and is refused.
 void TstTwoClients::patientSaveWaitsForTheImport()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     DbConnection &other = fx.other();
     other.beginTrans();
     importPatient100(other, QStringLiteral("取込"));
@@ -542,7 +544,7 @@ void TstTwoClients::patientSaveWaitsForTheImport()
 // patient waits for it and then meets it as the patient's open case.
 void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
 {
-    Fixture fx;
+    Fixture fx{*m_db};
     DbConnection &other = fx.other();
     exec(other, kEndCase1);
     TCaseEntry entry;
