@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
@@ -129,11 +130,11 @@ private:
     // Runs the export, answering Yes and saving to the fixture file; the file's lines
     // (without their CR LF), or the failure.
     QStringList runExport(bool save = true);
-    DbConnection &db() { return m_dm->ADOCPOST; }
+    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
     QString figure(const char *name) { return child<QLabel>(m_window.get(), name)->text(); }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmOutCsvJData> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Dialogs::Script> m_dialogs;
@@ -238,24 +239,17 @@ void TstCsvJData::initTestCase()
     FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle); // as the program sets it at start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
 }
 
 void TstCsvJData::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstCsvJData::init()
 {
-    for (const char *table : {"D_SANTEI", "D_RESTRAINT", "D_RESTRAINTJOGAI", "M_KANJA"})
-        exec(db(), QStringLiteral("DELETE FROM \"OVO2\".\"%1\"").arg(QLatin1String(table)));
-    exec(db(), QStringLiteral("DROP TABLE IF EXISTS \"OVO2\".\"M_BYOTO\""));
+    m_session.start(*m_db);
     m_dir = std::make_unique<QTemporaryDir>();
     m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();

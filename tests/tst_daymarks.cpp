@@ -6,6 +6,7 @@
 #include "RecordFixture.h"
 #include "Session.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
 
@@ -51,6 +52,7 @@ class TstDayMarks : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init() { m_session.start(*m_db); }
 
     void listMarks_data();
     void listMarks();
@@ -74,17 +76,13 @@ private slots:
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
 };
 
 void TstDayMarks::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = m_db->connection();
     addPatient(c, 100, 1, 0, 0, QStringLiteral("旧名"));
     addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"));
     addPatient(c, 200, 1, 1, 1, QStringLiteral("削除 患者"));
@@ -118,12 +116,12 @@ void TstDayMarks::initTestCase()
         addRecord(c, table, 4, 1, "202401110800", 0);
         addRecord(c, table, 2, 1, "202401131000", 0);
     }
+    m_db->keepRowsAsBase();
 }
 
 void TstDayMarks::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
@@ -160,7 +158,7 @@ void TstDayMarks::listMarks()
     QFETCH(int, kno);
     QFETCH(bool, withDeleted);
     QFETCH(QStringList, rows);
-    QCOMPARE(listRows(m_dm->ADOCPOST, TRecordTable(table), kno, withDeleted), rows);
+    QCOMPARE(listRows(session().dmMAIN->ADOCPOST, TRecordTable(table), kno, withDeleted), rows);
 }
 
 void TstDayMarks::entryLookups_data()
@@ -187,7 +185,7 @@ void TstDayMarks::entryLookups()
     QFETCH(QDate, day);
     QFETCH(int, riyu);
     QFETCH(bool, santei);
-    TDayMarkQueries marks(m_dm->ADOCPOST);
+    TDayMarkQueries marks(session().dmMAIN->ADOCPOST);
     QCOMPARE(marks.GetJogaiRiyu(kno, day), riyu);
     QCOMPARE(marks.IsSanteiDay(id, day), santei);
     // The prepared queries serve again for another day.
@@ -284,7 +282,7 @@ void TstDayMarks::caseHeader()
     QFETCH(QDate, endDay);
 
     QLabel id(QStringLiteral("x")), name(QStringLiteral("x")), strdtm(QStringLiteral("x")), enddtm(QStringLiteral("x"));
-    const TRecordCase k = ShowCaseHeader(m_dm->ADOCPOST, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
+    const TRecordCase k = ShowCaseHeader(session().dmMAIN->ADOCPOST, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
     QCOMPARE((QStringList{id.text(), name.text(), strdtm.text(), enddtm.text()}), labels);
     QCOMPARE(k.found, found);
     QCOMPARE(k.STRDATE, start);
@@ -364,12 +362,12 @@ void TstDayMarks::recordDtmText()
 void TstDayMarks::nextRecordNo()
 {
     // Case 1 has 1 to 5 with 4 deleted; deleted records keep their numbers.
-    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Review, 1), 6);
-    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Progress, 4), 2);
-    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Review, 3), 1);
-    addRecord(m_dm->ADOCPOST, kSurveyTable, 3, 7, "202403061000", 1);
-    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Progress, 3), 8);
-    QCOMPARE(RecordStore::NextNumber(m_dm->ADOCPOST, TRecordTable::Review, 3), 1);
+    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Review, 1), 6);
+    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Progress, 4), 2);
+    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Review, 3), 1);
+    addRecord(session().dmMAIN->ADOCPOST, kSurveyTable, 3, 7, "202403061000", 1);
+    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Progress, 3), 8);
+    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Review, 3), 1);
 }
 
 void TstDayMarks::deleting_data()
@@ -395,7 +393,7 @@ void TstDayMarks::deleting()
     QFETCH(QStringList, shown);
     QFETCH(int, delkbn);
 
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     exec(c, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 3)"));
     addRecord(c, kRecTable, 3, 1, "202403061000", 0);
     addRecord(c, kRecTable, 3, 2, "202403071000", 0);
@@ -413,7 +411,7 @@ void TstDayMarks::deleting()
 
 void TstDayMarks::deleteFailureIsReported()
 {
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = session().dmMAIN->ADOCPOST;
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
     session().LoginUserRank = 2;
     Dialogs::Script script;

@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -133,11 +134,11 @@ private:
     QString writeBytes(const QByteArray &bytes, const QString &name = QStringLiteral("En202403.txt"));
     void openWindow();
     void runImport(const QString &path, qint64 addend = 0);
-    DbConnection &db() { return m_dm->ADOCPOST; }
+    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
 
     LogFile m_log;
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmImpEfile> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Dialogs::Script> m_dialogs;
@@ -173,25 +174,19 @@ void TstEfile::initTestCase()
     Dialogs::setApplicationTitle(AppCaption); // as the program sets it at start
     m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
+    exec(m_db->connection(), QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
+    m_db->keepRowsAsBase();
 }
 
 void TstEfile::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstEfile::init()
 {
-    exec(db(), QStringLiteral("DELETE FROM \"OVO2\".\"D_SANTEI\""));
-    exec(db(), QStringLiteral("DELETE FROM \"OVO2\".\"M_SYSTEM\""));
-    exec(db(), QStringLiteral("DROP TABLE IF EXISTS \"OVO2\".\"M_IDTOSNO\""));
+    m_session.start(*m_db);
     m_dir = std::make_unique<QTemporaryDir>();
     m_dialogs = std::make_unique<Dialogs::Script>();
 }

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -146,7 +147,7 @@ private:
     LogFile m_log;
     QTemporaryDir m_dir;
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
 };
 
 QString TstImpKanja::csv(const QString &name, const QString &text)
@@ -175,33 +176,21 @@ void TstImpKanja::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     m_log.start();
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2-impkanja/");
-    QVERIFY(QDir().mkpath(session().SettingsDir));
-    session().LoginUserID = QStringLiteral("importer");
-    session().LoginUserRank = 1;
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
 }
 
 void TstImpKanja::cleanupTestCase()
 {
-    session().dmMAIN = nullptr;
-    m_dm.reset();
+    m_session.end();
     m_db.reset();
 }
 
 void TstImpKanja::init()
 {
-    QFile::remove(SettingsFilePath());
-    DbQuery q(m_dm->ADOCPOST);
-    q.add(QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT IF EXISTS "no99")"));
-    q.execSQL();
-    q.clear();
-    q.add(QStringLiteral(R"(DELETE FROM "OVO2"."M_KANJA")"));
-    q.execSQL();
+    m_session.start(*m_db);
+    QVERIFY(QDir().mkpath(session().SettingsDir));
+    session().LoginUserID = QStringLiteral("importer");
+    session().LoginUserRank = 1;
 }
 
 void TstImpKanja::checkRows_data()
@@ -387,7 +376,7 @@ void TstImpKanja::startChecks()
     QCOMPARE(script.shown()[0].text, message);
     if (unmapped)
         QCOMPARE(w.focusWidget(), list(&w, unmapped));
-    QCOMPARE(patientRows(m_dm->ADOCPOST, 1), QStringList());
+    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList());
 }
 
 void TstImpKanja::pathEditAndEmptyFile()
@@ -472,7 +461,7 @@ void TstImpKanja::importWritesVersions()
 {
     QFETCH(bool, overwrite);
     QFETCH(QList<QStringList>, expected);
-    DbConnection &db = m_dm->ADOCPOST;
+    DbConnection &db = session().dmMAIN->ADOCPOST;
     addPatient(db, 1, 1, 1, 0, QStringLiteral("名一"), QString());
     addPatient(db, 2, 1, 1, 0, QStringLiteral("旧名"), QString());
     addPatient(db, 3, 1, 0, 0, QStringLiteral("古"), QString());
@@ -571,7 +560,7 @@ void TstImpKanja::rejectedRowsShowTheErrorList()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Cp932::encode((log + QStringList{"確認済"}).join(QStringLiteral("\r\n")) + "\r\n"));
 
-    QCOMPARE(patientRows(m_dm->ADOCPOST, 1).size(), written);
+    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1).size(), written);
     QString stored;
     QVERIFY(ReadIniString(QStringLiteral("IMPKANJA"), QStringLiteral("KANJAFILE"), stored));
     QCOMPARE(stored, file);
@@ -623,7 +612,7 @@ void TstImpKanja::utf8FileWithoutMark()
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnUpdate")->click();
     QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
-    DbQuery q(m_dm->ADOCPOST);
+    DbQuery q(session().dmMAIN->ADOCPOST);
     q.add(QStringLiteral(R"(SELECT "KANA", "NAME" FROM "OVO2"."M_KANJA" WHERE "ID" = 1)"));
     q.open();
     QCOMPARE(q.field(QStringLiteral("KANA")).asString(), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
@@ -664,7 +653,7 @@ void TstImpKanja::importTakesNoInput()
     QCOMPARE(bar->maximum(), 30);
     QCOMPARE(positions.last(), 30);
     QVERIFY(!bar->isVisible());
-    QCOMPARE(patientRows(m_dm->ADOCPOST, 30).size(), 1);
+    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 30).size(), 1);
 }
 
 void TstImpKanja::largeFileWithRepeatedNumbers_data()
@@ -693,7 +682,7 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnUpdate")->click();
     QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
-    DbConnection &db = m_dm->ADOCPOST;
+    DbConnection &db = session().dmMAIN->ADOCPOST;
     const QStringList first = overwrite ? QStringList{"1 0 0 名1  importer importer", "2 1 0 改1  importer "}
                                         : QStringList{"1 1 0 名1  importer "};
     QCOMPARE(patientRows(db, 1), first);
@@ -709,7 +698,7 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
 
 void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
 {
-    DbConnection &db = m_dm->ADOCPOST;
+    DbConnection &db = session().dmMAIN->ADOCPOST;
     {
         DbQuery q(db);
         q.add(QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT "no99" CHECK ("ID" <> 99))"));
@@ -753,7 +742,7 @@ void TstImpKanja::shortRowStopsBeforeWriting()
     QCOMPARE(script.shown()[1].text, QStringLiteral("2件目の列が足りません。6列目がありません。"));
     QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpKanja")), qPrintable(m_log.sinceMark()));
     QVERIFY(m_log.sinceMark().contains(QStringLiteral("2件目の列が足りません。6列目がありません。")));
-    QCOMPARE(patientRows(m_dm->ADOCPOST, 1), QStringList());
+    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!QFile::exists(SettingsFilePath()));
 }
@@ -794,7 +783,7 @@ void TstImpKanja::settingsRestoredOnReopen()
     showActive(w);
     QCOMPARE(list(&w, 5)->currentIndex(), 5);
     QCOMPARE(list(&w, 13)->currentIndex(), 0);
-    QCOMPARE(patientRows(m_dm->ADOCPOST, 1), QStringList{"1 1 0 名  importer "});
+    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList{"1 1 0 名  importer "});
 }
 
 void TstImpKanja::openerNeedsNothingHandedIn()

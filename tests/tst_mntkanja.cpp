@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -151,10 +152,10 @@ private slots:
 
 private:
     void enterNumber(const QString &text);
-    DbConnection &db() { return m_dm->ADOCPOST; }
+    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmMntKanja> m_window;
     std::unique_ptr<Dialogs::Script> m_script;
 };
@@ -163,37 +164,32 @@ void TstMntKanja::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    InsertKanjaVersion(m_db->connection(), sample(301), QStringLiteral("nurse1")); // for differences()
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    session().LoginUserID = QStringLiteral("clerk7");
-
-    DbConnection &db = m_dm->ADOCPOST;
+    DbConnection &db = m_db->connection();
+    InsertKanjaVersion(db, sample(301), QStringLiteral("nurse1")); // for differences()
     // Patients of loadingANumber(): 401 current, 402 deleted, 404 born on a skipped midnight.
     InsertKanjaVersion(db, sample(401), QStringLiteral("nurse1"));
     TKanjaVersion gap = sample(404);
     gap.BIRTH = QDate(1949, 4, 3);
     InsertKanjaVersion(db, gap, QStringLiteral("nurse1"));
     exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (402, 1, 0, '旧', 0, 1))"));
-    // The three versions of historyDetails().
+    // The three versions of historyDetails() and historyListsEveryRow().
     exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","KANA","SEX","BIRTH","TEL","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"
                           R"( (901, 1, 0, '一', 'イチ', 1, TO_TIMESTAMP('1949-04-03','YYYY-MM-DD'), '03-9', 0, '2024-05-06 07:08:09', 'nurse1', '2024-06-01 10:00:00', 'clerk7'),)"
                           R"( (901, 2, 0, '二', 'ニ', 0, NULL, NULL, 1, '2024-06-01 10:00:00', 'clerk7', '2024-07-01 11:00:00', 'clerk9'),)"
                           R"( (901, 3, 1, '三', 'サン', 0, TO_TIMESTAMP('2000-01-01','YYYY-MM-DD'), NULL, 0, '2024-07-01 11:00:00', 'clerk9', NULL, NULL))"));
+    m_db->keepRowsAsBase();
 }
 
 void TstMntKanja::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstMntKanja::init()
 {
-    session().NtDataExists = false;
+    m_session.start(*m_db);
+    session().LoginUserID = QStringLiteral("clerk7");
     m_script = std::make_unique<Dialogs::Script>();
     m_window = std::make_unique<TFrmMntKanja>();
     m_window->show();
@@ -694,7 +690,7 @@ void TstMntKanja::kanaFollowsTheConversionsInTheName()
 void TstMntKanja::historyListsEveryRow()
 {
     // Opened from the maintenance window with the number shown there.
-    enterNumber(QStringLiteral("502"));
+    enterNumber(QStringLiteral("901"));
     // The checks run after the window has closed: a failing check inside would leave it open.
     QList<int> filtered;
     int allRows = -1, firstID = -1, firstIDDescending = -1;

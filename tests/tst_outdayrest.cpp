@@ -14,6 +14,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -96,10 +97,10 @@ private:
     QStringList runCsv();
     // Runs the print action answering Yes; the documents previewed.
     QList<CapturedPreview> runPrint();
-    DbConnection &db() { return m_dm->ADOCPOST; }
+    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmOutDayRest> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Dialogs::Script> m_dialogs;
@@ -111,23 +112,17 @@ void TstOutDayRest::initTestCase()
     FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
 }
 
 void TstOutDayRest::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstOutDayRest::init()
 {
-    for (const char *table : {"D_RESTRAINT", "D_RESTRAINTJOGAI", "D_SANTEI", "D_SURVEY", "D_RESTRAINTREC", "M_KANJA"})
-        exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(QLatin1String(table)));
+    m_session.start(*m_db);
     m_dir = std::make_unique<QTemporaryDir>();
     m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();

@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -166,10 +167,10 @@ private slots:
 private:
     QStringList runCsv(QWidget *window);
     QList<CapturedPreview> runPrint(QWidget *window);
-    DbConnection &db() { return m_dm->ADOCPOST; }
+    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Dialogs::Script> m_dialogs;
     std::unique_ptr<TFileDialog::Script> m_files;
@@ -180,25 +181,18 @@ void TstOutMasters::initTestCase()
     FillWindowOpeners(); // the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    CreateCommonQuery();
 }
 
 void TstOutMasters::cleanupTestCase()
 {
-    FreeCommonQuery();
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstOutMasters::init()
 {
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."M_KANJA")"));
+    m_session.start(*m_db);
+    CreateCommonQuery();
     m_dir = std::make_unique<QTemporaryDir>();
     m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();

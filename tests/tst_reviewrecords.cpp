@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
@@ -164,21 +165,15 @@ private slots:
     void closingAsksAboutChanges();
 
 private:
-    void resetRecords();
-
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
 };
 
 void TstReviewRecords::initTestCase()
 {
     FillWindowOpeners(); // the shell fills the table at program start
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    DbConnection &c = m_dm->ADOCPOST;
+    DbConnection &c = m_db->connection();
     addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
     // 1: planned 2024-01-10 9時 to 2024-01-31 17時; 2: open-ended, no records; 3: ended.
     addCase(c, {1, 100, "20240110", 9, "20240131", 17, kZero});
@@ -187,22 +182,27 @@ void TstReviewRecords::initTestCase()
     addJogai(c, 1, "20240111", 1);
     addJogai(c, 1, "20240112", 2);
     addSantei(c, 100, "20240112", 1);
+    // Case 1: records 1 to 4, 3 deleted; case 3: one record.
+    addRecord(c, kTable, 1, 1, "202401100930", 0, QStringLiteral("開始時の観察"));
+    addRecord(c, kTable, 1, 2, "202401110000", 0, QStringLiteral("拘束なしの日"));
+    addRecord(c, kTable, 1, 3, "202401111200", 1, QStringLiteral("削除した記録"));
+    addRecord(c, kTable, 1, 4, "202401121545", 0, QStringLiteral("算定日"));
+    addRecord(c, kTable, 3, 1, "202403051000", 0);
+    m_db->keepRowsAsBase();
     Dialogs::setApplicationTitle(AppTitle);
-    session().LoginUserID = QStringLiteral("kiroku");
-    session().LoginUserName = QStringLiteral("記録 太郎");
 }
 
 void TstReviewRecords::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstReviewRecords::init()
 {
-    resetRecords();
-    session().LoginUserRank = 0;
+    m_session.start(*m_db);
+    session().LoginUserID = QStringLiteral("kiroku");
+    session().LoginUserName = QStringLiteral("記録 太郎");
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ReviewRecordReport = nullptr;
 }
@@ -211,18 +211,6 @@ void TstReviewRecords::cleanup()
 {
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ReviewRecordReport = nullptr;
-}
-
-// Case 1: records 1 to 4, 3 deleted; case 3: one record.
-void TstReviewRecords::resetRecords()
-{
-    DbConnection &c = m_dm->ADOCPOST;
-    exec(c, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTREC")"));
-    addRecord(c, kTable, 1, 1, "202401100930", 0, QStringLiteral("開始時の観察"));
-    addRecord(c, kTable, 1, 2, "202401110000", 0, QStringLiteral("拘束なしの日"));
-    addRecord(c, kTable, 1, 3, "202401111200", 1, QStringLiteral("削除した記録"));
-    addRecord(c, kTable, 1, 4, "202401121545", 0, QStringLiteral("算定日"));
-    addRecord(c, kTable, 3, 1, "202403051000", 0);
 }
 
 void TstReviewRecords::mainWindowOpensTheList()

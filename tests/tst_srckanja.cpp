@@ -6,6 +6,7 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "TestDatabase.h"
+#include "TestSession.h"
 #include "WindowTest.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
@@ -106,7 +107,7 @@ private:
     void search(const QString &kana = QString());
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TdmMAIN> m_dm;
+    TestSession m_session;
     std::unique_ptr<TFrmSrcKanja> m_window;
 };
 
@@ -182,11 +183,7 @@ void TstSrcKanja::statementBuilding()
 void TstSrcKanja::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_dm = std::make_unique<TdmMAIN>();
-    session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
-                        m_db->name());
-    DbConnection &db = m_dm->ADOCPOST;
+    DbConnection &db = m_db->connection();
     // ID 1 has an older version; ID 2 is deleted; ID 4 lives in 東京 only on its second
     // address line; 1949-04-03 began a daylight-saving period in Tokyo at midnight.
     insertPatient(db, {1, 1, 0, 0, "ヤマダタロウ", 0, "1950-01-01", "東京都", "", "03-1111", ""});
@@ -195,17 +192,18 @@ void TstSrcKanja::initTestCase()
     insertPatient(db, {3, 1, 1, 0, "オ'ニール", 1, "1949-04-03", "東京都港区", "", "03-5555", "090-2222"});
     insertPatient(db, {4, 1, 1, 0, "スズキ%", QVariant(), "", "大阪府", "東京都", "", ""});
     insertPatient(db, {5, 1, 1, 0, "サトウ", 0, "1899-12-30", "京都府", "", "075-3333", ""});
+    m_db->keepRowsAsBase();
 }
 
 void TstSrcKanja::cleanupTestCase()
 {
-    m_dm.reset();
-    session().dmMAIN = nullptr;
+    m_session.end();
     m_db.reset();
 }
 
 void TstSrcKanja::init()
 {
+    m_session.start(*m_db);
     m_window = std::make_unique<TFrmSrcKanja>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -315,7 +313,7 @@ void TstSrcKanja::kanaWidthAndBackslash()
     QFETCH(QString, kana);
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
-    DbConnection &db = m_dm->ADOCPOST;
+    DbConnection &db = session().dmMAIN->ADOCPOST;
     insertPatient(db, {6, 1, 1, 0, "ﾀﾅｶ ｲﾁﾛｳ", 0, "1970-07-07", "港区\\芝", "", "", ""});
     child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
     search(kana);
