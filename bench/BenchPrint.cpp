@@ -8,6 +8,7 @@
 #include "plSetPrinter.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
@@ -41,14 +42,40 @@ void recordPages(TplPrev &prev, TplSetPrinter &printer, const Report &r)
     prev.EndDoc();
 }
 
-// The page count of a PDF file and the texts of the recorded pages, one line per page.
-QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
+// What a PDF file draws: its pages, and the glyphs shown and the paths stroked over all its
+// content streams (inflated).
+QString pdfContents(const QString &pdfFile)
 {
     QFile file(pdfFile);
     if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("no PDF")};
-    const qsizetype pages = QString::fromLatin1(file.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b")));
-    QStringList lines{QStringLiteral("PDF pages %1").arg(pages)};
+        return QStringLiteral("no PDF");
+    const QByteArray pdf = file.readAll();
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page\\b"));
+    const qsizetype pages = QString::fromLatin1(pdf).count(page);
+    qsizetype glyphs = 0, strokes = 0;
+    for (qsizetype at = pdf.indexOf("/FlateDecode"); at >= 0; at = pdf.indexOf("/FlateDecode", at + 1)) {
+        qsizetype start = pdf.indexOf("stream", at);
+        const qsizetype end = start < 0 ? -1 : pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        start += 6;
+        while (start < end && (pdf.at(start) == '\r' || pdf.at(start) == '\n'))
+            ++start;
+        // qUncompress takes the length it expects first; it grows its buffer past a short guess.
+        QByteArray packed(4, '\0');
+        qToBigEndian<quint32>(quint32((end - start) * 8), packed.data());
+        packed += pdf.mid(start, end - start);
+        const QByteArray content = qUncompress(packed);
+        glyphs += content.count("> Tj");
+        strokes += content.count("\nS\n");
+    }
+    return QStringLiteral("PDF pages %1, glyphs %2, strokes %3").arg(pages).arg(glyphs).arg(strokes);
+}
+
+// What a PDF file draws and the texts painted on its pages, one line per page.
+QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
+{
+    QStringList lines{pdfContents(pdfFile)};
     for (qsizetype p = 0; p < pageTexts.size(); ++p)
         lines << QString::number(p + 1) + u' ' + pageTexts.at(p).join(u'|');
     return lines;
@@ -70,8 +97,57 @@ QStringList printedThroughPreview(DbConnection &db, const QDate &month, const QS
     return result(pdfFile, pages);
 }
 
-// The same texts, lines and boxes painted straight onto a PDF writer: each text shaped as it
-// is painted, in the face and size it was laid out in.
+// Paints the items of a page as they come, each text shaped as it is painted in the face and
+// size it was laid out in; a page placed on a page (the recorded page on its paper) is
+// painted in its place.
+void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
+{
+    for (const PageItem &item : page.items) {
+        switch (item.kind) {
+        case PageItem::Text: {
+            QFont font(item.fontFamily);
+            if (!item.glyphs.isEmpty())
+                font.setPixelSize(qMax(1, qRound(item.glyphs.first().rawFont().pixelSize())));
+            painter.setFont(font);
+            painter.setPen(item.color);
+            if (!item.clip.isEmpty())
+                painter.setClipRect(item.clip);
+            painter.drawText(item.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.text);
+            painter.setClipping(false);
+            drawn << item.text;
+            break;
+        }
+        case PageItem::Polyline:
+            painter.setPen(item.pen);
+            painter.drawPolyline(item.points);
+            break;
+        case PageItem::Rectangle:
+            painter.setPen(item.pen);
+            painter.setBrush(item.brush);
+            painter.drawRect(item.rect);
+            break;
+        case PageItem::Ellipse:
+            painter.setPen(item.pen);
+            painter.setBrush(item.brush);
+            painter.drawEllipse(item.rect);
+            break;
+        case PageItem::Image:
+            painter.drawImage(item.rect, item.image);
+            break;
+        case PageItem::Page:
+            if (item.page && !item.page->size.isEmpty()) {
+                painter.save();
+                painter.translate(item.rect.topLeft());
+                painter.scale(item.rect.width() / item.page->size.width(), item.rect.height() / item.page->size.height());
+                paintItems(painter, *item.page, drawn);
+                painter.restore();
+            }
+            break;
+        }
+    }
+}
+
+// The same texts, lines and boxes painted straight onto a PDF writer.
 QStringList paintedStraight(DbConnection &db, const QDate &month, const QString &pdfFile,
                             const QList<std::shared_ptr<const PageImage>> &layout)
 {
@@ -86,34 +162,7 @@ QStringList paintedStraight(DbConnection &db, const QDate &month, const QString 
         if (p > 0)
             writer.newPage();
         QStringList drawn;
-        for (const PageItem &item : layout.at(p)->items) {
-            switch (item.kind) {
-            case PageItem::Text: {
-                QFont font(item.fontFamily);
-                if (!item.glyphs.isEmpty())
-                    font.setPixelSize(qMax(1, qRound(item.glyphs.first().rawFont().pixelSize())));
-                painter.setFont(font);
-                painter.setPen(item.color);
-                if (!item.clip.isEmpty())
-                    painter.setClipRect(item.clip);
-                painter.drawText(item.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.text);
-                painter.setClipping(false);
-                drawn << item.text;
-                break;
-            }
-            case PageItem::Polyline:
-                painter.setPen(item.pen);
-                painter.drawPolyline(item.points);
-                break;
-            case PageItem::Rectangle:
-                painter.setPen(item.pen);
-                painter.setBrush(item.brush);
-                painter.drawRect(item.rect);
-                break;
-            default:
-                break;
-            }
-        }
+        paintItems(painter, *layout.at(p), drawn);
         pages << drawn;
     }
     painter.end();

@@ -472,6 +472,7 @@ void TstPrint::previewImageOnPaperBackground()
     };
     prev.OnNoPrintDraw = [&](QObject *, int page) { noPrint << page; };
     prev.BeginDoc();
+    prev.TextOutLT(100, 100, "一頁");
     prev.NewPage();
     prev.EndDoc();
     const auto image = prev.GetMetaImage(7);
@@ -480,6 +481,8 @@ void TstPrint::previewImageOnPaperBackground()
     QCOMPARE(image->items.first().brush.color(), QColor(255, 255, 200));
     QCOMPARE(image->items.last().text, QString("表示時"));
     QVERIFY(prev.GetMetaImage(2)->items.at(1).page->isEmpty());
+    // A shown page's texts: the recorded page's, then those drawn on the view.
+    QCOMPARE(prev.GetMetaImage(1)->texts(), (QStringList{"一頁", "表示時"}));
 }
 
 void TstPrint::linesAndBoxes()

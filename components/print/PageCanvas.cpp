@@ -145,7 +145,7 @@ void TplCanvas::append(PageItem item)
         if (item.clip.isEmpty())
             return; // the two limits do not overlap: nothing would show
     }
-    m_page->items << item;
+    m_page->items.append(std::move(item));
 }
 
 void TplCanvas::lineTo(int x, int y)
@@ -160,7 +160,7 @@ void TplCanvas::polyline(const QPolygonF &points)
     item.kind = PageItem::Polyline;
     item.pen = qtPen();
     item.points = points;
-    append(item);
+    append(std::move(item));
 }
 
 void TplCanvas::rectangle(const QRectF &rect)
@@ -181,7 +181,7 @@ void TplCanvas::appendShape(PageItem::Kind kind, const QRectF &rect)
     item.pen = qtPen();
     item.brush = qtBrush();
     item.rect = rect.normalized();
-    append(item);
+    append(std::move(item));
 }
 
 void TplCanvas::fillRect(const QRectF &rect)
@@ -190,7 +190,7 @@ void TplCanvas::fillRect(const QRectF &rect)
     item.kind = PageItem::Rectangle;
     item.brush = qtBrush();
     item.rect = rect.normalized();
-    append(item);
+    append(std::move(item));
 }
 
 void TplCanvas::frameRect(const QRectF &rect)
@@ -201,7 +201,7 @@ void TplCanvas::frameRect(const QRectF &rect)
     item.kind = PageItem::Rectangle;
     item.pen = QPen(m_brush.color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     item.rect = rect.normalized().adjusted(0.5, 0.5, -0.5, -0.5);
-    append(item);
+    append(std::move(item));
 }
 
 void TplCanvas::stretchDraw(const QRectF &rect, const QImage &image)
@@ -212,7 +212,7 @@ void TplCanvas::stretchDraw(const QRectF &rect, const QImage &image)
     item.kind = PageItem::Image;
     item.rect = rect;
     item.image = image;
-    append(item);
+    append(std::move(item));
 }
 
 void TplCanvas::drawPage(const QRectF &rect, std::shared_ptr<const PageImage> page)
@@ -223,7 +223,7 @@ void TplCanvas::drawPage(const QRectF &rect, std::shared_ptr<const PageImage> pa
     item.kind = PageItem::Page;
     item.rect = rect;
     item.page = std::move(page);
-    append(item);
+    append(std::move(item));
 }
 
 const QFont &TplCanvas::currentQtFont() const
@@ -314,12 +314,12 @@ void TplCanvas::appendLaidOut(double x, double y, const QTextLayout &layout, con
     item.clip = clip;
     item.text = text;
     item.fontFamily = m_font.name;
-    item.glyphs = glyphs;
+    item.glyphs = std::move(glyphs);
     item.color = m_font.color;
     item.angle = m_font.escapement / 10.0;
     if (m_opaqueText)
         item.background = m_brush.color;
-    append(item);
+    append(std::move(item));
 }
 
 void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)

@@ -114,9 +114,12 @@ void PageImage::play(QPainter *painter, const QRectF &target) const
 QStringList PageImage::texts() const
 {
     QStringList out;
-    for (const PageItem &item : items)
+    for (const PageItem &item : items) {
         if (item.kind == PageItem::Text)
             out << item.text;
+        else if (item.kind == PageItem::Page && item.page)
+            out << item.page->texts();
+    }
     return out;
 }
 

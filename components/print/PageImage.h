@@ -37,6 +37,8 @@ struct PageItem {
     QImage image;
     std::shared_ptr<const PageImage> page;
 };
+// Every member moves by its bytes: a page's list of items grows without copying each item.
+Q_DECLARE_TYPEINFO(PageItem, Q_RELOCATABLE_TYPE);
 
 // A page as a display list: what is drawn on it, in order, replayed onto any painter. The
 // page's logical size maps onto the target rectangle (a rectangle of negative size turns it).
@@ -48,7 +50,7 @@ public:
     void clear() { items.clear(); }
     bool isEmpty() const { return items.isEmpty(); }
     void play(QPainter *painter, const QRectF &target) const;
-    // The texts drawn, in drawing order.
+    // The texts drawn, in drawing order, those of a page placed on this one included.
     QStringList texts() const;
     // Renders onto a white image of the given pixel size (for previews and tests).
     QImage toImage(const QSize &pixels) const;
