@@ -1,42 +1,17 @@
 #include "FrmInpHojo1U.h"
 #include "ui_FrmInpHojo1U.h"
 
-#include "ShadoLbl.h"
-
-#include <QCheckBox>
-#include <QPushButton>
-
 TFrmInpHojo1 *FrmInpHojo1 = nullptr;
 
-QString TickedCaptions(QWidget *window, const QString &prefix)
-{
-    QStringList captions;
-    for (int number = 1;; ++number) {
-        auto *box = window->findChild<QCheckBox *>(prefix + QString::number(number));
-        if (!box)
-            break;
-        if (box->isChecked())
-            captions << box->text();
-    }
-    return captions.join(u'/');
-}
-
-TFrmInpHojo1::TFrmInpHojo1(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmInpHojo1)
+TFrmInpHojo1::TFrmInpHojo1(QWidget *parent) : TInputAidWindow(parent), ui(new Ui::TFrmInpHojo1)
 {
     ui->setupUi(clientArea());
-    slblTitle()->setText(QStringLiteral("身体拘束の方法入力補助"));
-    bbtnOk = new QPushButton(QStringLiteral("決　定"));
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setAutoDefault(false);
-    bbtnOk->setFixedSize(105, 35);
-    addBottomButton(bbtnOk);
-    setFixedSize(sizeHint());
-    connect(bbtnOk, &QPushButton::clicked, this, &TFrmInpHojo1::bbtnOkClick);
+    SetupAid(QStringLiteral("身体拘束の方法入力補助"));
 }
 
 TFrmInpHojo1::~TFrmInpHojo1() = default;
 
-void TFrmInpHojo1::bbtnOkClick()
+QString TFrmInpHojo1::ComposeText()
 {
     const struct {
         const char *prefix;
@@ -52,6 +27,5 @@ void TFrmInpHojo1::bbtnOkClick()
         if (!text.isEmpty())
             lines << group.heading + text;
     }
-    FHOHO = lines.join(QStringLiteral("\r\n"));
-    accept();
+    return lines.join(QStringLiteral("\r\n"));
 }

@@ -58,6 +58,20 @@ bool Confirm(QWidget *parent, const QString &text, QWidget *focus)
     return false;
 }
 
+// Shows input aid Aid over owner, kept in the unit's variable while it is shown; on OK memo
+// takes the aid's text and the focus.
+template <class Aid>
+void RunInputAid(Aid *&variable, QWidget *owner, QPlainTextEdit *memo, QString (Aid::*text)() const)
+{
+    variable = new Aid(owner);
+    if (variable->exec() == QDialog::Accepted) {
+        memo->setPlainText((variable->*text)());
+        memo->setFocus();
+    }
+    delete variable;
+    variable = nullptr;
+}
+
 } // namespace
 
 TFrmInput::TFrmInput(QWidget *parent)
@@ -329,24 +343,12 @@ void TFrmInput::sbSrcClick()
 
 void TFrmInput::btnHojo1Click()
 {
-    FrmInpHojo1 = new TFrmInpHojo1(this);
-    if (FrmInpHojo1->exec() == QDialog::Accepted) {
-        ui->memHOHO->setPlainText(FrmInpHojo1->_HOHO());
-        ui->memHOHO->setFocus();
-    }
-    delete FrmInpHojo1;
-    FrmInpHojo1 = nullptr;
+    RunInputAid(FrmInpHojo1, this, ui->memHOHO, &TFrmInpHojo1::_HOHO);
 }
 
 void TFrmInput::btnHojo2Click()
 {
-    FrmInpHojo2 = new TFrmInpHojo2(this);
-    if (FrmInpHojo2->exec() == QDialog::Accepted) {
-        ui->memKDTM->setPlainText(FrmInpHojo2->_KDTM());
-        ui->memKDTM->setFocus();
-    }
-    delete FrmInpHojo2;
-    FrmInpHojo2 = nullptr;
+    RunInputAid(FrmInpHojo2, this, ui->memKDTM, &TFrmInpHojo2::_KDTM);
 }
 
 void TFrmInput::dtpENDDATEChange()
