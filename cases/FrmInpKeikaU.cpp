@@ -71,16 +71,7 @@ TFrmInpKeika::TFrmInpKeika(QWidget *parent) : TRecordEntryWindow(parent, TRecord
     band->insertWidget(band->count() - 1, ui->pnlButtons);
 
     ui->dtpDATE->setDate(QDate::currentDate());
-    SetupEntry({{ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM},
-                ui->dtpDATE,
-                ui->dtpTIME,
-                ui->lblUPD,
-                ui->lblJOGAI,
-                ui->lblJRIYU2,
-                ui->edtRECTANTO,
-                ui->bbtnUpdate,
-                ui->bbtnJogai,
-                ui->Button1});
+    SetupEntry(ControlsOf(*ui));
     connect(ui->bbtnCopy, &QPushButton::clicked, this, &TFrmInpKeika::bbtnCopyClick);
 }
 

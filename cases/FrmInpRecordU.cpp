@@ -31,16 +31,7 @@ TFrmInpRecord::TFrmInpRecord(QWidget *parent) : TRecordEntryWindow(parent, TReco
     addBottomButton(ui->bbtnUpdate);
     setInputMethodOff(ui->dtpDATE);
 
-    SetupEntry({{ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM},
-                ui->dtpDATE,
-                ui->dtpTIME,
-                ui->lblUPD,
-                ui->lblJOGAI,
-                ui->lblJRIYU2,
-                ui->edtRECTANTO,
-                ui->bbtnUpdate,
-                ui->bbtnJogai,
-                ui->Button1});
+    SetupEntry(ControlsOf(*ui));
 }
 
 TFrmInpRecord::~TFrmInpRecord() = default;

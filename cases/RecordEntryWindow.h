@@ -49,6 +49,14 @@ public:
 
 protected:
     TRecordEntryWindow(QWidget *parent, TRecordTable table, TCloseCompare compare);
+    // The controls of a form that names them as both entry forms do.
+    template <class Form>
+    static EntryControls ControlsOf(const Form &ui)
+    {
+        return {{ui.lblID, ui.lblKNJNM, ui.lblSTRDTM, ui.lblENDDTM},
+                ui.dtpDATE, ui.dtpTIME, ui.lblUPD, ui.lblJOGAI, ui.lblJRIYU2, ui.edtRECTANTO,
+                ui.bbtnUpdate, ui.bbtnJogai, ui.Button1};
+    }
     // Called by the derived window once its form is set up.
     void SetupEntry(const EntryControls &controls);
 
