@@ -10,7 +10,7 @@ build=${KOVO_PACKAGE_DIR:-$root/build-release}
 cache=()
 ! command -v ccache >/dev/null || cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${cache[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 rm -f "$build"/kovo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(echo "$build"/kovo_*.deb)

@@ -16,7 +16,7 @@ case "$sanitize" in
   *) echo "KOVO_SANITIZE must be ON or OFF" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVO_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 
 work=$(mktemp -d /tmp/kovo-test.XXXXXX)
 chmod 755 "$work"
