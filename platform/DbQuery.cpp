@@ -204,6 +204,11 @@ QVariant DbQuery::runOnce(bool fetchRows)
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
     QVector<QVariant> cells;
+    // The driver knows how many rows the statement gave once it has run: room for all of
+    // them at once spares the copies and page faults of an array that keeps growing.
+    const int expected = q.numRowsAffected();
+    if (expected > 0)
+        cells.reserve(qsizetype(expected) * rec.count());
     SharedTexts texts;
     while (q.next()) {
         for (int i = 0; i < rec.count(); ++i)
