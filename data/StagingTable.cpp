@@ -2,66 +2,75 @@
 
 #include "DbError.h"
 
+namespace {
+
+// One element of an array literal: a number as it is, a text in double quotes with its
+// double quotes and backslashes escaped, so that commas, braces and blanks stay text.
+void appendElement(QString &array, const QVariant &value, bool first)
+{
+    if (!first)
+        array += u',';
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        array += QString::number(value.toLongLong());
+        return;
+    default:
+        break;
+    }
+    const QString text = value.toString();
+    array += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            array += u'\\';
+        array += c;
+    }
+    array += u'"';
+}
+
+QString columnParameter(int column)
+{
+    return QStringLiteral("C%1").arg(column);
+}
+
+} // namespace
+
 TStagingTable::TStagingTable(DbConnection &connection, const QString &name,
                              const QList<QPair<QString, QString>> &columns, int batchRows)
-    : m_connection(connection), m_name(name), m_batchRows(std::max(1, batchRows)), m_fullBatch(connection)
+    : m_name(name), m_batchRows(std::max(1, batchRows)), m_arrays(columns.size()), m_insert(connection)
 {
-    QStringList definitions;
-    for (const auto &[column, type] : columns) {
-        m_columns << column;
+    QStringList definitions, names, arrays;
+    for (int c = 0; c < columns.size(); ++c) {
+        const auto &[column, type] = columns.at(c);
         definitions << QStringLiteral("\"%1\" %2").arg(column, type);
+        names << u'"' + column + u'"';
+        arrays << QStringLiteral("CAST(:%1 AS %2[])").arg(columnParameter(c), type);
     }
     DbQuery create(connection);
     create.add(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2) ON COMMIT DROP").arg(name, definitions.join(u',')));
     create.execSQL();
-    m_fullBatch.add(insertSql(m_batchRows));
-    m_waiting.reserve(m_batchRows * m_columns.size());
-}
-
-QString TStagingTable::insertSql(int rows) const
-{
-    QStringList columns, tuples;
-    for (const QString &column : m_columns)
-        columns << u'"' + column + u'"';
-    for (int r = 0; r < rows; ++r) {
-        QStringList values;
-        for (int c = 0; c < m_columns.size(); ++c)
-            values << QStringLiteral(":V%1").arg(r * m_columns.size() + c);
-        tuples << u'(' + values.join(u',') + u')';
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(m_name, columns.join(u','), tuples.join(u','));
+    m_insert.add(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM UNNEST(%3)")
+                     .arg(name, names.join(u','), arrays.join(u',')));
 }
 
 void TStagingTable::add(const QVariantList &values)
 {
-    if (values.size() != m_columns.size())
-        throw DbError(QStringLiteral("%1: %2 values for %3 columns").arg(m_name).arg(values.size()).arg(m_columns.size()));
-    m_waiting += values;
-    if (m_waiting.size() == m_batchRows * m_columns.size())
-        send(m_fullBatch, m_batchRows);
+    if (values.size() != m_arrays.size())
+        throw DbError(QStringLiteral("%1: %2 values for %3 columns").arg(m_name).arg(values.size()).arg(m_arrays.size()));
+    for (int c = 0; c < m_arrays.size(); ++c)
+        appendElement(m_arrays[c], values.at(c), m_waitingRows == 0);
+    if (++m_waitingRows == m_batchRows)
+        flush();
 }
 
 void TStagingTable::flush()
 {
-    const int rows = int(m_waiting.size() / m_columns.size());
-    if (rows == 0)
+    if (m_waitingRows == 0)
         return;
-    DbQuery rest(m_connection);
-    rest.add(insertSql(rows));
-    send(rest, rows);
-}
-
-void TStagingTable::send(DbQuery &insert, int rows)
-{
-    for (int i = 0; i < rows * m_columns.size(); ++i) {
-        const QString name = QStringLiteral("V%1").arg(i);
-        const QVariant &value = m_waiting.at(i);
-        switch (value.typeId()) {
-        case QMetaType::Int: insert.setInteger(name, value.toInt()); break;
-        case QMetaType::LongLong: insert.setInt64(name, value.toLongLong()); break;
-        default: insert.setText(name, value.toString()); break;
-        }
+    for (int c = 0; c < m_arrays.size(); ++c) {
+        m_insert.setText(columnParameter(c), u'{' + m_arrays.at(c) + u'}');
+        m_arrays[c].resize(0); // keeps its room for the next batch
     }
-    insert.execSQL();
-    m_waiting.clear();
+    m_waitingRows = 0;
+    m_insert.execSQL();
 }

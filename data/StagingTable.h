@@ -6,13 +6,14 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
-#include <memory>
+#include <QVector>
 
 class DbConnection;
 
 // Rows gathered in a temporary table of the open transaction and sent a few hundred at a
-// time, each batch one INSERT of many rows with bound values; the table is dropped when the
-// transaction ends. Statements that read it follow flush().
+// time; the table is dropped when the transaction ends. A batch is one INSERT whose columns
+// come as one array parameter each, so that one prepared statement with a parameter per
+// column carries any number of rows. Statements that read the table follow flush().
 class TStagingTable {
 public:
     // columns: name and SQL type of each column, e.g. {"ID", "bigint"}.
@@ -21,19 +22,16 @@ public:
     TStagingTable(const TStagingTable &) = delete;
     TStagingTable &operator=(const TStagingTable &) = delete;
 
-    // One row, its values in column order: int, qint64 or QString.
-    void add(const QVariantList &values); // throws DbError
+    // One row, its values in column order: int, qint64 or QString (a null string is stored
+    // as ""). Throws DbError.
+    void add(const QVariantList &values);
     // Sends the rows that are still waiting.
     void flush(); // throws DbError
 
 private:
-    QString insertSql(int rows) const;
-    void send(DbQuery &insert, int rows);
-
-    DbConnection &m_connection;
     QString m_name;
-    QStringList m_columns;
     int m_batchRows;
-    QVariantList m_waiting;
-    DbQuery m_fullBatch; // prepared once, executed for every full batch
+    int m_waitingRows = 0;
+    QVector<QString> m_arrays; // per column: the waiting rows' elements of its array literal
+    DbQuery m_insert;          // prepared once, executed for every batch
 };
