@@ -91,7 +91,9 @@ QString checkedDay(const QString &day, int index)
 {
     const bool digits = day.size() == 8
         && std::all_of(day.cbegin(), day.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!digits || !QDate::fromString(day, DateFormat).isValid())
+    // Read by hand: the general date parser would take most of the import's time.
+    const auto number = [&](int from, int length) { return QStringView(day).mid(from, length).toInt(); };
+    if (!digits || !QDate(number(0, 4), number(4, 2), number(6, 2)).isValid())
         throw TEfileError(ConvertError, lineLabel(index) + QStringLiteral("日付「") + day
                                             + QStringLiteral("」は正しい日付ではありません。"));
     return day;

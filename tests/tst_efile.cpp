@@ -470,6 +470,12 @@ void TstEfile::failureRollsBack_data()
     QTest::newRow("day that does not exist")
         << QStringList{good, fee(6, OrdinaryCode, "20240230")} << false
         << "ConvertError\r\n2行目: 日付「20240230」は正しい日付ではありません。" << qint64(0);
+    QTest::newRow("thirteenth month")
+        << QStringList{good, fee(6, OrdinaryCode, "20241301")} << false
+        << "ConvertError\r\n2行目: 日付「20241301」は正しい日付ではありません。" << qint64(0);
+    QTest::newRow("year zero")
+        << QStringList{good, fee(6, OrdinaryCode, "00000101")} << false
+        << "ConvertError\r\n2行目: 日付「00000101」は正しい日付ではありません。" << qint64(0);
     QTest::newRow("empty day") << QStringList{good, fee(6, OrdinaryCode, "")} << false
                                << "ConvertError\r\n2行目: 日付「」は正しい日付ではありません。" << qint64(0);
     QTest::newRow("ward code too long for the column")
