@@ -10,7 +10,7 @@
 
 #include <QTimer>
 
-TFrmDBSetting::TFrmDBSetting(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDBSetting)
+TFrmDBSetting::TFrmDBSetting(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFrmDBSetting)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -25,9 +25,8 @@ TFrmDBSetting::TFrmDBSetting(QWidget *parent) : QDialog(parent), ui(new Ui::TFrm
 
 TFrmDBSetting::~TFrmDBSetting() = default;
 
-void TFrmDBSetting::showEvent(QShowEvent *event)
+void TFrmDBSetting::FormShow()
 {
-    QDialog::showEvent(event);
     QTimer::singleShot(0, ui->edtSource, qOverload<>(&QWidget::setFocus));
 }
 

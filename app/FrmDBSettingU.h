@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
 #include <memory>
 
 namespace Ui {
@@ -8,7 +8,7 @@ class TFrmDBSetting;
 }
 
 // Asks for the ODBC data source and the database password.
-class TFrmDBSetting : public QDialog {
+class TFrmDBSetting : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmDBSetting(QWidget *parent = nullptr);
@@ -18,7 +18,7 @@ public:
     QString _Pass() const { return FPass; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 
 private:
     void Button1Click();

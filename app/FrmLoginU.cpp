@@ -39,7 +39,7 @@ bool sameSecret(const QString &a, const QString &b)
 } // namespace
 
 TFrmLogin::TFrmLogin(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmLogin)
+    : TFirstShowDialog(parent), ui(new Ui::TFrmLogin)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -87,9 +87,8 @@ bool TFrmLogin::PrepareLogin()
     }
 }
 
-void TFrmLogin::showEvent(QShowEvent *event)
+void TFrmLogin::FormShow()
 {
-    QDialog::showEvent(event);
     QTimer::singleShot(0, this, [this] {
         if (ui->edtUser->text().isEmpty())
             ui->edtUser->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
+
 #include <memory>
 
 namespace Ui {
@@ -9,7 +10,7 @@ class TFrmLogin;
 
 // Logs a user in. PrepareLogin opens the program's connection when it is not open yet;
 // a successful login fills the login context and remembers the user ID.
-class TFrmLogin : public QDialog {
+class TFrmLogin : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmLogin(QWidget *parent = nullptr);
@@ -23,7 +24,7 @@ public:
     static constexpr int MaxAttempts = 3;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 
 private:
     void Button1Click();

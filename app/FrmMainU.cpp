@@ -171,12 +171,8 @@ void TFrmMain::bringToFront()
     activateWindow();
 }
 
-void TFrmMain::showEvent(QShowEvent *event)
+void TFrmMain::FormShow()
 {
-    TFrmOBase::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
     // The start goes on once the window is on screen.
     QTimer::singleShot(0, this, &TFrmMain::InitMain);
 }

@@ -40,7 +40,7 @@ public:
     void PrintExplanation(int KNO);
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
     // The grid's column titles, field names and alignments (start step 4).
     virtual void SetupGrid();
@@ -98,7 +98,6 @@ private:
     bool FListed = false;
     TplPrev *plPrev1 = nullptr;
     TplSetPrinter *plSetPrinter1 = nullptr;
-    bool FShown = false;
     bool FStarted = false;
     bool FFiltersRestored = false;
 };

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QUrl>
 
-TFrmVer::TFrmVer(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmVer)
+TFrmVer::TFrmVer(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFrmVer)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -31,11 +31,10 @@ QString TFrmVer::GetVersionText()
     return EXEVersionData.ProductVersion;
 }
 
-void TFrmVer::showEvent(QShowEvent *event)
+void TFrmVer::FormShow()
 {
     ui->lblName->setText(FstrName);
     ui->lblVer->setText(GetVersionText());
-    QDialog::showEvent(event);
 }
 
 // The mail label lights up blue under the mouse; a click on it or its picture opens the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
 #include <memory>
 
 namespace Ui {
@@ -9,7 +9,7 @@ class TFrmVer;
 
 // The version window: program name, product version and the mail link to the support
 // mailbox.
-class TFrmVer : public QDialog {
+class TFrmVer : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmVer(QWidget *parent = nullptr);
@@ -21,7 +21,7 @@ public:
     static QString GetVersionText();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -21,7 +21,6 @@
 
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShowEvent>
 #include <QTimer>
 
 TFrmInput *FrmInput = nullptr;
@@ -112,13 +111,6 @@ TFrmInput::TFrmInput(QWidget *parent)
 }
 
 TFrmInput::~TFrmInput() = default;
-
-void TFrmInput::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TFrmInput::FormShow()
 {

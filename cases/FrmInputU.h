@@ -27,11 +27,8 @@ public:
     int _KNO() const { return FKNO; }
     void set_KNO(int KNO) { FKNO = KNO; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void InitForm();
     void LoadCase();
     bool GetKanjaInfo();

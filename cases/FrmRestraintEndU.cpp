@@ -10,7 +10,6 @@
 #include "UntDM.h"
 
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 
 TFrmRestraintEnd *FrmRestraintEnd = nullptr;
@@ -49,11 +48,9 @@ TFrmRestraintEnd::TFrmRestraintEnd(QWidget *parent)
 
 TFrmRestraintEnd::~TFrmRestraintEnd() = default;
 
-void TFrmRestraintEnd::showEvent(QShowEvent *event)
+void TFrmRestraintEnd::FormShow()
 {
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        InitForm();
+    InitForm();
 }
 
 void TFrmRestraintEnd::InitForm()

@@ -25,7 +25,7 @@ public:
     void set_KNO(int KNO) { FKNO = KNO; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 
 private:
     void InitForm();

@@ -15,7 +15,6 @@
 #include "WriteRefusals.h"
 
 #include <QButtonGroup>
-#include <QShowEvent>
 
 TFrmSetJogai *FrmSetJogai = nullptr;
 
@@ -52,13 +51,6 @@ TFrmSetJogai::TFrmSetJogai(QWidget *parent)
 }
 
 TFrmSetJogai::~TFrmSetJogai() = default;
-
-void TFrmSetJogai::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TFrmSetJogai::FormShow()
 {

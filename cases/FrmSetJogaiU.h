@@ -27,10 +27,9 @@ public:
     void set_DTE(const QDate &DTE) { FDTE = DTE; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void InitForm();
     void OpenList();
     bool CheckDate();

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 
 TRecordEntryWindow::TRecordEntryWindow(QWidget *parent, TRecordTable table, TCloseCompare compare)
@@ -36,11 +35,9 @@ void TRecordEntryWindow::SetupEntry(const EntryControls &controls)
     connect(c.Button1, &QPushButton::clicked, this, &TRecordEntryWindow::Button1Click);
 }
 
-void TRecordEntryWindow::showEvent(QShowEvent *event)
+void TRecordEntryWindow::FormShow()
 {
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        InitForm();
+    InitForm();
 }
 
 void TRecordEntryWindow::InitForm()

@@ -60,7 +60,7 @@ protected:
     // Called by the derived window once its form is set up.
     void SetupEntry(const EntryControls &controls);
 
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     void bbtnCloseClick() override;
 
     // What a record kind adds. Run inside the database guard when the window is shown,

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -47,11 +46,9 @@ void TRecordListWindow::SetupList(const ListControls &controls)
     connect(c.bbtnJogai, &QPushButton::clicked, this, &TRecordListWindow::bbtnJogaiClick);
 }
 
-void TRecordListWindow::showEvent(QShowEvent *event)
+void TRecordListWindow::FormShow()
 {
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        InitForm();
+    InitForm();
 }
 
 void TRecordListWindow::InitForm()

@@ -59,7 +59,7 @@ protected:
     // Called by the derived window once its form is set up.
     void SetupList(const ListControls &controls);
 
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 
 private:
     void InitForm();

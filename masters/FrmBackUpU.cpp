@@ -37,15 +37,6 @@ TFrmBackUp::TFrmBackUp(QWidget *parent)
 
 TFrmBackUp::~TFrmBackUp() = default;
 
-void TFrmBackUp::showEvent(QShowEvent *event)
-{
-    TFrmPgClient::showEvent(event);
-    if (!FShown) {
-        FShown = true;
-        FormShow();
-    }
-}
-
 void TFrmBackUp::FormShow()
 {
     LoadSettings();

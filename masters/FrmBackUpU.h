@@ -16,11 +16,8 @@ public:
     explicit TFrmBackUp(QWidget *parent = nullptr);
     ~TFrmBackUp() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void epbExePathClick();
     void spbOutPathClick();
     void bbtnParamSaveClick();
@@ -34,7 +31,6 @@ private:
     QPushButton *bbtnBackUp;
     QPushButton *bbtnParamSave;
     QString FstrOutPath; // the folder chosen last
-    bool FShown = false;
 };
 
 // Opens the backup window modally.

@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <stdexcept>
 
-TFrmDspErrLog::TFrmDspErrLog(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDspErrLog)
+TFrmDspErrLog::TFrmDspErrLog(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFrmDspErrLog)
 {
     ui->setupUi(this);
     setWindowTitle(AppTitle);
@@ -20,13 +20,7 @@ TFrmDspErrLog::TFrmDspErrLog(QWidget *parent) : QDialog(parent), ui(new Ui::TFrm
 
 TFrmDspErrLog::~TFrmDspErrLog() = default;
 
-void TFrmDspErrLog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    ShowLog();
-}
-
-void TFrmDspErrLog::ShowLog()
+void TFrmDspErrLog::FormShow()
 {
     ui->bbtnLogSave->setVisible(FSAVEFLG);
     ui->memErrLog->setPlainText(FERRLOG.join(u'\n'));

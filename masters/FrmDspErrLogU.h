@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
 #include <QStringList>
 #include <memory>
 
@@ -10,7 +10,7 @@ class TFrmDspErrLog;
 
 // The rejected rows of an import, one line each, editable and savable as a text file.
 // Esc saves, as the save button does, and then closes; " 閉じる" only closes.
-class TFrmDspErrLog : public QDialog {
+class TFrmDspErrLog : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmDspErrLog(QWidget *parent = nullptr);
@@ -20,11 +20,10 @@ public:
     void set_SAVEFLG(bool save) { FSAVEFLG = save; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void ShowLog();
     void bbtnLogSaveClick();
 
     std::unique_ptr<Ui::TFrmDspErrLog> ui;

@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QShowEvent>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -160,13 +159,6 @@ bool TFrmImpEfile::ReadFeeLine(const QStringList &fields, int index, TEfileFeeLi
     fee.day = checkedDay(trimBlanks(fields.at(FieldDate)), index);
     fee.ward = trimBlanks(fields.at(FieldWard));
     return true;
-}
-
-void TFrmImpEfile::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TFrmImpEfile::FormShow()

@@ -49,12 +49,11 @@ public:
                             const std::function<bool(const QString &date)> &deleteMonth);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     // Closes the window and stores the addend; Esc and the close box store nothing.
     void bbtnCloseClick() override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void SpeedButton1Click();
     void bbtnUpdateClick();
     void InitQueries();

@@ -45,13 +45,9 @@ TFrmImpKanja::TFrmImpKanja(QWidget *parent) : TFrmOBaseDlg(parent), ui(new Ui::T
 
 TFrmImpKanja::~TFrmImpKanja() = default;
 
-void TFrmImpKanja::showEvent(QShowEvent *event)
+void TFrmImpKanja::FormShow()
 {
-    TFrmOBaseDlg::showEvent(event);
-    if (!FShown) {
-        FShown = true;
-        InitImport();
-    }
+    InitImport();
 }
 
 // Leaving the path edit for another control of the window; a message box or another

@@ -22,7 +22,7 @@ public:
     ~TFrmImpKanja() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -44,7 +44,6 @@ private:
     QString FstrPath; // the file whose first line fills the lists
     // Its FileName is the chosen file: browsed, typed or stored.
     TFileDialog opdCsv{TFileDialog::Open};
-    bool FShown = false;
 };
 
 // Opens the import window modally.

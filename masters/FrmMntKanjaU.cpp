@@ -20,7 +20,6 @@
 
 #include <QButtonGroup>
 #include <QInputMethodEvent>
-#include <QShowEvent>
 #include <limits>
 
 TFrmMntKanja *FrmMntKanja = nullptr;
@@ -119,13 +118,6 @@ TFrmMntKanja::TFrmMntKanja(QWidget *parent)
 }
 
 TFrmMntKanja::~TFrmMntKanja() = default;
-
-void TFrmMntKanja::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 bool TFrmMntKanja::eventFilter(QObject *watched, QEvent *event)
 {

@@ -20,11 +20,10 @@ public:
     ~TFrmMntKanja() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void nedtIDExit();
     void pdeBirthExit();
     void edtNameChange();

@@ -10,7 +10,6 @@
 #include "TextTrim.h"
 #include "UntDM.h"
 
-#include <QShowEvent>
 
 TFrmMntMyname *FrmMntMyname = nullptr;
 
@@ -34,13 +33,6 @@ TFrmMntMyname::TFrmMntMyname(QWidget *parent)
 }
 
 TFrmMntMyname::~TFrmMntMyname() = default;
-
-void TFrmMntMyname::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 // A read that fails here is shown and logged, and the window opens all the same: the name
 // can be typed and registered once the database answers again.

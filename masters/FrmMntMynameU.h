@@ -17,10 +17,9 @@ public:
     ~TFrmMntMyname() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void bbtnUpdateClick();
     void LoadMyName();
 

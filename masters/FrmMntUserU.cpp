@@ -20,7 +20,6 @@
 
 #include <QButtonGroup>
 #include <QFocusEvent>
-#include <QShowEvent>
 
 TFrmMntUser *FrmMntUser = nullptr;
 
@@ -73,13 +72,6 @@ TFrmMntUser::TFrmMntUser(QWidget *parent)
 }
 
 TFrmMntUser::~TFrmMntUser() = default;
-
-void TFrmMntUser::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 bool TFrmMntUser::eventFilter(QObject *watched, QEvent *event)
 {

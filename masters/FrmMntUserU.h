@@ -23,11 +23,10 @@ public:
     ~TFrmMntUser() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void edtIDExit();
     void ADOQMeiAfterScroll();
     void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);

@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QPushButton>
-#include <QShowEvent>
 
 TFrmOutCsvJData *FrmOutCsvJData = nullptr;
 
@@ -113,13 +112,6 @@ TFrmOutCsvJData::TFrmOutCsvJData(QWidget *parent)
 }
 
 TFrmOutCsvJData::~TFrmOutCsvJData() = default;
-
-void TFrmOutCsvJData::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 bool TFrmOutCsvJData::eventFilter(QObject *watched, QEvent *event)
 {

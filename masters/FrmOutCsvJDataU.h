@@ -44,11 +44,10 @@ public:
     ~TFrmOutCsvJData() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void InitQueries();
     void edtBYOCDExit();
     void bbtnExecClick();

@@ -10,7 +10,6 @@
 #include "UntDM.h"
 #include "WakuLabel.h"
 
-#include <QShowEvent>
 
 TFrmReKanja *FrmReKanja = nullptr;
 
@@ -58,13 +57,6 @@ TFrmReKanja::TFrmReKanja(QWidget *parent)
 }
 
 TFrmReKanja::~TFrmReKanja() = default;
-
-void TFrmReKanja::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 bool TFrmReKanja::eventFilter(QObject *watched, QEvent *event)
 {

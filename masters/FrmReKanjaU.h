@@ -24,11 +24,10 @@ public:
     void set_ID(int id) { FintID = id; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void bbtnFilterClick();
     void dbgMeiTitleClick(int column);
     void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);

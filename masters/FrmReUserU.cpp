@@ -11,7 +11,6 @@
 #include "UserMaster.h"
 #include "UserStore.h"
 
-#include <QShowEvent>
 
 TFrmReUser *FrmReUser = nullptr;
 
@@ -38,13 +37,6 @@ TFrmReUser::TFrmReUser(QWidget *parent)
 }
 
 TFrmReUser::~TFrmReUser() = default;
-
-void TFrmReUser::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 bool TFrmReUser::eventFilter(QObject *watched, QEvent *event)
 {

@@ -23,11 +23,10 @@ public:
     void set_USERID(const QString &userID) { FstrUserID = userID; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void bbtnFilterClick();
     void ADOQMeiAfterScroll();
     void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);

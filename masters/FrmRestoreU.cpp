@@ -43,15 +43,6 @@ TFrmRestore::TFrmRestore(QWidget *parent)
 
 TFrmRestore::~TFrmRestore() = default;
 
-void TFrmRestore::showEvent(QShowEvent *event)
-{
-    TFrmPgClient::showEvent(event);
-    if (!FShown) {
-        FShown = true;
-        FormShow();
-    }
-}
-
 void TFrmRestore::FormShow()
 {
     LoadSettings();

@@ -16,11 +16,8 @@ public:
     explicit TFrmRestore(QWidget *parent = nullptr);
     ~TFrmRestore() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void epbExePathClick();
     void SpeedButton1Click();
     void bbtnParamSaveClick();
@@ -33,7 +30,6 @@ private:
     std::unique_ptr<Ui::TFrmRestore> ui;
     QPushButton *bbtnBackUp;
     QPushButton *bbtnParamSave;
-    bool FShown = false;
 };
 
 // Opens the restore window modally.

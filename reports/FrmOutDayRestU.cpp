@@ -12,7 +12,6 @@
 #include "UntDM.h"
 
 #include <QButtonGroup>
-#include <QShowEvent>
 
 TFrmOutDayRest *FrmOutDayRest = nullptr;
 
@@ -85,15 +84,6 @@ TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
 }
 
 TFrmOutDayRest::~TFrmOutDayRest() = default;
-
-void TFrmOutDayRest::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!FShown && !event->spontaneous()) {
-        FShown = true;
-        FormShow();
-    }
-}
 
 void TFrmOutDayRest::FormShow()
 {

@@ -24,11 +24,8 @@ public:
     explicit TFrmOutDayRest(QWidget *parent = nullptr);
     ~TFrmOutDayRest() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void bbtnPrintClick();
     void bbtnCsvClick();
     void bbtnAIUClick();
@@ -46,7 +43,6 @@ private:
     TplPrev *plPrev1 = nullptr;
     TplSetPrinter *plSetPrinter1 = nullptr;
     TFileDialog svdCsv;
-    bool FShown = false;
     QDate FDTE; // the day the rows were loaded for
     QVector<TDayCase> aryData;
 };

@@ -9,7 +9,6 @@
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
-#include <QShowEvent>
 
 namespace {
 
@@ -63,13 +62,6 @@ TFrmOutKKMonth::TFrmOutKKMonth(QWidget *parent)
 }
 
 TFrmOutKKMonth::~TFrmOutKKMonth() = default;
-
-void TFrmOutKKMonth::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TFrmOutKKMonth::FormShow()
 {

@@ -41,11 +41,8 @@ public:
     explicit TFrmOutKKMonth(QWidget *parent = nullptr);
     ~TFrmOutKKMonth() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void InitForm();
     bool CheckInput();
     void btnBefClick();

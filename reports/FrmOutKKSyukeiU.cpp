@@ -10,7 +10,6 @@
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
-#include <QShowEvent>
 
 namespace {
 
@@ -71,13 +70,6 @@ TFrmOutKKSyukei::TFrmOutKKSyukei(QWidget *parent)
 }
 
 TFrmOutKKSyukei::~TFrmOutKKSyukei() = default;
-
-void TFrmOutKKSyukei::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TFrmOutKKSyukei::FormShow()
 {

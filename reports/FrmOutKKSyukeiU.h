@@ -35,11 +35,8 @@ public:
     explicit TFrmOutKKSyukei(QWidget *parent = nullptr);
     ~TFrmOutKKSyukei() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void InitForm();
     bool CheckPeriod();
     void bbtnPrintClick();

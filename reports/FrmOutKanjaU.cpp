@@ -11,7 +11,6 @@
 #include "plPrev.h"
 
 #include <QButtonGroup>
-#include <QShowEvent>
 
 TFrmOutKanja *FrmOutKanja = nullptr;
 
@@ -74,15 +73,6 @@ TFrmOutKanja::TFrmOutKanja(QWidget *parent)
 }
 
 TFrmOutKanja::~TFrmOutKanja() = default;
-
-void TFrmOutKanja::showEvent(QShowEvent *event)
-{
-    TFrmOutMasterList::showEvent(event);
-    if (!FShown && !event->spontaneous()) {
-        FShown = true;
-        FormShow();
-    }
-}
 
 void TFrmOutKanja::FormShow()
 {

@@ -24,11 +24,8 @@ public:
     // is doubled.
     static QString QuoteCsvText(const QString &text);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void InitForm();
     TPatientListFilter Filter() const;
     QString ConditionLine() const;
@@ -40,7 +37,6 @@ private:
 
     std::unique_ptr<Ui::TFrmOutKanja> ui;
     QButtonGroup *rdgNarabi;
-    bool FShown = false;
     QVector<TKanjaVersion> aryPrn;
 };
 

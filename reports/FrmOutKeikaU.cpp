@@ -51,9 +51,9 @@ void TFrmOutKeika::FormClose()
     WriteIniInteger(kIniSection, QStringLiteral("ECO"), ui->cbECO->isChecked() ? 1 : 0);
 }
 
-void TFrmOutKeika::InitForm()
+void TFrmOutKeika::FormShow()
 {
-    TFrmOutRecordBase::InitForm();
+    TFrmOutRecordBase::FormShow();
 
     const auto readOption = [](const QString &key, QCheckBox *box) {
         int value = 0;

@@ -33,7 +33,7 @@ private:
     void bbtnExecClick();
     void bbtnCsvClick();
 
-    void InitForm() override;
+    void FormShow() override;
     QString GetItemName(int group, int item) const;
     // Items 10, 20, ... of a group up to the first one the master lacks.
     int ItemColumns(int group) const;

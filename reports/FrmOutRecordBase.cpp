@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
-#include <QShowEvent>
 
 TFrmOutRecordBase::TFrmOutRecordBase(QWidget *parent, TRecordTable table)
     : TFrmOBase(parent)
@@ -54,16 +53,7 @@ void TFrmOutRecordBase::SetUpSelection(const Controls &controls, QAbstractButton
     connect(sbSrc, &QAbstractButton::clicked, this, &TFrmOutRecordBase::sbSrcClick);
 }
 
-void TFrmOutRecordBase::showEvent(QShowEvent *event)
-{
-    TFrmOBase::showEvent(event);
-    if (!FShown && !event->spontaneous()) {
-        FShown = true;
-        InitForm();
-    }
-}
-
-void TFrmOutRecordBase::InitForm()
+void TFrmOutRecordBase::FormShow()
 {
     const Controls &c = FControls;
     if (FKNO != 0) {

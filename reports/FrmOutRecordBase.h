@@ -42,9 +42,8 @@ protected:
     // such window shows them, and the patient field and search button wired.
     void SetUpSelection(const Controls &controls, QAbstractButton *sbSrc, std::initializer_list<TShadowLabel *> cells);
 
-    void showEvent(QShowEvent *event) override;
     // On the first showing: the preset from the case, the patient's name, focus on dtpFr.
-    virtual void InitForm();
+    void FormShow() override;
     void ShowPatientName();
 
     // What the controls select.
@@ -65,5 +64,4 @@ private:
     const TRecordTable FTable;
     Controls FControls;
     int FKNO = 0;
-    bool FShown = false;
 };

@@ -41,8 +41,20 @@ void addControls(QWidget *area)
     layout->addWidget(greedy);
 }
 
+// What a window's FormShow saw: how often it ran and whether the window was on screen.
+struct FormShowSeen {
+    int runs = 0;
+    bool visible = false;
+    void record(const QWidget *window)
+    {
+        ++runs;
+        visible = window->isVisible();
+    }
+};
+
 class TFrmWithBand : public TFrmOBase {
 public:
+    FormShowSeen seen;
     TFrmWithBand()
     {
         addControls(clientArea());
@@ -54,11 +66,18 @@ public:
         print->setObjectName("bbtnPrint");
         addBottomButton(print);
     }
+
+protected:
+    void FormShow() override { seen.record(this); }
 };
 
 class TFrmWithoutBand : public TFrmOBaseDlg {
 public:
+    FormShowSeen seen;
     TFrmWithoutBand() { addControls(clientArea()); }
+
+protected:
+    void FormShow() override { seen.record(this); }
 };
 
 std::unique_ptr<QDialog> makeWindow(bool withBand)
@@ -66,6 +85,13 @@ std::unique_ptr<QDialog> makeWindow(bool withBand)
     if (withBand)
         return std::make_unique<TFrmWithBand>();
     return std::make_unique<TFrmWithoutBand>();
+}
+
+const FormShowSeen &seenBy(QDialog *window)
+{
+    if (auto *band = dynamic_cast<TFrmWithBand *>(window))
+        return band->seen;
+    return static_cast<TFrmWithoutBand *>(window)->seen;
 }
 
 void showActive(QWidget *window)
@@ -83,6 +109,8 @@ private slots:
     void bothKinds_data();
     void captionAndTitleBand();
     void captionAndTitleBand_data() { bothKinds_data(); }
+    void formShowRunsOnceOnTheFirstShowing();
+    void formShowRunsOnceOnTheFirstShowing_data() { bothKinds_data(); }
     void enterMovesOnButNotInMemo();
     void enterMovesOnButNotInMemo_data() { bothKinds_data(); }
     void escapeClosesFromAnyControl_data();
@@ -120,6 +148,24 @@ void TstBaseWindows::captionAndTitleBand()
     QCOMPARE(title->geometry(), child<QWidget>(window.get(), "pnlTop")->rect());
     QCOMPARE(window->findChild<QWidget *>("pnlBottom") != nullptr, withBand);
     QCOMPARE(window->findChild<QPushButton *>("bbtnClose") != nullptr, withBand);
+}
+
+void TstBaseWindows::formShowRunsOnceOnTheFirstShowing()
+{
+    QFETCH(bool, withBand);
+    auto window = makeWindow(withBand);
+    const FormShowSeen &seen = seenBy(window.get());
+    QCOMPARE(seen.runs, 0); // not when the window is made
+    showActive(window.get());
+    QCOMPARE(seen.runs, 1);
+    QVERIFY(seen.visible);
+    // Shown again, minimised and restored: what it read stays as it is.
+    window->hide();
+    showActive(window.get());
+    window->showMinimized();
+    window->showNormal();
+    QTest::qWait(0);
+    QCOMPARE(seen.runs, 1);
 }
 
 void TstBaseWindows::enterMovesOnButNotInMemo()

@@ -3,7 +3,7 @@
 
 TFrmDspMsg *FrmDspMsg = nullptr;
 
-TFrmDspMsg::TFrmDspMsg(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDspMsg)
+TFrmDspMsg::TFrmDspMsg(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFrmDspMsg)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -14,12 +14,6 @@ TFrmDspMsg::TFrmDspMsg(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDspMsg
 }
 
 TFrmDspMsg::~TFrmDspMsg() = default;
-
-void TFrmDspMsg::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
 
 void TFrmDspMsg::FormShow()
 {

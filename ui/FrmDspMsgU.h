@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
 #include <QStringList>
 #include <memory>
 
@@ -10,7 +10,7 @@ class TFrmDspMsg;
 
 // Shows a list of lines read-only, for instance the explanation of the exemption
 // categories. The caller fills the list and sets it before showing the window.
-class TFrmDspMsg : public QDialog {
+class TFrmDspMsg : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmDspMsg(QWidget *parent = nullptr);
@@ -20,10 +20,9 @@ public:
     void set_MSG(const QStringList &lines) { FslMsg = lines; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
 
     std::unique_ptr<Ui::TFrmDspMsg> ui;
     QStringList FslMsg;

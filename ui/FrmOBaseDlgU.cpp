@@ -3,7 +3,7 @@
 
 #include "FrmOBaseU.h"
 
-TFrmOBaseDlg::TFrmOBaseDlg(QWidget *parent) : QDialog(parent), baseUi(new Ui::TFrmOBaseDlg)
+TFrmOBaseDlg::TFrmOBaseDlg(QWidget *parent) : TFirstShowDialog(parent), baseUi(new Ui::TFrmOBaseDlg)
 {
     baseUi->setupUi(this);
     InitBaseWindow(this, baseUi->slblTitle);

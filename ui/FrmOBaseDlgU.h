@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
+
 #include <memory>
 
 class TShadowLabel;
@@ -12,7 +13,7 @@ class TFrmOBaseDlg;
 // Base of the working windows that bring their own buttons: the same caption, title band
 // and keys as TFrmOBase, without the bottom band. A derived window sets its own form up on
 // clientArea() and puts its title into slblTitle().
-class TFrmOBaseDlg : public QDialog {
+class TFrmOBaseDlg : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmOBaseDlg(QWidget *parent = nullptr);

@@ -40,7 +40,7 @@ void InitBaseWindow(QDialog *window, TShadowLabel *title)
     new EnterMovesFocus(window);
 }
 
-TFrmOBase::TFrmOBase(QWidget *parent) : QDialog(parent), baseUi(new Ui::TFrmOBase)
+TFrmOBase::TFrmOBase(QWidget *parent) : TFirstShowDialog(parent), baseUi(new Ui::TFrmOBase)
 {
     baseUi->setupUi(this);
     InitBaseWindow(this, baseUi->slblTitle);

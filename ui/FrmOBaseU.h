@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FirstShowDialog.h"
+
 #include <memory>
 
 class QHBoxLayout;
@@ -17,8 +18,9 @@ class TFrmOBase;
 // next control (a multi-line edit keeps Enter for a new line).
 //
 // A derived window sets its own form up on clientArea(), puts its title into slblTitle()
-// and adds its buttons to the bottom band with addBottomButton().
-class TFrmOBase : public QDialog {
+// and adds its buttons to the bottom band with addBottomButton(); it reads what it shows in
+// FormShow(), on its first showing.
+class TFrmOBase : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmOBase(QWidget *parent = nullptr);

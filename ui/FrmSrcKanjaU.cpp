@@ -11,7 +11,6 @@
 
 #include <QButtonGroup>
 #include <QKeyEvent>
-#include <QShowEvent>
 
 TFrmSrcKanja *FrmSrcKanja = nullptr;
 
@@ -38,7 +37,7 @@ QString birthText(const DbField &value)
 } // namespace
 
 TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmSrcKanja), dscMei(new RecordSetModel(this))
+    : TFirstShowDialog(parent), ui(new Ui::TFrmSrcKanja), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -80,13 +79,6 @@ TFrmSrcKanja::TFrmSrcKanja(QWidget *parent)
 }
 
 TFrmSrcKanja::~TFrmSrcKanja() = default;
-
-void TFrmSrcKanja::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 bool TFrmSrcKanja::eventFilter(QObject *watched, QEvent *event)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "FirstShowDialog.h"
+
 #include <QDate>
-#include <QDialog>
 #include <memory>
 
 class QKeyEvent;
@@ -13,7 +14,7 @@ class TFrmSrcKanja;
 
 // Finds a patient of the patient master by kana, address, telephone, birth date and sex;
 // on OK, _ID() is the chosen patient's number.
-class TFrmSrcKanja : public QDialog {
+class TFrmSrcKanja : public TFirstShowDialog {
     Q_OBJECT
 public:
     explicit TFrmSrcKanja(QWidget *parent = nullptr);
@@ -23,11 +24,10 @@ public:
     void set_ID(int id) { FintID = id; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void InitGrid();
     void bbtnSrcClick();
     void SearchPatients();

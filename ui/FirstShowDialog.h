@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+// A dialog that prepares what it shows once, on its first showing: a derived window puts that
+// work into FormShow() instead of overriding showEvent. By then the window has its size and is
+// visible, so a message box it raises has its owner on screen.
+class TFirstShowDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    // Runs once, when the window is first shown.
+    virtual void FormShow() {}
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool FShown = false;
+};
