@@ -67,13 +67,13 @@ void AddDayMarkJoins(DbQuery &query)
     query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
     query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
     query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
-    query.add(QStringLiteral(R"(   AND TO_CHAR(D."DTM",'YYYYMMDD') = TO_CHAR(S."DTE",'YYYYMMDD'))"));
+    query.add(QStringLiteral(R"(  AND S."DTE" >= date_trunc('day',D."DTM") AND S."DTE" < date_trunc('day',D."DTM") + INTERVAL '1 day')"));
 }
 
 TJogaiFlags JogaiFlags(int JRIYU)
 {
     TJogaiFlags flags;
-    flags.JOGAI = JRIYU != jrNone ? 1 : 0;
+    flags.JOGAI = JRIYU == jrNoRestraint || JRIYU == jrAiu ? 1 : 0;
     flags.NODAY = JRIYU == jrNoRestraint ? 1 : 0;
     flags.JRIYU1 = JRIYU == jrAiu ? 1 : 0;
     return flags;

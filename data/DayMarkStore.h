@@ -40,12 +40,14 @@ RecordSet ReadRecordList(DbConnection &connection, TRecordTable table, int KNO, 
 
 // The joins that bring the marks to each row of a record table aliased D: J."JRIYU" of the
 // exclusion day, S."JKBN" of the fee day (NULL when there is none; no fee day once the
-// case is deleted). For the record reports, which select them next to D.*.
+// case is deleted). The fee day is found by the range of the record's day, the same day
+// as comparing the two days as text, so that the key of the fee days serves. For the
+// record reports too, which select them next to D.*.
 void AddDayMarkJoins(DbQuery &query);
 
-// The record reports' flags of an exclusion reason.
+// The record reports' flags of an exclusion reason; a reason they do not know sets none.
 struct TJogaiFlags {
-    int JOGAI = 0;  // the day is excluded
+    int JOGAI = 0;  // the day is excluded for reason 1 or 2
     int NODAY = 0;  // for reason 1, no restraint that day
     int JRIYU1 = 0; // for reason 2, only measures of ア, イ or ウ
 };

@@ -2,6 +2,7 @@
 
 #include "Cp932.h"
 #include "CurrentVersion.h"
+#include "DayMarkStore.h"
 #include "DbError.h"
 #include "DbQuery.h"
 #include "RestraintDayCount.h"
@@ -40,9 +41,8 @@ QString tableText(TRecordTable table)
     return QStringLiteral(R"("OVO2".")") + RecordTableName(table) + u'"';
 }
 
-// The records of the cases in one statement. The day marks are joined as the one-case
-// statement joins them; the fee day is found by the range of the record's day, which is the
-// same day as comparing the two days as text but lets the key of the fee days serve.
+// The records of the cases in one statement, with the day marks joined as the record list
+// joins them.
 void openRecords(DbQuery &q, TRecordTable table, const TRecordReportFilter &filter,
                  const QVector<TRecordReportCase> &cases)
 {
@@ -51,10 +51,7 @@ void openRecords(DbQuery &q, TRecordTable table, const TRecordReportFilter &filt
     for (const TRecordReportCase &c : cases)
         numbers << QString::number(c.KNO);
     q.add(QStringLiteral(R"(SELECT D.*, S."JKBN", J."JRIYU" FROM )") + tableText(table) + QStringLiteral(" D"));
-    q.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
-    q.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
-    q.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
-    q.add(QStringLiteral(R"(  AND S."DTE" >= date_trunc('day',D."DTM") AND S."DTE" < date_trunc('day',D."DTM") + INTERVAL '1 day')"));
+    AddDayMarkJoins(q);
     q.add(QStringLiteral(R"( WHERE D."KNO" = ANY (CAST(:KNOS AS integer[])))"));
     q.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
     if (filter.periodOnly) {
@@ -68,11 +65,11 @@ void openRecords(DbQuery &q, TRecordTable table, const TRecordReportFilter &filt
 
 TRecordDayMarks readDayMarks(const RecordSet &rows, int row, int reasonColumn, int feeColumn)
 {
+    const TJogaiFlags flags = JogaiFlags(rows.field(row, reasonColumn).asInteger());
     TRecordDayMarks marks;
-    const int reason = rows.field(row, reasonColumn).asInteger();
-    marks.JOGAI = reason == 1 || reason == 2 ? 1 : 0;
-    marks.NODAY = reason == 1 ? 1 : 0;
-    marks.JRIYU1 = reason == 2 ? 1 : 0;
+    marks.JOGAI = flags.JOGAI;
+    marks.NODAY = flags.NODAY;
+    marks.JRIYU1 = flags.JRIYU1;
     marks.JRIYU2 = rows.field(row, feeColumn).asInteger();
     return marks;
 }

@@ -233,6 +233,7 @@ void TstDayMarks::reportFlags_data()
     QTest::newRow("no exclusion day") << 0 << QList<int>{0, 0, 0};
     QTest::newRow("no restraint") << 1 << QList<int>{1, 1, 0};
     QTest::newRow("ア/イ/ウ") << 2 << QList<int>{1, 0, 1};
+    QTest::newRow("a reason the reports do not know") << 3 << QList<int>{0, 0, 0};
 }
 
 void TstDayMarks::reportFlags()

@@ -37,6 +37,9 @@ void addPatient(DbConnection &c, qint64 id, int act, int del, const QString &nam
     q.execSQL();
 }
 
+// An hour stored as NULL, as rows of older versions may hold it.
+constexpr int kNullHour = -99;
+
 // One case; dates as "yyyymmdd" ("18991230": no planned end).
 struct Case {
     int kno = 7;
@@ -71,9 +74,15 @@ void addCase(DbConnection &c, const Case &k)
     q.setText(QStringLiteral("KDTM"), k.kdtm);
     q.setText(QStringLiteral("TOKKI"), k.tokki);
     q.setText(QStringLiteral("STRDATE"), k.strdate);
-    q.setInteger(QStringLiteral("STRTIME"), k.strtime);
+    const auto setHour = [&q](const QString &name, int hour) {
+        if (hour == kNullHour)
+            q.setNull(name, DbQuery::Type::Integer);
+        else
+            q.setInteger(name, hour);
+    };
+    setHour(QStringLiteral("STRTIME"), k.strtime);
     q.setText(QStringLiteral("ENDDATE"), k.enddate);
-    q.setInteger(QStringLiteral("ENDTIME"), k.endtime);
+    setHour(QStringLiteral("ENDTIME"), k.endtime);
     q.setText(QStringLiteral("SNAME"), k.sname);
     q.setText(QStringLiteral("DNAME"), k.dname);
     q.setInteger(QStringLiteral("DELKBN"), k.delkbn);
@@ -303,6 +312,9 @@ void TstExplanation::variants_data()
                                    << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
                                    << QStringList{"2024", "年", "4", "月", "1", "日", "0", "時", "まで"}
                                    << QStringList{"病院", "説明者", "看護 花子"} << "山田 花子　様";
+    QTest::newRow("hours stored as NULL print as none")
+        << "20240401" << kNullHour << kNullHour << "" << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
+        << QStringList{"2024", "年", "4", "月", "1", "日", "まで"} << staff << "山田 花子　様";
     QTest::newRow("deleted patient") << "18991230" << 9 << -1 << "   " << "" << 1 << start
                                      << QStringList{"年", "月", "日", "まで"} << staff << "　様";
 }
