@@ -180,8 +180,10 @@ void TFrmSetJogai::bbtnDeleteClick()
     if (!Dialogs::question(this, AppTitle, day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
                            Dialogs::Icon::Information))
         return;
-    ExclusionDayStore::Delete(session().dmMAIN->ADOCPOST, FKNO, day);
-    OpenList();
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this, &day] {
+        ExclusionDayStore::Delete(session().dmMAIN->ADOCPOST, FKNO, day);
+        OpenList();
+    });
 }
 
 void TFrmSetJogai::bbtnAIUClick()

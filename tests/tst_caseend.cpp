@@ -173,6 +173,7 @@ private slots:
     void jogaiListAndSelection();
     void jogaiRegisterExistingDayUpdates();
     void jogaiDeleteTakesListRow();
+    void jogaiDeleteFailureIsReported();
     void jogaiTitleClickSorts();
     void jogaiHelpAndOpener();
 
@@ -617,6 +618,27 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
     child<QPushButton>(&frm, "bbtnDelete")->click();
     QVERIFY(script.shown().isEmpty());
     QVERIFY(jogaiDays(fx.c(), 1).isEmpty());
+}
+
+// A failed delete is reported with the driver's text; the day stays and so does the list.
+void TstCaseEnd::jogaiDeleteFailureIsReported()
+{
+    Fixture fx{*m_db};
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    addJogaiDays(fx.c(), 1, {QStringLiteral("20240111")});
+    Dialogs::Script script;
+    TFrmSetJogai frm;
+    frm.set_KNO(1);
+    frm.show();
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "D_RESTRAINTJOGAI_X")"));
+    child<QPushButton>(&frm, "bbtnDelete")->click();
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI_X" RENAME TO "D_RESTRAINTJOGAI")"));
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, QStringLiteral("2024/1/11を拘束除外日から削除しますか？"));
+    QVERIFY(script.shown().at(1).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
+    QVERIFY(frm.isVisible());
+    QCOMPARE(jogaiDays(fx.c(), 1), QStringList{"20240111"});
+    QCOMPARE(child<TDBGridEx>(&frm, "dbgMei")->recordSetModel()->rowCount(), 1);
 }
 
 void TstCaseEnd::jogaiTitleClickSorts()
