@@ -148,7 +148,7 @@ void TFrmMntKanja::NameEditInputMethod(const QInputMethodEvent *event)
 
 void TFrmMntKanja::FormShow()
 {
-    LoadPatient(0);
+    ShowPatient(0);
     ui->nedtID->setFocus();
 }
 
@@ -173,8 +173,13 @@ void TFrmMntKanja::nedtIDExit()
         ui->nedtID->setFocus();
         return;
     }
-    // This runs inside a focus change, which no exception may cross: a failing lookup is
-    // reported here through the one failure path.
+    ShowPatient(id);
+}
+
+// This runs while the window is being shown or inside a focus change, which no exception may
+// cross: a failing lookup is reported here through the one failure path.
+void TFrmMntKanja::ShowPatient(int id)
+{
     ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { LoadPatient(id); });
 }
 
@@ -253,7 +258,7 @@ void TFrmMntKanja::bbtnInsertClick()
         int id = 0;
         PatientNumber(id);
         if (UpdatePatient())
-            LoadPatient(id);
+            ShowPatient(id);
         ui->nedtID->setFocus();
     } catch (const SilentAbort &) {
         // The date entry has shown what is wrong with the birth date.
@@ -336,7 +341,7 @@ void TFrmMntKanja::bbtnDeleteClick()
     if (!PatientNumber(id) || !CheckDelete())
         return;
     if (DeletePatient(id)) {
-        LoadPatient(id);
+        ShowPatient(id);
         ui->nedtID->setFocus();
     }
 }

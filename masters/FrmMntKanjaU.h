@@ -34,6 +34,7 @@ private:
     void bbtnOutClick();
 
     bool PatientNumber(int &id);
+    void ShowPatient(int id);
     void LoadPatient(int id);
     void ShowBirthInfo();
     void NameEditInputMethod(const QInputMethodEvent *event);

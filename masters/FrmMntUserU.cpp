@@ -63,7 +63,7 @@ TFrmMntUser::TFrmMntUser(QWidget *parent)
     });
     ui->dbgMei->installEventFilter(this);
     ui->edtID->installEventFilter(this);
-    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmMntUser::dbgMeiTitleClick);
+    ui->dbgMei->setTitleSort(TDBGridEx::TitleSort::NotWhenEmpty);
     connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmMntUser::ADOQMeiAfterScroll);
     connect(ui->bbtnInsert, &QPushButton::clicked, this, &TFrmMntUser::bbtnInsertClick);
     connect(ui->bbtnDelete, &QPushButton::clicked, this, &TFrmMntUser::bbtnDeleteClick);
@@ -95,8 +95,6 @@ void TFrmMntUser::FormShow()
 
 void TFrmMntUser::InitGrid()
 {
-    FOldField.clear();
-    FSortAsc = true;
     dscMei->setColumns({
         {QStringLiteral("USERID"), QStringLiteral("ID")},
         {QStringLiteral("PASSW"), QStringLiteral("パスワード"), MaskedPassword},
@@ -105,8 +103,7 @@ void TFrmMntUser::InitGrid()
         {QStringLiteral("RANKNM"), QStringLiteral("権限")},
     });
     OpenUserList();
-    FOldField = QStringLiteral("USERID");
-    SortRows();
+    dscMei->sortByField(QStringLiteral("USERID"), Qt::AscendingOrder);
     pnlMainResize();
     ADOQMeiAfterScroll();
     ui->edtID->setFocus();
@@ -114,13 +111,7 @@ void TFrmMntUser::InitGrid()
 
 void TFrmMntUser::OpenUserList()
 {
-    CursorGuard wait;
-    MasterHistory::ShowRows(ui->dbgMei, UserStore::CurrentUsers(session().dmMAIN->ADOCPOST));
-}
-
-void TFrmMntUser::SortRows()
-{
-    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+    MasterHistory::ReadRows(this, ui->dbgMei, UserStore::CurrentUsers);
 }
 
 void TFrmMntUser::ADOQMeiAfterScroll()
@@ -163,20 +154,6 @@ void TFrmMntUser::dbgMeiDrawColumnCell(int, int, bool selected, TDBGridEx::CellS
 {
     style.background = selected ? QColor(0, 0, 0x80) : QColor(Qt::white);
     style.text = selected ? QColor(Qt::white) : QColor(Qt::black);
-}
-
-void TFrmMntUser::dbgMeiTitleClick(int column)
-{
-    if (dscMei->isEmpty())
-        return;
-    const QString field = dscMei->columnField(column);
-    if (field == FOldField) {
-        FSortAsc = !FSortAsc;
-    } else {
-        FOldField = field;
-        FSortAsc = true;
-    }
-    SortRows();
 }
 
 void TFrmMntUser::pnlMainResize()

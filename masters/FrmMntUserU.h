@@ -30,7 +30,6 @@ private:
     void edtIDExit();
     void ADOQMeiAfterScroll();
     void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);
-    void dbgMeiTitleClick(int column);
     void pnlMainResize();
     void bbtnInsertClick();
     void bbtnDeleteClick();
@@ -39,7 +38,6 @@ private:
 
     void InitGrid();
     void OpenUserList();
-    void SortRows();
     void MoveToUser(const QString &userID);
     bool CheckInput();
     bool IsChanged();
@@ -54,8 +52,6 @@ private:
     int FCheckedRNO = 0;
     QString FCheckedPassword;
     RecordSetModel *dscMei;
-    QString FOldField;
-    bool FSortAsc = true;
     bool FScrollDetached = false; // the edit fields do not follow the list
 };
 

@@ -160,18 +160,20 @@ void TFrmOutCsvJData::bbtnExecClick()
         ui->dtpDteFr->setFocus();
         return;
     }
-    if (!ReportFrame::AskToRun(this))
-        return;
-    ui->pgbSts->show();
-    ExtractData();
-    ui->pgbSts->hide();
-    if (aryData.isEmpty()) {
-        ReportFrame::ShowNoData(this, QStringLiteral("対象データはありません。"));
-        return;
-    }
-    ui->pgbSts->show();
-    WriteCsv();
-    ui->pgbSts->hide();
+    ReportFrame::RunReportAction(
+        this,
+        [this] {
+            ui->pgbSts->show();
+            ExtractData();
+            ui->pgbSts->hide();
+            return aryData.size();
+        },
+        QStringLiteral("対象データはありません。"),
+        [this] {
+            ui->pgbSts->show();
+            WriteCsv();
+            ui->pgbSts->hide();
+        });
 }
 
 void TFrmOutCsvJData::ExtractData()

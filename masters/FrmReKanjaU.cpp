@@ -5,9 +5,7 @@
 #include "MasterHistory.h"
 #include "PatientStore.h"
 #include "RecordSetModel.h"
-#include "Session.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "WakuLabel.h"
 
 
@@ -49,7 +47,7 @@ TFrmReKanja::TFrmReKanja(QWidget *parent)
         dbgMeiDrawColumnCell(row, column, selected, style);
     });
     ui->dbgMei->installEventFilter(this);
-    connect(ui->dbgMei, &TDBGridEx::titleClick, this, &TFrmReKanja::dbgMeiTitleClick);
+    ui->dbgMei->setTitleSort(TDBGridEx::TitleSort::NotWhenEmpty);
     connect(dscMei, &RecordSetModel::currentRowChanged, this, &TFrmReKanja::ADOQMeiAfterScroll);
     new EnterPresses(ui->nedtID, ui->bbtnFilter);
     ui->dbgMei->setFixedColor(TDBGridEx::SkyBlue);
@@ -72,8 +70,6 @@ void TFrmReKanja::FormShow()
 
 void TFrmReKanja::InitGrid()
 {
-    FOldField.clear();
-    FSortAsc = true;
     ui->nedtID->setAsInteger(FintID);
     dscMei->setColumns({
         {QStringLiteral("ID"), QStringLiteral("患者番号")},
@@ -93,16 +89,14 @@ void TFrmReKanja::InitGrid()
     ui->dbgMei->setColumnAlignment(4, Qt::AlignCenter, left);
     OpenHistory();
     ApplyFilter();
-    FOldField = QStringLiteral("ID");
-    SortRows();
+    dscMei->sortByField(QStringLiteral("ID"), Qt::AscendingOrder);
     pnlMainResize();
     ADOQMeiAfterScroll();
 }
 
 void TFrmReKanja::OpenHistory()
 {
-    CursorGuard wait;
-    MasterHistory::ShowRows(ui->dbgMei, PatientStore::History(session().dmMAIN->ADOCPOST));
+    MasterHistory::ReadRows(this, ui->dbgMei, PatientStore::History);
 }
 
 void TFrmReKanja::ApplyFilter()
@@ -121,25 +115,6 @@ void TFrmReKanja::bbtnFilterClick()
 {
     OpenHistory();
     ApplyFilter();
-}
-
-void TFrmReKanja::dbgMeiTitleClick(int column)
-{
-    if (dscMei->isEmpty())
-        return;
-    const QString field = dscMei->columnField(column);
-    if (field == FOldField) {
-        FSortAsc = !FSortAsc;
-    } else {
-        FOldField = field;
-        FSortAsc = true;
-    }
-    SortRows();
-}
-
-void TFrmReKanja::SortRows()
-{
-    dscMei->sortByField(FOldField, FSortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TFrmReKanja::dbgMeiDrawColumnCell(int row, int, bool selected, TDBGridEx::CellStyle &style)

@@ -29,7 +29,6 @@ protected:
 private:
     void FormShow() override;
     void bbtnFilterClick();
-    void dbgMeiTitleClick(int column);
     void dbgMeiDrawColumnCell(int row, int column, bool selected, TDBGridEx::CellStyle &style);
     void ADOQMeiAfterScroll();
     void pnlMainResize();
@@ -37,12 +36,9 @@ private:
     void InitGrid();
     void OpenHistory();
     void ApplyFilter();
-    void SortRows();
 
     std::unique_ptr<Ui::TFrmReKanja> ui;
     RecordSetModel *dscMei;
-    QString FOldField;
-    bool FSortAsc = true;
     int FintID = 0;
 };
 

@@ -3,11 +3,9 @@
 
 #include "MasterHistory.h"
 #include "RecordSetModel.h"
-#include "Session.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "UserMaster.h"
 #include "UserStore.h"
 
@@ -52,8 +50,6 @@ void TFrmReUser::FormShow()
 
 void TFrmReUser::InitGrid()
 {
-    FOldField.clear();
-    FSortAsc = true;
     ui->edtID->setText(FstrUserID);
     dscMei->setColumns({
         {QStringLiteral("USERID"), QStringLiteral("ID")},
@@ -76,16 +72,14 @@ void TFrmReUser::InitGrid()
     ui->dbgMei->setColumnAlignment(6, Qt::AlignCenter, left);
     OpenHistory();
     ApplyFilter();
-    FOldField = QStringLiteral("USERID");
-    dscMei->sortByField(FOldField, Qt::AscendingOrder);
+    dscMei->sortByField(QStringLiteral("USERID"), Qt::AscendingOrder);
     pnlMainResize();
     ADOQMeiAfterScroll();
 }
 
 void TFrmReUser::OpenHistory()
 {
-    CursorGuard wait;
-    MasterHistory::ShowRows(ui->dbgMei, UserStore::History(session().dmMAIN->ADOCPOST));
+    MasterHistory::ReadRows(this, ui->dbgMei, UserStore::History);
 }
 
 // An exact user ID, compared as a value: quotes or other characters typed in the filter

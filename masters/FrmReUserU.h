@@ -38,8 +38,6 @@ private:
 
     std::unique_ptr<Ui::TFrmReUser> ui;
     RecordSetModel *dscMei;
-    QString FOldField;
-    bool FSortAsc = true;
     QString FstrUserID;
 };
 

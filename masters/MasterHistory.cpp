@@ -1,7 +1,11 @@
 #include "MasterHistory.h"
 
+#include "ErrorGuard.h"
 #include "RecordSet.h"
 #include "RecordSetModel.h"
+#include "Session.h"
+#include "UiHelpers.h"
+#include "UntDM.h"
 
 #include <QLabel>
 
@@ -16,12 +20,20 @@ void SetStateLabel(QLabel *label, const QString &text, const QColor &background)
 
 namespace MasterHistory {
 
-void ShowRows(TDBGridEx *grid, const RecordSet &rows)
+bool ReadRows(QWidget *window, TDBGridEx *grid, const std::function<RecordSet(DbConnection &)> &read)
 {
-    RecordSetModel *model = grid->recordSetModel();
-    model->setRecordSet(rows);
-    if (!model->isEmpty())
-        grid->setCurrentIndex(model->index(model->currentRow(), 0));
+    DbConnection &connection = session().dmMAIN->ADOCPOST;
+    return ErrorGuard::run(window, &connection, [&] {
+        RecordSet rows;
+        {
+            CursorGuard wait;
+            rows = read(connection);
+        }
+        RecordSetModel *model = grid->recordSetModel();
+        model->setRecordSet(std::move(rows));
+        if (!model->isEmpty())
+            grid->setCurrentIndex(model->index(model->currentRow(), 0));
+    });
 }
 
 void PaintRow(const RecordSetModel &rows, int row, bool selected, TDBGridEx::CellStyle &style)

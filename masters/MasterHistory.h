@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
+class DbConnection;
 class QColor;
 class QLabel;
 class RecordSet;
@@ -15,8 +17,11 @@ class RecordSetModel;
 // the master in a grid, painted and labelled by its state.
 namespace MasterHistory {
 
-// Shows rows in the grid and selects the first column of the current row.
-void ShowRows(TDBGridEx *grid, const RecordSet &rows);
+// Reads rows with read on the program's connection, under the wait cursor, shows them in the
+// grid and selects the first column of the current row. A failing read is shown and logged
+// through the one failure path (a list is also read while its window is being shown, where no
+// exception may pass); the grid then keeps what it showed and the result is false.
+bool ReadRows(QWidget *window, TDBGridEx *grid, const std::function<RecordSet(DbConnection &)> &read);
 
 // Blue text on the selected row; silver for a deleted version, white for the current one,
 // light grey for a superseded one.

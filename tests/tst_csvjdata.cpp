@@ -580,13 +580,14 @@ void TstCsvJData::failedExtractionReachesTheErrorDisplay()
     QCOMPARE(runExport().size(), 2);
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT\" RENAME TO \"D_RESTRAINT_AWAY\""));
     m_dialogs->clear();
-    // A real click, so that the failure travels through the application's event handling.
+    // A real click: the failure is reported by the window, under the standard heading.
     QTest::mouseClick(child<QPushButton>(m_window.get(), "bbtnExec"), Qt::LeftButton);
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT_AWAY\" RENAME TO \"D_RESTRAINT\""));
     QCOMPARE(m_dialogs->shown().size(), 2);
     QCOMPARE(m_dialogs->shown().at(0).text, Question);
-    QVERIFY2(m_dialogs->shown().at(1).text.contains(QStringLiteral("D_RESTRAINT")),
-             qPrintable(m_dialogs->shown().at(1).text));
+    const QString shown = m_dialogs->shown().at(1).text;
+    QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("D_RESTRAINT")), qPrintable(shown));
     QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
              (QStringList{"", "", ""}));
     QCOMPARE(figure("lblMsg"), QString());

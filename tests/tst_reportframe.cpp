@@ -26,6 +26,8 @@ private slots:
 
     void reportAction_data();
     void reportAction();
+    void failingReportIsShownInItsOwnWords_data();
+    void failingReportIsShownInItsOwnWords();
     void everyDocumentStartsFromDefaultA4_data();
     void everyDocumentStartsFromDefaultA4();
     void failingDrawingStillShowsWhatWasDrawn();
@@ -85,6 +87,35 @@ void TstReportFrame::reportAction()
     QCOMPARE(script.shown().first().buttons.size(), 2);
     if (texts.size() > 1)
         QCOMPARE(script.shown().last().buttons, QStringList{"OK"});
+}
+
+void TstReportFrame::failingReportIsShownInItsOwnWords_data()
+{
+    QTest::addColumn<bool>("inLoader");
+    QTest::newRow("loader") << true;
+    QTest::newRow("output") << false;
+}
+
+// A failure that is not the database's (a file that cannot be written, say) is shown as the
+// application's error display shows it: in its own words, under the application title.
+void TstReportFrame::failingReportIsShownInItsOwnWords()
+{
+    QFETCH(bool, inLoader);
+    const QString failure = QStringLiteral("ファイル「x.csv」に書き込めませんでした。");
+    Dialogs::Script script;
+    const auto fail = [&] { throw std::runtime_error(failure.toStdString()); };
+    QWidget owner;
+    const bool ran = ReportFrame::RunReportAction(
+        &owner,
+        [&] {
+            if (inLoader)
+                fail();
+            return qsizetype(1);
+        },
+        QStringLiteral("該当データはありませんでした。"), fail);
+    QVERIFY(!ran);
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("実行しますか？"), failure}));
+    QCOMPARE(script.shown().last().caption, QStringLiteral("身体拘束管理支援「Kovo」"));
 }
 
 void TstReportFrame::everyDocumentStartsFromDefaultA4_data()

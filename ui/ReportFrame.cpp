@@ -3,6 +3,7 @@
 #include "CommonU.h"
 #include "Cp932.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "FileDialog.h"
 #include "PageCanvas.h"
 #include "PrinterObject.h"
@@ -65,12 +66,22 @@ bool RunReportAction(QWidget *owner, const std::function<qsizetype()> &load, con
 {
     if (!AskToRun(owner))
         return false;
-    if (load() == 0) {
-        ShowNoData(owner, noDataMessage);
-        return false;
-    }
-    output();
-    return true;
+    bool ran = false;
+    // A report only reads, so there is no transaction to roll back.
+    const ErrorGuard::OwnReport asTheErrorDisplay{
+        QString(), [](const std::exception &e) { return ErrorGuard::failureText(e, true); }};
+    ErrorGuard::run(
+        owner, nullptr,
+        [&] {
+            if (load() == 0) {
+                ShowNoData(owner, noDataMessage);
+                return;
+            }
+            output();
+            ran = true;
+        },
+        asTheErrorDisplay);
+    return ran;
 }
 
 void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientation orientation,

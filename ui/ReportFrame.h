@@ -33,8 +33,9 @@ void ShowNoData(QWidget *owner, const QString &message);
 
 // The report action: the question, the loader (which fills the report's arrays and returns
 // the length of its main array), the no-data notice when that is 0, else the output.
-// Returns true when the output ran. Errors are not caught: they reach the application's
-// error display.
+// Returns true when the output ran. A failure of the loader or the output is shown and logged
+// as the application's error display does it (a database failure under the standard heading,
+// a file that cannot be written in its own words); the result is false then.
 bool RunReportAction(QWidget *owner, const std::function<qsizetype()> &load, const QString &noDataMessage,
                      const std::function<void()> &output);
 

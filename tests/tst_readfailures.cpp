@@ -1,0 +1,184 @@
+// Reads that the database refuses while a window is being shown or while a report or CSV
+// output runs: the standard heading with the driver's text in one message box, one log line
+// naming the window, and the window stays open and usable.
+#include "CommonU.h"
+#include "Dialogs.h"
+#include "FrmMntKanjaU.h"
+#include "FrmMntUserU.h"
+#include "FrmOutCsvJDataU.h"
+#include "FrmOutKKMonthU.h"
+#include "FrmOutKeikaU.h"
+#include "FrmReKanjaU.h"
+#include "FrmReUserU.h"
+#include "LogFile.h"
+#include "RecordSetModel.h"
+#include "DBGridEx.h"
+#include "ShellOpeners.h"
+#include "TestDatabase.h"
+#include "TestSession.h"
+#include "WindowTest.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Heading = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
+
+std::unique_ptr<QDialog> makeWindow(const QString &name)
+{
+    if (name == "TFrmMntKanja")
+        return std::make_unique<TFrmMntKanja>();
+    if (name == "TFrmMntUser")
+        return std::make_unique<TFrmMntUser>();
+    if (name == "TFrmReKanja")
+        return std::make_unique<TFrmReKanja>();
+    if (name == "TFrmReUser")
+        return std::make_unique<TFrmReUser>();
+    if (name == "TFrmOutKeika")
+        return std::make_unique<TFrmOutKeika>();
+    if (name == "TFrmOutKKMonth")
+        return std::make_unique<TFrmOutKKMonth>();
+    if (name == "TFrmOutCsvJData")
+        return std::make_unique<TFrmOutCsvJData>();
+    qFatal("no window %s", qPrintable(name));
+}
+
+} // namespace
+
+class TstReadFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void showingAWindow_data();
+    void showingAWindow();
+    void runningAReport_data();
+    void runningAReport();
+
+private:
+    // The table put aside under another name, so that every statement on it fails.
+    void putAside(const QString &table);
+    void putBack(const QString &table);
+    // The one failure shown and logged for window, naming table.
+    void verifyReported(const Dialogs::Shown &shown, const QString &window, const QString &table);
+
+    std::unique_ptr<TestDatabase> m_db;
+    TestSession m_session;
+    LogFile m_log;
+};
+
+void TstReadFailures::initTestCase()
+{
+    m_log.start();
+    FillWindowOpeners(); // the shell fills the table at program start
+    Dialogs::setApplicationTitle(AppTitle);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
+}
+
+void TstReadFailures::cleanupTestCase()
+{
+    m_session.end();
+    m_db.reset();
+}
+
+void TstReadFailures::init()
+{
+    m_session.start(*m_db);
+    m_log.mark();
+}
+
+void TstReadFailures::cleanup()
+{
+    m_session.end();
+}
+
+void TstReadFailures::putAside(const QString &table)
+{
+    exec(m_db->connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."%1" RENAME TO "%1_ASIDE")").arg(table));
+}
+
+void TstReadFailures::putBack(const QString &table)
+{
+    exec(m_db->connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."%1_ASIDE" RENAME TO "%1")").arg(table));
+}
+
+void TstReadFailures::verifyReported(const Dialogs::Shown &shown, const QString &window, const QString &table)
+{
+    QCOMPARE(shown.caption, AppTitle);
+    QVERIFY2(shown.text.startsWith(Heading), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(table), qPrintable(shown.text));
+    const QString logged = m_log.sinceMark();
+    QCOMPARE(logged.count(QStringLiteral("kovo.failure")), 1);
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: ") + window), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")), qPrintable(logged));
+    QVERIFY(logged.contains(table));
+    QVERIFY(!logged.contains(TestDatabase::password()));
+}
+
+void TstReadFailures::showingAWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("patient maintenance") << "TFrmMntKanja" << "M_KANJA";
+    QTest::newRow("user list") << "TFrmMntUser" << "M_SUSER";
+    QTest::newRow("patient history") << "TFrmReKanja" << "M_KANJA";
+    QTest::newRow("user history") << "TFrmReUser" << "M_SUSER";
+}
+
+void TstReadFailures::showingAWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, table);
+    putAside(table);
+    Dialogs::Script script;
+    std::unique_ptr<QDialog> shownWindow = makeWindow(window);
+    shownWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shownWindow.get()));
+    putBack(table);
+
+    QCOMPARE(script.shown().size(), 1);
+    verifyReported(script.shown().first(), window, table);
+    QVERIFY(shownWindow->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    // The lists show nothing rather than half of what they read.
+    if (auto *grid = shownWindow->findChild<TDBGridEx *>(QStringLiteral("dbgMei")))
+        QCOMPARE(grid->recordSetModel()->rowCount(), 0);
+}
+
+void TstReadFailures::runningAReport_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("progress record print") << "TFrmOutKeika" << "bbtnExec";
+    QTest::newRow("progress record CSV") << "TFrmOutKeika" << "bbtnCsv";
+    QTest::newRow("month calendar print") << "TFrmOutKKMonth" << "bbtnPrint";
+    QTest::newRow("restraint CSV") << "TFrmOutCsvJData" << "bbtnExec";
+}
+
+void TstReadFailures::runningAReport()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    const QString table = QStringLiteral("D_RESTRAINT");
+    std::unique_ptr<QDialog> shownWindow = makeWindow(window);
+    shownWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shownWindow.get()));
+    putAside(table);
+    Dialogs::Script script;
+    // A real click, as a user's: nothing may travel on through the application's event handling.
+    QTest::mouseClick(child<QPushButton>(shownWindow.get(), button), Qt::LeftButton);
+    putBack(table);
+
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, QStringLiteral("実行しますか？"));
+    verifyReported(script.shown().at(1), window, table);
+    QVERIFY(shownWindow->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+QTEST_MAIN(TstReadFailures)
+#include "tst_readfailures.moc"
