@@ -270,13 +270,13 @@ void TestDatabase::putBackChangedRows()
     }
 }
 
-void TestDatabase::reset()
+bool TestDatabase::reset()
 {
     m_connection.rollbackTrans();
     try {
         if (structure() == m_baseStructure) {
             putBackChangedRows();
-            return;
+            return false;
         }
     } catch (const DbError &) {
         // Unreachable (a test ended its session or stopped the server): made anew below.
@@ -286,6 +286,7 @@ void TestDatabase::reset()
     putBackChangedRows();
     if (structure() != m_baseStructure)
         qFatal("%s could not be made anew as it was built", qPrintable(m_name));
+    return true;
 }
 
 void exec(DbConnection &connection, const QString &sql)

@@ -39,9 +39,9 @@ public:
     void keepRowsAsBase();
     // Back to the base: the tables whose rows a test changed get the base rows again; a
     // database whose structure a test changed (a table added or dropped, a column altered, a
-    // schema renamed) or that cannot be reached is made anew. Other connections to the
-    // database must be closed before.
-    void reset();
+    // schema renamed) or that cannot be reached is made anew, which ends every other
+    // connection to it; returns whether it was. Other connections must hold no transaction.
+    bool reset();
 
     static QString dataSource();
     static QString password();

@@ -39,10 +39,24 @@ void TestSession::reset()
     session().dmMAIN = m_dm.get();
 }
 
+// The data module of the previous start() when its connection is the one opened on db, not
+// closed, lost or opened again since, and without a transaction a test left open.
+std::unique_ptr<TdmMAIN> TestSession::takeIdleConnection(const TestDatabase &db)
+{
+    if (!m_dm || m_openedOn != db.name())
+        return nullptr;
+    const DbConnection &c = m_dm->ADOCPOST;
+    if (!c.isOpen() || c.isLost() || c.inTransaction() || c.session() != m_openedSession)
+        return nullptr;
+    session().dmMAIN = nullptr;
+    return std::move(m_dm);
+}
+
 void TestSession::start(TestDatabase &db)
 {
+    std::unique_ptr<TdmMAIN> idle = takeIdleConnection(db);
     end();
-    db.reset();
+    const bool madeAnew = db.reset();
     reset();
     session().SettingsDir = GetAppDataPath();
     if (!session().SettingsDir.endsWith(u'/'))
@@ -50,5 +64,12 @@ void TestSession::start(TestDatabase &db)
     session().SettingsDir += QStringLiteral("OVO2/");
     session().DBSource = TestDatabase::dataSource();
     session().DBPassword = TestDatabase::password();
+    if (idle && !madeAnew) {
+        m_dm = std::move(idle);
+        session().dmMAIN = m_dm.get();
+        return;
+    }
     m_dm->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
+    m_openedOn = db.name();
+    m_openedSession = m_dm->ADOCPOST.session();
 }

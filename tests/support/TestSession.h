@@ -25,14 +25,19 @@ public:
     void reset();
     // db back to its base (TestDatabase::reset()), then reset(), and the settings folder,
     // the data source and the data module's connection as the program start and the login
-    // leave them, on db.
+    // leave them, on db. The connection of the previous start on db is kept while it is
+    // still that one, open and idle: opening one takes longer than most test functions.
     void start(TestDatabase &db);
     // The data module gone and its connection closed, as at the program's exit.
     void end();
 
 private:
+    std::unique_ptr<TdmMAIN> takeIdleConnection(const TestDatabase &db);
+
     QTemporaryDir m_home;
     int m_started = 0;
     TWindowOpeners m_openers;
     std::unique_ptr<TdmMAIN> m_dm;
+    QString m_openedOn;          // the database of the connection start() opened
+    quint64 m_openedSession = 0; // that connection's DbConnection::session()
 };
