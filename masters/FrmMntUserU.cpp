@@ -163,7 +163,11 @@ void TFrmMntUser::pnlMainResize()
 
 void TFrmMntUser::bbtnInsertClick()
 {
-    if (!CheckInput() || !IsChanged())
+    // The checks read the user's current row: a failed read is reported here, inside the
+    // click, and what was typed stays.
+    bool proceed = false;
+    if (!ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { proceed = CheckInput() && IsChanged(); })
+        || !proceed)
         return;
     const QString userID = trimBlanks(ui->edtID->text());
     const QString shownBefore = dscMei->currentRow() >= 0
@@ -174,7 +178,10 @@ void TFrmMntUser::bbtnInsertClick()
         session().LoginUserRank = rgrpRank->checkedId();
     // The list is read again and put on the saved user; the fields keep what was typed. A
     // new ID that could not be saved is in no row: the list stays where it was.
-    const bool listed = saved || UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID);
+    bool listed = saved;
+    if (!saved)
+        ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
+                        [&] { listed = UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID).has_value(); });
     FScrollDetached = true;
     OpenUserList();
     MoveToUser(listed ? userID : shownBefore);

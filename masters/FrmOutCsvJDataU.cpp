@@ -3,6 +3,7 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "NursingNeedStore.h"
 #include "ReportFrame.h"
 #include "RestraintStats.h"
@@ -127,7 +128,10 @@ void TFrmOutCsvJData::FormShow()
 
 void TFrmOutCsvJData::InitQueries()
 {
-    ByoFlg = NursingNeedStore::WardMasterExists(session().dmMAIN->ADOCPOST);
+    // Without an answer the ward code is taken as typed, as where no ward master exists.
+    ByoFlg = false;
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
+                    [&] { ByoFlg = NursingNeedStore::WardMasterExists(session().dmMAIN->ADOCPOST); });
 
     QDate from;
     QDate to;
@@ -150,7 +154,11 @@ void TFrmOutCsvJData::edtBYOCDExit()
         ui->lblBYONM->setText(typed);
         return;
     }
-    ui->lblBYONM->setText(NursingNeedStore::WardName(session().dmMAIN->ADOCPOST, ward).value_or(QString()));
+    // This runs inside a focus change, which no exception may cross.
+    QString name;
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
+                    [&] { name = NursingNeedStore::WardName(session().dmMAIN->ADOCPOST, ward).value_or(QString()); });
+    ui->lblBYONM->setText(name);
 }
 
 void TFrmOutCsvJData::bbtnExecClick()

@@ -18,6 +18,8 @@
 #include "TestSession.h"
 #include "WindowTest.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -58,6 +60,8 @@ private slots:
     void showingAWindow();
     void runningAReport_data();
     void runningAReport();
+    void savingAUser();
+    void leavingTheWardCode();
 
 private:
     // The table put aside under another name, so that every statement on it fails.
@@ -178,6 +182,54 @@ void TstReadFailures::runningAReport()
     verifyReported(script.shown().at(1), window, table);
     QVERIFY(shownWindow->isVisible());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// The save's checks read the user's current row first: a failure there is reported by the
+// window and the typed user stays in the fields.
+void TstReadFailures::savingAUser()
+{
+    const QString table = QStringLiteral("M_SUSER");
+    TFrmMntUser window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    child<QLineEdit>(&window, "edtID")->setText(QStringLiteral("nurse9"));
+    child<QLineEdit>(&window, "edtName")->setFocus(); // leaving the ID looks it up, before the failure
+    child<QLineEdit>(&window, "edtName")->setText(QStringLiteral("看護　九"));
+    putAside(table);
+    Dialogs::Script script;
+    QTest::mouseClick(child<QPushButton>(&window, "bbtnInsert"), Qt::LeftButton);
+    putBack(table);
+
+    QCOMPARE(script.shown().size(), 1);
+    verifyReported(script.shown().first(), QStringLiteral("TFrmMntUser"), table);
+    QCOMPARE(child<QLineEdit>(&window, "edtID")->text(), QStringLiteral("nurse9"));
+    QCOMPARE(child<QLineEdit>(&window, "edtName")->text(), QStringLiteral("看護　九"));
+    QCOMPARE(scalar(m_db->connection(), QStringLiteral(R"(SELECT count(*) AS "V" FROM "OVO2"."M_SUSER" WHERE "USERID" = 'nurse9')")).toInt(), 0);
+}
+
+// Leaving the ward code looks its name up in the ward master; a failed look-up is reported
+// there, inside the focus change, and the name stays empty.
+void TstReadFailures::leavingTheWardCode()
+{
+    const QString table = QStringLiteral("M_BYOTO");
+    exec(m_db->connection(), QStringLiteral(R"(CREATE TABLE "OVO2"."M_BYOTO" ("BYOCD" integer, "BYONM" varchar(40)))"));
+    exec(m_db->connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_BYOTO" VALUES (3, '東３階病棟'))"));
+    TFrmOutCsvJData window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *ward = child<QLineEdit>(&window, "edtBYOCD");
+    ward->setFocus();
+    ward->setText(QStringLiteral("3"));
+    putAside(table);
+    Dialogs::Script script;
+    child<QWidget>(&window, "dtpDteFr")->setFocus();
+    putBack(table);
+    exec(m_db->connection(), QStringLiteral(R"(DROP TABLE "OVO2"."M_BYOTO")"));
+
+    QCOMPARE(script.shown().size(), 1);
+    verifyReported(script.shown().first(), QStringLiteral("TFrmOutCsvJData"), table);
+    QCOMPARE(child<QLabel>(&window, "lblBYONM")->text(), QString());
+    QCOMPARE(ward->text(), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TstReadFailures)
