@@ -101,8 +101,8 @@ TFrmInput::TFrmInput(QWidget *parent)
     addBottomButton(bbtnUpdate);
     setFixedSize(sizeHint());
 
-    connect(ui->nedtID, &TNumberEdit::exited, this, [this] { GetKanjaInfo(); });
-    connect(ui->dtpDTE, &QDateEdit::dateChanged, this, [this] { GetKanjaInfo(); });
+    connect(ui->nedtID, &TNumberEdit::exited, this, &TFrmInput::ShowKanjaInfo);
+    connect(ui->dtpDTE, &QDateEdit::dateChanged, this, &TFrmInput::ShowKanjaInfo);
     connect(ui->dtpENDDATE, &TCheckedDateEdit::changed, this, &TFrmInput::dtpENDDATEChange);
     connect(ui->sbSrc, &QToolButton::clicked, this, &TFrmInput::sbSrcClick);
     connect(ui->btnHojo1, &QPushButton::clicked, this, &TFrmInput::btnHojo1Click);
@@ -115,7 +115,9 @@ TFrmInput::~TFrmInput() = default;
 void TFrmInput::FormShow()
 {
     centreOnScreen(this);
-    InitForm();
+    // A case that cannot be read cannot be edited: the failure is reported and the window closes.
+    if (!ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { InitForm(); }))
+        QTimer::singleShot(0, this, &QDialog::reject);
 }
 
 void TFrmInput::InitForm()
@@ -195,6 +197,12 @@ void TFrmInput::LoadCase()
 qint64 TFrmInput::PatientID() const
 {
     return static_cast<qint64>(ui->nedtID->value());
+}
+
+// Focus changes and signals carry no exception: a failed look-up is reported here.
+void TFrmInput::ShowKanjaInfo()
+{
+    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { GetKanjaInfo(); });
 }
 
 bool TFrmInput::GetKanjaInfo()
@@ -316,7 +324,9 @@ TCaseEntry TFrmInput::Entry() const
 
 void TFrmInput::bbtnUpdateClick()
 {
-    if (!CheckInput())
+    // The checks read the patient, the other cases and the admissions; a failed read is
+    // reported here and what was typed stays.
+    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput(); }))
         return;
     if (!Dialogs::question(this, AppTitle, QStringLiteral("登録します。よろしいですか？"), Dialogs::Icon::Information))
         return;
@@ -330,7 +340,7 @@ void TFrmInput::sbSrcClick()
     if (!SearchPatient(this, id))
         return;
     ui->nedtID->setAsInteger(id);
-    GetKanjaInfo();
+    ShowKanjaInfo();
 }
 
 void TFrmInput::btnHojo1Click()

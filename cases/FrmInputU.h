@@ -32,6 +32,7 @@ private:
     void InitForm();
     void LoadCase();
     bool GetKanjaInfo();
+    void ShowKanjaInfo();
     bool CheckInput();
     bool SaveData();
     TCaseEntry Entry() const; // the case as the form shows it

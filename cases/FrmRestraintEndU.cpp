@@ -50,7 +50,9 @@ TFrmRestraintEnd::~TFrmRestraintEnd() = default;
 
 void TFrmRestraintEnd::FormShow()
 {
-    InitForm();
+    // A case that cannot be read cannot be ended: the failure is reported and the window closes.
+    if (!ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { InitForm(); }))
+        QTimer::singleShot(0, this, [this] { done(AbortResult); });
 }
 
 void TFrmRestraintEnd::InitForm()

@@ -127,7 +127,9 @@ bool TRecordEntryWindow::CheckInput()
 
 void TRecordEntryWindow::bbtnUpdateClick()
 {
-    if (!CheckInput())
+    // A check may read the case's other records; a failed read is reported here and what
+    // was typed stays.
+    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput(); }))
         return;
     if (!Dialogs::question(this, AppTitle, QStringLiteral("登録します。よろしいですか？"), Dialogs::Icon::Information))
         return;

@@ -165,9 +165,7 @@ void TFrmMntUser::bbtnInsertClick()
 {
     // The checks read the user's current row: a failed read is reported here, inside the
     // click, and what was typed stays.
-    bool proceed = false;
-    if (!ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { proceed = CheckInput() && IsChanged(); })
-        || !proceed)
+    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput() && IsChanged(); }))
         return;
     const QString userID = trimBlanks(ui->edtID->text());
     const QString shownBefore = dscMei->currentRow() >= 0

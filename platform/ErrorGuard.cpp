@@ -117,6 +117,12 @@ bool run(QWidget *parent, DbConnection *connection, const std::function<void()> 
     return guarded(parent, connection, operation, std::nullopt);
 }
 
+bool passes(QWidget *parent, DbConnection *connection, const std::function<bool()> &check)
+{
+    bool passed = false;
+    return run(parent, connection, [&] { passed = check(); }) && passed;
+}
+
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
          const OwnWords &words)
 {

@@ -31,6 +31,10 @@ void report(QWidget *parent, const QString &operation, const QString &text);
 // own text as a warning headed with the application title. Every failure shown is logged.
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation);
 
+// Runs a check that reads the database (a save's checks, say): its answer, or false once a
+// failure has been reported as run() does.
+bool passes(QWidget *parent, DbConnection *connection, const std::function<bool()> &check);
+
 // A window's own words for a failed operation: a warning under its caption with its text,
 // followed on the next line by "エラー内容: " and the driver's, exception's or client
 // program's text. A lost connection is reported with the standard text all the same.

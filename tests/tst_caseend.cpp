@@ -165,6 +165,7 @@ private slots:
     void endWindowChecks();
     void endWindowBadTimeStopsSilently();
     void endWindowFailedCleanUpRollsBack();
+    void endWindowFailedReadCloses();
 
     void jogaiHeader_data();
     void jogaiHeader();
@@ -429,6 +430,23 @@ void TstCaseEnd::endWindowFailedCleanUpRollsBack()
     QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
     QVERIFY(frm.isVisible());
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+}
+
+void TstCaseEnd::endWindowFailedReadCloses()
+{
+    Fixture fx{*m_db};
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "GONE")"));
+    Dialogs::Script script;
+    TFrmRestraintEnd frm;
+    frm.set_KNO(1);
+    frm.show();
+    QTRY_VERIFY(!frm.isVisible());
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINT")"));
+    QCOMPARE(frm.result(), int(TFrmRestraintEnd::AbortResult));
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
+    QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
 }
 
 void TstCaseEnd::jogaiHeader_data()

@@ -182,6 +182,7 @@ private slots:
     void existingCaseStates();
     void changeRemovesExclusionDaysOutside();
     void failedSavesLoseNothing();
+    void failedReadsAreReported();
     void missingCaseCloses();
     void inputAids_data();
     void inputAids();
@@ -567,6 +568,42 @@ void TstCaseInput::failedSavesLoseNothing()
     child<QPlainTextEdit>(&frm, "memTOKKI")->setPlainText(QStringLiteral("短く"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(frm._KNO(), 8);
+}
+
+// A case that cannot be read closes its window after the message; a save whose checks
+// cannot read the patient keeps what was typed and saves nothing.
+void TstCaseInput::failedReadsAreReported()
+{
+    Fixture fx{*m_db};
+    addCase(fx.c(), {7, 100, "20240301", 9, kZero, -1, kZero, 0, 0});
+    const QString dbError = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
+    Dialogs::Script script;
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "GONE")"));
+    {
+        TFrmInput frm;
+        frm.set_KNO(7);
+        frm.show();
+        QTRY_VERIFY(!frm.isVisible());
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(script.shown().at(0).text.startsWith(dbError));
+    }
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINT")"));
+
+    script.clear();
+    TFrmInput frm;
+    frm.show();
+    Entry e;
+    e.dte = e.strdate = QStringLiteral("20240401");
+    e.tokki = QStringLiteral("特記");
+    fill(&frm, e);
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" RENAME TO "GONE")"));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "M_KANJA")"));
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.shown().at(0).text.startsWith(dbError));
+    QVERIFY(frm.isVisible());
+    QCOMPARE(caseCount(fx.c()), 1);
+    QCOMPARE(child<QPlainTextEdit>(&frm, "memTOKKI")->toPlainText(), e.tokki);
 }
 
 void TstCaseInput::missingCaseCloses()
