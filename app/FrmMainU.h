@@ -2,7 +2,6 @@
 
 #include "CaseStore.h"
 #include "DBGridEx.h"
-#include "DbQuery.h"
 #include "FrmOBaseU.h"
 
 #include <memory>

@@ -1,6 +1,5 @@
 #include "UserMaster.h"
 
-#include "DbQuery.h"
 #include "PasswordHash.h"
 #include "RecordSet.h"
 #include "TextTrim.h"
