@@ -3,20 +3,29 @@
 # on the first run) with the ODBC data source "KOVO", stores that data source as the
 # application's, then starts the setup tool while the database has no schema "OVO2" yet
 # (or always, with --setup) and, when it is closed, the application.
+# --build-only installs and builds, then stops: no cluster, no settings, no window.
+# It builds in Release in its own folder (build-release, shared with the package and the
+# benchmark), so that it and scripts/test.sh never rebuild each other's tree.
 set -euo pipefail
 run_setup=no
+build_only=no
 case "${1:-}" in
   --setup) run_setup=yes ;;
+  --build-only) build_only=yes ;;
   "") ;;
-  *) echo "usage: $0 [--setup]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--setup | --build-only]" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
 source "$root/scripts/pgcluster.sh"
 
-build=${KOVO_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+build=${KOVO_RUN_BUILD_DIR:-$root/build-release}
+cache=()
+! command -v ccache >/dev/null || cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKOVO_SANITIZE=OFF -DKOVO_FUZZ=OFF "${cache[@]}" >/dev/null
+cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
+[ "$build_only" = no ] || exit 0
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}/OVO2
 if [ "$(id -u)" -eq 0 ]; then

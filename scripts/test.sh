@@ -4,6 +4,7 @@
 # KOVO_SANITIZE=ON builds and runs the suite under AddressSanitizer (leak detection on) and
 # UndefinedBehaviorSanitizer in its own build folder (default build-asan); the first report of
 # either stops the test program, which fails the run.
+# Ends with the counts of the tests that ran; a run in which no test ran fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -15,17 +16,21 @@ case "$sanitize" in
   OFF) build=${KOVO_BUILD_DIR:-$root/build} ;;
   *) echo "KOVO_SANITIZE must be ON or OFF" >&2; exit 2 ;;
 esac
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVO_SANITIZE="$sanitize" >/dev/null
+# Every option the suite relies on is set here, whatever the folder held before.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+  -DKOVO_SANITIZE="$sanitize" -DKOVO_FUZZ=OFF >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 
 work=$(mktemp -d /tmp/kovo-test.XXXXXX)
 chmod 755 "$work"
 data="$work/pgdata"
 tls_data="$work/pgdata-tls"
+summary=
 cleanup() {
   pg_stop "$data"
   pg_stop "$tls_data"
   rm -rf "$work"
+  [ -z "$summary" ] || echo "$summary"
 }
 trap cleanup EXIT
 
@@ -82,4 +87,9 @@ if [ "$sanitize" = ON ]; then
 fi
 
 jobs=${KOVO_TEST_JOBS:-$(nproc)}
-ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" "$@" 2>&1 |
+  tee "$work/ctest.log" || status=$?
+counts=$(grep -E '^[0-9]+% tests passed' "$work/ctest.log" | tail -n 1 || true)
+summary="scripts/test.sh: ${counts:-no test ran}"
+exit "$status"
