@@ -42,7 +42,7 @@ QVector<TKanjaVersion> ReadPatients(DbConnection &db, const TPatientListFilter &
     }
     // Typed texts match anywhere; they reach the server as bound patterns.
     if (!filter.kana.isEmpty()) {
-        q.add(QStringLiteral(R"( AND normalize("KANA", NFKC) LIKE :KANA)"));
+        q.add(QStringLiteral(" AND ") + kanaSearchKey(QStringLiteral(R"("KANA")")) + QStringLiteral(" LIKE :KANA"));
         q.setText(QStringLiteral("KANA"), likeContainsKana(filter.kana));
     }
     if (!filter.address.isEmpty()) {

@@ -73,7 +73,7 @@ void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
 
     const QString kana = trimBlanks(search.kana);
     if (!kana.isEmpty()) {
-        query.add(QStringLiteral(" AND normalize(\"KANA\", NFKC) LIKE :KANA"));
+        query.add(QStringLiteral(" AND ") + kanaSearchKey(QStringLiteral("\"KANA\"")) + QStringLiteral(" LIKE :KANA"));
         query.setText(QStringLiteral("KANA"), likeContainsKana(kana));
     }
     const QString address = trimBlanks(search.address);

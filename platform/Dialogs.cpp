@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -40,6 +42,7 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
     QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    fitToTitle(box);
     QPushButton *first = nullptr;
     if (yesNo) {
         first = box.addButton(kYes, QMessageBox::YesRole);
@@ -55,6 +58,17 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
 }
 
 } // namespace
+
+void fitToTitle(QMessageBox &box)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true); // desktops draw titles in bold
+    const int titleBarButtons = 120;
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarButtons;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 void setApplicationTitle(const QString &title) { g_title = title; }
 QString applicationTitle() { return g_title; }

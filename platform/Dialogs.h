@@ -5,6 +5,7 @@
 #include <QVector>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 // Every message box of the programs goes through here, so that tests can script the
@@ -19,6 +20,10 @@ struct Shown {
     Icon icon = Icon::None;
     QStringList buttons; // button texts as shown, left to right
 };
+
+// A desktop cuts a title wider than its box (「身体拘束管…援「Kovo」」): box gets at least the
+// width its title needs beside the title bar's buttons. Every box shown here is fitted.
+void fitToTitle(QMessageBox &box);
 
 // The application title, caption of the plain message box.
 void setApplicationTitle(const QString &title);

@@ -1,5 +1,6 @@
 #include "UiHelpers.h"
 
+#include "Dialogs.h"
 #include "HalfWidth.h"
 
 #include <QApplication>
@@ -91,7 +92,21 @@ bool BusyProgress::eventFilter(QObject *, QEvent *event)
 
 namespace {
 
-// Hands an input method's commit on in its half-width form, composition and all.
+// What a Japanese input method commits in its Japanese mode and no ID, number or address
+// holds: kana of either width, kanji and the Japanese punctuation (。、「」).
+bool holdsJapaneseText(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) || (u >= 0x3400 && u <= 0x9FFF)
+            || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF61 && u <= 0xFF9F))
+            return true;
+    }
+    return false;
+}
+
+// Hands an input method's commit on in its half-width form; a commit in Japanese script is
+// refused with a message, and the field keeps what it held.
 class HalfWidthCommit : public QObject {
 public:
     using QObject::QObject;
@@ -103,6 +118,12 @@ protected:
             return false;
         const auto *input = static_cast<QInputMethodEvent *>(event);
         const QString folded = toHalfWidth(input->commitString());
+        if (holdsJapaneseText(folded)) {
+            QInputMethodEvent nothing; // also ends a composition shown in the field
+            QCoreApplication::sendEvent(watched, &nothing);
+            Dialogs::warning(qobject_cast<QWidget *>(watched), QString(), kInputMethodOnRefusal);
+            return true;
+        }
         if (folded == input->commitString())
             return false;
         QInputMethodEvent halfWidth(input->preeditString(), input->attributes());
@@ -114,9 +135,18 @@ protected:
 
 } // namespace
 
+const QString kInputMethodOnRefusal =
+    QStringLiteral("この欄には日本語を入力できません。\r\n半角/全角キーで日本語入力をオフにしてから入力してください。");
+
+// The hints of a password field, whose text stays visible: fcitx5 then types with the plain
+// keyboard (unless its user allowed input methods in password fields), and Qt keeps IBus
+// away from a field with hidden text. The field must take input method events, or the
+// hints never reach the input method.
 void setInputMethodOff(QWidget *field)
 {
-    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    field->setAttribute(Qt::WA_InputMethodEnabled, true);
+    field->setInputMethodHints(field->inputMethodHints() | Qt::ImhHiddenText | Qt::ImhSensitiveData
+                               | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
     field->installEventFilter(new HalfWidthCommit(field));
 }
 

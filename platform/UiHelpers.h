@@ -97,10 +97,13 @@ private:
     QColor m_focused;
 };
 
-// A field that takes no input method (numbers, telephone, postcode, IDs). Where an input
-// method composes all the same (Linux input methods can, whatever the field asks), what it
-// commits reaches the field in its half-width form (toHalfWidth): "１００１" arrives as 1001.
+// A field that takes no input method (numbers, telephone, postcode, IDs, a mail address):
+// it asks the input method for plain typing as a password field does, text visible. Where
+// an input method composes all the same, what it commits reaches the field in its
+// half-width form (toHalfWidth): "１００１" arrives as 1001; kana or kanji are refused with
+// kInputMethodOnRefusal and never reach the field.
 void setInputMethodOff(QWidget *field);
+extern const QString kInputMethodOnRefusal;
 
 // Places a top-level window in the middle of the screen's available area.
 void centreOnScreen(QWidget *window);

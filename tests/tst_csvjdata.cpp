@@ -310,7 +310,8 @@ void TstCsvJData::showingProposesThreeMonths()
     QCOMPARE(child<QLabel>(m_window.get(), "slblTitle")->text(), QStringLiteral("身体拘束情報CSV出力"));
     QCOMPARE(m_window->windowTitle(), AppTitle);
     QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
-    QVERIFY(!child<QLineEdit>(m_window.get(), "edtBYOCD")->testAttribute(Qt::WA_InputMethodEnabled));
+    // The ward code is typed without the input method (asked for as a password field does).
+    QVERIFY(child<QLineEdit>(m_window.get(), "edtBYOCD")->inputMethodHints().testFlag(Qt::ImhHiddenText));
 }
 
 void TstCsvJData::caseCoversDays_data()

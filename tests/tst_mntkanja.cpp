@@ -131,6 +131,7 @@ private slots:
     void init();
     void cleanup();
     void showingLeavesNumberEmpty();
+    void enterGoesFromNumberToName();
     void loadingANumber_data();
     void loadingANumber();
     void numberBeyondTheColumnIsRefused();
@@ -355,6 +356,22 @@ void TstMntKanja::showingLeavesNumberEmpty()
     QVERIFY(child<QRadioButton>(w, "rbMale")->isChecked());
     QVERIFY(child<TplDateEdit>(w, "pdeBirth")->isEmpty());
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
+    QVERIFY(m_script->shown().isEmpty());
+}
+
+// Enter and Tab go from the number straight to the name: the search button beside the
+// number is not in the chain (a Space that converts the name cannot press it).
+void TstMntKanja::enterGoesFromNumberToName()
+{
+    QWidget *w = m_window.get();
+    auto *number = child<TNumberEdit>(w, "nedtID");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        number->setFocus();
+        number->setText(QStringLiteral("403"));
+        QTest::keyClick(number, key);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "edtName"));
+    }
+    QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
     QVERIFY(m_script->shown().isEmpty());
 }
 

@@ -15,6 +15,7 @@
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,9 @@ private slots:
     void halfWidthFolding_data();
     void halfWidthFolding();
     void inputMethodOffFieldFolds();
+    void messageBoxIsAsWideAsItsTitle();
+    void inputMethodOffFieldRefusesJapanese_data();
+    void inputMethodOffFieldRefusesJapanese();
     void likePatterns_data();
     void likePatterns();
     void textFileLines_data();
@@ -394,7 +398,12 @@ void TstPlatform::inputMethodOffFieldFolds()
 {
     QLineEdit field;
     setInputMethodOff(&field);
-    QVERIFY(!field.testAttribute(Qt::WA_InputMethodEnabled));
+    // What fcitx5 and Qt's IBus context read as "no composition": a password field's hints,
+    // on a field that still shows its text.
+    QVERIFY(field.testAttribute(Qt::WA_InputMethodEnabled));
+    const Qt::InputMethodHints hints = field.inputMethodQuery(Qt::ImHints).value<Qt::InputMethodHints>();
+    QVERIFY(hints.testFlags(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText));
+    QCOMPARE(field.echoMode(), QLineEdit::Normal);
     QInputMethodEvent composing(QStringLiteral("ａｄ"), {});
     QApplication::sendEvent(&field, &composing);
     QInputMethodEvent commit;
@@ -407,6 +416,50 @@ void TstPlatform::inputMethodOffFieldFolds()
     QCOMPARE(field.text(), QStringLiteral("admin03-1"));
 }
 
+// A short question under the application title: the box is wide enough for the whole title
+// beside the title bar's buttons.
+void TstPlatform::messageBoxIsAsWideAsItsTitle()
+{
+    const QString title = QStringLiteral("身体拘束管理支援「Kovo」");
+    QMessageBox box(QMessageBox::Question, title, QStringLiteral("削除します。\r\nよろしいですか？"));
+    Dialogs::fitToTitle(box);
+    box.show();
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    QVERIFY2(box.width() >= QFontMetrics(titleFont).horizontalAdvance(title) + 100, qPrintable(QString::number(box.width())));
+}
+
+void TstPlatform::inputMethodOffFieldRefusesJapanese_data()
+{
+    QTest::addColumn<QString>("committed");
+    QTest::newRow("romaji turned into hiragana") << "あdみn";
+    QTest::newRow("a mail address in kana mode") << "たろ@えぁmpぇ。jp";
+    QTest::newRow("katakana") << "アドミン";
+    QTest::newRow("half-width katakana") << "ｱﾄﾞﾐﾝ";
+    QTest::newRow("kanji") << "管理";
+}
+
+// Mozc through fcitx5 or IBus commits kana although the field asks for none: the field keeps
+// what it held and the user is told to switch the input method off.
+void TstPlatform::inputMethodOffFieldRefusesJapanese()
+{
+    QFETCH(QString, committed);
+    Dialogs::Script script;
+    QLineEdit field;
+    setInputMethodOff(&field);
+    field.setText(QStringLiteral("ad"));
+    QInputMethodEvent composing(committed, {});
+    QApplication::sendEvent(&field, &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(committed);
+    QApplication::sendEvent(&field, &commit);
+    QCOMPARE(field.text(), QStringLiteral("ad"));
+    QCOMPARE(field.displayText(), QStringLiteral("ad"));
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("この欄には日本語を入力できません。\r\n"
+                                                        "半角/全角キーで日本語入力をオフにしてから入力してください。")});
+    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Warning);
+}
+
 void TstPlatform::likePatterns_data()
 {
     QTest::addColumn<QString>("typed");
@@ -416,6 +469,7 @@ void TstPlatform::likePatterns_data()
     QTest::newRow("wildcards stay") << "a%b_c" << "%a%b_c%" << "%a%b_c%";
     QTest::newRow("backslash doubled") << "C:\\x\\" << "%C:\\\\x\\\\%" << "%C:\\\\x\\\\%";
     QTest::newRow("half-width kana in one width") << "ﾔﾏﾀﾞ ﾀﾛｳ" << "%ﾔﾏﾀﾞ ﾀﾛｳ%" << "%ヤマダ タロウ%";
+    QTest::newRow("hiragana as katakana") << "やまだ ゔゝ" << "%やまだ ゔゝ%" << "%ヤマダ ヴヽ%";
     QTest::newRow("full-width backslash becomes one, then doubled") << "ａ＼" << "%ａ＼%" << "%a\\\\%";
 }
 

@@ -4,6 +4,7 @@
 #include "FrmSrcKanjaU.h"
 #include "PatientStore.h"
 #include "RecordSetModel.h"
+#include "SearchText.h"
 #include "Session.h"
 #include "TestDatabase.h"
 #include "TestSession.h"
@@ -122,16 +123,17 @@ void TstSrcKanja::statementBuilding_data()
     QTest::addColumn<QVariantMap>("params");
 
     const QDate birth(1949, 4, 3);
+    const QString kanaLine = QStringLiteral(" AND ") + kanaSearchKey(QStringLiteral("\"KANA\"")) + QStringLiteral(" LIKE :KANA");
     QTest::newRow("nothing") << "" << "" << "" << false << 0 << QStringList() << QVariantMap();
     QTest::newRow("blanks add nothing") << " \t " << "  " << " " << false << 0 << QStringList() << QVariantMap();
     QTest::newRow("kana trimmed") << " ヤマダ " << "" << "" << false << 0
-                                  << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA"}
+                                  << QStringList{kanaLine}
                                   << QVariantMap{{"KANA", "%ヤマダ%"}};
     QTest::newRow("quote and wildcards as typed") << "オ'ニ%_" << "" << "" << false << 0
-                                                  << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA"}
+                                                  << QStringList{kanaLine}
                                                   << QVariantMap{{"KANA", "%オ'ニ%_%"}};
     QTest::newRow("kana in one width, backslash doubled") << "ﾔﾏﾀﾞ\\" << "" << "" << false << 0
-                                                         << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA"}
+                                                         << QStringList{kanaLine}
                                                          << QVariantMap{{"KANA", "%ヤマダ\\\\%"}};
     QTest::newRow("backslash in the address matches itself") << "" << "a\\%b" << "" << false << 0
                                                              << QStringList{" AND \"ADR1\" LIKE :ADR"}
@@ -150,7 +152,7 @@ void TstSrcKanja::statementBuilding_data()
     QTest::newRow("female") << "" << "" << "" << false << 2
                             << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 1}};
     QTest::newRow("all together") << "ア" << "県" << "9" << true << 2
-                                  << QStringList{" AND normalize(\"KANA\", NFKC) LIKE :KANA", " AND \"ADR1\" LIKE :ADR",
+                                  << QStringList{kanaLine, " AND \"ADR1\" LIKE :ADR",
                                                  " AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))",
                                                  " AND \"BIRTH\" = :BIRTH", " AND \"SEX\" = :SEX"}
                                   << QVariantMap{{"KANA", "%ア%"}, {"ADR", "%県%"}, {"TEL", "%9%"},
@@ -296,32 +298,40 @@ void TstSrcKanja::filters()
 
 void TstSrcKanja::kanaWidthAndBackslash_data()
 {
+    QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("kana");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QList<int>>("ids");
-    QTest::newRow("full-width kana finds half-width") << "タナカ" << "" << QList<int>{6};
-    QTest::newRow("half-width kana finds full-width") << "ﾔﾏﾀﾞ ﾀﾛｳ" << "" << QList<int>{1};
-    QTest::newRow("half-width finds half-width") << "ｲﾁﾛｳ" << "" << QList<int>{6};
-    QTest::newRow("backslash matches itself") << "" << "港区\\芝" << QList<int>{6};
-    QTest::newRow("backslash alone") << "" << "\\" << QList<int>{6};
-    QTest::newRow("percent still a wildcard") << "" << "港%芝" << QList<int>{6};
+    const QString halfWidth = QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ");
+    QTest::newRow("full-width kana finds half-width") << halfWidth << "タナカ" << "" << QList<int>{6};
+    QTest::newRow("half-width kana finds full-width") << halfWidth << "ﾔﾏﾀﾞ ﾀﾛｳ" << "" << QList<int>{1};
+    QTest::newRow("half-width finds half-width") << halfWidth << "ｲﾁﾛｳ" << "" << QList<int>{6};
+    QTest::newRow("hiragana finds full-width") << halfWidth << "やまだ たろう" << "" << QList<int>{1};
+    QTest::newRow("hiragana finds half-width") << halfWidth << "たなか" << "" << QList<int>{6};
+    QTest::newRow("katakana finds hiragana") << "たなか いちろう" << "タナカ" << "" << QList<int>{6};
+    QTest::newRow("half-width finds hiragana") << "たなか いちろう" << "ｲﾁﾛｳ" << "" << QList<int>{6};
+    QTest::newRow("backslash matches itself") << halfWidth << "" << "港区\\芝" << QList<int>{6};
+    QTest::newRow("backslash alone") << halfWidth << "" << "\\" << QList<int>{6};
+    QTest::newRow("percent still a wildcard") << halfWidth << "" << "港%芝" << QList<int>{6};
 }
 
-// A patient from another system: half-width kana and a backslash in the address.
+// A patient from another system: kana in another width or in hiragana, and a backslash in
+// the address.
 void TstSrcKanja::kanaWidthAndBackslash()
 {
+    QFETCH(QString, stored);
     QFETCH(QString, kana);
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
     DbConnection &db = session().dmMAIN->ADOCPOST;
-    insertPatient(db, {6, 1, 1, 0, "ﾀﾅｶ ｲﾁﾛｳ", 0, "1970-07-07", "港区\\芝", "", "", ""});
+    insertPatient(db, {6, 1, 1, 0, stored, 0, "1970-07-07", "港区\\芝", "", "", ""});
     child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
     search(kana);
     DbQuery remove(db);
     remove.add(QStringLiteral(R"(DELETE FROM "OVO2"."M_KANJA" WHERE "ID" = 6)"));
     remove.execSQL();
     QCOMPARE(shownIds(m_window.get()), ids);
-    QCOMPARE(shownText(m_window.get(), 0, 2), ids == QList<int>{6} ? QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ") : QStringLiteral("ヤマダ タロウ"));
+    QCOMPARE(shownText(m_window.get(), 0, 2), ids == QList<int>{6} ? stored : QStringLiteral("ヤマダ タロウ"));
 }
 
 void TstSrcKanja::birthAndSexDisplay()
