@@ -3,7 +3,11 @@
 
 #include "AppPaths.h"
 #include "CommonU.h"
+#include "DbError.h"
 #include "Dialogs.h"
+#include "FrmChgPassU.h"
+#include "InitialPassword.h"
+#include "Log.h"
 #include "PasswordHash.h"
 #include "Session.h"
 #include "SystemStore.h"
@@ -80,11 +84,27 @@ bool TFrmLogin::PrepareLogin()
         if (ReadIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), lastUser))
             ui->edtUser->setText(offerLastUser ? lastUser : QString());
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         ClearDBSettings();
-        Dialogs::warning(this, QStringLiteral("OVO2"), QStringLiteral("データベースに障害が発生しました。"));
+        // One line for the person who sets the PC up: the data source and the driver's words.
+        const auto *dbError = dynamic_cast<const DbError *>(&e);
+        QString detail = dbError ? dbError->text() : QString::fromUtf8(e.what());
+        detail.replace(u'\r', u' ').replace(u'\n', u' ');
+        Log::failure(QStringLiteral("TFrmLogin.PrepareLogin, data source \"%1\"").arg(session().DBSource),
+                     QStringLiteral("データベースに障害が発生しました。"), detail.simplified());
+        // The window is not on screen yet: the box goes to the middle of the screen.
+        Dialogs::warning(nullptr, QStringLiteral("OVO2"), StartFailureText());
         return false;
     }
+}
+
+QString TFrmLogin::StartFailureText()
+{
+    return QStringLiteral("データベースに障害が発生しました。\r\n"
+                          "データベースのサーバー名、サーバーの証明書、DBパスワードの設定を"
+                          "システム担当者に確認してください。\r\n"
+                          "詳しい内容は %1 に記録しました。")
+        .arg(Log::filePath());
 }
 
 void TFrmLogin::FormShow()
@@ -100,17 +120,30 @@ void TFrmLogin::FormShow()
 void TFrmLogin::Button1Click()
 {
     ++FintCnt;
-    if (CheckLogin()) {
-        WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), session().LoginUserID);
-        accept();
-    } else if (FintCnt >= MaxAttempts) {
-        reject();
+    const std::optional<UserStore::TUserCurrent> user = CheckLogin();
+    if (!user) {
+        if (FintCnt >= MaxAttempts)
+            reject();
+        return;
     }
+    // The well-known initial password opens nothing until the user has set one of their own;
+    // without it the window stays for another login.
+    const QString initial = trimBlanks(InitialPassword::value());
+    if (!initial.isEmpty() && trimBlanks(ui->edtPass->text()) == initial && !ShowChgPass(this, *user)) {
+        ui->edtPass->clear();
+        ui->edtPass->setFocus();
+        return;
+    }
+    session().LoginUserID = trimBlanks(ui->edtUser->text());
+    session().LoginUserName = trimBlanks(user->USERNM);
+    session().LoginUserRank = user->RANK;
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), session().LoginUserID);
+    accept();
 }
 
-// A database failure is not caught here: the application reports it and the window stays
-// open for another try.
-bool TFrmLogin::CheckLogin()
+// The current row of the user when the ID and password are right. A database failure is
+// not caught here: the application reports it and the window stays open for another try.
+std::optional<UserStore::TUserCurrent> TFrmLogin::CheckLogin()
 {
     const QString userID = trimBlanks(ui->edtUser->text());
     const QString password = trimBlanks(ui->edtPass->text());
@@ -118,29 +151,25 @@ bool TFrmLogin::CheckLogin()
     if (!user) {
         warn(this, QStringLiteral("未登録ユーザーです。"));
         ui->edtUser->setFocus();
-        return false;
+        return std::nullopt;
     }
     if (trimBlanks(user->USERID) != userID) {
         warn(this, QStringLiteral("ユーザーIDが違います。大文字小文字を確認してください。"));
         ui->edtUser->setFocus();
-        return false;
+        return std::nullopt;
     }
     const QString stored = trimBlanks(user->PASSW);
     const bool hashed = PasswordHash::isHash(stored);
     if (hashed ? !PasswordHash::verify(stored, password) : !sameSecret(stored, password)) {
         warn(this, QStringLiteral("パスワードが違います。"));
         ui->edtPass->setFocus();
-        return false;
+        return std::nullopt;
     }
     // A password still stored in clear text is replaced by its hash on its first good use,
     // in the older versions of the user as well.
     if (!hashed)
         UserStore::HashClearTextPasswords(session().dmMAIN->ADOCPOST, userID);
-
-    session().LoginUserID = userID;
-    session().LoginUserName = trimBlanks(user->USERNM);
-    session().LoginUserRank = user->RANK;
-    return true;
+    return user;
 }
 
 bool ShowLogin()

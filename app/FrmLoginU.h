@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FirstShowDialog.h"
+#include "UserStore.h"
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFrmLogin;
@@ -23,12 +25,16 @@ public:
     // Failed attempts after which the window gives up.
     static constexpr int MaxAttempts = 3;
 
+    // What a user is told when the database cannot be reached at the start: what to check,
+    // and where the details are.
+    static QString StartFailureText();
+
 protected:
     void FormShow() override;
 
 private:
     void Button1Click();
-    bool CheckLogin();
+    std::optional<UserStore::TUserCurrent> CheckLogin();
 
     std::unique_ptr<Ui::TFrmLogin> ui;
     int FintCnt = 0;

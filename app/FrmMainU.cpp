@@ -29,6 +29,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QBoxLayout>
 #include <QTimer>
@@ -177,6 +178,19 @@ void TFrmMain::FormShow()
     QTimer::singleShot(0, this, &TFrmMain::InitMain);
 }
 
+void TFrmMain::Start()
+{
+    // The login windows close while no other window is on screen: that must not end the
+    // program as the closing of its last window would.
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    FShowAfterLogin = true;
+    InitMain();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+    if (!isVisible())
+        QCoreApplication::quit();
+}
+
 void TFrmMain::InitMain()
 {
     if (FStarted)
@@ -187,6 +201,8 @@ void TFrmMain::InitMain()
         close();
         return;
     }
+    if (FShowAfterLogin)
+        showMaximized();
     ShowUser();
 
     int endDisp = 0, delDisp = 0;

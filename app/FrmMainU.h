@@ -15,9 +15,9 @@ class TplPrev;
 class TplSetPrinter;
 
 // The main window: the list of restraint cases with its filters, and the hub from which
-// every other window opens. Its first showing runs the rest of the program start (login,
-// filters, first loading of the list); closing it stores the filter boxes and ends the
-// program.
+// every other window opens. The program start (Start) logs the user in before the window
+// is shown, then sets up the filters and loads the list; closing it stores the filter boxes
+// and ends the program.
 class TFrmMain : public TFrmOBase {
     Q_OBJECT
 public:
@@ -27,6 +27,10 @@ public:
     // Brings the window to the front (a second start of the program asks for this).
     void bringToFront();
 
+    // The program's start: the login before the window is drawn, so that nothing of the
+    // list shows before a user logged in; then the window, maximized, and the rest of
+    // InitMain. Without a login the program ends and the window was never shown.
+    void Start();
     // The start, run once on the first showing: login, user labels, filters, the test
     // for the admissions table, the grid and the first loading of the list.
     void InitMain();
@@ -98,5 +102,6 @@ private:
     TplPrev *plPrev1 = nullptr;
     TplSetPrinter *plSetPrinter1 = nullptr;
     bool FStarted = false;
+    bool FShowAfterLogin = false;
     bool FFiltersRestored = false;
 };

@@ -11,6 +11,8 @@
 #include "UntDM.h"
 #include "Version.h"
 
+#include <QTimer>
+
 bool PrepareDataSource()
 {
     session().SettingsDir = GetAppDataPath();
@@ -45,7 +47,7 @@ int RunKovo(KovoApplication &app)
     session().dmMAIN = &dm;
     TFrmMain main;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, &TFrmMain::bringToFront);
-    main.showMaximized();
+    QTimer::singleShot(0, &main, &TFrmMain::Start);
     const int code = app.exec();
     session().dmMAIN = nullptr;
     return code;

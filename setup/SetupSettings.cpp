@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "InitialPassword.h"
 
 #include <QDir>
 
@@ -22,20 +23,17 @@ QString dataSourceName()
 
 QString toolSettingsPath()
 {
-    return settingsFolder() + QStringLiteral("prjKovoUpd.ini");
+    return InitialPassword::settingsPath();
 }
 
 QString defaultToolSettingsPath()
 {
-    return QStringLiteral(":/setup/prjKovoUpd.ini");
+    return InitialPassword::defaultSettingsPath();
 }
 
 QString initialPassword()
 {
-    const QString section = QStringLiteral("ADMIN");
-    const QString key = QStringLiteral("INITPASS");
-    const QString value = IniFile(toolSettingsPath()).readString(section, key, QString());
-    return value.isEmpty() ? IniFile(defaultToolSettingsPath()).readString(section, key, QString()) : value;
+    return InitialPassword::value();
 }
 
 } // namespace SetupSettings

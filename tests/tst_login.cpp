@@ -3,7 +3,10 @@
 #include "Dialogs.h"
 #include "FrmDBSettingU.h"
 #include "FrmLoginU.h"
+#include "FrmMainU.h"
 #include "IniFile.h"
+#include "InitialPassword.h"
+#include "LogFile.h"
 #include "PasswordHash.h"
 #include "ProgramStart.h"
 #include "Session.h"
@@ -45,6 +48,15 @@ QString iniValue(const QString &key)
     return IniFile(SettingsFilePath()).readString(QStringLiteral("OVODB"), key, QStringLiteral("<missing>"));
 }
 
+// What the start says when the database cannot be reached.
+QString startFailureText()
+{
+    return QStringLiteral("データベースに障害が発生しました。\r\n"
+                          "データベースのサーバー名、サーバーの証明書、DBパスワードの設定を"
+                          "システム担当者に確認してください。\r\n詳しい内容は ")
+        + Log::filePath() + QStringLiteral(" に記録しました。");
+}
+
 } // namespace
 
 class TstLogin : public QObject {
@@ -57,6 +69,8 @@ private slots:
     void emptyPasswordLeftToTheDataSource();
     void firstStartCancelledWritesNothing();
     void unreachableDataSourceClearsSettingsOnce();
+    void refusedConnectionIsLoggedWithoutPassword_data();
+    void refusedConnectionIsLoggedWithoutPassword();
     void databaseWithoutSchemaIsAFailureToo();
     void secondInstanceRaisesFirstAndEnds();
     void loginTable_data();
@@ -67,8 +81,14 @@ private slots:
     void lastUserOffered();
     void loginThroughWindowAndCancelledReloginKeepsUser();
     void enterMovesThroughFieldsAndLogsIn();
+    void userIdRefusesKanaFromTheInputMethod();
+    void initialPasswordMustBeReplacedFirst();
+    void initialPasswordChangeStatesTheUserSeen();
+    void mainWindowShowsOnlyAfterLogin_data();
+    void mainWindowShowsOnlyAfterLogin();
 
 private:
+    LogFile m_log;
     QTemporaryDir m_home;
     std::unique_ptr<TestDatabase> m_db;
     TestSession m_session;
@@ -83,6 +103,7 @@ void TstLogin::initTestCase()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", m_home.filePath(QStringLiteral("runtime")).toUtf8());
     Dialogs::setApplicationTitle(AppTitle);
+    m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     addLoginUsers(m_db->connection());
     m_db->keepRowsAsBase();
@@ -160,7 +181,7 @@ void TstLogin::emptyPasswordLeftToTheDataSource()
     });
     QVERIFY(PrepareDataSource());
     QVERIFY(script.shown().isEmpty());
-    QCOMPARE(note, QStringLiteral("※パスワードをlibpqのパスワードファイル（~/.pgpass）が持つ場合、\n　DBパスワードは空欄のままにしてください。"));
+    QCOMPARE(note, QStringLiteral("※システム担当者がこのパソコンにパスワードを登録済みの場合は、\n　DBパスワードは空欄のままにしてください。"));
     QCOMPARE(session().DBSource, QStringLiteral("KOVO"));
     QCOMPARE(session().DBPassword, QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
@@ -188,7 +209,7 @@ void TstLogin::unreachableDataSourceClearsSettingsOnce()
     QVERIFY(!ShowLogin());
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown().at(0).caption, QStringLiteral("OVO2"));
-    QCOMPARE(script.shown().at(0).text, QStringLiteral("データベースに障害が発生しました。"));
+    QCOMPARE(script.shown().at(0).text, startFailureText());
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
@@ -205,6 +226,41 @@ void TstLogin::unreachableDataSourceClearsSettingsOnce()
     QVERIFY(asked);
 }
 
+void TstLogin::refusedConnectionIsLoggedWithoutPassword_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("driverText");
+    QTest::newRow("no such data source") << "NoSuchSource" << "se;cret}" << "Data source name not found";
+    QTest::newRow("wrong password") << TestDatabase::dataSource() << "wrong;pass}word"
+                                    << "password authentication failed";
+}
+
+// The person who sets a PC up finds the driver's own words in the log, once, and never the
+// password.
+void TstLogin::refusedConnectionIsLoggedWithoutPassword()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, password);
+    QFETCH(QString, driverText);
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    session().DBSource = source;
+    session().DBPassword = password;
+    SaveDBSettings();
+    m_log.mark();
+
+    Dialogs::Script script;
+    QVERIFY(!ShowLogin());
+    QCOMPARE(script.texts(), QStringList{startFailureText()});
+    const QStringList lines = m_log.sinceMark().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(driverText), qPrintable(lines.first()));
+    QVERIFY(lines.first().contains(QStringLiteral("\"%1\"").arg(source)));
+    QVERIFY(lines.first().contains(QStringLiteral("データベースに障害が発生しました。")));
+    QVERIFY(!lines.first().contains(password));
+    QVERIFY(!lines.first().contains(QStringLiteral("cret")));
+}
+
 void TstLogin::databaseWithoutSchemaIsAFailureToo()
 {
     TestDatabase db;
@@ -216,7 +272,7 @@ void TstLogin::databaseWithoutSchemaIsAFailureToo()
 
     Dialogs::Script script;
     QVERIFY(!ShowLogin());
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("データベースに障害が発生しました。")});
+    QCOMPARE(script.texts(), QStringList{startFailureText()});
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
     session().dmMAIN->ADOCPOST.close();
@@ -489,6 +545,188 @@ void TstLogin::enterMovesThroughFieldsAndLogsIn()
     QCOMPARE(frm.result(), 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(frm.result(), int(QDialog::Accepted));
+    QVERIFY(script.shown().isEmpty());
+}
+
+// Mozc commits kana into the user ID although the field asks for plain typing: refused,
+// nothing stored, and the user is told how to switch the input method off.
+void TstLogin::userIdRefusesKanaFromTheInputMethod()
+{
+    LoginFixture fx(m_session, *m_db);
+    Dialogs::Script script;
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    auto *user = frm.findChild<QLineEdit *>("edtUser");
+    user->clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("あdみn"));
+    QApplication::sendEvent(user, &commit);
+    QCOMPARE(user->text(), QString());
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("この欄には日本語を入力できません。\r\n"
+                                                        "半角/全角キーで日本語入力をオフにしてから入力してください。")});
+    QInputMethodEvent latin;
+    latin.setCommitString(QStringLiteral("ａｄｍｉｎ２"));
+    QApplication::sendEvent(user, &latin);
+    QCOMPARE(user->text(), QStringLiteral("admin2"));
+}
+
+namespace {
+
+const QString kFirstUser = QStringLiteral("first");
+
+// A user who still has the initial password, as the setup tool leaves its administrator.
+void addFirstUser(DbConnection &c)
+{
+    addUser(c, kFirstUser, 1, 1, 0, PasswordHash::hash(InitialPassword::value()), QStringLiteral("初めて"), 2);
+}
+
+struct StoredVersion {
+    int RNO = 0;
+    QString PASSW;
+    QString INSUSERID;
+};
+
+StoredVersion currentVersion(DbConnection &c, const QString &id)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(R"(SELECT "RNO", "PASSW", "INSUSERID" FROM "OVO2"."M_SUSER")"));
+    q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.setText(QStringLiteral("USERID"), id);
+    q.open();
+    return {q.field(QStringLiteral("RNO")).asInteger(), q.field(QStringLiteral("PASSW")).asString(),
+            q.field(QStringLiteral("INSUSERID")).asString()};
+}
+
+} // namespace
+
+// The well-known initial password opens nothing until the user has set one of their own
+// under the user maintenance's rules, typed twice alike.
+void TstLogin::initialPasswordMustBeReplacedFirst()
+{
+    LoginFixture fx(m_session, *m_db);
+    addFirstUser(fx.db.connection());
+    const QString initial = InitialPassword::value();
+    QCOMPARE(initial, QStringLiteral("kovo"));
+    session().LoginUserID = QStringLiteral("before");
+    Dialogs::Script script;
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    typeInto(&frm, "edtUser", kFirstUser);
+
+    // Cancelled: nobody logged in, and the login window stays for another try.
+    QString title, note;
+    whenModal([&](QWidget *w) {
+        title = w->windowTitle();
+        note = w->findChild<QLabel *>("lblNote")->text();
+        QCOMPARE(w->findChild<QLineEdit *>("edtNew")->echoMode(), QLineEdit::Password);
+        click(w, "Button2");
+    });
+    typeInto(&frm, "edtPass", QStringLiteral(" kovo "));
+    click(&frm, "Button1");
+    QCOMPARE(title, AppTitle);
+    QCOMPARE(note, QStringLiteral("初期パスワードでログインしました。\n使い始める前に、新しいパスワードを設定してください。"));
+    QCOMPARE(frm.result(), 0);
+    QCOMPARE(session().LoginUserID, QStringLiteral("before"));
+    QCOMPARE(frm.findChild<QLineEdit *>("edtPass")->text(), QString());
+    QCOMPARE(currentVersion(fx.db.connection(), kFirstUser).RNO, 1);
+
+    struct Try {
+        QString typed, confirmed;
+    };
+    const QList<Try> tries{{QStringLiteral("   "), QString()},
+                           {QStringLiteral("new-pw"), QStringLiteral("new-px")},
+                           {initial, initial},
+                           {QStringLiteral(" new-pw "), QStringLiteral("new-pw")}};
+    bool stayedOpen = true;
+    whenModal([&](QWidget *w) {
+        for (const Try &t : tries) {
+            stayedOpen = stayedOpen && w->isVisible();
+            typeInto(w, "edtNew", t.typed);
+            typeInto(w, "edtConfirm", t.confirmed);
+            click(w, "Button1");
+        }
+    });
+    typeInto(&frm, "edtPass", initial);
+    click(&frm, "Button1");
+    QVERIFY(stayedOpen);
+    QCOMPARE(script.texts(), (QStringList{QStringLiteral("パスワードが未入力です。"),
+                                          QStringLiteral("確認のために入力したパスワードが一致しません。"),
+                                          QStringLiteral("初期パスワードは使えません。別のパスワードを入力してください。")}));
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+    QCOMPARE(session().LoginUserID, kFirstUser);
+    QCOMPARE(session().LoginUserRank, 2);
+    const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);
+    QCOMPARE(now.RNO, 2);
+    QCOMPARE(now.INSUSERID, kFirstUser);
+    QVERIFY(PasswordHash::verify(now.PASSW, QStringLiteral("new-pw")));
+
+    // The new password logs in without a question.
+    script.clear();
+    TFrmLogin again;
+    QVERIFY(again.PrepareLogin());
+    typeInto(&again, "edtUser", kFirstUser);
+    typeInto(&again, "edtPass", QStringLiteral("new-pw"));
+    click(&again, "Button1");
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QVERIFY(script.shown().isEmpty());
+}
+
+// Another PC changed the user between the login's check and the new password: refused, and
+// the user logs in again.
+void TstLogin::initialPasswordChangeStatesTheUserSeen()
+{
+    LoginFixture fx(m_session, *m_db);
+    addFirstUser(fx.db.connection());
+    Dialogs::Script script;
+    TFrmLogin frm;
+    QVERIFY(frm.PrepareLogin());
+    typeInto(&frm, "edtUser", kFirstUser);
+    typeInto(&frm, "edtPass", InitialPassword::value());
+    whenModal([&](QWidget *w) {
+        DbQuery other(fx.db.connection());
+        other.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0 WHERE "USERID" = 'first' AND "RNO" = 1)"));
+        other.execSQL();
+        addUser(fx.db.connection(), kFirstUser, 2, 1, 0, PasswordHash::hash(QStringLiteral("other-pc")),
+                QStringLiteral("他端末"), 2);
+        typeInto(w, "edtNew", QStringLiteral("mine"));
+        typeInto(w, "edtConfirm", QStringLiteral("mine"));
+        click(w, "Button1");
+    });
+    click(&frm, "Button1");
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
+    QCOMPARE(frm.result(), 0);
+    QVERIFY(frm.findChild<QLineEdit *>("edtPass")->text().isEmpty());
+    const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);
+    QCOMPARE(now.RNO, 2);
+    QVERIFY(PasswordHash::verify(now.PASSW, QStringLiteral("other-pc")));
+}
+
+void TstLogin::mainWindowShowsOnlyAfterLogin_data()
+{
+    QTest::addColumn<bool>("logIn");
+    QTest::newRow("logged in") << true;
+    QTest::newRow("login cancelled") << false;
+}
+
+// Nothing of the list is drawn behind the login window; a cancelled login never shows it.
+void TstLogin::mainWindowShowsOnlyAfterLogin()
+{
+    QFETCH(bool, logIn);
+    LoginFixture fx(m_session, *m_db);
+    Dialogs::Script script;
+    TFrmMain main;
+    bool visibleDuringLogin = true;
+    whenModal([&](QWidget *w) {
+        visibleDuringLogin = main.isVisible();
+        typeInto(w, "edtUser", QStringLiteral("admin2"));
+        typeInto(w, "edtPass", QStringLiteral("pw2"));
+        click(w, logIn ? "Button1" : "Button2");
+    });
+    main.Start();
+    QVERIFY(!visibleDuringLogin);
+    QCOMPARE(main.isVisible(), logIn);
+    QCOMPARE(main.windowState().testFlag(Qt::WindowMaximized), logIn);
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
     QVERIFY(script.shown().isEmpty());
 }
 

@@ -1,0 +1,26 @@
+#include "InitialPassword.h"
+
+#include "AppPaths.h"
+#include "IniFile.h"
+
+namespace InitialPassword {
+
+QString settingsPath()
+{
+    return appDataFolder() + QStringLiteral("/OVO2/prjKovoUpd.ini");
+}
+
+QString defaultSettingsPath()
+{
+    return QStringLiteral(":/setup/prjKovoUpd.ini");
+}
+
+QString value()
+{
+    const QString section = QStringLiteral("ADMIN");
+    const QString key = QStringLiteral("INITPASS");
+    const QString value = IniFile(settingsPath()).readString(section, key, QString());
+    return value.isEmpty() ? IniFile(defaultSettingsPath()).readString(section, key, QString()) : value;
+}
+
+} // namespace InitialPassword
