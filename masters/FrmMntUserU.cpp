@@ -156,9 +156,11 @@ void TFrmMntUser::dbgMeiDrawColumnCell(int, int, bool selected, TDBGridEx::CellS
     style.text = selected ? QColor(Qt::white) : QColor(Qt::black);
 }
 
+// The password column shows only a mask: the width it needs no more goes to the kana, so
+// that a name's reading shows whole.
 void TFrmMntUser::pnlMainResize()
 {
-    MasterHistory::SetColumnShares(ui->dbgMei, {0.20, 0.20, 0.20, 0.25, 0.15});
+    MasterHistory::SetColumnShares(ui->dbgMei, {0.17, 0.13, 0.30, 0.27, 0.13});
 }
 
 void TFrmMntUser::bbtnInsertClick()

@@ -50,6 +50,8 @@ TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
     setColours(ui->lblMsg, Qt::white);
     setColours(ui->pnlBottom, QColor(0xDD, 0xFF, 0xDD));
     setInputMethodOff(ui->edtOdbc);
+    // Enter after typing the data source name runs the setup, as a click on "実　行".
+    new EnterPresses(ui->edtOdbc, ui->bbtnUpdate);
 
     connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmFstMain::bbtnUpdateClick);
     connect(ui->bbtnClose, &QPushButton::clicked, this, &TFrmFstMain::bbtnCloseClick);

@@ -180,6 +180,11 @@ void TstMntUser::listShowsCurrentUsersWithoutPasswords()
     QCOMPARE(column(w, 1), QStringList(5, QStringLiteral("********")));
     QCOMPARE(column(w, 3), (QStringList{"管理者", "ボス", "更新係", "一般職", "一般職2"}));
     QCOMPARE(column(w, 4), (QStringList{"管理", "管理", "更新", "一般", "一般"}));
+    // At the window's own size a reading of seven kana and the password mask show whole.
+    auto *grid = child<TDBGridEx>(w, "dbgMei");
+    for (const auto &[col, text] : {std::pair{2, QStringLiteral("やまだ　はなこ")}, std::pair{1, QStringLiteral("********")}})
+        QVERIFY2(grid->columnWidth(col) >= grid->fontMetrics().horizontalAdvance(text) + 8,
+                 qPrintable(QString::number(grid->columnWidth(col))));
     QCOMPARE(child<QLineEdit>(w, "edtPass")->echoMode(), QLineEdit::Password);
     // The fields follow the list; the password field stays empty.
     QCOMPARE(textOf(w, "edtID"), QStringLiteral("admin"));

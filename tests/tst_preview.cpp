@@ -135,7 +135,7 @@ void TstPreview::pageMovesAndLabel()
     QVERIFY(form);
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QString("テスト文書"));
-    QCOMPARE(pageLabel(form), QString("  A4   Page  1/3"));
+    QCOMPARE(pageLabel(form), QString("  A4   1/3ページ"));
     QCOMPARE(moves(form), QString("0011"));
     for (const char *name : {"PrintBtn", "ZoomDownBtn", "ZoomUpBtn", "PageWholeBtn", "PageWidthBtn", "CloseBtn"})
         QVERIFY2(button(form, name)->isEnabled(), name);
@@ -147,7 +147,7 @@ void TstPreview::pageMovesAndLabel()
     button(form, "NextPageBtn")->click();
     QCOMPARE(prev->PageNumber(), 2);
     QCOMPARE(moves(form), QString("1111"));
-    QCOMPARE(pageLabel(form), QString("  A4   Page  2/3"));
+    QCOMPARE(pageLabel(form), QString("  A4   2/3ページ"));
     button(form, "NextPageBtn")->click();
     QCOMPARE(prev->PageNumber(), 3);
     QCOMPARE(moves(form), QString("1100"));
@@ -160,11 +160,11 @@ void TstPreview::pageMovesAndLabel()
     QCOMPARE(moves(form), QString("0011"));
     button(form, "LastPageBtn")->click();
     QCOMPARE(prev->PageNumber(), 3);
-    QCOMPARE(pageLabel(form), QString("  A4   Page  3/3"));
+    QCOMPARE(pageLabel(form), QString("  A4   3/3ページ"));
 
     // The component moves the window's page too.
     QVERIFY(prev->Display(2));
-    QCOMPARE(pageLabel(form), QString("  A4   Page  2/3"));
+    QCOMPARE(pageLabel(form), QString("  A4   2/3ページ"));
     QVERIFY(!prev->Display(4));
     form->CloseBtnClick();
 }
@@ -348,7 +348,7 @@ void TstPreview::withoutPrinter()
     auto prev = document(1);
     QVERIFY(prev->NoPrinter());
     TplPrevForm *form = shown(*prev);
-    QCOMPARE(pageLabel(form), QString("  A4   Page  1/1"));
+    QCOMPARE(pageLabel(form), QString("  A4   1/1ページ"));
 
     Dialogs::Script script;
     button(form, "PrintBtn")->click();
@@ -454,7 +454,7 @@ void TstPreview::modalPreview()
     });
     poll.start();
     prev->ShowModal();
-    QCOMPARE(labelWhileShown, QString("  A4   Page  1/2"));
+    QCOMPARE(labelWhileShown, QString("  A4   1/2ページ"));
     QCOMPARE(prev->Form(), nullptr);
     QVERIFY(prev->FormName.isEmpty());
     QVERIFY(!prev->IsPrevFormShow());

@@ -196,7 +196,7 @@ void TstReportFrame::noPrinterPreviewsOnA4()
     QVERIFY(plPrev1.NoPrinter());
     QCOMPARE(plPrev1.PaperWidth(), 2100);
     QCOMPARE(plPrev1.PaperHeight(), 2970);
-    QCOMPARE(label, QStringLiteral("  A4   Page  1/1"));
+    QCOMPARE(label, QStringLiteral("  A4   1/1ページ"));
     QVERIFY2(view.width() > 50 && view.height() > 50, qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
     QCOMPARE(script.texts(), QStringList{QStringLiteral("プリンタがインストールされていないので印刷できません．　　")});
 }

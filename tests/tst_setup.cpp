@@ -521,7 +521,9 @@ void TstSetup::windowNoStopsBeforeConnecting()
     w.edtOdbc->setText(TestDatabase::dataSource());
     Dialogs::Script script;
     script.answer(false);
-    w.bbtnUpdate->click();
+    // Enter after the name is "実　行".
+    w.edtOdbc->setFocus();
+    QTest::keyClick(w.edtOdbc, Qt::Key_Return);
     QCOMPARE(script.texts(), QStringList{kQuestion});
     QVERIFY(!connection.isOpen());
     QVERIFY(w.bbtnClose->isEnabled());

@@ -334,7 +334,7 @@ void TplPrevForm::DrawMetaImage()
     SetButtonEnabled(ui->LastPageBtn, page < count);
 
     const QString paper = FPrev->NoPrinter() ? FPrev->PaperName() : FPrev->plSetPrinter()->PaperName();
-    m_paperPanel->setText(QStringLiteral("  %1   Page  %2/%3").arg(paper).arg(page).arg(count));
+    m_paperPanel->setText(QStringLiteral("  %1   %2/%3ページ").arg(paper).arg(page).arg(count));
     if (!FPrev->StatusBarText.isEmpty())
         m_textPanel->setText(FPrev->StatusBarText);
 }
