@@ -4,6 +4,9 @@
 # certificate is given, else at least require. The driver writes no log (CommLog=0, Debug=0).
 # The data source holds no password: the application asks for it and keeps it in the keyring.
 # The programs always log in as the database user "postgres".
+# With verify-full, HOST must be a name or an address that the server's certificate carries in
+# its subjectAltName; when the server answers, its certificate is checked here first and a
+# host it does not name is refused.
 set -euo pipefail
 
 usage() {
@@ -11,7 +14,8 @@ usage() {
 Usage: kovo-register-source --host HOST [--port PORT] [--database NAME]
                             [--ca FILE | --sslmode require] [--name DSN] [--system]
 
-  --host HOST       the database server (name or address)
+  --host HOST       the database server (name or address); with --ca, one that the server's
+                    certificate names (its subjectAltName DNS or IP entries)
   --port PORT       its port (5432)
   --database NAME   the database that holds the schema "OVO2" (postgres)
   --ca FILE         the server's CA certificate: the server's name and certificate are checked
@@ -73,6 +77,31 @@ case $sslmode in
   verify-ca | verify-full) [ -n "$ca" ] || fail "--sslmode $sslmode needs --ca" ;;
   *) fail "--sslmode must be require, verify-ca or verify-full" ;;
 esac
+
+# check_certificate_names HOST PORT: refuses HOST when the server answers with a certificate
+# that does not name it, as libpq's verify-full would later refuse every login with it. A
+# server that does not answer now (not yet started, another network) is not checked.
+check_certificate_names() {
+  local host=$1 port=$2 target cert names
+  case $host in
+    *:*) target="[$host]:$port" ;;
+    *) target="$host:$port" ;;
+  esac
+  cert=$(timeout 15 openssl s_client -connect "$target" -starttls postgres </dev/null 2>/dev/null |
+    openssl x509 2>/dev/null) || true
+  if [ -z "$cert" ]; then
+    echo "kovo-register-source: note: $target did not answer; its certificate's names were not checked" >&2
+    return 0
+  fi
+  if [[ $host =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ || $host == *:* ]]; then
+    openssl x509 -noout -checkip "$host" <<<"$cert" | grep -q ' does match ' && return 0
+  else
+    openssl x509 -noout -checkhost "$host" <<<"$cert" | grep -q ' does match ' && return 0
+  fi
+  names=$(openssl x509 -noout -ext subjectAltName <<<"$cert" 2>/dev/null | sed -n '2,$p' | tr -s ' ' | sed 's/^ //')
+  fail "the server's certificate at $target names ${names:-nothing in subjectAltName}, not \"$host\": give --host as one of those, or make the server a certificate that names it"
+}
+[ "$sslmode" != verify-full ] || check_certificate_names "$host" "$port"
 
 entry=$(mktemp)
 trap 'rm -f "$entry"' EXIT

@@ -71,6 +71,7 @@ void TstTls::writeSourceByHand(const QString &name, const QString &settings)
 void TstTls::registeredSourceConnects_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QStringList>("tlsArgs");
     QTest::addColumn<QString>("refusal"); // empty: the connection stands, over TLS
@@ -79,26 +80,31 @@ void TstTls::registeredSourceConnects_data()
     const QString plainPort = qEnvironmentVariable("KOVO_TEST_PORT");
     const QString serverCa = qEnvironmentVariable("KOVO_TEST_TLS_CA");
     const QString otherCa = qEnvironmentVariable("KOVO_TEST_OTHER_CA");
+    const QString address = QStringLiteral("127.0.0.1");
     QTest::newRow("require")
-        << QStringLiteral("WardRequire") << tlsPort << QStringList{"--sslmode", "require"} << QString();
-    QTest::newRow("verify-full with the server's CA")
-        << QStringLiteral("WardVerified") << tlsPort << QStringList{"--ca", serverCa} << QString();
+        << QStringLiteral("WardRequire") << address << tlsPort << QStringList{"--sslmode", "require"} << QString();
+    QTest::newRow("verify-full with the server's CA, by address")
+        << QStringLiteral("WardVerified") << address << tlsPort << QStringList{"--ca", serverCa} << QString();
+    QTest::newRow("verify-full with the server's CA, by name")
+        << QStringLiteral("WardByName") << QStringLiteral("localhost") << tlsPort << QStringList{"--ca", serverCa}
+        << QString();
     QTest::newRow("verify-full with another CA")
-        << QStringLiteral("WardOtherCa") << tlsPort << QStringList{"--ca", otherCa}
+        << QStringLiteral("WardOtherCa") << address << tlsPort << QStringList{"--ca", otherCa}
         << QStringLiteral("certificate verify failed");
     QTest::newRow("require from a server without TLS")
-        << QStringLiteral("WardPlainServer") << plainPort << QStringList{"--sslmode", "require"}
+        << QStringLiteral("WardPlainServer") << address << plainPort << QStringList{"--sslmode", "require"}
         << QStringLiteral("server does not support SSL");
 }
 
 void TstTls::registeredSourceConnects()
 {
     QFETCH(QString, name);
+    QFETCH(QString, host);
     QFETCH(QString, port);
     QFETCH(QStringList, tlsArgs);
     QFETCH(QString, refusal);
 
-    QCOMPARE(registerSource(QStringList{"--name", name, "--host", "127.0.0.1", "--port", port}
+    QCOMPARE(registerSource(QStringList{"--name", name, "--host", host, "--port", port}
                             + tlsArgs),
              0);
     const QString entries = readDataSources();
@@ -177,9 +183,17 @@ void TstTls::scriptRefusesUnsafeValues_data()
     QTest::newRow("missing CA") << QStringList{"--host", "db", "--ca", "/nonexistent/ca.crt"}
                                 << QStringLiteral("no CA certificate at /nonexistent/ca.crt");
     QTest::newRow("no value") << QStringList{"--host"} << QStringLiteral("--host needs a value");
+    // The server's certificate names IP 127.0.0.1 and DNS localhost; "127.1" reaches the same
+    // server, but verify-full would refuse every login with it.
+    const QString tlsPort = qEnvironmentVariable("KOVO_TEST_TLS_PORT");
+    QTest::newRow("a host the certificate does not name")
+        << QStringList{"--host", "127.1", "--port", tlsPort, "--ca", qEnvironmentVariable("KOVO_TEST_TLS_CA")}
+        << QStringLiteral("the server's certificate at 127.1:%1 names IP Address:127.0.0.1, DNS:localhost, not \"127.1\"")
+               .arg(tlsPort);
 }
 
-// Values reach an INI file and a libpq option string: none may add a line or an option.
+// Values reach an INI file and a libpq option string: none may add a line or an option. A
+// host that the server's certificate does not name is refused before anything is written.
 void TstTls::scriptRefusesUnsafeValues()
 {
     QFETCH(QStringList, args);
