@@ -7,61 +7,85 @@
 #include "BenchConnection.h"
 #include "BenchImports.h"
 #include "BenchPrint.h"
-#include "BenchReports.h"
 #include "DbError.h"
 #include "KovoApplication.h"
 
 #include <QCommandLineParser>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
-#include <sys/resource.h>
+#include <algorithm>
 
 namespace {
 
-struct Measure {
-    double seconds = 0;
-    qint64 statements = -1;
-    qint64 peakGrowthKb = 0;
-    QStringList lines;
-};
-
-qint64 peakKb()
+// Resident size in kB from /proc/self/status: VmRSS now or VmHWM, the peak since the last reset.
+qint64 residentKb(const QByteArray &field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
-// The best of a few runs; statements are counted on the first (the counting query itself
-// is one of them).
-Measure measure(DbConnection &db, const std::function<QStringList(DbConnection &)> &work, int runs,
-                BenchConnection::StatementCounter *counter)
+// Starts a new peak: the kernel sets VmHWM back to the resident size now.
+bool resetPeak()
 {
-    Measure m;
-    const qint64 before = counter ? counter->statementsRun() : -1;
-    const qint64 peakBefore = peakKb();
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QStringList lines = work(db);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (i == 0) {
-            const qint64 after = counter ? counter->statementsRun() : -1;
-            m.statements = before < 0 || after < 0 ? -1 : after - before - 1;
-            m.lines = std::move(lines);
-            m.seconds = seconds;
-        }
-        m.seconds = std::min(m.seconds, seconds);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The times of every run and the most memory one run added to what was resident before it.
+struct Measure {
+    QList<double> seconds;
+    qint64 statements = -1;
+    qint64 peakGrowthKb = -1;
+    QStringList lines;
+
+    double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double median() const
+    {
+        QList<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        const qsizetype n = sorted.size();
+        return n % 2 ? sorted.at(n / 2) : (sorted.at(n / 2 - 1) + sorted.at(n / 2)) / 2;
     }
-    m.peakGrowthKb = peakKb() - peakBefore;
-    return m;
+};
+
+// One run of work; statements are counted on the first (the counting query itself is one
+// of them).
+void runOnce(DbConnection &db, const std::function<QStringList(DbConnection &)> &work, Measure &m,
+             BenchConnection::StatementCounter *counter)
+{
+    const bool first = m.seconds.isEmpty();
+    const qint64 before = first && counter ? counter->statementsRun() : -1;
+    const bool peakKnown = resetPeak();
+    const qint64 residentBefore = residentKb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    QStringList lines = work(db);
+    m.seconds << timer.nsecsElapsed() / 1e9;
+    if (peakKnown && residentBefore >= 0)
+        m.peakGrowthKb = std::max(m.peakGrowthKb, residentKb("VmHWM") - residentBefore);
+    if (first) {
+        const qint64 after = counter ? counter->statementsRun() : -1;
+        m.statements = before < 0 || after < 0 ? -1 : after - before - 1;
+        m.lines = std::move(lines);
+    }
 }
 
 QString pad(const QString &text, int width)
 {
     return text.leftJustified(width);
+}
+
+QString megabytes(qint64 kb)
+{
+    return kb < 0 ? QStringLiteral("-") : QString::number(kb / 1024.0, 'f', 1);
 }
 
 } // namespace
@@ -78,7 +102,7 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"month", QStringLiteral("first day of the month the CSV and calendar read (default 2025-06-01)"), "yyyy-mm-dd", "2025-06-01"});
     parser.addOption({"year", QStringLiteral("the year the tally reads (default 2025)"), "yyyy", "2025"});
-    parser.addOption({"runs", QStringLiteral("runs of each path; the best time counts (default 3)"), "n", "3"});
+    parser.addOption({"runs", QStringLiteral("runs of each path, alternating with its baseline's (default 3)"), "n", "3"});
     parser.addOption({"only", QStringLiteral("run only the operations whose name contains this text (repeatable)"), "text"});
     parser.process(app);
     const QDate month = QDate::fromString(parser.value("month"), Qt::ISODate);
@@ -105,27 +129,39 @@ int main(int argc, char **argv)
         BenchConnection::StatementCounter *counted = counting ? &counter : nullptr;
         if (!counting)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
-        out << pad("operation", 34) << pad("size", 20) << pad("time s", 10) << pad("baseline s", 12)
-            << pad("ratio", 8) << pad("statements", 12) << pad("baseline st.", 14) << pad("peak +MB", 10)
-            << "baseline\n";
+        out << pad("operation", 34) << pad("size", 26) << pad("min s", 8) << pad("median s", 10)
+            << pad("base min", 10) << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12)
+            << pad("peak +MB", 18) << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
-        for (const BenchCase &c : benchCases(period) + benchReportCases(period) + benchImportCases(period) + benchCaseListCases() + benchPrintCases(period)) {
+        for (const BenchCase &c : benchCases(period) + benchImportCases(period) + benchCaseListCases() + benchPrintCases(period)) {
             if (!chosen(c))
                 continue;
             const QString size = c.size(db);
-            const Measure base = measure(db, c.baseline, runs, counted);
-            const Measure project = measure(db, c.project, runs, counted);
+            // Product and baseline take turns, each going first in every other round, so
+            // that neither always meets a warm or a cold cache.
+            Measure project, base;
+            for (int i = 0; i < runs; ++i) {
+                if (i % 2 == 0) {
+                    runOnce(db, c.project, project, counted);
+                    runOnce(db, c.baseline, base, counted);
+                } else {
+                    runOnce(db, c.baseline, base, counted);
+                    runOnce(db, c.project, project, counted);
+                }
+            }
             QStringList a = project.lines, b = base.lines;
             a.sort();
             b.sort();
             const bool equal = a == b;
             allEqual = allEqual && equal;
-            const double ratio = base.seconds > 0 ? project.seconds / base.seconds : 0;
+            const auto ratio = [](double p, double b) { return b > 0 ? QString::number(p / b, 'f', 2) : QStringLiteral("-"); };
+            const auto seconds = [](double s) { return QString::number(s, 'f', 3); };
             const auto st = [](qint64 n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
-            out << pad(c.operation, 34) << pad(size, 20) << pad(QString::number(project.seconds, 'f', 3), 10)
-                << pad(QString::number(base.seconds, 'f', 3), 12) << pad(QString::number(ratio, 'f', 2) + u'x', 8)
-                << pad(st(project.statements), 12) << pad(st(base.statements), 14)
-                << pad(QString::number(project.peakGrowthKb / 1024.0, 'f', 1), 10) << c.baselineName
+            out << pad(c.operation, 34) << pad(size, 26) << pad(seconds(project.min()), 8)
+                << pad(seconds(project.median()), 10) << pad(seconds(base.min()), 10) << pad(seconds(base.median()), 10)
+                << pad(ratio(project.min(), base.min()) + u'/' + ratio(project.median(), base.median()) + u'x', 14)
+                << pad(st(project.statements) + u'/' + st(base.statements), 12)
+                << pad(megabytes(project.peakGrowthKb) + u'/' + megabytes(base.peakGrowthKb), 18) << c.baselineName
                 << (equal ? QString() : QStringLiteral("  RESULTS DIFFER")) << '\n';
             out.flush();
             if (!equal) {

@@ -1,13 +1,16 @@
 #include "BenchPrint.h"
 
 #include "PrinterObject.h"
+#include "ProgressRecordPages.h"
 #include "RecordReportStore.h"
 #include "ReportFrame.h"
 #include "ReviewRecordPages.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QtEndian>
 #include <QPainter>
 #include <QPdfWriter>
@@ -17,28 +20,49 @@
 
 namespace {
 
-constexpr int kCases = 500; // about a page each
-
-struct Report {
+// A report's data as its window reads it, and how its pages are drawn from that data.
+struct ReportData {
     QVector<TRecordReportCase> cases;
-    QVector<QVector<TReviewReportRecord>> records;
+    QVector<QVector<TReviewReportRecord>> reviews;
+    QVector<QVector<TProgressReportRecord>> progress;
+    TItemNames itemNames;
+    qsizetype records = 0;
 };
 
-Report loadReport(DbConnection &db, const QDate &month)
+struct ReportKind {
+    TRecordTable table;
+    QString title;
+};
+
+ReportData readReport(DbConnection &db, const ReportKind &kind, const QDate &month)
 {
     const TRecordReportFilter filter{month, month.addMonths(1).addDays(-1), false, false, 0};
-    Report r;
-    r.cases = RecordReportStore::ReadCases(db, TRecordTable::Review, filter).mid(0, kCases);
-    r.records = RecordReportStore::ReadReviewRecords(db, filter, r.cases);
+    ReportData r;
+    r.cases = RecordReportStore::ReadCases(db, kind.table, filter);
+    if (kind.table == TRecordTable::Review) {
+        r.reviews = RecordReportStore::ReadReviewRecords(db, filter, r.cases);
+        for (const auto &records : r.reviews)
+            r.records += records.size();
+    } else {
+        r.progress = RecordReportStore::ReadProgressRecords(db, filter, r.cases);
+        r.itemNames = r.cases.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(db);
+        for (const auto &records : r.progress)
+            r.records += records.size();
+    }
     return r;
 }
 
-// The pages of the report as a preview records them, drawn through the report frame.
-void recordPages(TplPrev &prev, TplSetPrinter &printer, const Report &r)
+// The pages of the report as its window records them into the preview.
+void recordPages(TplPrev &prev, TplSetPrinter &printer, const ReportKind &kind, const ReportData &r)
 {
-    ReportFrame::SetupPrinter(printer, prev, poPortrait, QStringLiteral("経過観察・再検討記録"));
+    ReportFrame::SetupPrinter(printer, prev, poPortrait, kind.title);
     prev.BeginDoc();
-    PrintReviewRecordPages(prev, r.cases, r.records);
+    if (kind.table == TRecordTable::Review) {
+        PrintReviewRecordPages(prev, r.cases, r.reviews);
+    } else {
+        ProgressRecordPages pages(prev, ProgressPageLayout::normal(), r.itemNames);
+        pages.print(r.cases, r.progress);
+    }
     prev.EndDoc();
 }
 
@@ -81,14 +105,15 @@ QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
     return lines;
 }
 
-// What the project does: the report laid out into the preview, then printed from it to PDF.
-QStringList printedThroughPreview(DbConnection &db, const QDate &month, const QString &pdfFile)
+// What the user waits for: the report read, laid out into the preview and printed from it to
+// PDF.
+QStringList printedThroughPreview(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile)
 {
-    const Report r = loadReport(db, month);
+    const ReportData r = readReport(db, kind, month);
     TplSetPrinter printer;
     TplPrev prev;
     ReportFrame::InitPreview(prev);
-    recordPages(prev, printer, r);
+    recordPages(prev, printer, kind, r);
     PrinterObject::instance().setPdfOutputFile(pdfFile);
     prev.Print();
     QList<QStringList> pages;
@@ -147,11 +172,11 @@ void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
     }
 }
 
-// The same texts, lines and boxes painted straight onto a PDF writer.
-QStringList paintedStraight(DbConnection &db, const QDate &month, const QString &pdfFile,
+// The same texts, lines and boxes painted straight onto a PDF writer, after the same read.
+QStringList paintedStraight(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile,
                             const QList<std::shared_ptr<const PageImage>> &layout)
 {
-    loadReport(db, month);
+    readReport(db, kind, month);
     QPdfWriter writer(pdfFile);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF());
@@ -169,29 +194,43 @@ QStringList paintedStraight(DbConnection &db, const QDate &month, const QString 
     return result(pdfFile, pages);
 }
 
+BenchCase printCase(const QString &operation, const ReportKind &kind, const QDate &month)
+{
+    // The pages the straight painting paints: laid out once, before anything is timed.
+    auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
+    auto folder = std::make_shared<QTemporaryDir>();
+    return {operation,
+            [=](DbConnection &db) {
+                QElapsedTimer timer;
+                timer.start();
+                const ReportData r = readReport(db, kind, month);
+                const double read = timer.nsecsElapsed() / 1e9;
+                TplSetPrinter printer;
+                TplPrev prev;
+                ReportFrame::InitPreview(prev);
+                recordPages(prev, printer, kind, r);
+                layout->clear();
+                for (int page = 1; page <= prev.PageCount(); ++page)
+                    *layout << prev.GetMetaImage(page);
+                return QStringLiteral("%1 pages, %2 rec., read %3 s")
+                    .arg(layout->size())
+                    .arg(QLocale(QLocale::English).toString(r.records))
+                    .arg(read, 0, 'f', 2);
+            },
+            [=](DbConnection &db) { return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf"))); },
+            [=](DbConnection &db) {
+                return paintedStraight(db, kind, month, folder->filePath(QStringLiteral("straight.pdf")), *layout);
+            },
+            QStringLiteral("same read, painted straight to PDF")};
+}
+
 } // namespace
 
 QList<BenchCase> benchPrintCases(const BenchPeriod &p)
 {
-    const QDate month = p.month;
-    // The pages the straight painting paints: laid out once, before anything is timed.
-    auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
-    auto folder = std::make_shared<QTemporaryDir>();
     PrinterObject::setQueuesForTesting(QStringList{}); // the PDF output is the only printer
-    return {
-        {QStringLiteral("review-record report → PDF"),
-         [=](DbConnection &db) {
-             TplSetPrinter printer;
-             TplPrev prev;
-             ReportFrame::InitPreview(prev);
-             recordPages(prev, printer, loadReport(db, month));
-             layout->clear();
-             for (int page = 1; page <= prev.PageCount(); ++page)
-                 *layout << prev.GetMetaImage(page);
-             return QStringLiteral("%1 pages").arg(layout->size());
-         },
-         [=](DbConnection &db) { return printedThroughPreview(db, month, folder->filePath(QStringLiteral("preview.pdf"))); },
-         [=](DbConnection &db) { return paintedStraight(db, month, folder->filePath(QStringLiteral("straight.pdf")), *layout); },
-         QStringLiteral("painting straight to PDF")},
-    };
+    return {printCase(QStringLiteral("review-record report → PDF"),
+                      {TRecordTable::Review, QStringLiteral("経過観察・再検討記録")}, p.month),
+            printCase(QStringLiteral("progress-record report → PDF"),
+                      {TRecordTable::Progress, QStringLiteral("身体拘束経過記録")}, p.month)};
 }

@@ -9,6 +9,7 @@
 #include "DbError.h"
 #include "DbQuery.h"
 #include "SetupSettings.h"
+#include "WardTexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,13 +60,15 @@ void generate(DbConnection &db, const Sizes &s)
     // cases are often still open; one in fifty is deleted.
     run(db, "cases", {
         "INSERT INTO \"OVO2\".\"D_RESTRAINT\" (\"KNO\",\"ID\",\"DTE\",\"RIYU\",\"HOHO\",\"STRDATE\",\"STRTIME\",",
-        "  \"ENDDATE\",\"ENDTIME\",\"SNAME\",\"DNAME\",\"ENDDTM\",\"PRNKBN\",\"DELKBN\",\"INSID\",\"INSDTM\")",
-        "SELECT k, (k - 1) % :P + 1, S.START, '転倒の危険', '体幹抑制', S.START, 10,",
+        "  \"ENDDATE\",\"ENDTIME\",\"SNAME\",\"DNAME\",\"ENDDTM\",\"PRNKBN\",\"DELKBN\",\"INSID\",\"INSDTM\",",
+        "  \"KDTM\",\"TOKKI\",\"BIKO\")",
+        "SELECT k, (k - 1) % :P + 1, S.START, " + WardTexts::reason("k") + ", " + WardTexts::reason("k + 1") + ", S.START, 10,",
         "  CASE WHEN k % 10 IN (6, 7) OR k % 3 = 0 THEN S.START + S.LEN * INTERVAL '1 day' ELSE TIMESTAMP '1899-12-30' END, -1,",
-        "  '看護師', '医師',",
+        "  " + WardTexts::person("k") + ", " + WardTexts::person("k + 7") + ",",
         "  CASE WHEN k % 10 IN (6, 7) OR (k % 10 IN (8, 9) AND (k - 1) / :P + 1 >= CEIL(:C::numeric / :P))",
         "       THEN TIMESTAMP '1899-12-30' ELSE S.START + S.LEN * INTERVAL '1 day' + INTERVAL '9 hours' END,",
-        "  1, CASE WHEN k % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0)",
+        "  1, CASE WHEN k % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0),",
+        "  " + WardTexts::reason("k + 2") + ", " + WardTexts::reason("k + 3") + ", " + WardTexts::reason("k + 4"),
         "  FROM generate_series(1::bigint, :C) k",
         " CROSS JOIN LATERAL (SELECT TIMESTAMP '2016-01-01' + (((k - 1) / :P) * " + Slot + " + (k * 7919) % GREATEST(1, " + Slot + " / 2)) * INTERVAL '1 day' AS START,",
         "                            2 + (k * 104729) % GREATEST(1, " + Slot + " / 3) AS LEN) S"}, s);
@@ -80,14 +83,34 @@ void generate(DbConnection &db, const Sizes &s)
         "       TIMESTAMP '2016-01-01' + (((f - 1) / :P) * 3650 / GREATEST(1, CEIL(:F::numeric / :P)::int) + (f % 7)) * INTERVAL '1 day',",
         "       CASE WHEN f % 10 = 0 THEN 1 ELSE 0 END, LPAD((1 + f % 8)::text, 2, '0')",
         "  FROM generate_series(1::bigint, :F) f ON CONFLICT DO NOTHING"}, s);
-    for (const auto &[table, size, name] : {std::tuple{"D_RESTRAINTREC", "R", "review records"},
-                                            std::tuple{"D_SURVEY", "K", "progress records"}}) {
-        run(db, name, {
-            QStringLiteral("INSERT INTO \"OVO2\".\"%1\" (\"KNO\",\"RNO\",\"DTM\",\"RECTANTO\",\"DELKBN\",\"INSID\",\"INSDTM\")").arg(table),
-            "SELECT D.\"KNO\", (r - 1) / :C + 1, D.\"STRDATE\" + ((r - 1) / :C) * INTERVAL '1 day' + INTERVAL '14 hours',",
-            "       '看護師' || r % 40, CASE WHEN r % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0)",
-            QStringLiteral("  FROM generate_series(1::bigint, :%1) r JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (r - 1) % :C + 1").arg(size)}, s);
+    // Records are written day after day for each case, with the texts a ward writes.
+    const QString recordRows = QStringLiteral(
+        "  FROM generate_series(1::bigint, :%1) r JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (r - 1) % :C + 1");
+    const QString recordHead = QStringLiteral(
+        "SELECT D.\"KNO\", (r - 1) / :C + 1, D.\"STRDATE\" + ((r - 1) / :C) * INTERVAL '1 day' + INTERVAL '14 hours',"
+        " CASE WHEN r % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0),");
+    run(db, "review records", {
+        "INSERT INTO \"OVO2\".\"D_RESTRAINTREC\" (\"KNO\",\"RNO\",\"DTM\",\"DELKBN\",\"INSID\",\"INSDTM\",\"KENTO\",\"MEMBER\",\"RECTANTO\")",
+        recordHead,
+        "       " + WardTexts::observation("r") + ", " + WardTexts::participants("r") + ", " + WardTexts::recorder("r"),
+        recordRows.arg("R")}, s);
+    // About one item in five ticked, and a remark beside each group.
+    QStringList itemColumns, itemValues;
+    for (const auto &[group, count] : {std::pair{10, 10}, {20, 11}, {30, 10}, {40, 10}, {50, 5}}) {
+        for (int n = 1; n <= count; ++n) {
+            itemColumns << QStringLiteral("\"ITEM%1_%2\"").arg(group).arg(n * 10);
+            itemValues << QStringLiteral("CASE WHEN MOD(r * %1 + %2, 5) = 0 THEN 1 ELSE 0 END").arg(group + 7).arg(n);
+        }
+        itemColumns << QStringLiteral("\"ITEM%1TEXT\"").arg(group);
+        itemValues << WardTexts::note(QStringLiteral("r + %1").arg(group));
     }
+    run(db, "progress records", {
+        "INSERT INTO \"OVO2\".\"D_SURVEY\" (\"KNO\",\"RNO\",\"DTM\",\"DELKBN\",\"INSID\",\"INSDTM\",\"RECTANTO\",\"MBTEXT\",\"RECTEXT\",",
+        "  \"ETCTEXT1\",\"ETCTEXT2\"," + itemColumns.join(u',') + ")",
+        recordHead,
+        "       " + WardTexts::recorder("r") + ", " + WardTexts::state("r") + ", " + WardTexts::progress("r") + ",",
+        "       " + WardTexts::note("r + 1") + ", " + WardTexts::note("r + 2") + ", " + itemValues.join(QStringLiteral(", ")),
+        recordRows.arg("K")}, s);
     run(db, "statistics", {"ANALYZE"}, s);
 }
 
