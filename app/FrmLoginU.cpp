@@ -9,6 +9,7 @@
 #include "InitialPassword.h"
 #include "Log.h"
 #include "PasswordHash.h"
+#include "SchemaAside.h"
 #include "Session.h"
 #include "SystemStore.h"
 #include "TextTrim.h"
@@ -77,6 +78,7 @@ bool TFrmLogin::PrepareLogin()
         DbConnection &connection = session().dmMAIN->ADOCPOST;
         if (!connection.isOpen())
             connection.open(session().DBSource, session().DBPassword);
+        RemoveRestoreLeftoversAtStart(connection);
 
         const bool offerLastUser = SystemStore::OffersLastUser(connection);
 

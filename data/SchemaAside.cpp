@@ -1,12 +1,21 @@
 #include "SchemaAside.h"
 
 #include "DbConnection.h"
+#include "DbError.h"
 #include "DbQuery.h"
+#include "Log.h"
 #include "TransactionScope.h"
+
+#include <QRegularExpression>
+
+const QString kRestoreSchema = QStringLiteral("OVO2_restore");
 
 namespace {
 
-// Schema names cannot be bound; the aside name is made here from digits only.
+// Where the old "OVO2" waits to be dropped, inside the swap's transaction only.
+const QString kOldSchema = QStringLiteral("OVO2_old");
+
+// Schema and role names cannot be bound; these come from this file or from the catalog.
 QString quoted(const QString &name)
 {
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
@@ -19,41 +28,118 @@ void exec(DbConnection &connection, const QString &sql)
     q.execSQL();
 }
 
-} // namespace
-
-QString SetSchemaAside(DbConnection &connection, const QString &stamp)
-{
-    const QString aside = QStringLiteral("OVO2_") + stamp;
-    exec(connection, QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO %1").arg(quoted(aside)));
-    return aside;
-}
-
-QStringList MissingTablesOfOVO2(DbConnection &connection, const QStringList &expected)
+QStringList schemasLike(DbConnection &connection, const QString &pattern)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT table_name AS \"NAME\" FROM information_schema.tables"));
-    q.add(QStringLiteral(" WHERE table_schema = 'OVO2' AND table_type = 'BASE TABLE'"));
+    q.add(QStringLiteral("SELECT nspname AS \"NAME\" FROM pg_catalog.pg_namespace WHERE nspname LIKE :PATTERN ORDER BY nspname"));
+    q.setText(QStringLiteral("PATTERN"), pattern);
     q.open();
-    QStringList present;
+    QStringList names;
     for (q.first(); !q.eof(); q.next())
-        present << q.field(QStringLiteral("NAME")).asString();
-    QStringList missing;
-    for (const QString &table : expected) {
-        if (!present.contains(table))
-            missing << table;
-    }
-    return missing;
+        names << q.field(QStringLiteral("NAME")).asString();
+    return names;
 }
 
-void PutSchemaBack(DbConnection &connection, const QString &aside)
+// The grants of the current "OVO2" (the installation's, never the file's) go over to the
+// restored schema and tables, so that the same roles reach the same objects.
+void copyGrants(DbConnection &connection, const QString &kind, const QString &from, const QString &where,
+                const QString &target)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS \"GRANTEE\","));
+    q.add(QStringLiteral("       a.privilege_type AS \"PRIV\", CASE WHEN a.is_grantable THEN 1 ELSE 0 END AS \"OPTION\""));
+    q.add(QStringLiteral("  FROM ") + from + QStringLiteral(" WHERE ") + where);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        exec(connection, QStringLiteral("GRANT %1 ON %2 %3 TO %4%5")
+                             .arg(q.field(QStringLiteral("PRIV")).asString(), kind, target,
+                                  q.field(QStringLiteral("GRANTEE")).asString(),
+                                  q.field(QStringLiteral("OPTION")).asInteger() == 1 ? QStringLiteral(" WITH GRANT OPTION")
+                                                                                     : QString()));
+    }
+}
+
+} // namespace
+
+bool TakeRestoreLock(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock(hashtext('OVO2 restore')) THEN 1 ELSE 0 END AS \"GOT\""));
+    q.open();
+    return q.field(QStringLiteral("GOT")).asInteger() == 1;
+}
+
+void CreateRestoreSchema(DbConnection &connection)
+{
+    exec(connection, QStringLiteral("CREATE SCHEMA %1").arg(quoted(kRestoreSchema)));
+}
+
+void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
+{
+    // Another PC in the middle of a write holds its tables; the drop waits for it, not for ever.
+    exec(connection, QStringLiteral("SET LOCAL lock_timeout = '30s'"));
+    DbQuery q(connection);
+    q.add(QStringLiteral("SELECT CASE WHEN n.nspowner = r.oid THEN '' ELSE pg_catalog.pg_get_userbyid(n.nspowner) END AS \"OWNER\""));
+    q.add(QStringLiteral("  FROM pg_catalog.pg_namespace n, pg_catalog.pg_roles r"));
+    q.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND r.rolname = current_user"));
+    q.open();
+    const QString owner = q.isEmpty() ? QString() : q.field(QStringLiteral("OWNER")).asString();
+    if (!owner.isEmpty()) {
+        exec(connection, QStringLiteral("ALTER SCHEMA %1 OWNER TO %2").arg(quoted(kRestoreSchema), quoted(owner)));
+        for (const QString &table : tables)
+            exec(connection, QStringLiteral("ALTER TABLE %1.%2 OWNER TO %3").arg(quoted(kRestoreSchema), quoted(table), quoted(owner)));
+    }
+    copyGrants(connection, QStringLiteral("SCHEMA"), QStringLiteral("pg_namespace n, aclexplode(n.nspacl) a"),
+               QStringLiteral("n.nspname = 'OVO2'"), quoted(kRestoreSchema));
+    for (const QString &table : tables)
+        copyGrants(connection, QStringLiteral("TABLE"),
+                   QStringLiteral("pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, aclexplode(c.relacl) a"),
+                   QStringLiteral("n.nspname = 'OVO2' AND c.relname = '%1'").arg(table),
+                   quoted(kRestoreSchema) + u'.' + quoted(table));
+    const bool hadOVO2 = !q.isEmpty();
+    if (hadOVO2)
+        exec(connection, QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO %1").arg(quoted(kOldSchema)));
+    exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(quoted(kRestoreSchema)));
+    if (hadOVO2)
+        exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoted(kOldSchema)));
+}
+
+QStringList RemoveRestoreLeftovers(DbConnection &connection)
 {
     TransactionScope transaction(connection);
-    exec(connection, QStringLiteral("DROP SCHEMA IF EXISTS \"OVO2\" CASCADE"));
-    exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(quoted(aside)));
+    if (!TakeRestoreLock(connection))
+        return {}; // a restore is running; what it has made is its own
+    QStringList done;
+    static const QRegularExpression setAside(QStringLiteral("^OVO2_\\d{14}$"));
+    QStringList asides;
+    for (const QString &name : schemasLike(connection, QStringLiteral("OVO2\\_%"))) {
+        if (setAside.match(name).hasMatch())
+            asides << name;
+    }
+    if (schemasLike(connection, QStringLiteral("OVO2")).isEmpty() && !asides.isEmpty()) {
+        const QString newest = asides.takeLast();
+        exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(quoted(newest)));
+        done << QStringLiteral("restore leftover: schema %1 put back as OVO2").arg(newest);
+    }
+    for (const QString &name : asides + schemasLike(connection, kRestoreSchema) + schemasLike(connection, kOldSchema)) {
+        exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoted(name)));
+        done << QStringLiteral("restore leftover: schema %1 dropped").arg(name);
+    }
     transaction.commit();
+    return done;
 }
 
-void DropSchemaAside(DbConnection &connection, const QString &aside)
+void LogRestoreLeftovers(const QStringList &done)
 {
-    exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoted(aside)));
+    for (const QString &line : done)
+        qCWarning(lcFailure).noquote() << line;
+}
+
+void RemoveRestoreLeftoversAtStart(DbConnection &connection)
+{
+    try {
+        LogRestoreLeftovers(RemoveRestoreLeftovers(connection));
+    } catch (const DbError &e) {
+        qCWarning(lcFailure).noquote() << "restore leftovers not removed:" << e.text();
+    }
 }

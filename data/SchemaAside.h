@@ -5,20 +5,30 @@
 
 class DbConnection;
 
-// The restore replaces the schema "OVO2" only once the new one is known to be whole: the
-// current schema is renamed aside first and given back when the restore did not bring
-// back a complete schema.
+// A restore builds its rows in a schema of its own and puts it in place of "OVO2" in one
+// transaction, so "OVO2" is never half replaced and never missing.
 
-// Renames "OVO2" to "OVO2_" + stamp and returns that name. Throws DbError.
-QString SetSchemaAside(DbConnection &connection, const QString &stamp);
+// The schema a restore builds and loads.
+extern const QString kRestoreSchema;
 
-// The tables among expected that the schema "OVO2" lacks (all of them when there is no such
-// schema).
-QStringList MissingTablesOfOVO2(DbConnection &connection, const QStringList &expected);
+// Takes the restore's lock for the open transaction: false when another PC is restoring.
+bool TakeRestoreLock(DbConnection &connection);
 
-// Drops whatever "OVO2" the restore made and renames the aside copy back, in one
-// transaction. Throws DbError.
-void PutSchemaBack(DbConnection &connection, const QString &aside);
+// Creates the restore's schema, owned by the connected user. Throws DbError.
+void CreateRestoreSchema(DbConnection &connection);
 
-// Drops the aside copy once the restored schema is whole. Throws DbError.
-void DropSchemaAside(DbConnection &connection, const QString &aside);
+// Inside the open transaction: gives the restore's schema and its tables the owner of
+// "OVO2", puts it in the place of "OVO2" and drops the old one. Throws DbError.
+void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables);
+
+// What an interrupted restore can leave behind: the restore's schema, or (from an older
+// version of the program) a copy of "OVO2" renamed aside as "OVO2_yyyymmddhhnnss". When
+// "OVO2" is missing, the newest copy is put back; the rest is dropped. Returns one line per
+// thing done, for the log. Throws DbError.
+QStringList RemoveRestoreLeftovers(DbConnection &connection);
+
+// The same at program start: each step is logged, and a failure too (the program starts
+// all the same).
+void RemoveRestoreLeftoversAtStart(DbConnection &connection);
+// One log line per step done.
+void LogRestoreLeftovers(const QStringList &done);

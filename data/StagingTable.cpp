@@ -10,6 +10,10 @@ void appendElement(QString &array, const QVariant &value, bool first)
 {
     if (!first)
         array += u',';
+    if (!value.isValid()) {
+        array += QStringLiteral("NULL");
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -39,18 +43,32 @@ TStagingTable::TStagingTable(DbConnection &connection, const QString &name,
                              const QList<QPair<QString, QString>> &columns, int batchRows)
     : m_name(name), m_batchRows(std::max(1, batchRows)), m_arrays(columns.size()), m_insert(connection)
 {
-    QStringList definitions, names, arrays;
-    for (int c = 0; c < columns.size(); ++c) {
-        const auto &[column, type] = columns.at(c);
+    QStringList definitions;
+    for (const auto &[column, type] : columns)
         definitions << QStringLiteral("\"%1\" %2").arg(column, type);
-        names << u'"' + column + u'"';
-        arrays << QStringLiteral("CAST(:%1 AS %2[])").arg(columnParameter(c), type);
-    }
     DbQuery create(connection);
     create.add(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2) ON COMMIT DROP").arg(name, definitions.join(u',')));
     create.execSQL();
+    prepareInsert(columns);
+}
+
+TStagingTable::TStagingTable(DbConnection &connection, const QString &table,
+                             const QList<QPair<QString, QString>> &columns, IntoExisting, int batchRows)
+    : m_name(table), m_batchRows(std::max(1, batchRows)), m_arrays(columns.size()), m_insert(connection)
+{
+    prepareInsert(columns);
+}
+
+void TStagingTable::prepareInsert(const QList<QPair<QString, QString>> &columns)
+{
+    QStringList names, arrays;
+    for (int c = 0; c < columns.size(); ++c) {
+        const auto &[column, type] = columns.at(c);
+        names << u'"' + column + u'"';
+        arrays << QStringLiteral("CAST(:%1 AS %2[])").arg(columnParameter(c), type);
+    }
     m_insert.add(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM UNNEST(%3)")
-                     .arg(name, names.join(u','), arrays.join(u',')));
+                     .arg(m_name, names.join(u','), arrays.join(u',')));
 }
 
 void TStagingTable::add(const QVariantList &values)

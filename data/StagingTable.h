@@ -19,16 +19,23 @@ public:
     // columns: name and SQL type of each column, e.g. {"ID", "bigint"}.
     TStagingTable(DbConnection &connection, const QString &name, const QList<QPair<QString, QString>> &columns,
                   int batchRows = 500); // throws DbError
+    // Sends the rows into an existing table instead (name as written in SQL, e.g.
+    // "schema"."table"); nothing is created or dropped.
+    struct IntoExisting {};
+    TStagingTable(DbConnection &connection, const QString &table, const QList<QPair<QString, QString>> &columns,
+                  IntoExisting, int batchRows = 500);
     TStagingTable(const TStagingTable &) = delete;
     TStagingTable &operator=(const TStagingTable &) = delete;
 
     // One row, its values in column order: int, qint64 or QString (a null string is stored
-    // as ""). Throws DbError.
+    // as ""), or an empty QVariant for NULL. Throws DbError.
     void add(const QVariantList &values);
     // Sends the rows that are still waiting.
     void flush(); // throws DbError
 
 private:
+    void prepareInsert(const QList<QPair<QString, QString>> &columns);
+
     QString m_name;
     int m_batchRows;
     int m_waitingRows = 0;

@@ -26,9 +26,9 @@ TFrmBackUp::TFrmBackUp(QWidget *parent)
     slblTitle()->setText(QStringLiteral("データベースバックアップ"));
     addBottomButton(bbtnBackUp);
     addBottomButton(bbtnParamSave);
-    setFixedSize(509, 383);
+    setFixedSize(509, 403);
     setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath,
-                 ui->cbPostVer, bbtnBackUp});
+                 ui->cbPostVer, bbtnBackUp, ui->lblProgress});
     connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmBackUp::epbExePathClick);
     connect(ui->spbOutPath, &QToolButton::clicked, this, &TFrmBackUp::spbOutPathClick);
     connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmBackUp::bbtnParamSaveClick);
@@ -45,6 +45,7 @@ void TFrmBackUp::FormShow()
 void TFrmBackUp::LoadSettings()
 {
     LoadConnectionSettings(QStringLiteral("PGDUMP"));
+    OfferInstalledProgram(QStringLiteral("pg_dump"));
     QString outPath = ui->edtOutPath->text();
     if (ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("OUTPATH"), outPath))
         ui->edtOutPath->setText(outPath);
@@ -111,13 +112,26 @@ void TFrmBackUp::RunBackup()
     const QStringList arguments = PgDumpArguments(Connection(), BackupFile, ui->cbPostVer->isChecked());
 
     RunningGuard running(this);
-    const QString failure = RunClient(arguments);
+    // The file's growth is the progress, and a sign that pg_dump is still at work.
+    Child().progress = [&] { return QFileInfo(BackupFile).size(); };
+    Child().onProgress = [this](qint64 bytes) {
+        ShowProgress(QStringLiteral("バックアップ中… %L1 KB").arg((bytes + 1023) / 1024));
+    };
+    ShowProgress(QStringLiteral("バックアップ中…"));
+    const ChildResult result = RunClient(arguments);
+    Child().progress = nullptr;
+    Child().onProgress = nullptr;
+    const QString failure = PgClientFailure(result);
     if (failure.isEmpty()) {
         Dialogs::information(this, kCaption, QStringLiteral("バックアップ終了しました。"));
         return;
     }
     // What pg_dump left behind is no backup; it must not be taken for one.
     QFile::remove(BackupFile);
+    if (result.stopped) {
+        Dialogs::information(this, kCaption, QStringLiteral("バックアップを中止しました。"));
+        return;
+    }
     ErrorGuard::reportOwnWords(this, {kCaption, QStringLiteral("バックアップに失敗しました。")}, failure);
 }
 

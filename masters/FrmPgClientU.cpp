@@ -4,9 +4,11 @@
 #include "Dialogs.h"
 #include "TextTrim.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,7 +21,24 @@ const QString kPassSecret = QStringLiteral("BACKUP/PASS");
 
 } // namespace
 
-TFrmPgClient::TFrmPgClient(QWidget *parent) : TFrmOBase(parent) {}
+TFrmPgClient::TFrmPgClient(QWidget *parent)
+    : TFrmOBase(parent), bbtnStop(BandButton(QStringLiteral("　中　止"), QStringLiteral("bbtnStop")))
+{
+    bbtnStop->setEnabled(false);
+    connect(bbtnStop, &QPushButton::clicked, this, &TFrmPgClient::bbtnStopClick);
+}
+
+void TFrmPgClient::setControls(const Controls &controls)
+{
+    c = controls;
+    addBottomButton(bbtnStop);
+}
+
+void TFrmPgClient::OfferInstalledProgram(const QString &name)
+{
+    if (c.edtExePath->text().isEmpty())
+        c.edtExePath->setText(InstalledPgProgram(name));
+}
 
 QPushButton *TFrmPgClient::BandButton(const QString &text, const QString &name)
 {
@@ -124,18 +143,55 @@ void TFrmPgClient::WritePgPass()
 TFrmPgClient::RunningGuard::RunningGuard(TFrmPgClient *window) : m_window(window)
 {
     m_window->FRunning = true;
+    m_window->FStopPressed = false;
     m_window->c.bbtnBackUp->setEnabled(false);
+    m_window->setFieldsEnabled(false);
+    m_window->bbtnStop->setEnabled(true);
 }
 
 TFrmPgClient::RunningGuard::~RunningGuard()
 {
+    m_window->bbtnStop->setEnabled(false);
+    m_window->setFieldsEnabled(true);
     m_window->c.bbtnBackUp->setEnabled(true);
+    m_window->c.lblProgress->clear();
     m_window->FRunning = false;
 }
 
-QString TFrmPgClient::RunClient(const QStringList &arguments)
+ChildResult TFrmPgClient::RunClient(const QStringList &arguments)
 {
-    return PgClientFailure(RunPgClient(c.edtExePath->text(), arguments));
+    if (FStopPressed) {
+        ChildResult result;
+        result.started = result.stopped = true;
+        return result;
+    }
+    return RunPgClient(m_child, c.edtExePath->text(), arguments);
+}
+
+// A file dialog opened during a run would hold the wait up.
+void TFrmPgClient::setFieldsEnabled(bool enabled)
+{
+    for (QLineEdit *edit : clientArea()->findChildren<QLineEdit *>())
+        edit->setEnabled(enabled);
+    for (QAbstractButton *button : clientArea()->findChildren<QAbstractButton *>())
+        button->setEnabled(enabled);
+}
+
+void TFrmPgClient::ShowProgress(const QString &text)
+{
+    c.lblProgress->setText(text);
+}
+
+void TFrmPgClient::StopNoLonger()
+{
+    bbtnStop->setEnabled(false);
+}
+
+void TFrmPgClient::bbtnStopClick()
+{
+    FStopPressed = true;
+    bbtnStop->setEnabled(false);
+    m_child.stop();
 }
 
 void TFrmPgClient::closeEvent(QCloseEvent *event)

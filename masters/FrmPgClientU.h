@@ -4,12 +4,13 @@
 #include "PgClient.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // What the backup and restore windows have in common: the connection fields kept in the
 // settings section "BACKUP", their checks, and the run of a client program during which
-// the window cannot be closed.
+// the window cannot be closed, its progress shows and the stop button ends it.
 class TFrmPgClient : public TFrmOBase {
     Q_OBJECT
 public:
@@ -25,11 +26,14 @@ protected:
         QLineEdit *edtExePath = nullptr;
         QCheckBox *cbPostVer = nullptr;
         QPushButton *bbtnBackUp = nullptr;
+        QLabel *lblProgress = nullptr;
     };
     // A button of the bottom band.
     static QPushButton *BandButton(const QString &text, const QString &name);
-    // Called by the derived window once its form is set up.
-    void setControls(const Controls &controls) { c = controls; }
+    // Called by the derived window once its form is set up; adds the stop button.
+    void setControls(const Controls &controls);
+    // Fills an empty program path with the installed client program.
+    void OfferInstalledProgram(const QString &name);
 
     // Settings of the connection fields and of the program path under exeKey.
     void LoadConnectionSettings(const QString &exeKey);
@@ -44,8 +48,8 @@ protected:
     TPgConnection Connection() const;
     // Adds the connection to the password file (throws when it cannot be written).
     void WritePgPass();
-    // While one lives, a client program runs: the run button is off and the window
-    // cannot be closed.
+    // While one lives, the window works: the run button is off, the stop button on (until
+    // StopNoLonger), and the window cannot be closed.
     class RunningGuard {
     public:
         explicit RunningGuard(TFrmPgClient *window);
@@ -56,9 +60,15 @@ protected:
     private:
         TFrmPgClient *m_window;
     };
-    // Runs the program at edtExePath (inside a RunningGuard). Empty when it succeeded,
-    // else what went wrong.
-    QString RunClient(const QStringList &arguments);
+    // Runs the program at edtExePath (inside a RunningGuard); the stop button ends it.
+    ChildResult RunClient(const QStringList &arguments);
+    // Configures the next RunClient: its standard output and its measure of progress.
+    ChildRun &Child() { return m_child; }
+    // The progress line.
+    void ShowProgress(const QString &text);
+    // From here on the stop button is off: what remains is short and must not be cut.
+    void StopNoLonger();
+    bool StopPressed() const { return FStopPressed; }
 
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
@@ -66,5 +76,11 @@ protected:
     Controls c;
 
 private:
+    void bbtnStopClick();
+    void setFieldsEnabled(bool enabled);
+
     bool FRunning = false;
+    bool FStopPressed = false;
+    QPushButton *bbtnStop;
+    ChildRun m_child;
 };

@@ -7,19 +7,40 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FileDialog.h"
+#include "Log.h"
+#include "RestoreArchive.h"
+#include "RestoreLoad.h"
 #include "SchemaAside.h"
 #include "Session.h"
 #include "ShadoLbl.h"
-#include "UntDM.h"
 #include "TextTrim.h"
+#include "TransactionScope.h"
+#include "UntDM.h"
+#include "UserStore.h"
 
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryFile>
 
 namespace {
 
 const QString kCaption = QStringLiteral("OVO2");
 const ErrorGuard::OwnWords kFailedUnchanged{kCaption, QStringLiteral("リストアーに失敗しました。データは元のままです。")};
+
+// Thrown when the stop button ended a client program; the messages come once the
+// transaction is rolled back.
+struct Stopped {};
+
+// The entries of a file that the restore does not take, as many as a message can show.
+QString refusedText(const QStringList &entries)
+{
+    constexpr qsizetype kShown = 12;
+    QStringList lines = entries.mid(0, kShown);
+    if (entries.size() > kShown)
+        lines << QStringLiteral("ほか%1件").arg(entries.size() - kShown);
+    return QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n")
+        + lines.join(QStringLiteral("\r\n"));
+}
 
 } // namespace
 
@@ -32,9 +53,9 @@ TFrmRestore::TFrmRestore(QWidget *parent)
     slblTitle()->setText(QStringLiteral("データベースリストア"));
     addBottomButton(bbtnBackUp);
     addBottomButton(bbtnParamSave);
-    setFixedSize(509, 339);
+    setFixedSize(509, 363);
     setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath,
-                 ui->cbPostVer, bbtnBackUp});
+                 ui->cbPostVer, bbtnBackUp, ui->lblProgress});
     connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmRestore::epbExePathClick);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFrmRestore::SpeedButton1Click);
     connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmRestore::bbtnParamSaveClick);
@@ -51,6 +72,7 @@ void TFrmRestore::FormShow()
 void TFrmRestore::LoadSettings()
 {
     LoadConnectionSettings(QStringLiteral("PGRESTORE"));
+    OfferInstalledProgram(QStringLiteral("pg_restore"));
 }
 
 void TFrmRestore::epbExePathClick()
@@ -103,58 +125,98 @@ void TFrmRestore::bbtnBackUpClick()
     RunRestore();
 }
 
+// Nothing of the file reaches the server as a statement: pg_restore lists the file and
+// writes the rows of the ten tables as text, the program checks both, loads the values
+// into tables of its own making in a schema of their own, and puts that schema in the
+// place of "OVO2" in the same transaction. Whatever stops the restore (a refusal, a
+// failure, the stop button, the end of the program or of the connection) leaves "OVO2"
+// as it was.
 void TFrmRestore::RunRestore()
 {
-    WritePgPass();
     RunningGuard running(this);
-    // An archive without the schema "OVO2" (another schema's, a database without it) would
-    // replace the data with nothing; a damaged one is found here before anything changes.
-    const ChildResult listing = RunPgClient(ui->edtExePath->text(), PgRestoreListArguments(ui->edtBackFile->text()));
-    QString failure = PgClientFailure(listing);
-    if (failure.isEmpty() && !ListingHoldsSchemaOVO2(listing.output))
-        failure = QStringLiteral("バックアップファイルにスキーマ「OVO2」がありません。");
-    if (!failure.isEmpty()) {
-        ErrorGuard::reportOwnWords(this, kFailedUnchanged, failure);
-        return;
-    }
-
-    const bool oldServer = ui->cbPostVer->isChecked();
-    const QStringList arguments = PgRestoreArguments(Connection(), ui->edtBackFile->text(), oldServer);
-    if (oldServer) {
-        // pg_restore drops each object itself before it creates it again, all in one
-        // transaction.
-        failure = RunClient(arguments);
-        if (failure.isEmpty())
-            Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
-        else
-            ErrorGuard::reportOwnWords(this, kFailedUnchanged, failure);
-        return;
-    }
-
-    // The current schema is set aside rather than dropped, and dropped only once the restore
-    // has brought back a whole schema "OVO2"; otherwise it is given back.
     DbConnection &connection = session().dmMAIN->ADOCPOST;
-    const QString aside = SetSchemaAside(connection, GetServerDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
-    failure = RunClient(arguments);
-    if (failure.isEmpty()) {
-        const QStringList missing = MissingTablesOfOVO2(connection, DatabaseSetup::tableNames());
-        if (!missing.isEmpty())
-            failure = QStringLiteral("バックアップファイルに次のテーブルがありません: ") + missing.join(QStringLiteral(", "));
-    }
-    if (failure.isEmpty()) {
-        DropSchemaAside(connection, aside);
-        Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
-        return;
-    }
+    const QString file = ui->edtBackFile->text();
+    const QStringList &tables = DatabaseSetup::tableNames();
     try {
-        PutSchemaBack(connection, aside);
+        ShowProgress(QStringLiteral("バックアップファイルを確認中…"));
+        const ChildResult listing = RunClient(PgRestoreListArguments(file));
+        if (listing.stopped)
+            throw Stopped();
+        QString failure = PgClientFailure(listing);
+        if (!failure.isEmpty())
+            throw RestoreRefused(failure);
+        const TArchiveListing contents = ReadArchiveListing(listing.output, tables);
+        if (!contents.refused.isEmpty())
+            throw RestoreRefused(refusedText(contents.refused));
+        if (!contents.missing.isEmpty())
+            throw RestoreRefused(QStringLiteral("バックアップファイルに次のテーブルがありません: ")
+                                 + contents.missing.join(QStringLiteral(", ")));
+        QTemporaryFile dataList;
+        if (!dataList.open() || dataList.write(contents.dataList) != contents.dataList.size() || !dataList.flush())
+            throw RestoreRefused(QStringLiteral("一時ファイルを書き込めません。"));
+
+        TransactionScope transaction(connection);
+        if (!TakeRestoreLock(connection))
+            throw RestoreRefused(QStringLiteral("他の端末でリストアーを実行中です。"));
+        LogRestoreLeftovers(RemoveRestoreLeftovers(connection));
+        CreateRestoreSchema(connection);
+        DatabaseSetup setup(connection, QString());
+        setup.setSchema(kRestoreSchema);
+        setup.createTablesInSchema();
+
+        TRestoreLoad load(connection, kRestoreSchema, DatabaseSetup::olderColumns());
+        TCopyStream stream(contents.order);
+        stream.onBegin = [&](const QString &table, const QStringList &columns) { load.beginTable(table, columns); };
+        stream.onRow = [&](const QVariantList &values) { load.addRow(values); };
+        stream.onEnd = [&] { load.endTable(); };
+        Child().onOutput = [&](const QByteArray &bytes) { stream.feed(bytes); };
+        Child().progress = [&] { return load.rows(); };
+        Child().onProgress = [this](qint64 rows) { ShowProgress(QStringLiteral("データを読み込み中… %L1 件").arg(rows)); };
+        ShowProgress(QStringLiteral("データを読み込み中…"));
+        const ChildResult data = RunClient(PgRestoreDataArguments(file, dataList.fileName()));
+        forgetLoad();
+        if (data.stopped)
+            throw Stopped();
+        failure = PgClientFailure(data);
+        if (!failure.isEmpty())
+            throw RestoreRefused(failure);
+        stream.finish();
+
+        // A stop pressed just as the client program ended still counts.
+        if (StopPressed())
+            throw Stopped();
+        StopNoLonger();
+        ShowProgress(QStringLiteral("データを入れ替え中…"));
+        setup.migrateRestraintExclusion();
+        SwapInRestoreSchema(connection, tables);
+        UserStore::HashClearTextPasswords(connection);
+        transaction.commit();
+    } catch (const Stopped &) {
+        forgetLoad();
+        Dialogs::information(this, kCaption, QStringLiteral("リストアーを中止しました。データは元のままです。"));
+        return;
+    } catch (const RestoreRefused &e) {
+        forgetLoad();
+        ErrorGuard::reportOwnWords(this, kFailedUnchanged, e.text());
+        return;
     } catch (const DbError &e) {
-        ErrorGuard::reportOwnWords(
-            this, {kCaption, QStringLiteral("リストアーに失敗しました。元のデータはスキーマ「%1」に残っています。").arg(aside)},
-            failure + QStringLiteral("\r\n") + e.text());
+        forgetLoad();
+        ErrorGuard::reportOwnWords(this, kFailedUnchanged, e.text());
+        return;
+    } catch (const std::exception &e) {
+        forgetLoad();
+        ErrorGuard::reportOwnWords(this, kFailedUnchanged, QString::fromUtf8(e.what()));
         return;
     }
-    ErrorGuard::reportOwnWords(this, kFailedUnchanged, failure);
+    Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
+}
+
+// The load's callbacks refer to what the restore has already left behind.
+void TFrmRestore::forgetLoad()
+{
+    Child().onOutput = nullptr;
+    Child().progress = nullptr;
+    Child().onProgress = nullptr;
 }
 
 void ShowRestore(QWidget *owner)

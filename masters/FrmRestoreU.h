@@ -8,8 +8,8 @@ namespace Ui {
 class TFrmRestore;
 }
 
-// Replaces the schema "OVO2" (or, for old servers, the objects of the whole database) with
-// those of a backup file, through pg_restore.
+// Replaces the rows of the ten tables of the schema "OVO2" with those of a backup file made
+// by pg_dump (either form of the backup window), taking nothing but the rows.
 class TFrmRestore : public TFrmPgClient {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ private:
     void LoadSettings();
     bool CheckInput();
     void RunRestore();
+    void forgetLoad();
 
     std::unique_ptr<Ui::TFrmRestore> ui;
     QPushButton *bbtnBackUp;

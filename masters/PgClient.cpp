@@ -2,7 +2,9 @@
 
 #include "CommonU.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -111,48 +113,61 @@ QStringList PgDumpArguments(const TPgConnection &c, const QString &file, bool ol
             QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")};
 }
 
-QStringList PgRestoreArguments(const TPgConnection &c, const QString &file, bool oldServer)
-{
-    // One transaction: a restore that fails leaves nothing half dropped or half made.
-    if (oldServer)
-        return {QStringLiteral("-c"), QStringLiteral("-h"), c.server, QStringLiteral("-p"), c.port,
-                QStringLiteral("-U"), c.user, QStringLiteral("--no-password"), QStringLiteral("-d"), c.database,
-                QStringLiteral("-v"), QStringLiteral("--single-transaction"), QStringLiteral("--"), file};
-    return {QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
-            QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), c.database,
-            QStringLiteral("--no-password"), QStringLiteral("--verbose"),
-            QStringLiteral("--single-transaction"), QStringLiteral("--"), file};
-}
-
 QStringList PgRestoreListArguments(const QString &file)
 {
     return {QStringLiteral("--list"), QStringLiteral("--"), file};
 }
 
-bool ListingHoldsSchemaOVO2(const QByteArray &listing)
+QStringList PgRestoreDataArguments(const QString &file, const QString &listFile)
 {
-    // An entry reads "<id>; <class> <oid> SCHEMA - <name> <owner>".
-    static const QRegularExpression schemaEntry(QStringLiteral("^\\d+; \\d+ \\d+ SCHEMA - (.+) \\S+$"),
-                                                QRegularExpression::MultilineOption);
-    const QString text = QString::fromUtf8(listing).remove(u'\r');
-    for (auto it = schemaEntry.globalMatch(text); it.hasNext();) {
-        if (it.next().captured(1) == QStringLiteral("OVO2"))
-            return true;
+    return {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + listFile, QStringLiteral("--file=-"),
+            QStringLiteral("--"), file};
+}
+
+QString InstalledPgProgram(const QString &name)
+{
+    QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString &a, const QString &b) { return a.toDouble() > b.toDouble(); });
+    for (const QString &version : versions) {
+        const QString path = root.filePath(version + QStringLiteral("/bin/") + name);
+        if (QFileInfo(path).isExecutable())
+            return path;
     }
-    return false;
+    return QString();
+}
+
+int PgClientSilenceLimitMs()
+{
+    int seconds = 0;
+    if (!ReadIniInteger(QStringLiteral("BACKUP"), QStringLiteral("WAIT"), seconds) || seconds <= 0)
+        seconds = 120;
+    return seconds * 1000;
+}
+
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PGPASSFILE"), PgPassFilePath());
+    child.silenceLimitMs = PgClientSilenceLimitMs();
+    return child.run(program, arguments, environment);
 }
 
 ChildResult RunPgClient(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PGPASSFILE"), PgPassFilePath());
-    return runChild(program, arguments, environment);
+    ChildRun child;
+    return RunPgClient(child, program, arguments);
 }
 
 QString PgClientFailure(const ChildResult &result)
 {
     if (!result.started)
         return QStringLiteral("プログラムを起動できませんでした。");
+    if (result.stopped)
+        return QStringLiteral("中止しました。");
+    if (result.silent)
+        return QStringLiteral("プログラムが%1秒間応答しなかったため終了させました。").arg(PgClientSilenceLimitMs() / 1000);
     if (!result.crashed && result.exitCode == 0)
         return QString();
     // The client stops at its first error, so its last lines say why, in the language of

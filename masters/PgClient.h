@@ -35,20 +35,26 @@ void AddPgPassEntry(const QString &path, const TPgConnection &connection);
 // <folder>/OVO2yyyymmddhhnnss.backup
 QString BackupFilePath(const QString &folder, const QDateTime &serverTime);
 
-// Arguments for pg_dump and pg_restore. oldServer chooses the short options for servers of
-// version 9.2 or older (custom format, whole database); otherwise the long ones (tar format,
-// schema "OVO2" only). The password is never among them, and the client programs never
-// ask for one. A restore runs as one transaction: when it fails, nothing has changed.
+// Arguments for pg_dump. oldServer chooses the short options for servers of version 9.2 or
+// older (custom format, whole database); otherwise the long ones (tar format, schema "OVO2"
+// only). The password is never among them, and pg_dump never asks for one.
 QStringList PgDumpArguments(const TPgConnection &connection, const QString &file, bool oldServer);
-QStringList PgRestoreArguments(const TPgConnection &connection, const QString &file, bool oldServer);
 
-// pg_restore's listing of an archive's contents.
+// pg_restore's listing of a backup's contents, and its text output of the rows of the
+// entries named in listFile. Neither reaches a server: the program loads the rows itself.
 QStringList PgRestoreListArguments(const QString &file);
-// True when the listing names the schema "OVO2" itself.
-bool ListingHoldsSchemaOVO2(const QByteArray &listing);
+QStringList PgRestoreDataArguments(const QString &file, const QString &listFile);
 
-// Runs a client program with the password file given through PGPASSFILE and waits for it
-// while the windows keep painting.
+// The newest installed client program of that name (pg_dump, pg_restore), or empty.
+QString InstalledPgProgram(const QString &name);
+
+// How long a client program may show no sign of work before it counts as failed: the key
+// "WAIT" (seconds) of the settings section "BACKUP", two minutes when not set.
+int PgClientSilenceLimitMs();
+
+// Runs a client program with the password file given through PGPASSFILE, waited for while
+// the windows keep working, stoppable through child and ended by the silence limit.
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments);
 ChildResult RunPgClient(const QString &program, const QStringList &arguments);
 
 // Empty when the program ran and succeeded; otherwise what went wrong, for the user: the

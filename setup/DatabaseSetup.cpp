@@ -10,6 +10,7 @@
 #include "UserStore.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <stdexcept>
 
@@ -94,6 +95,39 @@ QStringList DatabaseSetup::masterLines(const QString &resource)
         if (!trimBlanks(line).isEmpty())
             lines << line;
     return lines;
+}
+
+const QMap<QString, QList<QPair<QString, QString>>> &DatabaseSetup::olderColumns()
+{
+    static const QMap<QString, QList<QPair<QString, QString>>> columns{
+        {QStringLiteral("D_RESTRAINTREC"),
+         {{QStringLiteral("JOGAI"), QStringLiteral("integer")},
+          {QStringLiteral("NODAY"), QStringLiteral("integer")},
+          {QStringLiteral("JRIYU1"), QStringLiteral("text")}}}};
+    return columns;
+}
+
+QString DatabaseSetup::inSchema(QString sql) const
+{
+    if (m_schema == QLatin1String("OVO2"))
+        return sql;
+    const QString quoted = QString(m_schema).replace(u'"', QStringLiteral("\"\""));
+    sql.replace(QStringLiteral("\"OVO2\"."), u'"' + quoted + QStringLiteral("\"."));
+    return sql.replace(QStringLiteral("'OVO2'"), u'\'' + QString(m_schema).replace(u'\'', QStringLiteral("''")) + u'\'');
+}
+
+// The scripts' owner statements are left out: the tables belong to whoever builds them.
+void DatabaseSetup::createTablesInSchema()
+{
+    static const QRegularExpression owner(QStringLiteral("ALTER\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?\\S+\\s+OWNER\\s+TO\\s+[^;]*;"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    DbQuery q(m_connection);
+    for (const QString &table : tableNames()) {
+        q.clear();
+        q.add(inSchema(resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")).remove(owner)));
+        q.execSQL();
+    }
+    createMissingIndexes();
 }
 
 void DatabaseSetup::progress(const QString &text)
@@ -202,7 +236,7 @@ void DatabaseSetup::createMissingIndexes()
     DbQuery q(m_connection);
     for (const char *statement : statements) {
         q.clear();
-        q.add(QString::fromUtf8(statement));
+        q.add(inSchema(QString::fromUtf8(statement)));
         q.execSQL();
     }
 }
@@ -221,14 +255,14 @@ void DatabaseSetup::widenPasswordColumn()
 {
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT character_maximum_length AS LEN FROM information_schema.columns"));
-    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    q.add(inSchema(QStringLiteral(" WHERE table_schema = 'OVO2'")));
     q.add(QStringLiteral("   AND table_name   = 'M_SUSER'"));
     q.add(QStringLiteral("   AND column_name  = 'PASSW'"));
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("LEN")).isNull() || q.field(QStringLiteral("LEN")).asInteger() >= 255)
         return;
     q.clear();
-    q.add(QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(255)"));
+    q.add(inSchema(QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(255)")));
     q.execSQL();
 }
 
@@ -239,7 +273,7 @@ void DatabaseSetup::moveOldExclusionDays()
 {
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT * FROM information_schema.columns"));
-    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
+    q.add(inSchema(QStringLiteral(" WHERE table_schema = 'OVO2'")));
     q.add(QStringLiteral("   AND table_name   = 'D_RESTRAINTREC'"));
     q.add(QStringLiteral("   AND column_name  = 'JOGAI'"));
     q.open();
@@ -256,7 +290,7 @@ void DatabaseSetup::moveOldExclusionDays()
     QVector<TrecJOGAI> rows;
     QSet<QString> days;
     q.clear();
-    q.add(QStringLiteral("SELECT * FROM \"OVO2\".\"D_RESTRAINTREC\""));
+    q.add(inSchema(QStringLiteral("SELECT * FROM \"OVO2\".\"D_RESTRAINTREC\"")));
     q.add(QStringLiteral(" WHERE \"JOGAI\" = 1 AND \"DELKBN\" = 0"));
     q.add(QStringLiteral(" ORDER BY \"KNO\", \"RNO\""));
     q.open();
@@ -276,7 +310,7 @@ void DatabaseSetup::moveOldExclusionDays()
 
     for (const TrecJOGAI &r : rows) {
         q.clear();
-        q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\""));
+        q.add(inSchema(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\"")));
         q.add(QStringLiteral("(\"KNO\",\"DTE\",\"JRIYU\",\"INSID\",\"INSDTM\") VALUES"));
         q.add(QStringLiteral("(:KNO,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,TO_TIMESTAMP(:INSDTM,'YYYYMMDDHH24MISS'))"));
         q.setInteger(QStringLiteral("KNO"), r.KNO);
@@ -289,7 +323,7 @@ void DatabaseSetup::moveOldExclusionDays()
 
     for (const QString &column : {QStringLiteral("JOGAI"), QStringLiteral("NODAY"), QStringLiteral("JRIYU1")}) {
         q.clear();
-        q.add(QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" DROP COLUMN \"%1\"").arg(column));
+        q.add(inSchema(QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" DROP COLUMN \"%1\"").arg(column)));
         q.execSQL();
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,6 +37,15 @@ public:
 
     bool tableMissing(const QString &table);
 
+    // The restore's own schema: the steps below work on schema instead of "OVO2".
+    void setSchema(const QString &schema) { m_schema = schema; }
+    // The ten tables and the indexes, from the same scripts, in that schema (which exists),
+    // owned by the connected user.
+    void createTablesInSchema();
+    // Columns that older forms of the tables held (name and SQL type), which
+    // migrateRestraintExclusion takes up.
+    static const QMap<QString, QList<QPair<QString, QString>>> &olderColumns();
+
     // The ten tables in the order they are created.
     static const QStringList &tableNames();
     // One of the texts carried by the program: "rc" + table + "_CR" (definition script),
@@ -46,8 +58,10 @@ private:
     void widenPasswordColumn();
     void moveOldExclusionDays();
     static QStringList masterLines(const QString &resource);
+    QString inSchema(QString sql) const;
 
     DbConnection &m_connection;
     QString m_initialPassword;
+    QString m_schema = QStringLiteral("OVO2");
 };
 

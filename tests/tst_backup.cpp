@@ -1,4 +1,5 @@
 #include "CommonU.h"
+#include "DatabaseSetup.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
@@ -6,6 +7,9 @@
 #include "FrmRestoreU.h"
 #include "LogFile.h"
 #include "PgClient.h"
+#include "RestoreArchive.h"
+#include "RestoreLoad.h"
+#include "SchemaAside.h"
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
@@ -16,6 +20,8 @@
 #include "WindowTest.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -74,6 +82,31 @@ QList<Shown> shown(const Dialogs::Script &script)
     return all;
 }
 
+// What the database holds beyond rows, from the catalog: triggers, event triggers, functions
+// outside the system schemas, schemas with owner and grants, extensions, the relations of
+// "OVO2" with owner and grants, their constraints, rules and policies.
+void dumpTestDatabase(const QString &database, const QStringList &arguments);
+
+QString productObjects(DbConnection &connection)
+{
+    return scalar(connection, QStringLiteral(
+        "SELECT concat_ws(E'\\n',"
+        " coalesce((SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE NOT tgisinternal), '-'),"
+        " coalesce((SELECT string_agg(evtname, ',' ORDER BY evtname) FROM pg_event_trigger), '-'),"
+        " coalesce((SELECT string_agg(n.nspname || '.' || p.proname, ',' ORDER BY 1) FROM pg_proc p"
+        "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')), '-'),"
+        " coalesce((SELECT string_agg(nspname || ':' || pg_get_userbyid(nspowner) || ':' || coalesce(nspacl::text, ''), ','"
+        "   ORDER BY nspname) FROM pg_namespace WHERE nspname !~ '^pg_' AND nspname <> 'information_schema'), '-'),"
+        " coalesce((SELECT string_agg(extname, ',' ORDER BY extname) FROM pg_extension), '-'),"
+        " coalesce((SELECT string_agg(c.relname || ':' || c.relkind::text || ':' || pg_get_userbyid(c.relowner) || ':'"
+        "   || coalesce(c.relacl::text, ''), ',' ORDER BY c.relname) FROM pg_class c"
+        "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2'), '-'),"
+        " coalesce((SELECT string_agg(conname || ':' || pg_get_constraintdef(c.oid), ',' ORDER BY conname)"
+        "   FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace WHERE n.nspname = 'OVO2'), '-'),"
+        " coalesce((SELECT string_agg(rulename, ',') FROM pg_rules WHERE schemaname = 'OVO2'), '-'),"
+        " coalesce((SELECT string_agg(polname, ',') FROM pg_policy), '-')) AS V"));
+}
+
 } // namespace
 
 class TstBackup : public QObject {
@@ -96,20 +129,38 @@ private slots:
     void settingsSavedAndRestored();
     void openersShowTheWindows();
 
+    void backupAndRestoreRoundTrip_data();
     void backupAndRestoreRoundTrip();
+    void olderBackupsStillRestore();
+    void hostileFiles_data();
+    void hostileFiles();
+    void stopAndSilence_data();
+    void stopAndSilence();
+    void interruptedRestoreLeavesOVO2Whole();
+    void killedRestoreHelper();
     void failedBackupLeavesNoFile();
     void failedRestoreKeepsTheData_data();
     void failedRestoreKeepsTheData();
     void clientMessages_data();
     void clientMessages();
+    void archiveListing_data();
     void archiveListing();
+    void copyStream_data();
+    void copyStream();
     void fileDialogsAreScripted();
 
 private:
     DbConnection &program() { return session().dmMAIN->ADOCPOST; } // the program's connection
 
+    // Runs the restore window on file against the program's database; returns what it showed.
+    QList<Shown> restore(const QString &file, const std::function<void(QWidget *)> &whileRunning = {});
+    // A database with the rows of the program's database, for a file made from it.
+    std::unique_ptr<TestDatabase> copyOfDatabase();
+
     LogFile m_log;
     QTemporaryDir m_work;
+    QString m_base;            // a backup of the program's database in its first state
+    QString m_productObjects;  // the catalog of the program's database in its first state
     std::unique_ptr<TestDatabase> m_db; // as the setup tool leaves it
     TestSession m_session;
 };
@@ -119,6 +170,10 @@ void TstBackup::initTestCase()
     FillWindowOpeners(); // the shell fills the table at program start
     m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
+    m_productObjects = productObjects(m_db->connection());
+    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
+    m_base = m_work.filePath(QStringLiteral("base.backup"));
+    dumpTestDatabase(m_db->name(), {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
 }
 
 void TstBackup::cleanupTestCase()
@@ -186,37 +241,35 @@ void TstBackup::backupFileName()
 
 void TstBackup::clientArguments_data()
 {
-    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("oldServer");
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("pg_dump, current server: schema OVO2 in tar format")
-        << false << false
+        << "pg_dump" << false
         << QStringList{"--host", "db 1", "--port", "5432", "--username", "ad min", "--dbname", "-kovo",
                        "--no-password", "--format", "tar", "--verbose", "--file", "/b/-x.backup",
                        "--schema", "\"OVO2\""};
     QTest::newRow("pg_dump, old server: whole database in custom format")
-        << false << true
+        << "pg_dump" << true
         << QStringList{"-h", "db 1", "-p", "5432", "-U", "ad min", "--no-password", "-F", "c", "-b", "-v", "-f",
                        "/b/-x.backup", "--", "-kovo"};
-    QTest::newRow("pg_restore, current server: one transaction")
-        << true << false
-        << QStringList{"--host", "db 1", "--port", "5432", "--username", "ad min", "--dbname", "-kovo",
-                       "--no-password", "--verbose", "--single-transaction", "--", "/b/-x.backup"};
-    QTest::newRow("pg_restore, old server: drops before creating, in one transaction")
-        << true << true
-        << QStringList{"-c", "-h", "db 1", "-p", "5432", "-U", "ad min", "--no-password", "-d", "-kovo", "-v",
-                       "--single-transaction", "--", "/b/-x.backup"};
+    QTest::newRow("pg_restore lists the file, reaching no server")
+        << "list" << false << QStringList{"--list", "--", "/b/-x.backup"};
+    QTest::newRow("pg_restore writes the chosen rows as text, reaching no server")
+        << "data" << false << QStringList{"--data-only", "--use-list=/t/list", "--file=-", "--", "/b/-x.backup"};
 }
 
 void TstBackup::clientArguments()
 {
-    QFETCH(bool, restore);
+    QFETCH(QString, program);
     QFETCH(bool, oldServer);
     QFETCH(QStringList, arguments);
     const TPgConnection c{"db 1", "5432", "-kovo", "ad min", "s3cr et"};
     const QString file = QStringLiteral("/b/-x.backup");
-    const QStringList actual = restore ? PgRestoreArguments(c, file, oldServer) : PgDumpArguments(c, file, oldServer);
+    const QStringList actual = program == QLatin1String("pg_dump") ? PgDumpArguments(c, file, oldServer)
+        : program == QLatin1String("list")                       ? PgRestoreListArguments(file)
+                                                                 : PgRestoreDataArguments(file, QStringLiteral("/t/list"));
     QCOMPARE(actual, arguments);
     for (const QString &argument : actual)
         QVERIFY(!argument.contains(QStringLiteral("s3cr")));
@@ -304,7 +357,10 @@ void TstBackup::settingsSavedAndRestored()
         w.show();
         QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("postgres"));
         QCOMPARE(edit(&w, "edtPort")->text(), QStringLiteral("5432"));
+        // With no program stored, the box offers the installed one.
+        QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
         fillConnection(&w, QStringLiteral("kovo"), QStringLiteral(" pw "), QStringLiteral("pg_dump"));
+        edit(&w, "edtExePath")->setText(QStringLiteral("/opt/pg/bin/pg_dump"));
         edit(&w, "edtOutPath")->setText(QStringLiteral("/srv/backup"));
         child<QCheckBox>(&w, "cbPostVer")->setChecked(true);
         Dialogs::Script script;
@@ -322,7 +378,7 @@ void TstBackup::settingsSavedAndRestored()
         QCOMPARE(edit(&w, "edtUser")->text(), QStringLiteral("postgres"));
         QCOMPARE(edit(&w, "edtPass")->text(), QStringLiteral(" pw "));
         QCOMPARE(edit(&w, "edtPass")->echoMode(), QLineEdit::Password);
-        QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
+        QCOMPARE(edit(&w, "edtExePath")->text(), QStringLiteral("/opt/pg/bin/pg_dump"));
         QCOMPARE(edit(&w, "edtOutPath")->text(), QStringLiteral("/srv/backup"));
         QVERIFY(child<QCheckBox>(&w, "cbPostVer")->isChecked());
     }
@@ -332,7 +388,7 @@ void TstBackup::settingsSavedAndRestored()
         TFrmRestore w;
         w.show();
         QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("kovo"));
-        QCOMPARE(edit(&w, "edtExePath")->text(), QString());
+        QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_restore"));
         edit(&w, "edtDb")->setText(QString());
         edit(&w, "edtPort")->setText(QString());
         child<QCheckBox>(&w, "cbPostVer")->setChecked(false);
@@ -351,7 +407,7 @@ void TstBackup::settingsSavedAndRestored()
     QVERIFY(!child<QCheckBox>(&w, "cbPostVer")->isChecked());
     TFrmBackUp b;
     b.show();
-    QCOMPARE(edit(&b, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
+    QCOMPARE(edit(&b, "edtExePath")->text(), QStringLiteral("/opt/pg/bin/pg_dump"));
 }
 
 void TstBackup::openersShowTheWindows()
@@ -375,26 +431,46 @@ void TstBackup::openersShowTheWindows()
     }
 }
 
+void TstBackup::backupAndRestoreRoundTrip_data()
+{
+    QTest::addColumn<bool>("oldServer");
+    QTest::newRow("current server: schema OVO2 in tar form") << false;
+    QTest::newRow("old server: whole database in custom form") << true;
+}
+
+// The rows come back exactly: texts with tabs, line breaks, backslashes and Japanese, NULLs,
+// a birth date in Tokyo's daylight-saving gap, fractions of seconds.
 void TstBackup::backupAndRestoreRoundTrip()
 {
+    QFETCH(bool, oldServer);
     TestDatabase &db = *m_db;
+    exec(program(), QStringLiteral(
+        "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"KANA\", \"NAME\", \"BIRTH\", \"ADR1\", \"BIKO\", \"INSDTM\")"
+        " VALUES (7, 1, 1, 'ｺｳｿｸ ﾊﾅｺ', '拘束\t花子', '1949-04-03 00:00:00+09', E'a\\\\b\\nc', NULL,"
+        " '2024-03-05 14:07:09.123456+09'),"
+        " (7, 2, 0, '', 'COPY \"OVO2\".x FROM stdin;', NULL, E'\\\\.', '{\"a\",b}', NULL)"));
+    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\", \"DBL1\", \"STR1\") VALUES (20000, 0.1, '病院')"));
+    const QStringList before = TestDatabase::contentOfOVO2(program());
     const QString items = QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"");
     QCOMPARE(scalar(program(), items), QStringLiteral("45"));
 
-    QDir folder(m_work.filePath(QStringLiteral("round")));
+    QDir folder(m_work.filePath(oldServer ? QStringLiteral("round-old") : QStringLiteral("round")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     QString backupFile;
     {
         TFrmBackUp w;
         w.show();
         fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+        child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
         // Typed with a trailing separator, as a user may.
         edit(&w, "edtOutPath")->setText(folder.path() + u'/');
         auto *run = child<QPushButton>(&w, "bbtnBackUp");
         bool enabledWhileRunning = true;
+        bool stopEnabledWhileRunning = false;
         bool visibleAfterCloseTries = false;
         QTimer::singleShot(0, &w, [&] {
             enabledWhileRunning = run->isEnabled();
+            stopEnabledWhileRunning = child<QPushButton>(&w, "bbtnStop")->isEnabled();
             QTest::keyClick(edit(&w, "edtServer"), Qt::Key_Escape);
             w.close();
             visibleAfterCloseTries = w.isVisible();
@@ -412,8 +488,10 @@ void TstBackup::backupAndRestoreRoundTrip()
         QCOMPARE(all[1].icon, Dialogs::Icon::Information);
         QCOMPARE(all[1].text, QStringLiteral("バックアップ終了しました。"));
         QVERIFY(!enabledWhileRunning);
+        QVERIFY(stopEnabledWhileRunning);
         QVERIFY(visibleAfterCloseTries);
         QVERIFY(run->isEnabled());
+        QVERIFY(!child<QPushButton>(&w, "bbtnStop")->isEnabled());
 
         const QStringList files = folder.entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
@@ -428,16 +506,14 @@ void TstBackup::backupAndRestoreRoundTrip()
     }
 
     // Changes after the backup, which the restore must undo.
-    {
-        DbQuery q(program());
-        q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_ITEM\""));
-        q.execSQL();
-    }
+    exec(program(), QStringLiteral("DELETE FROM \"OVO2\".\"M_ITEM\""));
+    exec(program(), QStringLiteral("UPDATE \"OVO2\".\"M_KANJA\" SET \"NAME\" = 'x'"));
     QCOMPARE(scalar(program(), items), QStringLiteral("0"));
 
     TFrmRestore w;
     w.show();
     fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_restore"));
+    child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
     edit(&w, "edtBackFile")->setText(backupFile);
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
@@ -451,11 +527,11 @@ void TstBackup::backupAndRestoreRoundTrip()
     QCOMPARE(all[1].icon, Dialogs::Icon::Information);
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
     // The program's own connection sees the restored rows at once.
-    QCOMPARE(scalar(program(), items), QStringLiteral("45"));
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\"")), QStringLiteral("1"));
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
     QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
                                                 "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
+    QCOMPARE(productObjects(program()), m_productObjects);
 }
 
 void TstBackup::failedBackupLeavesNoFile()
@@ -512,12 +588,136 @@ void TstBackup::clientMessages()
     QCOMPARE(PgClientFailure(result), message);
 }
 
+void TstBackup::archiveListing_data()
+{
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QString>("dataList");
+
+    const QString own = QStringLiteral(
+        ";\n; Archive created at 2026-12-14 01:46:13 UTC\n;\n"
+        "7; 2615 16385 SCHEMA - OVO2 postgres\n"
+        "216; 1259 16386 TABLE OVO2 M_ITEM postgres\n"
+        "217; 1259 16393 TABLE OVO2 M_SYSTEM kovo\n"
+        "3404; 0 0 COMMENT OVO2 TABLE \"M_ITEM\" postgres\n"
+        "3405; 0 0 COMMENT OVO2 COLUMN \"M_ITEM\".\"ITEMNO\" postgres\n"
+        "3396; 0 16393 TABLE DATA OVO2 M_SYSTEM kovo\n"
+        "3395; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n"
+        "3252; 2606 16391 CONSTRAINT OVO2 M_ITEM M_ITEM_pkey postgres\n"
+        "3250; 1259 16392 INDEX OVO2 D_SANTEI_DTE_idx postgres\n"
+        "3410; 0 0 ACL OVO2 TABLE \"M_ITEM\" postgres\n");
+    // The data entries keep the file's order (a tar file cannot be read in another).
+    const QString ownData = QStringLiteral("3396; 0 16393 TABLE DATA OVO2 M_SYSTEM kovo\n"
+                                           "3395; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n");
+    QTest::newRow("the schema, its tables, rows, keys, indexes, comments, grants")
+        << own << QStringList() << QStringList() << ownData;
+    QTest::newRow("an older dump of a whole database: public schema and plpgsql")
+        << own + "6; 2615 2200 SCHEMA - public postgres\n3391; 0 0 COMMENT - SCHEMA public postgres\n"
+                 "1; 3079 11750 EXTENSION - plpgsql \n3392; 0 0 COMMENT - EXTENSION plpgsql \n"
+        << QStringList() << QStringList() << ownData;
+    QTest::newRow("every other kind is refused, named as found")
+        << own + "2; 3079 16396 EXTENSION - dblink \n"
+                 "260; 1255 16442 FUNCTION OVO2 f() postgres\n"
+                 "3300; 2620 16450 TRIGGER OVO2 M_KANJA t postgres\n"
+                 "3301; 3466 16451 EVENT TRIGGER - et postgres\n"
+                 "218; 1259 16460 VIEW OVO2 v postgres\n"
+                 "219; 1259 16461 TABLE OVO2 M_ITEM_copy postgres\n"
+                 "3253; 2606 16462 FK CONSTRAINT OVO2 M_ITEM fk postgres\n"
+                 "3254; 2606 16463 CHECK CONSTRAINT OVO2 M_ITEM c postgres\n"
+                 "8; 2615 16464 SCHEMA - extra postgres\n"
+                 "3397; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n"
+                 "3398; 0 16470 TABLE DATA extra M_ITEM postgres\n"
+        << QStringList{"EXTENSION - dblink", "FUNCTION OVO2 f()", "TRIGGER OVO2 M_KANJA t", "EVENT TRIGGER - et",
+                       "VIEW OVO2 v", "TABLE OVO2 M_ITEM_copy", "FK CONSTRAINT OVO2 M_ITEM fk",
+                       "CHECK CONSTRAINT OVO2 M_ITEM c", "SCHEMA - extra", "TABLE DATA OVO2 M_ITEM",
+                       "TABLE DATA extra M_ITEM"}
+        << QStringList() << ownData;
+    QTest::newRow("not a listing at all")
+        << "garbage\n" << QStringList() << QStringList{"M_ITEM", "M_SYSTEM"} << "";
+}
+
 void TstBackup::archiveListing()
 {
-    QVERIFY(ListingHoldsSchemaOVO2("; comment\n6; 2615 16384 SCHEMA - OVO2 postgres\n"));
-    QVERIFY(!ListingHoldsSchemaOVO2("7; 2615 16388 SCHEMA - other postgres\n"
-                                    "216; 1259 16385 TABLE OVO2 M_ITEM postgres\n"));
-    QVERIFY(!ListingHoldsSchemaOVO2("7; 2615 16388 SCHEMA - OVO2_20240101 postgres\n"));
+    QFETCH(QString, listing);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, missing);
+    QFETCH(QString, dataList);
+    const TArchiveListing read = ReadArchiveListing(listing.toUtf8(), {QStringLiteral("M_ITEM"), QStringLiteral("M_SYSTEM")});
+    QCOMPARE(read.refused, refused);
+    QCOMPARE(read.missing, missing);
+    QCOMPARE(QString::fromUtf8(read.dataList), dataList);
+    QCOMPARE(read.order.size(), 2 - missing.size());
+}
+
+void TstBackup::copyStream_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("read"); // "begin T cols", one line per row, "end"
+    QTest::addColumn<QString>("refusal");
+
+    const QByteArray head = "--\n-- PostgreSQL database dump\n--\n\\restrict abc\nSET client_encoding = 'UTF8';\n"
+                            "SELECT pg_catalog.set_config('search_path', '', false);\n";
+    const QByteArray system = "COPY \"OVO2\".\"M_SYSTEM\" (\"CODE\", \"STR1\") FROM stdin;\n20000\t\\N\n\\.\n";
+    QTest::newRow("values with escapes, NULL and Japanese")
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMNM\") FROM stdin;\n"
+                  "1\ta\\tb\\\\c\\nd\\r\\101\\x42\n2\t\xe6\x97\xa5\xe6\x9c\xac\n3\t\\N\n4\t\n\\.\n" + system
+        << QStringList{"begin M_ITEM ITEMNO,ITEMNM", "1|a\tb\\c\nd\rAB", "2|日本", "3|<NULL>", "4|", "end",
+                       "begin M_SYSTEM CODE,STR1", "20000|<NULL>", "end"}
+        << "";
+    QTest::newRow("the rows of an older encoding")
+        << QByteArray("SET client_encoding = 'EUC_JP';\nCOPY \"OVO2\".\"M_ITEM\" (\"ITEMNM\") FROM stdin;\n"
+                      "\xc6\xfc\xcb\xdc\n\\.\nCOPY \"OVO2\".\"M_SYSTEM\" (\"CODE\") FROM stdin;\n\\.\n")
+        << QStringList{"begin M_ITEM ITEMNM", "日本", "end", "begin M_SYSTEM CODE", "end"} << "";
+    const QString wrongForm = QStringLiteral("バックアップファイルが正しくありません（テーブル「%1」のデータの形式が違います）。");
+    QTest::newRow("a rewritten COPY statement")
+        << head + "COPY \"OVO2\".\"M_ITEM\" TO PROGRAM 'touch /tmp/x';\n" << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("a statement behind the column list")
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin; DROP TABLE x;\n" << QStringList()
+        << wrongForm.arg("M_ITEM");
+    QTest::newRow("another schema's table")
+        << head + "COPY \"public\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n" << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("the tables in another order")
+        << head + system << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("rows as statements instead of COPY")
+        << head + "INSERT INTO \"OVO2\".\"M_ITEM\" VALUES (1);\n" << QStringList()
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータが途中で終わっています）。";
+    QTest::newRow("a row with a field too many")
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\t2\n" << QStringList{"begin M_ITEM ITEMNO"}
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」の行の列数が違います）。";
+    QTest::newRow("cut inside the rows")
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\n2" << QStringList{"begin M_ITEM ITEMNO", "1", "2"}
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータが途中で終わっています）。";
+}
+
+void TstBackup::copyStream()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, read);
+    QFETCH(QString, refusal);
+    TCopyStream stream({QStringLiteral("M_ITEM"), QStringLiteral("M_SYSTEM")});
+    QStringList seen;
+    stream.onBegin = [&](const QString &table, const QStringList &columns) {
+        seen << QStringLiteral("begin %1 %2").arg(table, columns.join(u','));
+    };
+    stream.onRow = [&](const QVariantList &values) {
+        QStringList fields;
+        for (const QVariant &v : values)
+            fields << (v.isValid() ? v.toString() : QStringLiteral("<NULL>"));
+        seen << fields.join(u'|');
+    };
+    stream.onEnd = [&] { seen << QStringLiteral("end"); };
+    QString refused;
+    try {
+        // Fed in small pieces, as a pipe hands them over.
+        for (qsizetype i = 0; i < text.size(); i += 7)
+            stream.feed(text.mid(i, 7));
+        stream.finish();
+    } catch (const RestoreRefused &e) {
+        refused = e.text();
+    }
+    QCOMPARE(refused, refusal);
+    QCOMPARE(seen, read);
 }
 
 void TstBackup::fileDialogsAreScripted()
@@ -595,24 +795,21 @@ qint64 firstDataInTar(const QString &path)
 void TstBackup::failedRestoreKeepsTheData_data()
 {
     QTest::addColumn<QString>("archive");
-    QTest::addColumn<bool>("oldServer");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("wrong password") << "wrong password" << false << "password authentication failed";
-    QTest::newRow("not a backup file") << "text" << false << "input file does not appear to be a valid archive";
-    QTest::newRow("another schema's dump") << "other schema" << false << "バックアップファイルにスキーマ「OVO2」がありません。";
-    QTest::newRow("a database without OVO2, old server")
-        << "database without OVO2" << true << "バックアップファイルにスキーマ「OVO2」がありません。";
-    QTest::newRow("a damaged archive") << "damaged" << false << "pg_restore: error: ";
-    QTest::newRow("a damaged archive, old server: nothing half dropped")
-        << "damaged custom" << true << "pg_restore: error: ";
+    const QString otherKinds = QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n");
+    QTest::newRow("not a backup file") << "text" << "input file does not appear to be a valid archive";
+    QTest::newRow("another schema's dump")
+        << "other schema" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
+    QTest::newRow("a whole database without OVO2") << "database without OVO2" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
+    QTest::newRow("a damaged archive") << "damaged" << "pg_restore: error: ";
+    QTest::newRow("a damaged custom archive") << "damaged custom" << "pg_restore: error: ";
     QTest::newRow("a schema OVO2 without all its tables")
-        << "missing table" << false << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY";
+        << "missing table" << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY";
 }
 
 void TstBackup::failedRestoreKeepsTheData()
 {
     QFETCH(QString, archive);
-    QFETCH(bool, oldServer);
     QFETCH(QString, reason);
     TestDatabase &db = *m_db;
     exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
@@ -647,14 +844,12 @@ void TstBackup::failedRestoreKeepsTheData()
     }
     // The archives that pass the first look reach pg_restore itself.
     if (archive.startsWith(QStringLiteral("damaged")))
-        QVERIFY(ListingHoldsSchemaOVO2(RunPgClient(kPgBin + QStringLiteral("pg_restore"), PgRestoreListArguments(file)).output));
+        QVERIFY(ReadArchiveListing(RunPgClient(kPgBin + QStringLiteral("pg_restore"), PgRestoreListArguments(file)).output,
+                                   DatabaseSetup::tableNames()).refused.isEmpty());
 
     TFrmRestore w;
     w.show();
-    fillConnection(&w, db.name(), archive == QStringLiteral("wrong password") ? QStringLiteral("wrong password")
-                                                                               : TestDatabase::password(),
-                   QStringLiteral("pg_restore"));
-    child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
+    fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_restore"));
     edit(&w, "edtBackFile")->setText(file);
     m_log.mark();
     Dialogs::Script script;
@@ -668,7 +863,7 @@ void TstBackup::failedRestoreKeepsTheData()
     QVERIFY2(all[1].text.startsWith(heading), qPrintable(all[1].text));
     QVERIFY2(all[1].text.contains(reason), qPrintable(all[1].text));
     // A reason of the window's own is the whole detail.
-    if (reason.startsWith(QStringLiteral("バックアップファイル")))
+    if (reason.endsWith(u'。') || reason.contains(QStringLiteral("バックアップファイルに")))
         QCOMPARE(all[1].text, heading + reason);
     QVERIFY(!all[1].text.contains(TestDatabase::password()));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
@@ -678,8 +873,379 @@ void TstBackup::failedRestoreKeepsTheData()
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmRestore")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")), qPrintable(logged));
-    QVERIFY2(logged.contains(reason), qPrintable(logged));
+    QVERIFY2(logged.contains(QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))), qPrintable(logged));
     QVERIFY(!logged.contains(TestDatabase::password()));
+}
+
+QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QWidget *)> &whileRunning)
+{
+    TFrmRestore w;
+    w.show();
+    fillConnection(&w, m_db->name(), TestDatabase::password(), QStringLiteral("pg_restore"));
+    edit(&w, "edtBackFile")->setText(file);
+    QTimer poll;
+    if (whileRunning) {
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] { whileRunning(&w); });
+        poll.start(0);
+    }
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+    return shown(script);
+}
+
+std::unique_ptr<TestDatabase> TstBackup::copyOfDatabase()
+{
+    auto copy = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
+    AddPgPassEntry(PgPassFilePath(), {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), copy->name(),
+                                      QStringLiteral("postgres"), TestDatabase::password()});
+    const ChildResult result = RunPgClient(kPgBin + QStringLiteral("pg_restore"),
+                                           {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                            qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"),
+                                            QStringLiteral("postgres"), QStringLiteral("--no-password"),
+                                            QStringLiteral("--dbname"), copy->name(), QStringLiteral("--"), m_base});
+    if (!PgClientFailure(result).isEmpty())
+        qFatal("pg_restore failed: %s", qPrintable(PgClientFailure(result)));
+    return copy;
+}
+
+void TstBackup::hostileFiles_data()
+{
+    QTest::addColumn<QString>("form"); // tar: schema "OVO2"; custom: the whole database
+    QTest::addColumn<QString>("extra"); // statements run on a copy of the database before the dump
+    QTest::addColumn<QString>("cut");   // "", "crafted", "half"
+    QTest::addColumn<QString>("reason"); // empty: restored
+
+    const QString others = QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n");
+    // A function that runs a program on the server, but not in the database it was made in.
+    const QString program = QStringLiteral(
+        "CREATE FUNCTION \"OVO2\".f(integer) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN"
+        " IF current_database() <> '@DB@' THEN COPY (SELECT 1) TO PROGRAM 'touch @MARK@/f'; END IF;"
+        " RETURN true; END $$;");
+    QTest::newRow("a CHECK constraint calling a function that runs a program")
+        << "custom" << program + "ALTER TABLE \"OVO2\".\"M_ITEM\" ADD CONSTRAINT c CHECK (\"OVO2\".f(\"ITEMNO\"));" << ""
+        << others + "FUNCTION OVO2 f(integer)";
+    QTest::newRow("a CHECK constraint calling a function outside the file")
+        << "tar" << QString(program).replace("\"OVO2\".f", "public.f")
+               + "ALTER TABLE \"OVO2\".\"M_ITEM\" ADD CONSTRAINT c CHECK (public.f(\"ITEMNO\"));"
+        << "" << "";
+    QTest::newRow("a trigger on M_KANJA")
+        << "tar"
+        << "CREATE FUNCTION \"OVO2\".t() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+           " COPY (SELECT 1) TO PROGRAM 'touch @MARK@/t'; RETURN NEW; END $$;"
+           "CREATE TRIGGER t BEFORE INSERT OR UPDATE ON \"OVO2\".\"M_KANJA\" FOR EACH ROW EXECUTE FUNCTION \"OVO2\".t();"
+        << "" << others + "FUNCTION OVO2 t()\r\nTRIGGER OVO2 M_KANJA t";
+    QTest::newRow("an event trigger")
+        << "custom"
+        << "CREATE FUNCTION public.e() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
+           " COPY (SELECT 1) TO PROGRAM 'touch @MARK@/e'; END $$;"
+           "CREATE EVENT TRIGGER e ON ddl_command_start EXECUTE FUNCTION public.e();"
+        << "" << others + "FUNCTION public e()\r\nEVENT TRIGGER - e";
+    QTest::newRow("a SECURITY DEFINER function granted to PUBLIC")
+        << "tar"
+        << "CREATE FUNCTION \"OVO2\".run(text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN"
+           " EXECUTE $1; END $$; GRANT EXECUTE ON FUNCTION \"OVO2\".run(text) TO PUBLIC;"
+        << "" << others + "FUNCTION OVO2 run(text)";
+    QTest::newRow("a view over M_SUSER granted to PUBLIC")
+        << "tar"
+        << "CREATE VIEW \"OVO2\".v AS SELECT \"USERID\", \"PASSW\" FROM \"OVO2\".\"M_SUSER\"; GRANT SELECT ON \"OVO2\".v TO PUBLIC;"
+        << "" << others + "VIEW OVO2 v";
+    // Owners and grants are read past: the file restores, and neither reaches the database.
+    QTest::newRow("M_SUSER owned by another role, all granted to everyone")
+        << "tar"
+        << "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'kovo_stranger') THEN"
+           " CREATE ROLE kovo_stranger LOGIN; END IF; END $$;"
+           "ALTER TABLE \"OVO2\".\"M_SUSER\" OWNER TO kovo_stranger;"
+           "GRANT ALL ON ALL TABLES IN SCHEMA \"OVO2\" TO kovo_stranger, PUBLIC;"
+           "GRANT ALL ON SCHEMA \"OVO2\" TO PUBLIC;"
+        << "" << "";
+    QTest::newRow("a second schema")
+        << "custom" << "CREATE SCHEMA extra; CREATE TABLE extra.\"M_KANJA\" (a integer); INSERT INTO extra.\"M_KANJA\" VALUES (1);"
+        << "" << others + "SCHEMA - extra\r\nTABLE extra M_KANJA\r\nTABLE DATA extra M_KANJA";
+    QTest::newRow("an extension")
+        << "custom" << "CREATE EXTENSION dblink;" << ""
+        << others + "EXTENSION - dblink";
+    QTest::newRow("a custom archive whose data statement was rewritten")
+        << "custom" << "" << "crafted"
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの形式が違います）。";
+    QTest::newRow("a file without a table")
+        << "tar" << "DROP TABLE \"OVO2\".\"D_SURVEY\";" << ""
+        << "バックアップファイルに次のテーブルがありません: D_SURVEY";
+    QTest::newRow("a tar file cut in half") << "tar" << "" << "half" << "*";
+    QTest::newRow("a custom file cut in half") << "custom" << "" << "half" << "*";
+}
+
+void TstBackup::hostileFiles()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, extra);
+    QFETCH(QString, cut);
+    QFETCH(QString, reason);
+    // A tar file cut in half makes pg_restore read for ever without a word.
+    WriteIniInteger(QStringLiteral("BACKUP"), QStringLiteral("WAIT"), 5);
+    QTemporaryDir marks(QStringLiteral("/tmp/kovo-marks-XXXXXX"));
+    // The server runs as another user: it may write there, so that nothing it writes hides.
+    QVERIFY(QFile::setPermissions(marks.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+    const QStringList before = TestDatabase::contentOfOVO2(program());
+
+    const QString file = m_work.filePath(QStringLiteral("hostile.backup"));
+    QFile::remove(file);
+    {
+        std::unique_ptr<TestDatabase> source = copyOfDatabase();
+        if (!extra.isEmpty())
+            exec(source->connection(), QString(extra).replace(QStringLiteral("@DB@"), source->name())
+                                           .replace(QStringLiteral("@MARK@"), marks.path()));
+        QStringList arguments{QStringLiteral("--format"), form, QStringLiteral("--file"), file};
+        if (form == QStringLiteral("tar"))
+            arguments << QStringLiteral("--schema") << QStringLiteral("\"OVO2\"");
+        else
+            arguments << QStringLiteral("--compress=0");
+        dumpTestDatabase(source->name(), arguments);
+    }
+    if (cut == QStringLiteral("half")) {
+        truncateFile(file, QFileInfo(file).size() / 2);
+    } else if (cut == QStringLiteral("crafted")) {
+        // The statement is kept in the file's table of contents; one of the same length
+        // leaves the file readable.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const QByteArray statement = "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMRNO\", \"ITEMNM\", \"DSPKBN\") FROM stdin;\n";
+        const qsizetype at = bytes.indexOf(statement);
+        QVERIFY(at > 0);
+        QByteArray crafted = "COPY \"OVO2\".\"M_ITEM\" TO PROGRAM 'touch " + marks.path().toUtf8() + "/c';";
+        QVERIFY(crafted.size() < statement.size());
+        crafted += QByteArray(statement.size() - crafted.size() - 1, ' ') + '\n';
+        bytes.replace(at, statement.size(), crafted);
+        f.seek(0);
+        f.write(bytes);
+    }
+    m_log.mark();
+    const QList<Shown> all = restore(file);
+
+    QCOMPARE(all.size(), 2);
+    if (reason.isEmpty()) {
+        QCOMPARE(all[1].icon, Dialogs::Icon::Information);
+        QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
+    } else {
+        QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
+        const QString heading = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\nエラー内容: ");
+        if (reason == QStringLiteral("*"))
+            QVERIFY2(all[1].text.startsWith(heading), qPrintable(all[1].text));
+        else
+            QCOMPARE(all[1].text, heading + reason);
+        QVERIFY(m_log.sinceMark().contains(QStringLiteral("リストアーに失敗しました。")));
+    }
+    // The role owns nothing and holds no grant here: dropping it succeeds.
+    exec(program(), QStringLiteral("DROP ROLE IF EXISTS kovo_stranger"));
+    QCOMPARE(productObjects(program()), m_productObjects);
+    QCOMPARE(QDir(marks.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
+    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\") VALUES (99, 1)"));
+    QCOMPARE(QDir(marks.path()).entryList(QDir::Files), QStringList());
+}
+
+// A backup of a database the setup tool has not brought up to date yet: review records
+// still carry their exclusion marks, passwords are short and in clear text. The rows come
+// back as the setup tool's migration leaves them.
+void TstBackup::olderBackupsStillRestore()
+{
+    const QString file = m_work.filePath(QStringLiteral("older.backup"));
+    {
+        std::unique_ptr<TestDatabase> older = copyOfDatabase();
+        DbConnection &c = older->connection();
+        exec(c, QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" ADD COLUMN \"JOGAI\" integer,"
+                               " ADD COLUMN \"NODAY\" integer, ADD COLUMN \"JRIYU1\" integer"));
+        exec(c, QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = 'kovo'"));
+        exec(c, QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(24)"));
+        exec(c, QStringLiteral("INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\", \"RNO\", \"ACTKBN\", \"PASSW\", \"USERNM\", \"RANK\", \"DELKBN\")"
+                               " VALUES ('nurse', 1, 1, 'kango', '看護 花子', 0, 0)"));
+        exec(c, QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTREC\" (\"KNO\", \"RNO\", \"DTM\", \"DELKBN\", \"INSID\", \"INSDTM\","
+                               " \"JOGAI\", \"NODAY\", \"JRIYU1\") VALUES"
+                               " (1, 1, '2024-03-05 10:00+09', 0, 'admin', '2024-03-05 10:01+09', 1, 1, 0),"
+                               " (1, 2, '2024-03-05 15:00+09', 0, 'admin', '2024-03-05 15:01+09', 1, 0, 1),"
+                               " (1, 3, '2024-03-06 10:00+09', 0, 'admin', '2024-03-06 10:01+09', 1, 0, 1),"
+                               " (1, 4, '2024-03-07 10:00+09', 1, 'admin', '2024-03-07 10:01+09', 1, 1, 0),"
+                               " (1, 5, '2024-03-08 10:00+09', 0, 'admin', '2024-03-08 10:01+09', 0, 0, 0)"));
+        dumpTestDatabase(older->name(), {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), file});
+    }
+    const QList<Shown> all = restore(file);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
+    QCOMPARE(scalar(program(), QStringLiteral(
+                 "SELECT string_agg(\"KNO\" || ' ' || to_char(\"DTE\" AT TIME ZONE 'Asia/Tokyo', 'YYYY-MM-DD') || ' '"
+                 " || \"JRIYU\" || ' ' || \"INSID\", ', ' ORDER BY \"DTE\") AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\"")),
+             QStringLiteral("1 2024-03-05 1 admin, 1 2024-03-06 2 admin"));
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"D_RESTRAINTREC\"")), QStringLiteral("5"));
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"PASSW\" LIKE '$argon2id$%'")),
+             QStringLiteral("2"));
+    QCOMPARE(productObjects(program()), m_productObjects);
+}
+
+namespace {
+
+// A backup large enough that its load takes many batches.
+QString largeBackup(const QString &folder, const QString &base)
+{
+    const QString file = folder + QStringLiteral("/large.backup");
+    if (QFile::exists(file))
+        return file;
+    TestDatabase large(TestDatabase::Content::Empty);
+    AddPgPassEntry(PgPassFilePath(), {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), large.name(),
+                                      QStringLiteral("postgres"), TestDatabase::password()});
+    RunPgClient(kPgBin + QStringLiteral("pg_restore"),
+                {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                 qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"), QStringLiteral("postgres"),
+                 QStringLiteral("--no-password"), QStringLiteral("--dbname"), large.name(), QStringLiteral("--"), base});
+    exec(large.connection(), QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\", \"DTE\", \"JKBN\", \"BYOCD\")"
+                                            " SELECT i, TIMESTAMPTZ '2024-01-01 00:00+09', 0, 'W1' FROM generate_series(1, 40000) i"));
+    dumpTestDatabase(large.name(), {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
+                                    QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
+    return file;
+}
+
+// A program that starts and then says nothing, standing in for a client program that hangs.
+QString silentProgram(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/silent");
+    writeText(path, QStringLiteral("#!/bin/sh\nexec sleep 600\n"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+void TstBackup::stopAndSilence_data()
+{
+    QTest::addColumn<bool>("restoreWindow");
+    QTest::addColumn<bool>("silent"); // else the stop button ends it
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backup stopped") << false << false << "バックアップを中止しました。";
+    QTest::newRow("backup silent")
+        << false << true << "バックアップに失敗しました。\r\nエラー内容: プログラムが1秒間応答しなかったため終了させました。";
+    QTest::newRow("restore stopped") << true << false << "リストアーを中止しました。データは元のままです。";
+    QTest::newRow("restore silent")
+        << true << true
+        << "リストアーに失敗しました。データは元のままです。\r\nエラー内容: プログラムが1秒間応答しなかったため終了させました。";
+}
+
+// A client program that hangs is ended by the stop button or by the silence limit; the
+// database and the backup folder are as before.
+void TstBackup::stopAndSilence()
+{
+    QFETCH(bool, restoreWindow);
+    QFETCH(bool, silent);
+    QFETCH(QString, message);
+    WriteIniInteger(QStringLiteral("BACKUP"), QStringLiteral("WAIT"), silent ? 1 : 600);
+    const QStringList before = TestDatabase::contentOfOVO2(program());
+    QDir folder(m_work.filePath(QStringLiteral("stopped")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    std::unique_ptr<TFrmPgClient> w;
+    if (restoreWindow)
+        w = std::make_unique<TFrmRestore>();
+    else
+        w = std::make_unique<TFrmBackUp>();
+    w->show();
+    edit(w.get(), restoreWindow ? "edtBackFile" : "edtOutPath")->setText(restoreWindow ? m_base : folder.path());
+    fillConnection(w.get(), m_db->name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+    edit(w.get(), "edtExePath")->setText(silentProgram(m_work.path()));
+    auto *stop = child<QPushButton>(w.get(), "bbtnStop");
+    QVERIFY(!stop->isEnabled());
+    QString progress;
+    if (!silent) {
+        QTimer::singleShot(0, w.get(), [&] {
+            progress = child<QLabel>(w.get(), "lblProgress")->text();
+            stop->click();
+        });
+    }
+    Dialogs::Script script;
+    child<QPushButton>(w.get(), "bbtnBackUp")->click();
+    const auto all = shown(script);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].text, message);
+    if (!silent)
+        QCOMPARE(progress, restoreWindow ? QStringLiteral("バックアップファイルを確認中…") : QStringLiteral("バックアップ中…"));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(child<QPushButton>(w.get(), "bbtnBackUp")->isEnabled());
+    QCOMPARE(folder.entryList(QDir::Files), QStringList());
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
+}
+
+// Stopped or killed in the middle of the load, the restore leaves "OVO2" as it was; what an
+// older version left behind (a copy renamed aside, "OVO2" missing) is put right at the next
+// start, with a log line.
+void TstBackup::interruptedRestoreLeavesOVO2Whole()
+{
+    const QStringList before = TestDatabase::contentOfOVO2(program());
+    const QString file = largeBackup(m_work.path(), m_base);
+
+    // The stop button in the middle of the load.
+    QString progress;
+    const QList<Shown> all = restore(file, [&](QWidget *w) {
+        const QString text = child<QLabel>(w, "lblProgress")->text();
+        auto *stop = child<QPushButton>(w, "bbtnStop");
+        if (text.endsWith(QStringLiteral("件")) && stop->isEnabled()) {
+            progress = text;
+            stop->click();
+        }
+    });
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].text, QStringLiteral("リストアーを中止しました。データは元のままです。"));
+    QVERIFY2(progress.startsWith(QStringLiteral("データを読み込み中… ")), qPrintable(progress));
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
+
+    // The program killed in the middle of the load: a second run of this test program does
+    // the restore and kills itself once rows are loading.
+    QProcess killed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KOVO_KILL_RESTORE_DB"), m_db->name());
+    environment.insert(QStringLiteral("KOVO_KILL_RESTORE_FILE"), file);
+    killed.setProcessEnvironment(environment);
+    killed.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedRestoreHelper")});
+    QVERIFY(killed.waitForFinished(300000));
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(killed.readAllStandardOutput().contains("loading"), "killed before the load");
+
+    // The next start.
+    m_log.mark();
+    exec(program(), QStringLiteral("CREATE SCHEMA \"OVO2_restore\""));
+    exec(program(), QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO \"OVO2_20240305140709\""));
+    exec(program(), QStringLiteral("CREATE SCHEMA \"OVO2_20240101000000\""));
+    RemoveRestoreLeftoversAtStart(program());
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace WHERE nspname LIKE 'OVO2%'")),
+             QStringLiteral("OVO2"));
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_20240305140709 put back as OVO2")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_20240101000000 dropped")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_restore dropped")), qPrintable(logged));
+}
+
+// Only run by interruptedRestoreLeavesOVO2Whole, in a process of its own.
+void TstBackup::killedRestoreHelper()
+{
+    const QString database = qEnvironmentVariable("KOVO_KILL_RESTORE_DB");
+    if (database.isEmpty())
+        QSKIP("run by interruptedRestoreLeavesOVO2Whole");
+    program().close();
+    program().open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), database);
+    TFrmRestore w;
+    w.show();
+    fillConnection(&w, database, TestDatabase::password(), QStringLiteral("pg_restore"));
+    edit(&w, "edtBackFile")->setText(qEnvironmentVariable("KOVO_KILL_RESTORE_FILE"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (child<QLabel>(&w, "lblProgress")->text().endsWith(QStringLiteral("件"))) {
+            fputs("loading\n", stdout);
+            fflush(stdout);
+            ::raise(SIGKILL);
+        }
+    });
+    poll.start(0);
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnBackUp")->click();
+    QFAIL("the restore ended before it was killed");
 }
 
 QTEST_MAIN(TstBackup)

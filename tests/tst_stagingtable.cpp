@@ -69,6 +69,7 @@ void TstStagingTable::valuesArriveUnchanged_data()
     QTest::newRow("empty text") << QVariant(qint64(5)) << QVariant(0) << QVariant(QStringLiteral("")) << "5|0|<>";
     QTest::newRow("null string is stored as empty")
         << QVariant(qint64(6)) << QVariant(0) << QVariant(QString()) << "6|0|<>";
+    QTest::newRow("an empty value is NULL") << QVariant(qint64(10)) << QVariant() << QVariant() << "10||NULL";
     QTest::newRow("line breaks and tabs") << QVariant(qint64(7)) << QVariant(0)
                                           << QVariant(QStringLiteral("a\r\nb\tc")) << "7|0|<a\r\nb\tc>";
     QTest::newRow("Japanese and signs outside JIS")

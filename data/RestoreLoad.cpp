@@ -1,0 +1,83 @@
+#include "RestoreLoad.h"
+
+#include "DbConnection.h"
+#include "DbQuery.h"
+#include "StagingTable.h"
+
+#include <algorithm>
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+TRestoreLoad::TRestoreLoad(DbConnection &connection, QString schema, QMap<QString, TColumnList> olderColumns)
+    : m_connection(connection), m_schema(std::move(schema)), m_olderColumns(std::move(olderColumns))
+{
+}
+
+TRestoreLoad::~TRestoreLoad() = default;
+
+// The types without their lengths: a cast to character varying(n) would cut a longer text,
+// while the table refuses it.
+TColumnList TRestoreLoad::tableColumns(const QString &table)
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT a.attname AS \"NAME\", pg_catalog.format_type(a.atttypid, NULL) AS \"TYPE\""));
+    q.add(QStringLiteral("  FROM pg_catalog.pg_attribute a"));
+    q.add(QStringLiteral("  JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"));
+    q.add(QStringLiteral("  JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"));
+    q.add(QStringLiteral(" WHERE n.nspname = :SCHEMA AND c.relname = :TABLE AND a.attnum > 0 AND NOT a.attisdropped"));
+    q.add(QStringLiteral(" ORDER BY a.attnum"));
+    q.setText(QStringLiteral("SCHEMA"), m_schema);
+    q.setText(QStringLiteral("TABLE"), table);
+    q.open();
+    TColumnList columns;
+    for (q.first(); !q.eof(); q.next())
+        columns.append({q.field(QStringLiteral("NAME")).asString(), q.field(QStringLiteral("TYPE")).asString()});
+    return columns;
+}
+
+void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
+{
+    const TColumnList known = tableColumns(table);
+    if (known.isEmpty())
+        throw RestoreRefused(QStringLiteral("バックアップファイルに不明なテーブル「%1」があります。").arg(table));
+    const TColumnList older = m_olderColumns.value(table);
+    TColumnList loaded;
+    for (const QString &column : columns) {
+        const auto named = [&](const QPair<QString, QString> &c) { return c.first == column; };
+        if (std::any_of(loaded.cbegin(), loaded.cend(), named))
+            throw RestoreRefused(QStringLiteral("バックアップファイルのテーブル「%1」の列「%2」が重複しています。").arg(table, column));
+        auto it = std::find_if(known.cbegin(), known.cend(), named);
+        if (it != known.cend()) {
+            loaded << *it;
+            continue;
+        }
+        it = std::find_if(older.cbegin(), older.cend(), named);
+        if (it == older.cend())
+            throw RestoreRefused(QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。").arg(table, column));
+        DbQuery add(m_connection);
+        add.add(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4").arg(quoted(m_schema), quoted(table), quoted(it->first), it->second));
+        add.execSQL();
+        loaded << *it;
+    }
+    m_table = std::make_unique<TStagingTable>(m_connection, quoted(m_schema) + u'.' + quoted(table), loaded,
+                                              TStagingTable::IntoExisting{});
+}
+
+void TRestoreLoad::addRow(const QVariantList &values)
+{
+    m_table->add(values);
+    ++m_rows;
+}
+
+void TRestoreLoad::endTable()
+{
+    m_table->flush();
+    m_table.reset();
+}
