@@ -61,6 +61,12 @@ void copyGrants(DbConnection &connection, const QString &kind, const QString &fr
 
 } // namespace
 
+const QStringList &NursingNeedTables()
+{
+    static const QStringList tables{QStringLiteral("D_NTDATA"), QStringLiteral("M_IDTOSNO"), QStringLiteral("M_BYOTO")};
+    return tables;
+}
+
 bool TakeRestoreLock(DbConnection &connection)
 {
     DbQuery q(connection);
@@ -96,6 +102,15 @@ void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
                    QStringLiteral("pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, aclexplode(c.relacl) a"),
                    QStringLiteral("n.nspname = 'OVO2' AND c.relname = '%1'").arg(table),
                    quoted(kRestoreSchema) + u'.' + quoted(table));
+    DbQuery kept(connection);
+    kept.add(QStringLiteral("SELECT c.relname AS \"NAME\" FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"));
+    kept.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND c.relkind IN ('r', 'p')"));
+    kept.open();
+    for (kept.first(); !kept.eof(); kept.next()) {
+        const QString table = kept.field(QStringLiteral("NAME")).asString();
+        if (NursingNeedTables().contains(table))
+            exec(connection, QStringLiteral("ALTER TABLE \"OVO2\".%1 SET SCHEMA %2").arg(quoted(table), quoted(kRestoreSchema)));
+    }
     const bool hadOVO2 = !q.isEmpty();
     if (hadOVO2)
         exec(connection, QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO %1").arg(quoted(kOldSchema)));

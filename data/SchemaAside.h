@@ -11,14 +11,19 @@ class DbConnection;
 // The schema a restore builds and loads.
 extern const QString kRestoreSchema;
 
+// The nursing-need system's tables that may live in "OVO2" and are only read: a restore
+// keeps them as they are (a backup's copy is read past).
+const QStringList &NursingNeedTables();
+
 // Takes the restore's lock for the open transaction: false when another PC is restoring.
 bool TakeRestoreLock(DbConnection &connection);
 
 // Creates the restore's schema, owned by the connected user. Throws DbError.
 void CreateRestoreSchema(DbConnection &connection);
 
-// Inside the open transaction: gives the restore's schema and its tables the owner of
-// "OVO2", puts it in the place of "OVO2" and drops the old one. Throws DbError.
+// Inside the open transaction: gives the restore's schema and its tables the owner and the
+// grants of "OVO2", moves the nursing-need tables over, puts it in the place of "OVO2" and
+// drops the old one. Throws DbError.
 void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables);
 
 // What an interrupted restore can leave behind: the restore's schema, or (from an older

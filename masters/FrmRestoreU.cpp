@@ -145,7 +145,7 @@ void TFrmRestore::RunRestore()
         QString failure = PgClientFailure(listing);
         if (!failure.isEmpty())
             throw RestoreRefused(failure);
-        const TArchiveListing contents = ReadArchiveListing(listing.output, tables);
+        const TArchiveListing contents = ReadArchiveListing(listing.output, tables, NursingNeedTables());
         if (!contents.refused.isEmpty())
             throw RestoreRefused(refusedText(contents.refused));
         if (!contents.missing.isEmpty())

@@ -28,7 +28,7 @@ QString refusalText(const QString &what)
 
 } // namespace
 
-TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables)
+TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables, const QStringList &readPast)
 {
     TArchiveListing result;
     QStringList dataLines;
@@ -48,12 +48,15 @@ TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList 
                 dataLines << line;
                 continue;
             }
+            if (readPast.contains(table))
+                continue;
         } else if (what.startsWith(QLatin1String("TABLE OVO2 "))) {
-            if (tables.contains(what.mid(11)))
+            if (tables.contains(what.mid(11)) || readPast.contains(what.mid(11)))
                 continue;
         } else if (what.startsWith(QLatin1String("CONSTRAINT OVO2 "))) {
             const QString name = what.mid(16);
-            if (tables.contains(name.left(name.indexOf(u' '))))
+            const QString table = name.left(name.indexOf(u' '));
+            if (tables.contains(table) || readPast.contains(table))
                 continue;
         } else if (what == QLatin1String("SCHEMA - OVO2") || what == QLatin1String("SCHEMA - public")
                    || what == QLatin1String("EXTENSION - plpgsql")

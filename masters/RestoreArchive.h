@@ -21,9 +21,11 @@ struct TArchiveListing {
 };
 
 // Takes the schema "OVO2", its tables and their rows; keys, indexes, comments and grants
-// are read past (never run), and so are the empty schema "public" and the language plpgsql
-// that older dumps of a whole database carry. Everything else is refused.
-TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables);
+// are read past (never run), and so are the tables of readPast with their rows (another
+// system's, kept as they are in the database), the empty schema "public" and the language
+// plpgsql that older dumps of a whole database carry. Everything else is refused.
+TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables,
+                                   const QStringList &readPast = {});
 
 // The rows of pg_restore's text output (--data-only): each table's COPY block must come in
 // the order of tables (the file's order, which a tar file demands), name its table in the schema "OVO2" with a plain column list, and

@@ -132,6 +132,7 @@ private slots:
     void backupAndRestoreRoundTrip_data();
     void backupAndRestoreRoundTrip();
     void olderBackupsStillRestore();
+    void nursingNeedTablesStay();
     void hostileFiles_data();
     void hostileFiles();
     void stopAndSilence_data();
@@ -633,6 +634,11 @@ void TstBackup::archiveListing_data()
                        "CHECK CONSTRAINT OVO2 M_ITEM c", "SCHEMA - extra", "TABLE DATA OVO2 M_ITEM",
                        "TABLE DATA extra M_ITEM"}
         << QStringList() << ownData;
+    QTest::newRow("the nursing-need system's tables are read past")
+        << own + "220; 1259 16470 TABLE OVO2 D_NTDATA postgres\n"
+                 "3399; 0 16470 TABLE DATA OVO2 D_NTDATA postgres\n"
+                 "3255; 2606 16471 CONSTRAINT OVO2 D_NTDATA D_NTDATA_pkey postgres\n"
+        << QStringList() << QStringList() << ownData;
     QTest::newRow("not a listing at all")
         << "garbage\n" << QStringList() << QStringList{"M_ITEM", "M_SYSTEM"} << "";
 }
@@ -643,7 +649,8 @@ void TstBackup::archiveListing()
     QFETCH(QStringList, refused);
     QFETCH(QStringList, missing);
     QFETCH(QString, dataList);
-    const TArchiveListing read = ReadArchiveListing(listing.toUtf8(), {QStringLiteral("M_ITEM"), QStringLiteral("M_SYSTEM")});
+    const TArchiveListing read = ReadArchiveListing(listing.toUtf8(), {QStringLiteral("M_ITEM"), QStringLiteral("M_SYSTEM")},
+                                                    NursingNeedTables());
     QCOMPARE(read.refused, refused);
     QCOMPARE(read.missing, missing);
     QCOMPARE(QString::fromUtf8(read.dataList), dataList);
@@ -1081,6 +1088,29 @@ void TstBackup::olderBackupsStillRestore()
     QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"PASSW\" LIKE '$argon2id$%'")),
              QStringLiteral("2"));
     QCOMPARE(productObjects(program()), m_productObjects);
+}
+
+// The nursing-need system's tables that live in "OVO2" are another system's: a restore
+// keeps them as they are, and a backup that holds them still restores.
+void TstBackup::nursingNeedTablesStay()
+{
+    const QString file = m_work.filePath(QStringLiteral("nursing.backup"));
+    {
+        std::unique_ptr<TestDatabase> source = copyOfDatabase();
+        exec(source->connection(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
+        exec(source->connection(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES ('W9', 'from the file')"));
+        dumpTestDatabase(source->name(), {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
+                                          QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
+    }
+    exec(program(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
+    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES ('W1', '東病棟')"));
+    const QStringList before = TestDatabase::contentOfOVO2(program());
+    const QList<Shown> all = restore(file);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
+    QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(\"BYOCD\" || ' ' || \"BYONM\", ',') AS V FROM \"OVO2\".\"M_BYOTO\"")),
+             QStringLiteral("W1 東病棟"));
 }
 
 namespace {
