@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -83,6 +84,100 @@ QList<QGlyphRun> shifted(QList<QGlyphRun> runs, QPointF by)
         run.setPositions(positions);
     }
     return runs;
+}
+
+// Adds the glyphs of run, moved by offset, to the run of the same face in runs (one run per
+// face keeps a row one text object in every device).
+void addToFaceRun(QList<QGlyphRun> &runs, const QGlyphRun &run, QPointF offset)
+{
+    QList<QPointF> positions = run.positions();
+    for (QPointF &p : positions)
+        p += offset;
+    for (QGlyphRun &into : runs)
+        if (into.rawFont() == run.rawFont() && into.flags() == run.flags()) {
+            into.setGlyphIndexes(into.glyphIndexes() + run.glyphIndexes());
+            into.setPositions(into.positions() + positions);
+            return;
+        }
+    QGlyphRun added = run;
+    added.setPositions(positions);
+    runs << added;
+}
+
+// Where each character of a laid-out line starts (a surrogate pair is one character).
+struct CharacterStarts {
+    QList<int> index;      // its first UTF-16 unit
+    QList<double> natural; // its x in the line as laid out
+};
+
+CharacterStarts characterStarts(const QString &text, const QTextLine &line)
+{
+    CharacterStarts starts;
+    for (int i = 0; i < text.size(); ++i) {
+        starts.index << i;
+        starts.natural << line.cursorToX(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            ++i;
+    }
+    return starts;
+}
+
+// The glyphs of a line set with the given advance of each UTF-16 unit, one run per face, and
+// the width they take. A line whose glyphs each start one character (the common case: one
+// glyph per character, every character wide) is moved glyph by glyph from the runs of the
+// whole line; any other is taken apart character by character.
+double positionedRuns(const QString &text, const QTextLayout &layout, const QTextLine &line,
+                      const QVector<double> &advances, double dy, QList<QGlyphRun> &glyphs)
+{
+    const CharacterStarts starts = characterStarts(text, line);
+    const qsizetype n = starts.index.size();
+    QList<double> pos(n + 1, 0.0); // where each character goes, and the end
+    for (qsizetype c = 0; c < n; ++c) {
+        const int end = c + 1 < n ? starts.index.at(c + 1) : int(text.size());
+        pos[c + 1] = pos.at(c);
+        for (int k = starts.index.at(c); k < end; ++k)
+            pos[c + 1] += k < advances.size() ? advances.at(k) : 0.0;
+    }
+
+    const QList<QGlyphRun> whole = layout.glyphRuns();
+    qsizetype glyphCount = 0;
+    for (const QGlyphRun &run : whole)
+        glyphCount += run.glyphIndexes().size();
+    bool oneGlyphEach = glyphCount == n;
+    for (qsizetype c = 1; oneGlyphEach && c < n; ++c)
+        oneGlyphEach = starts.natural.at(c) > starts.natural.at(c - 1);
+    if (oneGlyphEach) {
+        QList<bool> taken(n, false);
+        QList<QGlyphRun> moved;
+        for (const QGlyphRun &run : whole) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &p : positions) {
+                const auto at = std::lower_bound(starts.natural.cbegin(), starts.natural.cend(), p.x());
+                const qsizetype c = at - starts.natural.cbegin();
+                if (c >= n || *at != p.x() || taken.at(c)) {
+                    oneGlyphEach = false;
+                    break;
+                }
+                taken[c] = true;
+                p += QPointF(pos.at(c) - starts.natural.at(c), dy);
+            }
+            if (!oneGlyphEach)
+                break;
+            QGlyphRun placed = run;
+            placed.setPositions(positions);
+            moved << placed;
+        }
+        if (oneGlyphEach) {
+            glyphs = moved;
+            return pos.at(n);
+        }
+    }
+    for (qsizetype c = 0; c < n; ++c) {
+        const int end = c + 1 < n ? starts.index.at(c + 1) : int(text.size());
+        for (const QGlyphRun &run : layout.glyphRuns(starts.index.at(c), end - starts.index.at(c)))
+            addToFaceRun(glyphs, run, QPointF(pos.at(c) - starts.natural.at(c), dy));
+    }
+    return pos.at(n);
 }
 
 } // namespace
@@ -226,16 +321,18 @@ void TplCanvas::drawPage(const QRectF &rect, std::shared_ptr<const PageImage> pa
     append(std::move(item));
 }
 
-const QFont &TplCanvas::currentQtFont() const
+const TplCanvas::CurrentFont &TplCanvas::current() const
 {
-    if (!m_qtFont || m_qtFont->first != m_font)
-        m_qtFont = std::make_pair(m_font, qtFont(m_font));
-    return m_qtFont->second;
+    if (!m_current || m_current->page != m_font) {
+        const QFont font = qtFont(m_font);
+        m_current = CurrentFont{m_font, font, font.key(), rawMetrics(font)};
+    }
+    return *m_current;
 }
 
 PageFontMetrics TplCanvas::metrics() const
 {
-    return rawMetrics(currentQtFont());
+    return current().metrics;
 }
 
 double TplCanvas::textWidthF(const QString &text) const
@@ -276,45 +373,49 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
 {
     if (text.isEmpty())
         return;
+    if (!advances) {
+        appendShaped(x, y, text, shaped(text), clip);
+        return;
+    }
+    // A row set with its own advances is its own: it is shaped for this one use.
     QTextLayout layout(text, currentQtFont());
     layOut(layout);
-    appendLaidOut(x, y, layout, advances, clip);
+    const QTextLine line = layout.lineAt(0);
+    ShapedText row;
+    row.width = positionedRuns(text, layout, line, *advances, metrics().ascent - line.ascent(), row.glyphs);
+    appendShaped(x, y, text, row, clip);
 }
 
-void TplCanvas::appendLaidOut(double x, double y, const QTextLayout &layout, const QVector<double> *advances,
-                              const QRectF &clip)
+TplCanvas::ShapedText TplCanvas::shaped(const QString &text) const
 {
-    const QString text = layout.text();
-    const PageFontMetrics m = metrics();
+    // A document repeats its headings, dates and names page after page: each text is shaped
+    // once per face, and its items share the glyphs.
+    static QHash<QString, ShapedText> cache;
+    const QString key = currentFontKey() + QChar(0) + text;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    QTextLayout layout(text, currentQtFont());
+    layOut(layout);
     const QTextLine line = layout.lineAt(0);
     // The cell's top is the primary face's ascent above the baseline, whatever fallback faces
     // the line needed.
-    const double dy = m.ascent - line.ascent();
+    const ShapedText result{shifted(layout.glyphRuns(), QPointF(0, metrics().ascent - line.ascent())),
+                            line.naturalTextWidth()};
+    if (cache.size() >= 20000) // a bound on what a very long document keeps
+        cache.clear();
+    cache.insert(key, result);
+    return result;
+}
 
-    QList<QGlyphRun> glyphs;
-    double width = line.naturalTextWidth();
-    if (!advances) {
-        glyphs = shifted(layout.glyphRuns(), QPointF(0, dy));
-    } else {
-        double pos = 0;
-        for (int i = 0; i < text.size(); ++i) {
-            const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            const double natural = line.cursorToX(i);
-            glyphs << shifted(layout.glyphRuns(i, length), QPointF(pos - natural, dy));
-            for (int k = 0; k < length; ++k)
-                pos += i + k < advances->size() ? advances->at(i + k) : 0.0;
-            i += length - 1;
-        }
-        width = pos;
-    }
-
+void TplCanvas::appendShaped(double x, double y, const QString &text, const ShapedText &shape, const QRectF &clip)
+{
     PageItem item;
     item.kind = PageItem::Text;
-    item.rect = QRectF(x, y, width, m.height());
+    item.rect = QRectF(x, y, shape.width, metrics().height());
     item.clip = clip;
     item.text = text;
     item.fontFamily = m_font.name;
-    item.glyphs = std::move(glyphs);
+    item.glyphs = shape.glyphs;
     item.color = m_font.color;
     item.angle = m_font.escapement / 10.0;
     if (m_opaqueText)
@@ -328,10 +429,9 @@ void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
     if (line.isEmpty())
         return;
     const QRectF rect = box.normalized();
-    // Laid out once: measured, placed and drawn from the same layout.
-    QTextLayout layout(line, currentQtFont());
-    layOut(layout);
-    const double width = layout.lineAt(0).naturalTextWidth();
+    // Shaped once: measured, placed and drawn from the same glyphs.
+    const ShapedText shape = shaped(line);
+    const double width = shape.width;
     const double height = metrics().height();
     double x = rect.left();
     if (flags & TextCenter)
@@ -343,5 +443,5 @@ void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
         y = rect.top() + (rect.height() - height) / 2;
     else if (flags & TextBottom)
         y = rect.bottom() - height;
-    appendLaidOut(x, y, layout, nullptr, rect);
+    appendShaped(x, y, line, shape, rect);
 }

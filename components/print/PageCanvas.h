@@ -114,11 +114,24 @@ public:
 private:
     QPen qtPen() const;
     QBrush qtBrush() const;
+    // A text shaped in the current font: its glyphs placed from the cell's top-left, and its width.
+    struct ShapedText {
+        QList<QGlyphRun> glyphs;
+        double width = 0;
+    };
+    ShapedText shaped(const QString &text) const;
     void appendText(double x, double y, const QString &text, const QVector<double> *advances, const QRectF &clip);
-    void appendLaidOut(double x, double y, const QTextLayout &layout, const QVector<double> *advances,
-                       const QRectF &clip);
-    // The Qt font of m_font, made again only when m_font changes.
-    const QFont &currentQtFont() const;
+    void appendShaped(double x, double y, const QString &text, const ShapedText &shape, const QRectF &clip);
+    // The Qt font of m_font with its key and metrics, made again only when m_font changes.
+    struct CurrentFont {
+        PageFont page;
+        QFont qt;
+        QString key;
+        PageFontMetrics metrics;
+    };
+    const CurrentFont &current() const;
+    const QFont &currentQtFont() const { return current().qt; }
+    const QString &currentFontKey() const { return current().key; }
     void append(PageItem item);
     void appendShape(PageItem::Kind kind, const QRectF &rect);
 
@@ -129,5 +142,5 @@ private:
     bool m_opaqueText = true;
     QRectF m_clip;
     QPoint m_penPos;
-    mutable std::optional<std::pair<PageFont, QFont>> m_qtFont;
+    mutable std::optional<CurrentFont> m_current;
 };

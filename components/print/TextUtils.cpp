@@ -41,16 +41,22 @@ QFont measuringFont(const QFont &font, bool kerning)
 FontReferenceMetrics::FontReferenceMetrics(const QFont &font)
     : m_font(measuringFont(font, false))
 {
+    // Measuring a character lays it out, which costs more than the row it is measured for.
+    static QHash<QString, std::shared_ptr<Tables>> byFace;
+    std::shared_ptr<Tables> &tables = byFace[m_font.key()];
+    if (!tables)
+        tables = std::make_shared<Tables>();
+    m_tables = tables;
 }
 
 double FontReferenceMetrics::charWidth(QStringView ch) const
 {
     const QString key = ch.toString();
-    auto it = m_widths.constFind(key);
-    if (it != m_widths.constEnd())
+    auto it = m_tables->widths.constFind(key);
+    if (it != m_tables->widths.constEnd())
         return *it;
     const double w = QFontMetricsF(m_font).horizontalAdvance(key);
-    m_widths.insert(key, w);
+    m_tables->widths.insert(key, w);
     return w;
 }
 
@@ -61,8 +67,8 @@ double FontReferenceMetrics::kerning(QChar left, QChar right) const
     if (a < 33 || a > 127 || b < 33 || b > 127)
         return 0;
     const quint16 key = quint16(a << 7 | b);
-    auto it = m_kerning.constFind(key);
-    if (it != m_kerning.constEnd())
+    auto it = m_tables->kerning.constFind(key);
+    if (it != m_tables->kerning.constEnd())
         return *it;
     // The pair's amount is what kerning changes in the advance of the two together.
     const QFontMetricsF kerned(measuringFont(m_font, true));
@@ -70,7 +76,7 @@ double FontReferenceMetrics::kerning(QChar left, QChar right) const
     const double k = kerned.horizontalAdvance(pair) - kerned.horizontalAdvance(QString(left))
         - kerned.horizontalAdvance(QString(right));
     const double amount = std::abs(k) < 1e-6 ? 0 : k;
-    m_kerning.insert(key, amount);
+    m_tables->kerning.insert(key, amount);
     return amount;
 }
 

@@ -4,6 +4,7 @@
 #include <QFlags>
 #include <QFont>
 #include <QHash>
+#include <memory>
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -37,7 +38,8 @@ public:
 };
 
 // Reference metrics of a real font: its description at a pixel size of 4096, natural width,
-// no hinting. Widths are cached, so one object serves all rows of a text.
+// no hinting. Widths are measured once per face and character for the whole process: every
+// object of the same face shares them.
 class FontReferenceMetrics final : public ReferenceMetrics {
 public:
     explicit FontReferenceMetrics(const QFont &font);
@@ -45,10 +47,14 @@ public:
     double charWidth(QStringView ch) const override;
     double kerning(QChar left, QChar right) const override;
 
+    struct Tables {
+        QHash<QString, double> widths;
+        QHash<quint16, double> kerning; // lazily filled 128 x 128 table
+    };
+
 private:
     QFont m_font;
-    mutable QHash<QString, double> m_widths;
-    mutable QHash<quint16, double> m_kerning; // lazily filled 128 x 128 table
+    std::shared_ptr<Tables> m_tables;
 };
 
 bool IsSpaceChar(QChar c); // the space or the ideographic space
