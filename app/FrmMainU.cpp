@@ -420,7 +420,7 @@ bool TFrmMain::CanRecord()
     if (!HasRow())
         return false;
     if (RowDeleted()) {
-        Dialogs::warning(this, AppTitle, QStringLiteral("削除済みのため記録できません。"));
+        Dialogs::warning(this, AppTitle, CaseDeletedForRecordsText());
         return false;
     }
     if (RowEnded()

@@ -126,18 +126,27 @@ void UpdateCase(DbConnection &connection, const TCaseEntry &entry, const QString
         RefuseForCaseState(connection, entry.KNO);
 }
 
-qint64 PatientOfCase(DbConnection &connection, int KNO)
-{
-    DbQuery q(connection);
-    q.add(QStringLiteral(R"(SELECT "ID" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
-    q.setInteger(QStringLiteral("KNO"), KNO);
-    q.open();
-    return q.isEmpty() ? 0 : q.field(QStringLiteral("ID")).asInt64();
-}
-
 int HourOf(const DbField &hour)
 {
     return hour.isNull() ? -1 : hour.asInteger();
+}
+
+// Case KNO as the rules on other cases see it: patient and start; ID 0 when there is none.
+TCaseEntry CaseStart(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT "ID", TO_CHAR("STRDATE",'YYYYMMDD') AS STRDATE, "STRTIME")"));
+    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    TCaseEntry entry;
+    entry.KNO = KNO;
+    if (q.isEmpty())
+        return entry;
+    entry.ID = q.field(QStringLiteral("ID")).asInt64();
+    entry.STRDATE = q.field(QStringLiteral("STRDATE")).asString();
+    entry.STRTIME = HourOf(q.field(QStringLiteral("STRTIME")));
+    return entry;
 }
 
 } // namespace
@@ -223,10 +232,11 @@ void End(DbConnection &connection, int KNO, const QString &ENDDTM)
 TCaseConflict CancelEnd(DbConnection &connection, int KNO)
 {
     TransactionScope transaction(connection);
-    const qint64 ID = PatientOfCase(connection, KNO);
-    LockForTransaction(connection, WriteLock::PatientCases, ID);
-    if (const int open = OpenCaseOf(connection, ID, KNO))
-        return {TCaseConflict::Rule::OpenCase, open};
+    const TCaseEntry reopened = CaseStart(connection, KNO);
+    LockForTransaction(connection, WriteLock::PatientCases, reopened.ID);
+    // The case stands again beside the patient's other cases: the rules of the case entry.
+    if (const TCaseConflict conflict = FindConflict(connection, reopened))
+        return conflict;
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));

@@ -98,7 +98,9 @@ int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID
 void End(DbConnection &connection, int KNO, const QString &ENDDTM);
 
 // Takes the end back: the case is open again. WriteRefused when the case is no longer
-// ended or is deleted, or when the patient has an open case by now (conflict returned).
+// ended or is deleted. Under the patient's lock the rules of the case entry are checked as
+// for the case's own start: an open case of the patient, or a case whose period holds that
+// start, is returned as the conflict and nothing is written.
 TCaseConflict CancelEnd(DbConnection &connection, int KNO);
 
 // Marks an open, not deleted case as explained (1) or not (0).

@@ -1,6 +1,7 @@
 #include "ExclusionDayStore.h"
 
 #include "DbQuery.h"
+#include "WriteRefusals.h"
 
 namespace {
 
@@ -36,15 +37,16 @@ RecordSet ReadList(DbConnection &connection, int KNO)
 
 TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU, const QString &INSID)
 {
-    // FOR SHARE waits for a change of the case in progress (an end, a new period) and
-    // then checks the day against the committed period; while the day is being stored
-    // the period cannot change, so the clean-up of a later end sees the day.
+    // FOR SHARE waits for a change of the case in progress (an end, a new period, a
+    // delete) and then checks the day against the committed case; while the day is being
+    // stored the case cannot change, so the clean-up of a later end sees the day and a
+    // deleted case takes no day.
     DbQuery q(connection);
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI")"));
     q.add(QStringLiteral(R"(("KNO","DTE","JRIYU","INSID","INSDTM"))"));
     q.add(QStringLiteral(R"(SELECT D."KNO",TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
-    q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
+    q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO AND D."DELKBN" = 0)"));
     q.add(QStringLiteral("   AND :DTE BETWEEN ") + kFirstDay + QStringLiteral(" AND ") + kLastDay);
     q.add(QStringLiteral("   FOR SHARE OF D"));
     q.add(QStringLiteral(R"(ON CONFLICT ("KNO","DTE") DO UPDATE SET)"));
@@ -58,12 +60,12 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
         return TDayRefusal::None;
 
     q.clear();
-    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS FIRSTDAY"));
+    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(R"( AS FIRSTDAY, D."DELKBN")"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D WHERE D."KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
-    if (q.isEmpty())
-        return TDayRefusal::NoCase;
+    if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
+        RefuseWrite(DeletedText());
     return day.toString(kDayFormat) < q.field(QStringLiteral("FIRSTDAY")).asString() ? TDayRefusal::BeforeStart
                                                                                      : TDayRefusal::AfterEnd;
 }

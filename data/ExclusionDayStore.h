@@ -10,7 +10,7 @@ class DbConnection;
 namespace ExclusionDayStore {
 
 // Where a day stands against its case's period when it could not be stored.
-enum class TDayRefusal { None, BeforeStart, AfterEnd, NoCase };
+enum class TDayRefusal { None, BeforeStart, AfterEnd };
 
 // The exclusion days of case KNO by day: every column, PKEY the day as "yyyymmdd" and
 // RIYUNM the reason's name ("当日拘束なし", "アイウ該当", "" for another).
@@ -18,7 +18,8 @@ RecordSet ReadList(DbConnection &connection, int KNO);
 
 // Excludes day of case KNO with reason JRIYU, or changes the reason of an excluded day,
 // in one statement that also holds the case's row while it checks the day against the
-// case's period as it stands now. Nothing is stored when the day lies outside it.
+// case's period as it stands now. Nothing is stored when the day lies outside it, and
+// WriteRefused says so when the case has been deleted.
 TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU, const QString &INSID);
 
 // Takes day out of the case's exclusion days (nothing happens when it is gone already).

@@ -28,6 +28,21 @@ void BindFields(DbQuery &q, const TRecordEntry &entry)
     }
 }
 
+// Holds case KNO's row until the transaction ends, so that no other PC deletes the case
+// while a record of it is being written; refuses when it is deleted already. A delete in
+// progress is waited for and then seen.
+void HoldLiveCase(DbConnection &connection, int KNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT "KNO" FROM "OVO2"."D_RESTRAINT")"));
+    q.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DELKBN" = 0)"));
+    q.add(QStringLiteral("   FOR SHARE"));
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.open();
+    if (q.isEmpty())
+        RefuseWrite(CaseDeletedForRecordsText());
+}
+
 } // namespace
 
 namespace RecordStore {
@@ -88,6 +103,7 @@ int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordE
     TransactionScope transaction(connection);
     LockForTransaction(connection, table == TRecordTable::Review ? WriteLock::ReviewNumbers : WriteLock::ProgressNumbers,
                        KNO);
+    HoldLiveCase(connection, KNO);
     const int RNO = NextNumber(connection, table, KNO);
     QString columns;
     QString values;
@@ -112,6 +128,8 @@ int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordE
 void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
             const QString &INSID)
 {
+    TransactionScope transaction(connection);
+    HoldLiveCase(connection, KNO);
     QString assignments;
     for (const TRecordField &f : entry.fields)
         assignments += QStringLiteral(",\"") + f.column + QStringLiteral("\" = :") + f.column;
@@ -127,6 +145,7 @@ void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, cons
     q.setText(QStringLiteral("INSID"), INSID);
     if (q.execSQL() != 1)
         RefuseWrite(DeletedText());
+    transaction.commit();
 }
 
 void Delete(DbConnection &connection, TRecordTable table, int KNO, int RNO)

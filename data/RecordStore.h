@@ -43,9 +43,10 @@ int NextNumber(DbConnection &connection, TRecordTable table, int KNO);
 
 // Inserts entry as a new live record of case KNO under the next number, which is taken
 // under the case's numbering lock so that two PCs never get the same one; returns it.
+// WriteRefused when the case has been deleted.
 int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordEntry &entry, const QString &INSID);
 
-// Changes a live record; WriteRefused when it has been deleted meanwhile.
+// Changes a live record; WriteRefused when it or its case has been deleted meanwhile.
 void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
             const QString &INSID);
 

@@ -12,6 +12,11 @@ QString DeletedText()
     return QStringLiteral("削除済です。");
 }
 
+QString CaseDeletedForRecordsText()
+{
+    return QStringLiteral("削除済みのため記録できません。");
+}
+
 QString CaseEndedText()
 {
     return QStringLiteral("既に身体拘束終了処理済です。");

@@ -294,7 +294,7 @@ void TstCaseEnd::endWindowShowsTheCase()
         QCOMPARE(child<QPushButton>(&frm, "bbtnUpdate")->text(), QStringLiteral("登　録"));
         QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->text(), QStringLiteral("ｷｬﾝｾﾙ"));
         QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。"));
-        const QTime shown = child<TplDateEdit>(&frm, "dtpENDTIME")->dateTime().time();
+        const QTime shown = child<TplDateEdit>(&frm, "dtpENDTIME")->dateTime()->time();
         QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) < 120);
     }
     QVERIFY(script.shown().isEmpty());
@@ -500,7 +500,7 @@ void TstCaseEnd::jogaiPeriodLimits_data()
     QTest::newRow("after the planned end") << "20240120" << kZero << 0 << "20240121" << kOutOfEnd;
     QTest::newRow("end day of an ended case") << "20240131" << "202401150900" << 0 << "20240115" << "";
     QTest::newRow("after the end of an ended case") << "20240131" << "202401150900" << 0 << "20240116" << kOutOfEnd;
-    QTest::newRow("a deleted case still takes days") << kZero << kZero << 1 << "20240301" << "";
+    QTest::newRow("a deleted case takes no day") << kZero << kZero << 1 << "20240301" << "削除済です。";
 }
 
 void TstCaseEnd::jogaiPeriodLimits()
@@ -520,9 +520,16 @@ void TstCaseEnd::jogaiPeriodLimits()
     child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
     child<QPushButton>(&frm, "bbtnInsert")->click();
 
-    QCOMPARE(script.texts(), QStringList{refusal.isEmpty() ? QStringLiteral("登録しますか？") : refusal});
-    QCOMPARE(script.shown().at(0).caption, AppTitle);
-    QCOMPARE(script.shown().at(0).icon, refusal.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
+    // A day outside the period is refused before the question, a deleted case when the day
+    // is stored.
+    QStringList expected;
+    if (refusal.isEmpty() || delkbn == 1)
+        expected << QStringLiteral("登録しますか？");
+    if (!refusal.isEmpty())
+        expected << refusal;
+    QCOMPARE(script.texts(), expected);
+    QCOMPARE(script.shown().last().caption, AppTitle);
+    QCOMPARE(script.shown().last().icon, refusal.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
     QCOMPARE(jogaiRow(fx.c(), 1, chosen), refusal.isEmpty() ? QStringLiteral("2/nurse1/false") : QString());
     auto *model = child<TDBGridEx>(&frm, "dbgMei")->recordSetModel();
     QCOMPARE(model->rowCount(), refusal.isEmpty() ? 1 : 0);

@@ -7,10 +7,12 @@
 #include "TestDatabase.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 
 // Several PCs on one database at once, each a thread with its own connection writing
 // through the program's own write routines, for a while; afterwards the data must keep
@@ -59,6 +61,11 @@ struct Acknowledged {
     QStringList failures;     // anything but a refusal
     int writes = 0;
     int refusals = 0;
+    // A clock that every PC reads: when a case's delete was acknowledged, and when each
+    // acknowledged record or exclusion day of a case began to be written.
+    std::atomic<qint64> clock{0};
+    QHash<int, qint64> deletedAt;               // KNO: tick after the delete was committed
+    QList<std::pair<int, qint64>> caseWrites; // KNO, tick before the write began
 };
 
 // One PC: a loop of random writes until the deadline. Each write reads what a user would
@@ -86,12 +93,16 @@ protected:
         while (!m_deadline.hasExpired()) {
             ++step;
             try {
-                switch (m_random.bounded(6)) {
+                switch (m_random.bounded(10)) {
                 case 0: savePatient(connection, step); break;
-                case 1: newCase(connection, step); break;
-                case 2: endCase(connection); break;
-                case 3: excludeDay(connection); break;
-                case 4: addRecord(connection, step); break;
+                case 1:
+                case 2: newCase(connection, step); break;
+                case 3: endCase(connection); break;
+                case 4: excludeDay(connection); break;
+                case 5:
+                case 6: addRecord(connection, step); break;
+                case 7: deleteCase(connection); break;
+                case 8: cancelEnd(connection); break;
                 default: changeCase(connection, step); break;
                 }
                 QMutexLocker lock(&m_ack.mutex);
@@ -115,13 +126,17 @@ private:
 
     int patient() { return 1 + int(m_random.bounded(kPatients)); }
 
+    enum class Cases { Any, Open, Ended };
+
     // A random case of a random patient as a list would show it, 0 when none.
-    int someCase(DbConnection &c, qint64 ID, bool openOnly)
+    int someCase(DbConnection &c, qint64 ID, Cases which)
     {
         DbQuery q(c);
         q.add(QStringLiteral(R"(SELECT "KNO" FROM "OVO2"."D_RESTRAINT" WHERE "ID" = :ID AND "DELKBN" = 0)"));
-        if (openOnly)
+        if (which == Cases::Open)
             q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
+        else if (which == Cases::Ended)
+            q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230')"));
         q.setInt64(QStringLiteral("ID"), ID);
         q.open();
         if (q.isEmpty())
@@ -181,7 +196,7 @@ private:
     void changeCase(DbConnection &c, int step)
     {
         const qint64 ID = patient();
-        const int KNO = someCase(c, ID, true);
+        const int KNO = someCase(c, ID, Cases::Open);
         if (KNO == 0)
             return;
         // As a user would: the texts and the planned end change, the start stays.
@@ -207,7 +222,7 @@ private:
     void endCase(DbConnection &c)
     {
         const qint64 ID = patient();
-        const int KNO = someCase(c, ID, true);
+        const int KNO = someCase(c, ID, Cases::Open);
         if (KNO == 0)
             return;
         DbQuery q(c);
@@ -226,9 +241,34 @@ private:
         CaseStore::End(c, KNO, end.toString(QStringLiteral("yyyyMMddHHmm")));
     }
 
+    void deleteCase(DbConnection &c)
+    {
+        const int KNO = someCase(c, patient(), Cases::Any);
+        if (KNO == 0)
+            return;
+        CaseStore::Delete(c, KNO);
+        QMutexLocker lock(&m_ack.mutex);
+        m_ack.deletedAt.insert(KNO, ++m_ack.clock);
+    }
+
+    void cancelEnd(DbConnection &c)
+    {
+        const int KNO = someCase(c, patient(), Cases::Ended);
+        if (KNO == 0)
+            return;
+        if (CaseStore::CancelEnd(c, KNO))
+            throw WriteRefused(QStringLiteral("conflict"));
+    }
+
+    void acknowledgeCaseWrite(int KNO, qint64 began)
+    {
+        QMutexLocker lock(&m_ack.mutex);
+        m_ack.caseWrites << std::pair{KNO, began};
+    }
+
     void excludeDay(DbConnection &c)
     {
-        const int KNO = someCase(c, patient(), false);
+        const int KNO = someCase(c, patient(), Cases::Any);
         if (KNO == 0)
             return;
         DbQuery q(c);
@@ -237,14 +277,16 @@ private:
         q.open();
         const QDate start = QDate::fromString(q.field(QStringLiteral("S")).asString(), QStringLiteral("yyyyMMdd"));
         const QDate day = start.addDays(m_random.bounded(30));
+        const qint64 began = ++m_ack.clock;
         if (ExclusionDayStore::Save(c, KNO, day, 1 + int(m_random.bounded(2)), kUser)
             != ExclusionDayStore::TDayRefusal::None)
             throw WriteRefused(QStringLiteral("out of period"));
+        acknowledgeCaseWrite(KNO, began);
     }
 
     void addRecord(DbConnection &c, int step)
     {
-        const int KNO = someCase(c, patient(), false);
+        const int KNO = someCase(c, patient(), Cases::Any);
         if (KNO == 0)
             return;
         const bool review = m_random.bounded(2) == 0;
@@ -254,7 +296,9 @@ private:
         TRecordEntry entry;
         entry.DTM = QStringLiteral("202401011200");
         entry.fields = {{column, text}};
+        const qint64 began = ++m_ack.clock;
         const int RNO = RecordStore::Insert(c, table, KNO, entry, kUser);
+        acknowledgeCaseWrite(KNO, began);
         QMutexLocker lock(&m_ack.mutex);
         m_ack.records << QStringLiteral("%1/%2/%3/%4").arg(RecordTableName(table)).arg(KNO).arg(RNO).arg(text);
     }
@@ -325,6 +369,13 @@ void TstManyPcs::writesKeepTheRules()
                            + QStringLiteral(") D ON D.\"KNO\" = J.\"KNO\" WHERE D.\"DELKBN\" = 0"
                                             " AND TO_CHAR(J.\"DTE\",'YYYYMMDD') NOT BETWEEN D.FIRSTDAY AND D.LASTDAY")),
              QStringList());
+    // No record or exclusion day was stored that began after its case's delete had been
+    // committed.
+    QStringList afterDelete;
+    for (const auto &[KNO, began] : ack.caseWrites)
+        if (ack.deletedAt.contains(KNO) && began > ack.deletedAt.value(KNO))
+            afterDelete << QString::number(KNO);
+    QCOMPARE(afterDelete, QStringList());
 
     // Every acknowledged write is there: record numbers were never given twice (each
     // acknowledged record holds its own text), every case and patient version stayed.

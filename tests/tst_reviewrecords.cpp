@@ -35,6 +35,7 @@ const QString kAskDelete = QStringLiteral("削除されたデータは元に戻�
 const QString kBefore = QStringLiteral("日付が拘束開始日未満ですがよろしいですか？");
 const QString kAfter = QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？");
 const QString kDbError = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
+const QString kCaseGone = QStringLiteral("削除済みのため記録できません。");
 
 // One review record as stored: DTM as "yyyymmddhh24mi", the texts, DELKBN and INSID;
 // empty when there is no such record.
@@ -465,7 +466,7 @@ void TstReviewRecords::newRecordState()
     QVERIFY(!e.label("lblUPD")->isVisible());
     QVERIFY(child<QPushButton>(&e.frm, "bbtnUpdate")->isEnabled());
     QCOMPARE(e.date()->date(), before.date());
-    const QTime shown = e.time()->dateTime().time();
+    const QTime shown = e.time()->dateTime()->time();
     QVERIFY(qAbs(shown.secsTo(QTime(before.time().hour(), before.time().minute()))) <= 60);
     QVERIFY(e.recorder()->text().isEmpty() && e.member()->toPlainText().isEmpty() && e.kento()->toPlainText().isEmpty());
     child<QPushButton>(&e.frm, "Button1")->click();
@@ -534,7 +535,8 @@ void TstReviewRecords::dateQuestionsBeforeSaving_data()
     QTest::newRow("after the end of an ended case, No") << 3 << QDate(2024, 3, 21) << QList<bool>{false} << QStringList{kAfter} << false;
     QTest::newRow("open case, far ahead") << 2 << QDate(2100, 12, 31) << QList<bool>{} << QStringList{kAskSave} << true;
     QTest::newRow("No to the confirmation") << 1 << QDate(2024, 1, 15) << QList<bool>{false} << QStringList{kAskSave} << false;
-    QTest::newRow("no such case: every date is after its end") << 9 << QDate(2024, 1, 15) << QList<bool>{true} << QStringList{kAfter, kAskSave} << true;
+    QTest::newRow("no such case: every date is after its end, and nothing is stored")
+        << 9 << QDate(2024, 1, 15) << QList<bool>{true} << QStringList{kAfter, kAskSave, kCaseGone} << false;
 }
 
 void TstReviewRecords::dateQuestionsBeforeSaving()
@@ -554,7 +556,7 @@ void TstReviewRecords::dateQuestionsBeforeSaving()
     QCOMPARE(script.texts(), asked);
     for (const auto &s : script.shown()) {
         QCOMPARE(s.caption, AppTitle);
-        QCOMPARE(s.buttons.size(), 2);
+        QCOMPARE(s.buttons.size(), s.text == kCaseGone ? 1 : 2);
     }
     QCOMPARE(e.frm.result() == QDialog::Accepted, saved);
     QCOMPARE(e.frm.isVisible(), !saved);
@@ -582,7 +584,7 @@ void TstReviewRecords::existingRecordStates()
     QCOMPARE(e.label("lblUPD")->text(), mark);
     QCOMPARE(child<QPushButton>(&e.frm, "bbtnUpdate")->isEnabled(), canSave);
     QCOMPARE(e.date()->date(), rno == 4 ? QDate(2024, 1, 12) : QDate(2024, 1, 11));
-    QCOMPARE(e.time()->dateTime().time(), rno == 4 ? QTime(15, 45) : QTime(12, 0));
+    QCOMPARE(e.time()->dateTime()->time(), rno == 4 ? QTime(15, 45) : QTime(12, 0));
     QCOMPARE(e.recorder()->text(), QStringLiteral("看護師"));
     QCOMPARE(e.member()->toPlainText(), QStringLiteral("医師"));
     QCOMPARE(e.kento()->toPlainText(), rno == 4 ? QStringLiteral("算定日") : QStringLiteral("削除した記録"));

@@ -4,6 +4,8 @@
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "ExclusionDayStore.h"
+#include "FrmInpKeikaU.h"
 #include "FrmInputU.h"
 #include "FrmRestraintEndU.h"
 #include "FrmSetJogaiU.h"
@@ -44,6 +46,7 @@ const QString kChanged = QStringLiteral("他の端末で変更されています
 const QString kEnded = QStringLiteral("既に身体拘束終了処理済です。");
 const QString kDeleted = QStringLiteral("削除済です。");
 const QString kAlreadyDeleted = QStringLiteral("既に削除されています。");
+const QString kNoRecords = QStringLiteral("削除済みのため記録できません。");
 const QString kOpenCase2 = QStringLiteral("管理番号：2の「拘束終了」処理がされていません。\r\n"
                                           "新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
 
@@ -78,6 +81,11 @@ void seed(DbConnection &c)
 
 const QString kEndCase1 = QStringLiteral(
     R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202401141200','YYYYMMDDHH24MI') WHERE "KNO" = 1)");
+const QString kDeleteCase1 = QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)");
+// Case 2 of patient 100 from 2024/01/05 to 2024/01/20 12:00: case 1's start lies in it.
+const QString kEndedCase2AroundCase1Sql = QStringLiteral(
+    R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSDTM"))"
+    R"( VALUES (2,100,'2024-01-05','2024-01-05',-1,'1899-12-30',-1,'2024-01-20 12:00',0,0,NOW()))");
 const QString kOpenCase2Sql = QStringLiteral(
     R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSDTM"))"
     R"( VALUES (2,100,'2024-03-01','2024-03-01',-1,'1899-12-30',-1,'1899-12-30',0,0,NOW()))");
@@ -151,6 +159,8 @@ const QVector<Row> &rows()
          Action::ExclusionWindow, {},
          R"(SELECT "JRIYU" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
          "2/nurse1"},
+        {"exclusion day, other PC deleted the case", {}, kDeleteCase1, {}, Action::ExclusionWindow, kDeleted,
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')", "0"},
         {"exclusion day, other PC ended the case before the day", {}, kEndCase1, {}, Action::ExclusionWindow,
          QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。"),
          R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')", "0"},
@@ -166,6 +176,10 @@ const QVector<Row> &rows()
         {"cancelled end, other PC opened another case of the patient", kEndCase1, kOpenCase2Sql, {},
          Action::CancelEnd, kOpenCase2,
          R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
+        {"cancelled end, other PC registered a case whose period holds this case's start", kEndCase1,
+         kEndedCase2AroundCase1Sql, {}, Action::CancelEnd,
+         QStringLiteral("管理番号：2 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。"),
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
         {"patient, other PC saved the same patient", {}, {},
          [](DbConnection &c) { PatientStore::SaveVersion(c, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other")); },
          Action::SavePatient, kChanged,
@@ -179,6 +193,9 @@ const QVector<Row> &rows()
          Action::ChangeReview, kDeleted,
          R"(SELECT "KENTO" || '/' || "DELKBN" AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1 AND "RNO" = 1)",
          "元の記録/1"},
+        {"review record, other PC deleted the case", {}, kDeleteCase1, {}, Action::ChangeReview, kNoRecords,
+         R"(SELECT "KENTO" || '/' || "DELKBN" AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1 AND "RNO" = 1)",
+         "元の記録/0"},
         {"progress record delete, other PC deleted it first", {},
          R"(UPDATE "OVO2"."D_SURVEY" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)", {}, Action::DeleteProgress,
          kAlreadyDeleted, R"(SELECT "DELKBN" AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1 AND "RNO" = 1)", "1"},
@@ -190,6 +207,9 @@ const QVector<Row> &rows()
          Action::NewReview, {},
          R"(SELECT STRING_AGG("RNO" || ':' || "KENTO", ',' ORDER BY "RNO") AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1)",
          "1:元の記録,2:他端末,3:新しい記録"},
+        {"new review record, other PC deleted the case", {}, kDeleteCase1, {}, Action::NewReview, kNoRecords,
+         R"(SELECT STRING_AGG("RNO" || ':' || "KENTO", ',' ORDER BY "RNO") AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1)",
+         "1:元の記録"},
         {"user, other PC saved the same user", {}, {},
          [](DbConnection &c) { UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1, QStringLiteral("admin")); },
          Action::SaveUser, kChanged,
@@ -305,6 +325,9 @@ private slots:
     void otherPcChangedIt();
     void caseEntryKeepsWhatWasTyped();
     void exclusionWindowReadsTheCaseAgain();
+    void progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted();
+    void writesWaitForTheOtherPcsDelete_data();
+    void writesWaitForTheOtherPcsDelete();
     void patientSaveWaitsForTheOtherPc();
     void patientImportWaitsForTheOtherPc();
     void patientSaveWaitsForTheImport();
@@ -465,6 +488,80 @@ void TstTwoClients::exclusionWindowReadsTheCaseAgain()
     QCOMPARE(child<QLabel>(&frm, "lblENDDTM")->text(), QStringLiteral("2024年1月14日 12時"));
     QCOMPARE(child<QDateEdit>(&frm, "dtpDTE")->date(), QDate(2024, 1, 20));
     QCOMPARE(child<QAbstractItemView>(&frm, "dbgMei")->model()->rowCount(), 0);
+}
+
+// The case is deleted on the other PC while a new progress record is being typed: the save
+// is refused, the window stays with what was typed, and nothing is stored.
+void TstTwoClients::progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted()
+{
+    Fixture fx{*m_db};
+    const QString confirm = QStringLiteral("登録します。よろしいですか？");
+    Dialogs::Script script;
+    script.onShow = [&](const Dialogs::Shown &shown) {
+        if (shown.text == confirm)
+            exec(fx.other(), kDeleteCase1);
+    };
+    TFrmInpKeika frm;
+    frm.set_KNO(1);
+    frm.set_RNO(0);
+    frm.show();
+    child<QDateEdit>(&frm, "dtpDATE")->setDate(QDate(2024, 1, 12));
+    child<QLineEdit>(&frm, "edtRECTANTO")->setText(QStringLiteral("記録者"));
+    child<QPlainTextEdit>(&frm, "memRECTEXT")->setPlainText(QStringLiteral("入力した経過"));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QCOMPARE(script.texts(), (QStringList{confirm, kNoRecords}));
+    QCOMPARE(script.shown().last().icon, Dialogs::Icon::Warning);
+    QVERIFY(frm.isVisible());
+    QCOMPARE(frm._RNO(), 0);
+    QCOMPARE(child<QPlainTextEdit>(&frm, "memRECTEXT")->toPlainText(), QStringLiteral("入力した経過"));
+    QCOMPARE(scalar(fx.other(), QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1)")),
+             QStringLiteral("1"));
+    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+}
+
+// The other PC is deleting case 1 in its transaction: a record or an exclusion day of the
+// case waits inside its statement for the delete, then is refused; nothing of the case's
+// records and days changed.
+void TstTwoClients::writesWaitForTheOtherPcsDelete_data()
+{
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("new progress record") << 0 << kNoRecords;
+    QTest::newRow("changed review record") << 1 << kNoRecords;
+    QTest::newRow("exclusion day") << 2 << kDeleted;
+}
+
+void TstTwoClients::writesWaitForTheOtherPcsDelete()
+{
+    QFETCH(int, write);
+    QFETCH(QString, refusal);
+    Fixture fx{*m_db};
+    DbConnection &other = fx.other();
+    other.beginTrans();
+    CaseStore::Delete(other, 1);
+    ThirdPc program(fx.db.name(), [write](DbConnection &c) {
+        const QString user = QStringLiteral("nurse1");
+        switch (write) {
+        case 0:
+            RecordStore::Insert(c, TRecordTable::Progress, 1,
+                                {QStringLiteral("202401121000"), {{QStringLiteral("RECTEXT"), QStringLiteral("新しい経過")}}}, user);
+            break;
+        case 1:
+            RecordStore::Update(c, TRecordTable::Review, 1, 1,
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}}, user);
+            break;
+        default:
+            if (ExclusionDayStore::Save(c, 1, QDate(2024, 1, 16), 2, user) != ExclusionDayStore::TDayRefusal::None)
+                RefuseWrite(QStringLiteral("out of period"));
+        }
+    });
+    QVERIFY(someoneWaitsForALock(other));
+    other.commitTrans();
+    QCOMPARE(program.join(), refusal);
+    QCOMPARE(scalar(other, QStringLiteral(R"(SELECT (SELECT COUNT(*) FROM "OVO2"."D_SURVEY") || '/')"
+                                         R"( || (SELECT STRING_AGG("KENTO", ',') FROM "OVO2"."D_RESTRAINTREC") || '/')"
+                                         R"( || (SELECT STRING_AGG(TO_CHAR("DTE",'YYYYMMDD'), ',') FROM "OVO2"."D_RESTRAINTJOGAI") AS V)")),
+             QStringLiteral("1/元の記録/20240115"));
 }
 
 // The other PC holds patient 100 in its transaction: the program's new version waits
