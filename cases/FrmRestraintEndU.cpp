@@ -93,7 +93,7 @@ void TFrmRestraintEnd::bbtnUpdateClick()
         ui->dtpENDDATE->setDate(endDate);
     }
 
-    const std::optional<QDateTime> end = ui->dtpENDTIME->checkedDateTime();
+    const std::optional<QDateTime> end = ui->dtpENDTIME->dateTime();
     if (!end)
         return; // the entry has reported its fault and holds the focus
     const QTime endTime = end->time();

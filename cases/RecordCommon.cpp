@@ -84,7 +84,7 @@ std::optional<QString> RecordDtmText(const QDate &day, TplDateEdit *time)
     const QString text = day.toString(QStringLiteral("yyyyMMdd"));
     if (time->isEmpty())
         return text;
-    const std::optional<QDateTime> value = time->checkedDateTime();
+    const std::optional<QDateTime> value = time->dateTime();
     if (!value)
         return std::nullopt;
     return text + value->time().toString(QStringLiteral("HHmm"));

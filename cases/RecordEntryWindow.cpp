@@ -103,7 +103,7 @@ void TRecordEntryWindow::dtpDATEChange()
 // Reading the time entry validates it; nothing when the entry showed its fault.
 std::optional<QVariantList> TRecordEntryWindow::ShownValues()
 {
-    const std::optional<QDateTime> time = c.dtpTIME->checkedDateTime();
+    const std::optional<QDateTime> time = c.dtpTIME->dateTime();
     if (!time)
         return std::nullopt;
     return QVariantList{c.dtpDATE->date(), *time, c.edtRECTANTO->text()} + KindValues();

@@ -231,9 +231,11 @@ void TFrmMntKanja::ShowBirthInfo()
         ui->lblBIRTH->clear();
         return;
     }
-    const QDateTime birth = ui->pdeBirth->dateTime(); // an invalid entry is reported and stops here
-    ui->lblAGE->setText(QString::number(CalcAge(birth, QDateTime::currentDateTime())));
-    ui->lblBIRTH->setText(JapaneseEra::format(birth.date(), QStringLiteral("yyyy/m/d\" (\"gge\"年\"m\"月\"d\"日)\"")));
+    const std::optional<QDateTime> birth = ui->pdeBirth->dateTime();
+    if (!birth)
+        return; // the entry has shown what is wrong and holds the focus
+    ui->lblAGE->setText(QString::number(CalcAge(*birth, QDateTime::currentDateTime())));
+    ui->lblBIRTH->setText(JapaneseEra::format(birth->date(), QStringLiteral("yyyy/m/d\" (\"gge\"年\"m\"月\"d\"日)\"")));
 }
 
 void TFrmMntKanja::edtNameChange()
@@ -252,17 +254,14 @@ void TFrmMntKanja::sbSrcClick()
 
 void TFrmMntKanja::bbtnInsertClick()
 {
-    try {
-        if (!CheckInput() || !IsChanged())
-            return;
-        int id = 0;
-        PatientNumber(id);
-        if (UpdatePatient())
-            ShowPatient(id);
-        ui->nedtID->setFocus();
-    } catch (const SilentAbort &) {
-        // The date entry has shown what is wrong with the birth date.
-    }
+    // A failed read in the checks is reported here and the typed values stay.
+    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput() && IsChanged(); }))
+        return;
+    int id = 0;
+    PatientNumber(id);
+    if (UpdatePatient())
+        ShowPatient(id);
+    ui->nedtID->setFocus();
 }
 
 bool TFrmMntKanja::CheckInput()
@@ -287,6 +286,8 @@ bool TFrmMntKanja::CheckInput()
         ui->pdeBirth->setFocus();
         return false;
     }
+    if (!ui->pdeBirth->dateTime())
+        return false; // the entry has shown what is wrong with the birth date
     return Ask(this, QStringLiteral("更新します。\r\nよろしいですか？"));
 }
 
@@ -299,7 +300,7 @@ TKanjaVersion FormVersion(int id, const Ui::TFrmMntKanja &ui, int sex)
     v.KANA = ui.edtKana->text();
     v.NAME = ui.edtName->text();
     v.SEX = sex;
-    v.BIRTH = ui.pdeBirth->dateTime().date();
+    v.BIRTH = ui.pdeBirth->dateTime().value_or(QDateTime()).date(); // checked by CheckInput
     v.POSTCD = ui.edtPost->text();
     v.ADR1 = ui.edtAdr1->text();
     v.ADR2 = ui.edtAdr2->text();

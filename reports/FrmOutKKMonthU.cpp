@@ -74,14 +74,25 @@ void TFrmOutKKMonth::InitForm()
     ui->pdeMonth->setFocus();
 }
 
+// Any month may be printed; the entry shows what is wrong with a month typed badly.
 bool TFrmOutKKMonth::CheckInput()
 {
-    return true; // any month may be printed; the entry checks itself when it is read
+    const std::optional<QDate> entry = ui->pdeMonth->date();
+    if (!entry)
+        return false;
+    FMonthStart = QDate(entry->year(), entry->month(), 1);
+    return true;
+}
+
+void TFrmOutKKMonth::ShiftMonth(int months)
+{
+    if (const std::optional<QDateTime> month = ui->pdeMonth->dateTime())
+        ui->pdeMonth->setDateTime(month->addMonths(months));
 }
 
 void TFrmOutKKMonth::btnBefClick()
 {
-    ui->pdeMonth->setDateTime(ui->pdeMonth->dateTime().addMonths(-1));
+    ShiftMonth(-1);
 }
 
 void TFrmOutKKMonth::btnNowClick()
@@ -91,7 +102,7 @@ void TFrmOutKKMonth::btnNowClick()
 
 void TFrmOutKKMonth::btnAftClick()
 {
-    ui->pdeMonth->setDateTime(ui->pdeMonth->dateTime().addMonths(1));
+    ShiftMonth(1);
 }
 
 void TFrmOutKKMonth::bbtnPrintClick()
@@ -105,8 +116,6 @@ void TFrmOutKKMonth::bbtnPrintClick()
 
 void TFrmOutKKMonth::LoadCases()
 {
-    const QDate entry = ui->pdeMonth->date();
-    FMonthStart = QDate(entry.year(), entry.month(), 1);
     const QDate monthEnd = FMonthStart.addMonths(1).addDays(-1);
     aryData.clear();
     const TDayMarks marks = ReadDayMarks(session().dmMAIN->ADOCPOST, FMonthStart, monthEnd);

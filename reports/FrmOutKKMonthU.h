@@ -44,7 +44,8 @@ public:
 private:
     void FormShow() override;
     void InitForm();
-    bool CheckInput();
+    bool CheckInput(); // takes the month to print from the entry
+    void ShiftMonth(int months);
     void btnBefClick();
     void btnNowClick();
     void btnAftClick();
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<Ui::TFrmOutKKMonth> ui;
     TplPrev *plPrev1;
     TplSetPrinter *plSetPrinter1;
-    QDate FMonthStart; // the month of the loaded cases
+    QDate FMonthStart; // the month to print, as the checks took it
     QVector<TrecData> aryData;
 };
 

@@ -1,4 +1,3 @@
-#include "DbError.h"
 #include "Dialogs.h"
 #include "JapaneseEra.h"
 #include "plDateEdit.h"
@@ -65,14 +64,7 @@ struct DateWindow {
             .join(u'|');
     }
 
-    std::optional<QDateTime> read()
-    {
-        try {
-            return edit->dateTime();
-        } catch (const SilentAbort &) {
-            return std::nullopt;
-        }
-    }
+    std::optional<QDateTime> read() { return edit->dateTime(); }
 
     QString focusName() const
     {
@@ -96,8 +88,8 @@ private slots:
     void emptyEntry();
     void reading_data();
     void reading();
-    void checkedReadingAnswersWithoutThrowing_data() { reading_data(); }
-    void checkedReadingAnswersWithoutThrowing();
+    void checkGivesTheEntrysAnswer_data() { reading_data(); }
+    void checkGivesTheEntrysAnswer();
     void twoDigitYearsTakeTheCurrentCentury();
     void writing_data();
     void writing();
@@ -116,7 +108,7 @@ private slots:
     void withoutTabStopTabPassesOver();
     void formTabOrderPlacesTheFields();
     void exitCheckHoldsTheFocus();
-    void exitHandlerMayStopSilently();
+    void exitHandlerReadingABadValueShowsOneMessage();
     void getAge_data();
     void getAge();
 };
@@ -264,8 +256,9 @@ void TstDateEdit::reading()
     }
 }
 
-// The form for signal handlers: the same value, or nothing after the same message.
-void TstDateEdit::checkedReadingAnswersWithoutThrowing()
+// The check alone, without a window: the fields as the entry lays them out go in, and the
+// entry's value or its refusal (message, kinds, field) comes out.
+void TstDateEdit::checkGivesTheEntrysAnswer()
 {
     QFETCH(Style, style);
     QFETCH(bool, ampm);
@@ -273,20 +266,35 @@ void TstDateEdit::checkedReadingAnswersWithoutThrowing()
     QFETCH(QString, input);
     QFETCH(QString, value);
     QFETCH(QString, shown);
+    QFETCH(QString, focus);
+    QFETCH(int, kinds);
     DateWindow w(style);
     w.edit->setEditAmpm(ampm);
     w.edit->setGengo(gengo);
     w.fill(input);
-    w.before->setFocus();
-    const std::optional<QDateTime> read = w.edit->checkedDateTime();
-    QCOMPARE(read.has_value(), !value.isEmpty());
-    if (read) {
-        QCOMPARE(read->toString("yyyy-MM-dd HH:mm"), value);
-        QVERIFY(w.script.shown().isEmpty());
-    } else {
-        QCOMPARE(w.script.texts(), QStringList{shown});
-        QTEST(w.focusName(), "focus");
+    const auto part = [](QWidget *child, const QString &text) { return TDateEntryPart{text, !child->isHidden()}; };
+    TplDateEdit &e = *w.edit;
+    const TDateEntryFields fields{part(e.gengoCombo(), e.gengoCombo()->currentText()), part(e.yearEdit(), e.yearEdit()->text()),
+                                  part(e.monthEdit(), e.monthEdit()->text()),         part(e.dayEdit(), e.dayEdit()->text()),
+                                  part(e.ampmCombo(), e.ampmCombo()->currentText()), part(e.hourEdit(), e.hourEdit()->text()),
+                                  part(e.minuteEdit(), e.minuteEdit()->text()),     part(e.secondEdit(), e.secondEdit()->text())};
+    TDateEntryRules rules;
+    rules.eraYears = gengo;
+    const TDateEntryCheck check = CheckDateEntry(fields, rules);
+    QCOMPARE(check.ok, !value.isEmpty());
+    QVERIFY(!check.empty);
+    if (check.ok) {
+        QCOMPARE(check.value.toString("yyyy-MM-dd HH:mm"), value);
+        return;
     }
+    QCOMPARE(check.message, shown);
+    QCOMPARE(int(check.kinds), kinds);
+    const QMap<QString, TDateEntryField> fieldNames{
+        {"gengoCombo", TDateEntryField::Era}, {"yearEdit", TDateEntryField::Year},   {"monthEdit", TDateEntryField::Month},
+        {"dayEdit", TDateEntryField::Day},     {"ampmCombo", TDateEntryField::Ampm}, {"hourEdit", TDateEntryField::Hour},
+        {"minuteEdit", TDateEntryField::Minute}, {"secondEdit", TDateEntryField::Second}};
+    QCOMPARE(check.focus, fieldNames.value(focus));
+    QVERIFY(w.script.shown().isEmpty()); // the check shows nothing itself
 }
 
 void TstDateEdit::twoDigitYearsTakeTheCurrentCentury()
@@ -359,16 +367,12 @@ void TstDateEdit::writingTheStoredValueRefreshes()
 void TstDateEdit::outOfRangeValueIsRefused()
 {
     DateWindow w;
-    bool aborted = false;
-    try {
-        w.edit->setDateTime(wall("2024-05-01 00:00").addYears(8000));
-    } catch (const SilentAbort &) {
-        aborted = true;
-    }
-    QVERIFY(aborted);
+    w.edit->setDateTime(wall("2024-05-01 00:00"));
+    w.edit->setDateTime(wall("2024-05-01 00:00").addYears(8000));
     QCOMPARE(w.script.texts(), QStringList{"正しくない日付時刻型の値がセットされました．　　"});
     QCOMPARE(w.edit->errorKinds(), TplDateEdit::TplDateEditErrors(TplDateEdit::derSetDateTimeError));
     QCOMPARE(w.focusName(), QString("gengoCombo"));
+    QCOMPARE(w.read()->toString("yyyy-MM-dd HH:mm"), QString("2024-05-01 00:00")); // the entry keeps its value
 }
 
 void TstDateEdit::gengoSwitchRedisplays()
@@ -618,13 +622,26 @@ void TstDateEdit::exitCheckHoldsTheFocus()
     QCOMPARE(w.script.shown().size(), 1);
 }
 
-void TstDateEdit::exitHandlerMayStopSilently()
+// A handler of the leaving that reads a bad value has it shown once: the exit check does
+// not show it again, and the focus stays on the field.
+void TstDateEdit::exitHandlerReadingABadValueShowsOneMessage()
 {
     DateWindow w;
-    connect(w.edit, &TplDateEdit::exited, w.edit, [] { throw SilentAbort(); });
+    w.edit->setExitCheck(true);
+    int answered = 0;
+    connect(w.edit, &TplDateEdit::exited, w.edit, [&] { answered += w.edit->dateTime() ? 1 : 0; });
     w.edit->yearEdit()->setFocus();
+    w.fill("era=西暦;y=2024;m=2;d=30");
     w.after->setFocus();
+    QCOMPARE(answered, 0);
+    QCOMPARE(w.script.texts(), QStringList{"日付に変換できない値です.　　　"});
+    QCOMPARE(w.focusName(), QString("yearEdit"));
+
+    w.edit->dayEdit()->setText("29");
+    w.after->setFocus();
+    QCOMPARE(answered, 1);
     QCOMPARE(w.focusName(), QString("after"));
+    QCOMPARE(w.script.shown().size(), 1);
 }
 
 void TstDateEdit::getAge_data()

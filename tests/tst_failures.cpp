@@ -5,9 +5,12 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmMainU.h"
+#include "FrmMntKanjaU.h"
 #include "FrmMntMynameU.h"
+#include "FrmOutKKMonthU.h"
 #include "KovoApplication.h"
 #include "LogFile.h"
+#include "NumberEdit.h"
 #include "PasswordHash.h"
 #include "Session.h"
 #include "SetupSettings.h"
@@ -16,8 +19,11 @@
 #include "TestSession.h"
 #include "UntDM.h"
 #include "WindowTest.h"
+#include "plDateEdit.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -141,6 +147,7 @@ private slots:
     void sessionKilledWhileIdle();
     void sessionKilledInsideATransaction();
     void serverStoppedAndStartedAgain();
+    void handlersKeepTheirFailures();
     void lastResortHandlerUsesTheHeading();
     void legacyPasswordsOfEveryVersion();
 
@@ -346,6 +353,106 @@ void TstFailures::serverStoppedAndStartedAgain()
     m.deleteCase();
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(caseDeleted(c), QStringLiteral("1"));
+}
+
+// The handlers that read a date entry or the database, with a bad value typed and with the
+// server stopped: each shows at most its one message, nothing leaves the handler, and the
+// window stays with what was typed.
+void TstFailures::handlersKeepTheirFailures()
+{
+    PrivateCluster cluster;
+    session().DBSource = PrivateCluster::dataSource();
+    session().DBPassword = PrivateCluster::password();
+    DbConnection &c = session().dmMAIN->ADOCPOST;
+    c.open(session().DBSource, session().DBPassword);
+    DatabaseSetup setup(c, SetupSettings::initialPassword());
+    QVERIFY(!setup.run());
+    addUserAndCase(c);
+    session().LoginUserID = QStringLiteral("kanri");
+
+    TFrmOutKKMonth calendar;
+    calendar.show();
+    TFrmMntKanja patients;
+    patients.show();
+    QVERIFY(QTest::qWaitForWindowActive(&patients));
+    auto *month = child<TplDateEdit>(&calendar, "pdeMonth");
+    auto *birth = child<TplDateEdit>(&patients, "pdeBirth");
+    auto *name = child<QLineEdit>(&patients, "edtName");
+    auto *number = child<TNumberEdit>(&patients, "nedtID");
+    number->setFocus();
+    number->setText(QStringLiteral("100")); // patient 100 is shown
+    name->setFocus();
+
+    const QString badDate = QStringLiteral("日付に変換できない値です.　　　");
+    const QStringList questions{QStringLiteral("実行しますか？"), QStringLiteral("更新します。\r\nよろしいですか？")};
+    const auto badMonth = [&] {
+        month->setDate(QDate(2026, 3, 1));
+        month->monthEdit()->setText(QStringLiteral("13"));
+    };
+    const auto badBirth = [&] {
+        birth->setDate(QDate(1960, 1, 1));
+        birth->monthEdit()->setText(QStringLiteral("2"));
+        birth->dayEdit()->setText(QStringLiteral("30"));
+    };
+    const auto goodBirth = [&] {
+        birth->setDate(QDate(1960, 1, 1));
+        name->setText(QStringLiteral("山田 花江"));
+    };
+    const auto click = [](QWidget *window, const char *button) { return [=] { child<QPushButton>(window, button)->click(); }; };
+    const auto leaveBirth = [&] {
+        birth->yearEdit()->setFocus();
+        name->setFocus();
+    };
+    const auto monthKept = [&] { return month->monthEdit()->text() == QStringLiteral("13"); };
+    const auto birthKept = [&] { return birth->dayEdit()->text() == QStringLiteral("30") && birth->isAncestorOf(QApplication::focusWidget()); };
+
+    struct Row {
+        const char *name;
+        bool serverStopped;
+        std::function<void()> type;   // what the user typed
+        std::function<void()> act;    // the handler's trigger
+        QString failure;              // the one message (its beginning); empty: none
+        std::function<bool()> kept;   // the window afterwards
+    };
+    const QVector<Row> rows{
+        {"前月 with a bad month", false, badMonth, click(&calendar, "btnBef"), badDate, monthKept},
+        {"翌月 with a bad month", false, badMonth, click(&calendar, "btnAft"), badDate, monthKept},
+        {"印刷 with a bad month", false, badMonth, click(&calendar, "bbtnPrint"), badDate, monthKept},
+        {"leaving a bad birth date", false, badBirth, leaveBirth, badDate, birthKept},
+        {"saving a bad birth date", false, badBirth, click(&patients, "bbtnInsert"), badDate, birthKept},
+        {"前月 with the server stopped", true, [&] { month->setDate(QDate(2026, 3, 1)); }, click(&calendar, "btnBef"), {},
+         [&] { return month->date() == QDate(2026, 2, 1); }},
+        {"印刷 with the server stopped", true, [&] { month->setDate(QDate(2026, 3, 1)); }, click(&calendar, "bbtnPrint"),
+         kLostHeading, [&] { return calendar.isVisible() && month->date() == QDate(2026, 3, 1); }},
+        {"leaving the birth date with the server stopped", true, goodBirth, leaveBirth, {},
+         [&] { return !child<QLabel>(&patients, "lblAGE")->text().isEmpty(); }},
+        {"saving with the server stopped", true, goodBirth, click(&patients, "bbtnInsert"), kLostHeading,
+         [&] { return patients.isVisible() && name->text() == QStringLiteral("山田 花江"); }},
+    };
+    bool stopped = false;
+    for (const Row &row : rows) {
+        if (row.serverStopped && !stopped) {
+            cluster.stop();
+            stopped = true;
+        }
+        row.type();
+        Dialogs::Script script;
+        bool thrown = false;
+        try {
+            row.act();
+        } catch (...) {
+            thrown = true;
+        }
+        QVERIFY2(!thrown, row.name);
+        QStringList shown = script.texts();
+        for (const QString &question : questions)
+            shown.removeAll(question);
+        QVERIFY2(shown.size() == (row.failure.isEmpty() ? 0 : 1), qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.join(u'|')));
+        if (!row.failure.isEmpty())
+            QVERIFY2(shown.first().startsWith(row.failure), qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.first()));
+        QVERIFY2(row.kept(), row.name);
+        QVERIFY2(!c.inTransaction(), row.name);
+    }
 }
 
 void TstFailures::lastResortHandlerUsesTheHeading()

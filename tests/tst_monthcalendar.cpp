@@ -189,7 +189,7 @@ const CapturedPreview &TstMonthCalendar::print(const QDate &month)
 void TstMonthCalendar::showingProposesThisMonth()
 {
     const QDate today = QDate::currentDate();
-    QCOMPARE(pdeMonth()->date(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(pdeMonth()->date().value(), QDate(today.year(), today.month(), 1));
     QVERIFY(pdeMonth()->focused());
     QCOMPARE(m_window->width(), 429);
 }
@@ -213,7 +213,7 @@ void TstMonthCalendar::monthButtons()
     QFETCH(QDate, expected);
     pdeMonth()->setDate(shown);
     click(qPrintable(button));
-    QCOMPARE(pdeMonth()->date(), expected);
+    QCOMPARE(pdeMonth()->date().value(), expected);
 }
 
 void TstMonthCalendar::noAnswerLoadsNothing()

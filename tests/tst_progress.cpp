@@ -471,7 +471,7 @@ void TstProgress::existingRecordIsChanged()
     QVERIFY(e.c<QLabel>("lblUPD")->isVisible());
     QVERIFY(!e.c<QPushButton>("bbtnCopy")->isVisible());
     QCOMPARE(e.c<QDateEdit>("dtpDATE")->date(), QDate(2024, 1, 12));
-    QCOMPARE(e.c<TplDateEdit>("dtpTIME")->dateTime().time(), QTime(7, 45));
+    QCOMPARE(e.c<TplDateEdit>("dtpTIME")->dateTime()->time(), QTime(7, 45));
     QCOMPARE(e.c<QLineEdit>("edtRECTANTO")->text(), QStringLiteral("前の記録者"));
     QCOMPARE(e.c<QPlainTextEdit>("memMBTEXT")->toPlainText(), QStringLiteral("状況"));
     QCOMPARE(e.c<QPlainTextEdit>("memRECTEXT")->toPlainText(), QStringLiteral("経過"));
@@ -555,7 +555,7 @@ void TstProgress::copyLatest()
     }
     QCOMPARE(e.c<QLineEdit>("edtRECTANTO")->text(), copiedRecorder);
     QCOMPARE(e.c<QDateEdit>("dtpDATE")->date(), QDate(2024, 1, 12));
-    QCOMPARE(e.c<TplDateEdit>("dtpTIME")->dateTime().time(), QTime(10, 15));
+    QCOMPARE(e.c<TplDateEdit>("dtpTIME")->dateTime()->time(), QTime(10, 15));
     QCOMPARE(e.c<QPlainTextEdit>("memMBTEXT")->toPlainText(), QStringLiteral("状況2"));
     QCOMPARE(e.c<QPlainTextEdit>("memRECTEXT")->toPlainText(), QStringLiteral("経過2"));
     QCOMPARE(e.c<QLineEdit>("edtITEM10TEXT")->text(), QStringLiteral("補足2"));

@@ -125,19 +125,23 @@ void TFrmSrcKanja::InitGrid()
 
 void TFrmSrcKanja::bbtnSrcClick()
 {
-    SearchPatients();
-    ui->dbgMei->setFocus();
+    if (SearchPatients())
+        ui->dbgMei->setFocus();
 }
 
-void TFrmSrcKanja::SearchPatients()
+bool TFrmSrcKanja::SearchPatients()
 {
     TPatientSearch search;
     search.kana = ui->edtName->text();
     search.address = ui->edtAdr->text();
     search.telephone = ui->edtTel->text();
     search.useBirth = ui->cbBirth->isChecked();
-    if (search.useBirth)
-        search.birth = ui->dtpBirth->date(); // an invalid entry is reported and stops here
+    if (search.useBirth) {
+        const std::optional<QDate> birth = ui->dtpBirth->date();
+        if (!birth)
+            return false;
+        search.birth = *birth;
+    }
     search.sexIndex = ui->rbMale->isChecked() ? 1 : (ui->rbFemale->isChecked() ? 2 : 0);
 
     CursorGuard wait;
@@ -146,12 +150,13 @@ void TFrmSrcKanja::SearchPatients()
     dscMei->setRecordSet(PatientStore::Search(session().dmMAIN->ADOCPOST, search));
     ui->bbtnOk->setEnabled(!dscMei->isEmpty());
     if (dscMei->isEmpty())
-        return;
+        return true;
     // The rows keep the sort chosen by a title click; until there is one, by ID.
     if (dscMei->sortField().isEmpty())
         dscMei->sortByField(QStringLiteral("ID"), Qt::AscendingOrder);
     dscMei->setCurrentRow(0);
     ui->dbgMei->setCurrentIndex(dscMei->index(0, 0));
+    return true;
 }
 
 void TFrmSrcKanja::bbtnOkClick()

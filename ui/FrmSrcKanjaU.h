@@ -30,7 +30,7 @@ private:
     void FormShow() override;
     void InitGrid();
     void bbtnSrcClick();
-    void SearchPatients();
+    bool SearchPatients(); // false: the birth date entry has shown what is wrong
     void bbtnOkClick();
     bool dbgMeiKeyPress(QKeyEvent *event);
     void cbBirthClick();

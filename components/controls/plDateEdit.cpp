@@ -1,8 +1,8 @@
 #include "plDateEdit.h"
 
-#include "DbError.h"
-#include "HalfWidth.h"
+#include "DateEntryCheck.h"
 #include "Dialogs.h"
+#include "HalfWidth.h"
 #include "JapaneseEra.h"
 #include "TextTrim.h"
 
@@ -19,26 +19,13 @@
 
 namespace {
 
-const QString kAllEmpty = QStringLiteral("入力欄が全て空白です．　　");
-const QString kPartEmpty = QStringLiteral("空白の入力欄があります．　　");
-const QString kAmpmLimit = QStringLiteral("時刻の入力可能な値は11時59分59秒までです．　　");
-const QString kHourLimit = QStringLiteral("時刻の入力可能な値は23時59分59秒までです．　　");
-const QString kBadTime = QStringLiteral("時刻が正しくありません．　　");
-const QString kBadDate = QStringLiteral("日付に変換できない値です.　　　");
-const QString kBeforeBase = QStringLiteral("1873年1月1日(明治6年1月1日)より前の日付は処理できません．　　");
-const QString kNoEra = QStringLiteral("2088年(平成100年)以降は元号に変換できません．　　");
-const QString kBadDateTime = QStringLiteral("日付または時刻が正しくありません．　　");
-const QString kBadValueSet = QStringLiteral("正しくない日付時刻型の値がセットされました．　　");
-
 const QString kWestern = QStringLiteral("西暦");
-const QDate kZeroDate(1899, 12, 30); // "no date" of the database; day 0 of a time
-const int kFirstYear = 1873;
-const int kLastEraYear = 2088; // beyond the years an era can be given for
-const int kLastYear = 9999;    // the last year a date value holds
+const QDate kZeroDate = DateEntry::kZeroDate;
+const int kLastYear = DateEntry::kLastYear;
 
 const QColor kCellColour(0xE4, 0xE4, 0xE4);
 
-QDateTime wallClock(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
+using DateEntry::wallClock;
 
 bool isPassingReason(Qt::FocusReason reason)
 {
@@ -225,7 +212,7 @@ QWidget *TplDateEdit::firstField() const
     return nullptr;
 }
 
-QDateTime TplDateEdit::baseDate() const { return wallClock(QDate(kFirstYear, 1, 1), QTime(0, 0)); }
+QDateTime TplDateEdit::baseDate() const { return wallClock(DateEntry::kBaseDate, QTime(0, 0)); }
 
 // ---- layout ----
 
@@ -356,8 +343,10 @@ void TplDateEdit::setDateTime(const QDateTime &value)
         setEditEmpty();
         return;
     }
-    if (day.year() > kLastYear)
-        showInputError(derSetDateTimeError, kBadValueSet, nullptr);
+    if (day.year() > kLastYear) {
+        showInputError(RefuseSetValue()); // the entry keeps what it held
+        return;
+    }
     if (hasDate && hasTime)
         m_dateTime = wallClock(day, time);
     else if (hasDate)
@@ -367,20 +356,17 @@ void TplDateEdit::setDateTime(const QDateTime &value)
     showDateTime(); // always, so a button that writes the stored value again still refreshes
 }
 
-QDateTime TplDateEdit::dateTime()
+std::optional<QDateTime> TplDateEdit::dateTime()
 {
-    validateInput();
+    if (!validateInput())
+        return std::nullopt;
     return m_dateTime;
 }
 
-std::optional<QDateTime> TplDateEdit::checkedDateTime()
+std::optional<QDate> TplDateEdit::date()
 {
-    try {
-        validateInput();
-    } catch (const SilentAbort &) {
-        return std::nullopt; // shown, and the focus is on the field concerned
-    }
-    return m_dateTime;
+    const std::optional<QDateTime> value = dateTime();
+    return value ? std::optional<QDate>(value->date()) : std::nullopt;
 }
 
 void TplDateEdit::showDateTime()
@@ -432,113 +418,66 @@ void TplDateEdit::showDateTime()
     }
 }
 
-void TplDateEdit::validateInput()
+TDateEntryFields TplDateEdit::fieldTexts() const
+{
+    const auto part = [](QWidget *child, const QString &text) { return TDateEntryPart{text, !child->isHidden()}; };
+    TDateEntryFields f;
+    f.era = part(m_gengoCombo, m_gengoCombo->currentText());
+    f.year = part(m_yearEdit, m_yearEdit->text());
+    f.month = part(m_monthEdit, m_monthEdit->text());
+    f.day = part(m_dayEdit, m_dayEdit->text());
+    f.ampm = part(m_ampmCombo, m_ampmCombo->currentText());
+    f.hour = part(m_hourEdit, m_hourEdit->text());
+    f.minute = part(m_minuteEdit, m_minuteEdit->text());
+    f.second = part(m_secondEdit, m_secondEdit->text());
+    return f;
+}
+
+bool TplDateEdit::validateInput()
 {
     m_errorKinds = {};
     if (!m_editGengo)
         m_gengoCombo->setCurrentIndex(-1);
-
-    const QString eraText = trimBlanks(m_gengoCombo->currentText());
-    const QString ampmText = trimBlanks(m_ampmCombo->currentText());
-    const QString yearText = trimBlanks(m_yearEdit->text());
-    const QString monthText = trimBlanks(m_monthEdit->text());
-    const QString dayText = trimBlanks(m_dayEdit->text());
-    const QString hourText = trimBlanks(m_hourEdit->text());
-    const QString minuteText = trimBlanks(m_minuteEdit->text());
-    const QString secondText = trimBlanks(m_secondEdit->text());
-
-    if (isEmpty()) {
-        if (!m_canEmpty)
-            showInputError(derAllEmpty, kAllEmpty, nullptr);
+    TDateEntryRules rules;
+    rules.canEmpty = m_canEmpty;
+    rules.eraYears = m_gengo;
+    rules.twoDigitYears = m_yeardigit == yddigit2;
+    rules.currentYear = QDate::currentDate().year();
+    const TDateEntryCheck check = CheckDateEntry(fieldTexts(), rules);
+    if (!check.ok) {
+        showInputError(check);
+        return false;
+    }
+    if (check.empty) {
         setEditEmpty();
-        return;
+        return true;
     }
-
-    auto blank = [](const QString &text, QWidget *child) { return text.isEmpty() && !child->isHidden(); };
-    const bool noEra = blank(eraText, m_gengoCombo);
-    const bool noYear = blank(yearText, m_yearEdit), noMonth = blank(monthText, m_monthEdit),
-               noDay = blank(dayText, m_dayEdit), noAmpm = blank(ampmText, m_ampmCombo),
-               noHour = blank(hourText, m_hourEdit), noMinute = blank(minuteText, m_minuteEdit),
-               noSecond = blank(secondText, m_secondEdit);
-    if (noAmpm || noYear || noMonth || noDay || noHour || noMinute || noSecond) {
-        TplDateEditErrors kinds;
-        kinds.setFlag(derSecondEmpty, noSecond);
-        kinds.setFlag(derMinuteEmpty, noMinute);
-        kinds.setFlag(derHourEmpty, noHour);
-        kinds.setFlag(derAMPMEmpty, noAmpm);
-        kinds.setFlag(derDayEmpty, noDay);
-        kinds.setFlag(derMonthEmpty, noMonth);
-        kinds.setFlag(derYearEmpty, noYear || noEra);
-        const std::pair<bool, QWidget *> order[] = {
-            {noEra, m_gengoCombo}, {noYear, m_yearEdit}, {noMonth, m_monthEdit}, {noDay, m_dayEdit},
-            {noAmpm, m_ampmCombo}, {noHour, m_hourEdit}, {noMinute, m_minuteEdit}, {noSecond, m_secondEdit}};
-        QWidget *first = nullptr;
-        for (const auto &[empty, child] : order)
-            if (empty && !first)
-                first = child;
-        showInputError(kinds, kPartEmpty, first);
-    }
-
-    auto number = [](const QString &text, int fallback) {
-        bool ok = false;
-        const int v = text.toInt(&ok);
-        return ok ? v : fallback;
-    };
-    const int eraIndex = m_editGengo ? std::max(0, m_gengoCombo->findText(eraText)) : 0; // 0: 西暦
-    int year = number(yearText, 0);
-    if (eraIndex <= 0) {
-        if (m_yeardigit == yddigit2)
-            year += QDate::currentDate().year() / 100 * 100;
-    } else {
-        year += JapaneseEra::eras()[eraIndex - 1].firstYear - 1;
-    }
-    const int month = number(monthText, 1), day = number(dayText, 1);
-    int hour = number(hourText, 0);
-    const int minute = number(minuteText, 0), second = number(secondText, 0);
-
-    QTime time(0, 0);
-    if (!m_hourEdit->isHidden()) {
-        const bool ampmMode = !m_ampmCombo->isHidden();
-        const QString &limit = ampmMode ? kAmpmLimit : kHourLimit;
-        if (hour >= (ampmMode ? 12 : 24))
-            showInputError(derTimeError, limit, m_hourEdit);
-        if (minute > 59 || second > 59)
-            showInputError(derTimeError, limit, m_minuteEdit);
-        if (ampmMode && m_ampmCombo->currentIndex() == 1)
-            hour += 12;
-        time = QTime(hour, minute, second);
-        if (!time.isValid())
-            showInputError(derTimeError, kBadTime, m_editAmpm ? static_cast<QWidget *>(m_ampmCombo) : m_hourEdit);
-    }
-
-    QDate date = kZeroDate;
-    if (!m_yearEdit->isHidden()) {
-        date = QDate(year, month, day);
-        if (!date.isValid() || year > kLastYear) // 明治9999年 is no date either
-            showInputError(derDateError, kBadDate, m_yearEdit);
-        if (year < kFirstYear)
-            showInputError(derBeforeBaseDate, kBeforeBase, m_yearEdit);
-        if (m_gengo && year >= kLastEraYear)
-            showInputError(derChangeGengo, kNoEra, m_yearEdit);
-    }
-
-    const QDateTime value = wallClock(date, time);
-    if (!value.isValid())
-        showInputError(derDateTimeError, kBadDateTime, nullptr);
-    m_dateTime = value;
+    m_dateTime = check.value;
     showDateTime(); // a Western year shows as an era year again while gengo() is on
+    return true;
 }
 
-void TplDateEdit::showInputError(TplDateEditErrors kinds, const QString &message, QWidget *child)
+void TplDateEdit::showInputError(const TDateEntryCheck &check)
 {
-    m_errorKinds = kinds;
+    ++m_refusals;
+    m_errorKinds = TplDateEditErrors::fromInt(int(check.kinds));
     if (m_displayError)
-        Dialogs::information(this, m_dialogCaption, message);
-    QWidget *target = child ? child : firstField();
+        Dialogs::information(this, m_dialogCaption, check.message);
+    QWidget *target = nullptr;
+    switch (check.focus) {
+    case TDateEntryField::First: target = firstField(); break;
+    case TDateEntryField::Era: target = m_gengoCombo; break;
+    case TDateEntryField::Year: target = m_yearEdit; break;
+    case TDateEntryField::Month: target = m_monthEdit; break;
+    case TDateEntryField::Day: target = m_dayEdit; break;
+    case TDateEntryField::Ampm: target = m_ampmCombo; break;
+    case TDateEntryField::Hour: target = m_hourEdit; break;
+    case TDateEntryField::Minute: target = m_minuteEdit; break;
+    case TDateEntryField::Second: target = m_secondEdit; break;
+    }
     if (target && isEnabled() && isVisible()) // the fields are enabled while the control is
         target->setFocus(Qt::OtherFocusReason);
     m_focused = true;
-    throw SilentAbort();
 }
 
 bool TplDateEdit::getAge(const QDateTime &date1, const QDateTime &date2, int ageType, int &age, int &month)
@@ -756,20 +695,14 @@ void TplDateEdit::onFocusChanged(QWidget *old, QWidget *now)
 
 void TplDateEdit::leaveControl()
 {
-    // This runs inside Qt's focus change, which no exception may cross: a handler that
-    // stops after showing its message ends the leaving here.
-    try {
-        emit exited();
-    } catch (const SilentAbort &) {
+    // A handler that read the value and had it refused leaves the focus on the field: the
+    // exit check would only show the same problem again.
+    const int refusals = m_refusals;
+    emit exited();
+    if (m_refusals != refusals)
         return;
-    }
-    if (m_exitCheck) {
-        try {
-            validateInput();
-        } catch (const SilentAbort &) {
-            return; // shown, and the focus is back on the field
-        }
-    }
+    if (m_exitCheck && !validateInput())
+        return; // shown, and the focus is back on the field
     applyTabStops(false);
     m_focused = false;
 }

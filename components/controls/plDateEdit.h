@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DateEntryCheck.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QWidget>
@@ -32,9 +34,9 @@ private:
 
 // Date and time entry: an era list (or 西暦) with year, month and day fields, an optional
 // 午前/午後 list with hour, minute and second fields, each followed by its caption cell.
-// Reading the value checks what was typed; a problem is shown in a message box headed
-// dialogCaption(), the focus goes to the field concerned and the reading throws
-// SilentAbort, so the caller's action stops without a further message.
+// Reading the value checks what was typed (CheckDateEntry); a problem is shown in a message
+// box headed dialogCaption(), the focus goes to the field concerned and the reading answers
+// nothing, so the caller's action stops without a further message.
 //
 // Values are wall-clock date and time (time spec UTC carries the fields, as the database
 // layer returns them). The empty entry reads as baseDate() - 1 day (1872-12-31); time-only
@@ -82,22 +84,22 @@ public:
     enum TplYeardigitSet { yddigit2, yddigit4 };
     Q_ENUM(TplYeardigitSet)
     enum TplDateEditError {
-        derAllEmpty = 1 << 0,
-        derYearEmpty = 1 << 1,
-        derMonthEmpty = 1 << 2,
-        derDayEmpty = 1 << 3,
-        derAMPMEmpty = 1 << 4,
-        derHourEmpty = 1 << 5,
-        derMinuteEmpty = 1 << 6,
-        derSecondEmpty = 1 << 7,
-        derBeforeBaseDate = 1 << 8,
-        derDateTimeError = 1 << 9,
-        derDateError = 1 << 10,
-        derTimeError = 1 << 11,
-        derSetDateTimeError = 1 << 12,
-        derSetDateError = 1 << 13, // never produced
-        derSetTimeError = 1 << 14, // never produced
-        derChangeGengo = 1 << 15,
+        derAllEmpty = DateEntryError::AllEmpty,
+        derYearEmpty = DateEntryError::YearEmpty,
+        derMonthEmpty = DateEntryError::MonthEmpty,
+        derDayEmpty = DateEntryError::DayEmpty,
+        derAMPMEmpty = DateEntryError::AmpmEmpty,
+        derHourEmpty = DateEntryError::HourEmpty,
+        derMinuteEmpty = DateEntryError::MinuteEmpty,
+        derSecondEmpty = DateEntryError::SecondEmpty,
+        derBeforeBaseDate = DateEntryError::BeforeBaseDate,
+        derDateTimeError = DateEntryError::DateTimeError,
+        derDateError = DateEntryError::DateError,
+        derTimeError = DateEntryError::TimeError,
+        derSetDateTimeError = DateEntryError::SetDateTimeError,
+        derSetDateError = DateEntryError::SetDateError, // never produced
+        derSetTimeError = DateEntryError::SetTimeError, // never produced
+        derChangeGengo = DateEntryError::ChangeGengo,
     };
     Q_DECLARE_FLAGS(TplDateEditErrors, TplDateEditError)
     Q_FLAG(TplDateEditErrors)
@@ -105,16 +107,13 @@ public:
     explicit TplDateEdit(QWidget *parent = nullptr);
     ~TplDateEdit() override;
 
-    // Validates; throws SilentAbort after showing the problem.
-    QDateTime dateTime();
-    // Validates as dateTime() does, but answers nothing after showing the problem instead
-    // of throwing: the form for handlers of Qt signals, which no exception may leave.
-    std::optional<QDateTime> checkedDateTime();
+    // Validates; answers nothing after showing the problem.
+    std::optional<QDateTime> dateTime();
     // Fills the fields from the value's wall-clock date and time. A value before
     // baseDate(), one without a date and, in styles with a date, the zero date 1899-12-30
     // empty the entry.
     void setDateTime(const QDateTime &value);
-    QDate date() { return dateTime().date(); }
+    std::optional<QDate> date();
     void setDate(const QDate &value) { setDateTime(QDateTime(value, QTime(0, 0), Qt::UTC)); }
     bool isEmpty() const; // all fields empty; does not validate
     void setEditEmpty();
@@ -126,7 +125,8 @@ public:
     // reached; otherwise the last day of a month counts as day 0 of the next one.
     static bool getAge(const QDateTime &date1, const QDateTime &date2, int ageType, int &age, int &month);
 
-    // Parts of the last valid value; each reading validates first.
+    // Parts of the last valid value; each reading validates first (a problem is shown, and
+    // the part of the last valid value is answered).
     int gengoYear();
     int year();
     int month();
@@ -232,8 +232,9 @@ private:
     QWidget *firstField() const; // the first shown of era list, year, AM/PM list, hour
     void arrangeControls(bool empty);
     void showDateTime();
-    void validateInput();
-    [[noreturn]] void showInputError(TplDateEditErrors kinds, const QString &message, QWidget *child);
+    TDateEntryFields fieldTexts() const;
+    bool validateInput(); // false: the problem is shown and the focus is on its field
+    void showInputError(const TDateEntryCheck &check);
     void updateColors();
     void paintChild(QWidget *child, const QColor &background, const QColor &text);
     void applyTabStops(bool inside);
@@ -285,6 +286,7 @@ private:
     TplDateEditErrors m_errorKinds;
     bool m_focused = false;
     bool m_inside = false; // entered() was raised, exited() not yet
+    int m_refusals = 0;    // problems shown so far
     int m_singleHeight = 0;
 };
 
