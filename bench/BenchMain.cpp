@@ -129,7 +129,7 @@ int main(int argc, char **argv)
         BenchConnection::StatementCounter *counted = counting ? &counter : nullptr;
         if (!counting)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
-        out << pad("operation", 34) << pad("size", 26) << pad("min s", 8) << pad("median s", 10)
+        out << pad("operation", 34) << pad("size", 36) << pad("min s", 8) << pad("median s", 10)
             << pad("base min", 10) << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12)
             << pad("peak +MB", 18) << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
             const auto ratio = [](double p, double b) { return b > 0 ? QString::number(p / b, 'f', 2) : QStringLiteral("-"); };
             const auto seconds = [](double s) { return QString::number(s, 'f', 3); };
             const auto st = [](qint64 n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
-            out << pad(c.operation, 34) << pad(size, 26) << pad(seconds(project.min()), 8)
+            out << pad(c.operation, 34) << pad(size, 36) << pad(seconds(project.min()), 8)
                 << pad(seconds(project.median()), 10) << pad(seconds(base.min()), 10) << pad(seconds(base.median()), 10)
                 << pad(ratio(project.min(), base.min()) + u'/' + ratio(project.median(), base.median()) + u'x', 14)
                 << pad(st(project.statements) + u'/' + st(base.statements), 12)
