@@ -310,6 +310,9 @@ RecordSet ReadList(DbConnection &connection, const TCaseListFilter &filter)
 {
     DbQuery q(connection);
     BuildList(q, filter);
+    // A large ward's list holds hundreds of thousands of cases: read in batches, the rows
+    // of a batch converted before the next arrives.
+    q.setFetchBatch(2000);
     q.open();
     return q.records();
 }

@@ -3,6 +3,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "SqlParams.h"
+#include "TransactionScope.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -104,29 +105,6 @@ QVariant wallClock(const QVariant &v)
     return v;
 }
 
-// A long list repeats the same short texts row after row (names, dates, codes): equal
-// texts keep one shared copy instead of one each. Long texts are seldom equal and stay
-// as they are.
-class SharedTexts {
-public:
-    QVariant shared(const QVariant &v)
-    {
-        if (v.typeId() != QMetaType::QString)
-            return v;
-        const QString text = v.toString();
-        if (text.size() > 32)
-            return v;
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.constEnd())
-            return *found;
-        m_texts.insert(text, v);
-        return v;
-    }
-
-private:
-    QHash<QString, QVariant> m_texts;
-};
-
 } // namespace
 
 // Preparing anew for each execution would make the driver deallocate the statement every
@@ -170,55 +148,119 @@ QVariant DbQuery::run(bool fetchRows)
     }
 }
 
-QVariant DbQuery::runOnce(bool fetchRows)
+void DbQuery::failed(const QSqlError &e)
 {
-    const PositionalSql ps = toPositionalSql(sql());
-    QSqlQuery &q = prepared(ps.sql);
-    auto fail = [&](const QSqlError &e) {
-        m_prepared.reset(); // a statement that failed is prepared again next time
-        const QString db = e.databaseText();
-        const QString text = db.isEmpty() ? e.text() : db;
-        if (m_connection.statementFailed(text))
-            throw DbConnectionLost(text);
-        throw DbError(text);
-    };
-    for (int i = 0; i < ps.names.size(); ++i) {
-        const auto it = m_params.constFind(ps.names.at(i));
+    m_prepared.reset(); // a statement that failed is prepared again next time
+    const QString db = e.databaseText();
+    const QString text = db.isEmpty() ? e.text() : db;
+    if (m_connection.statementFailed(text))
+        throw DbConnectionLost(text);
+    throw DbError(text);
+}
+
+void DbQuery::bindParams(QSqlQuery &q, const QStringList &names)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const auto it = m_params.constFind(names.at(i));
         if (it == m_params.constEnd()) {
             m_connection.statementFailed(QString());
-            throw DbError(QStringLiteral("parameter %1 has no value").arg(ps.names.at(i)));
+            throw DbError(QStringLiteral("parameter %1 has no value").arg(names.at(i)));
         }
         q.bindValue(i, it.value());
     }
+}
+
+QVariant DbQuery::runOnce(bool fetchRows)
+{
+    const PositionalSql ps = toPositionalSql(sql());
+    if (fetchRows && m_fetchBatch > 0)
+        return runInBatches(ps.sql, ps.names);
+    QSqlQuery &q = prepared(ps.sql);
+    bindParams(q, ps.names);
     if (!q.exec())
-        fail(q.lastError());
+        failed(q.lastError());
     if (!fetchRows) {
         const int affected = q.numRowsAffected();
         q.finish();
         m_connection.statementDone();
         return affected;
     }
+    m_rows = readRows(q, q.numRowsAffected());
+    q.finish();
+    m_connection.statementDone();
+    return m_rows.rowCount();
+}
 
+// The rows come through a cursor, a batch at a time: the driver holds one batch instead of
+// the whole result, and each batch is converted as it arrives. A cursor lives in a
+// transaction; where none is open, one is begun for the read and ended after it.
+QVariant DbQuery::runInBatches(const QString &sql, const QStringList &names)
+{
+    const bool ownTransaction = !m_connection.inTransaction();
+    TransactionScope transaction(m_connection);
+    QSqlQuery &declare = prepared(QStringLiteral("DECLARE kovo_rows NO SCROLL CURSOR FOR ") + sql);
+    bindParams(declare, names);
+    if (!declare.exec())
+        failed(declare.lastError());
+    declare.finish();
+    m_connection.statementDone();
+
+    QSqlQuery fetch(m_connection.database());
+    fetch.setForwardOnly(true);
+    const QString fetchSql = QStringLiteral("FETCH FORWARD %1 FROM kovo_rows").arg(m_fetchBatch);
+    std::unique_ptr<RecordSet::Builder> rows;
+    int fetched = 0;
+    do {
+        if (!fetch.exec(fetchSql))
+            failed(fetch.lastError());
+        if (!rows) {
+            QStringList fieldNames;
+            const QSqlRecord rec = fetch.record();
+            for (int i = 0; i < rec.count(); ++i)
+                fieldNames << rec.fieldName(i);
+            rows = std::make_unique<RecordSet::Builder>(fieldNames);
+        }
+        const int before = rows->rowCount();
+        readInto(fetch, *rows);
+        fetched = rows->rowCount() - before;
+        fetch.finish();
+        m_connection.statementDone();
+    } while (fetched == m_fetchBatch);
+    if (!ownTransaction) {
+        QSqlQuery close(m_connection.database());
+        if (!close.exec(QStringLiteral("CLOSE kovo_rows")))
+            failed(close.lastError());
+        m_connection.statementDone();
+    }
+    transaction.commit(); // the cursor ends with the transaction that was begun for it
+    m_rows = rows->finish();
+    return m_rows.rowCount();
+}
+
+// Every row of the statement's result, converted as it is read.
+RecordSet DbQuery::readRows(QSqlQuery &q, int expectedRows)
+{
     QStringList names;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    QVector<QVariant> cells;
+    RecordSet::Builder rows(names);
     // The driver knows how many rows the statement gave once it has run: room for all of
-    // them at once spares the copies and page faults of an array that keeps growing.
-    const int expected = q.numRowsAffected();
-    if (expected > 0)
-        cells.reserve(qsizetype(expected) * rec.count());
-    SharedTexts texts;
+    // them at once spares the copies of arrays that keep growing.
+    if (expectedRows > 0)
+        rows.reserve(expectedRows);
+    readInto(q, rows);
+    return rows.finish();
+}
+
+void DbQuery::readInto(QSqlQuery &q, RecordSet::Builder &rows)
+{
+    const int fields = q.record().count();
     while (q.next()) {
-        for (int i = 0; i < rec.count(); ++i)
-            cells.append(texts.shared(wallClock(q.value(i))));
+        for (int i = 0; i < fields; ++i)
+            rows.add(wallClock(q.value(i)));
     }
     if (q.lastError().isValid())
-        fail(q.lastError());
-    q.finish();
-    m_connection.statementDone();
-    cells.squeeze(); // what the growth reserved beyond the rows is given back
-    m_rows = RecordSet::fromCells(names, std::move(cells));
-    return m_rows.rowCount();
+        failed(q.lastError());
 }
+

@@ -12,6 +12,7 @@
 #include <memory>
 
 class DbConnection;
+class QSqlError;
 class QSqlQuery;
 
 // A statement on the connection: SQL added line by line, parameters bound by name with
@@ -41,6 +42,10 @@ public:
     QStringList paramNames() const;
     QVariant paramValue(const QString &name) const { return m_params.value(name.toUpper()); }
 
+    // Rows read per round trip when open() should read through a cursor: for results that
+    // may be long, so that the driver never holds them whole. 0 (the default) reads at once.
+    void setFetchBatch(int rows) { m_fetchBatch = rows; }
+
     void open();
     int execSQL();
     void close(); // forgets the fetched rows
@@ -58,12 +63,18 @@ private:
     QVariant run(bool fetchRows);
     QSqlQuery &prepared(const QString &sql);
     QVariant runOnce(bool fetchRows);
+    QVariant runInBatches(const QString &sql, const QStringList &names);
+    void bindParams(QSqlQuery &q, const QStringList &names);
+    [[noreturn]] void failed(const QSqlError &e);
+    RecordSet readRows(QSqlQuery &q, int expectedRows);
+    void readInto(QSqlQuery &q, RecordSet::Builder &rows);
 
     DbConnection &m_connection;
     QStringList m_lines;
     QHash<QString, QVariant> m_params; // upper-case name -> typed value
     RecordSet m_rows;
     int m_current = 0;
+    int m_fetchBatch = 0;
     std::unique_ptr<QSqlQuery> m_prepared; // the statement of m_preparedSql in m_preparedSession
     QString m_preparedSql;
     quint64 m_preparedSession = 0;

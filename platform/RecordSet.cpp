@@ -1,5 +1,11 @@
 #include "RecordSet.h"
 
+#include <QCollator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
 #include <stdexcept>
 
 QString DbField::asString() const
@@ -54,28 +60,356 @@ QDateTime DbField::asDateTime() const
     return m_value.toDateTime();
 }
 
-RecordSet::RecordSet(QStringList fieldNames, const QVector<QVector<QVariant>> &rows)
-    : m_fieldNames(std::move(fieldNames)), m_rowCount(int(rows.size()))
+namespace {
+
+bool isNumber(const QVariant &v)
 {
-    m_cells.reserve(rows.size() * m_fieldNames.size());
-    for (const QVector<QVariant> &row : rows)
-        for (int column = 0; column < m_fieldNames.size(); ++column)
-            m_cells.append(row.value(column));
-    indexFields();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
-RecordSet RecordSet::fromCells(QStringList fieldNames, QVector<QVariant> cells)
+constexpr qint64 kNullNumber = std::numeric_limits<qint64>::min();
+constexpr quint32 kNullText = std::numeric_limits<quint32>::max();
+// Equal texts are kept once per column: names, codes, dates and the phrases of the input
+// aids repeat row after row. A column whose texts hardly repeat stops looking them up once
+// it has this many distinct ones: the look-up would cost more than it spares.
+constexpr qsizetype kDistinctTextsToJudge = 4096;
+
+} // namespace
+
+int compareFieldValues(const QVariant &a, const QVariant &b)
 {
-    RecordSet records;
-    records.m_fieldNames = std::move(fieldNames);
-    records.m_cells = std::move(cells);
-    records.m_rowCount = records.m_fieldNames.isEmpty() ? 0 : int(records.m_cells.size() / records.m_fieldNames.size());
-    records.indexFields();
-    return records;
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString());
+}
+
+// The values of one column. Its kind is taken from the first value that is not NULL;
+// a value that does not fit the kind turns the column into plain QVariants.
+struct RecordSet::Column {
+    enum class Kind { Undecided, Integer, Real, Date, DateTime, Text, Any };
+    Kind kind = Kind::Undecided;
+    int metaType = QMetaType::UnknownType;
+    qsizetype undecided = 0;  // NULLs that came before the kind was known
+    bool sharing = true;      // equal texts are still looked up
+    QVector<qint64> numbers;  // Integer; Date as the Julian day; DateTime as UTC milliseconds
+    QVector<double> reals;    // NaN for NULL
+    QVector<quint32> texts;   // index into pool
+    QVector<QString> pool;
+    QVector<QVariant> any;
+
+    qsizetype size() const
+    {
+        switch (kind) {
+        case Kind::Undecided: return undecided;
+        case Kind::Integer:
+        case Kind::Date:
+        case Kind::DateTime: return numbers.size();
+        case Kind::Real: return reals.size();
+        case Kind::Text: return texts.size();
+        case Kind::Any: return any.size();
+        }
+        return 0;
+    }
+
+    QVariant value(qsizetype row) const
+    {
+        const QVariant null{QMetaType(metaType)};
+        switch (kind) {
+        case Kind::Undecided:
+            return null;
+        case Kind::Integer: {
+            const qint64 n = numbers.at(row);
+            if (n == kNullNumber)
+                return null;
+            if (metaType == QMetaType::Int)
+                return QVariant(int(n));
+            if (metaType == QMetaType::Bool)
+                return QVariant(n != 0);
+            return QVariant(qlonglong(n));
+        }
+        case Kind::Real: {
+            const double x = reals.at(row);
+            return std::isnan(x) ? null : QVariant(x);
+        }
+        case Kind::Date: {
+            const qint64 n = numbers.at(row);
+            return n == kNullNumber ? null : QVariant(QDate::fromJulianDay(n));
+        }
+        case Kind::DateTime: {
+            const qint64 n = numbers.at(row);
+            return n == kNullNumber ? null : QVariant(QDateTime::fromMSecsSinceEpoch(n, Qt::UTC));
+        }
+        case Kind::Text: {
+            const quint32 i = texts.at(row);
+            return i == kNullText ? null : QVariant(pool.at(i));
+        }
+        case Kind::Any:
+            return any.at(row);
+        }
+        return null;
+    }
+
+    void reserve(qsizetype rows)
+    {
+        switch (kind) {
+        case Kind::Undecided: break;
+        case Kind::Integer:
+        case Kind::Date:
+        case Kind::DateTime: numbers.reserve(rows); break;
+        case Kind::Real: reals.reserve(rows); break;
+        case Kind::Text: texts.reserve(rows); break;
+        case Kind::Any: any.reserve(rows); break;
+        }
+    }
+
+    void add(const QVariant &v, QHash<QString, quint32> &seenTexts, qsizetype reserved)
+    {
+        if (kind == Kind::Any) {
+            any.append(v);
+            return;
+        }
+        if (v.isNull()) {
+            if (metaType == QMetaType::UnknownType)
+                metaType = v.typeId();
+            addNull();
+            return;
+        }
+        if (kind == Kind::Undecided)
+            decide(v.typeId(), reserved);
+        if (!store(v, seenTexts)) {
+            becomeAny();
+            any.append(v);
+        }
+    }
+
+    void addNull()
+    {
+        switch (kind) {
+        case Kind::Undecided: ++undecided; break;
+        case Kind::Integer:
+        case Kind::Date:
+        case Kind::DateTime: numbers.append(kNullNumber); break;
+        case Kind::Real: reals.append(std::numeric_limits<double>::quiet_NaN()); break;
+        case Kind::Text: texts.append(kNullText); break;
+        case Kind::Any: any.append(QVariant()); break;
+        }
+    }
+
+    void decide(int type, qsizetype reserved)
+    {
+        metaType = type;
+        switch (type) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool: kind = Kind::Integer; break;
+        case QMetaType::Double: kind = Kind::Real; break;
+        case QMetaType::QDate: kind = Kind::Date; break;
+        case QMetaType::QDateTime: kind = Kind::DateTime; break;
+        case QMetaType::QString: kind = Kind::Text; break;
+        default: kind = Kind::Any; break;
+        }
+        reserve(std::max(reserved, undecided));
+        const qsizetype nulls = undecided;
+        undecided = 0;
+        for (qsizetype i = 0; i < nulls; ++i)
+            addNull();
+    }
+
+    bool store(const QVariant &v, QHash<QString, quint32> &seenTexts)
+    {
+        if (v.typeId() != metaType)
+            return false;
+        switch (kind) {
+        case Kind::Integer: {
+            const qint64 n = metaType == QMetaType::Bool ? qint64(v.toBool()) : v.toLongLong();
+            if (n == kNullNumber)
+                return false;
+            numbers.append(n);
+            return true;
+        }
+        case Kind::Real: {
+            const double x = v.toDouble();
+            if (std::isnan(x))
+                return false;
+            reals.append(x);
+            return true;
+        }
+        case Kind::Date: {
+            const QDate d = v.toDate();
+            if (!d.isValid())
+                return false;
+            numbers.append(d.toJulianDay());
+            return true;
+        }
+        case Kind::DateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid() || dt.timeSpec() != Qt::UTC)
+                return false;
+            numbers.append(dt.toMSecsSinceEpoch());
+            return true;
+        }
+        case Kind::Text: {
+            const QString text = v.toString();
+            if (pool.size() >= qsizetype(kNullText))
+                return false;
+            if (sharing) {
+                const auto found = seenTexts.constFind(text);
+                if (found != seenTexts.constEnd()) {
+                    texts.append(*found);
+                    return true;
+                }
+                seenTexts.insert(text, quint32(pool.size()));
+                if (seenTexts.size() >= kDistinctTextsToJudge && seenTexts.size() * 2 > texts.size()) {
+                    sharing = false;
+                    seenTexts = {};
+                }
+            }
+            texts.append(quint32(pool.size()));
+            pool.append(text);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void becomeAny()
+    {
+        QVector<QVariant> values;
+        values.reserve(size() + 1);
+        for (qsizetype r = 0; r < size(); ++r)
+            values.append(value(r));
+        numbers = {};
+        reals = {};
+        texts = {};
+        pool = {};
+        kind = Kind::Any;
+        any = std::move(values);
+    }
+
+    void squeeze()
+    {
+        numbers.squeeze();
+        reals.squeeze();
+        texts.squeeze();
+        pool.squeeze();
+        any.squeeze();
+    }
+
+    QVector<double> orderKeys() const
+    {
+        constexpr double lowest = -std::numeric_limits<double>::infinity();
+        const qsizetype n = size();
+        QVector<double> keys(n, lowest);
+        switch (kind) {
+        case Kind::Undecided:
+            break;
+        case Kind::Integer:
+        case Kind::Date:
+        case Kind::DateTime:
+            for (qsizetype r = 0; r < n; ++r)
+                if (numbers.at(r) != kNullNumber)
+                    keys[r] = double(numbers.at(r));
+            break;
+        case Kind::Real:
+            for (qsizetype r = 0; r < n; ++r)
+                if (!std::isnan(reals.at(r)))
+                    keys[r] = reals.at(r);
+            break;
+        case Kind::Text: {
+            const QVector<double> ranks = collationRanks();
+            for (qsizetype r = 0; r < n; ++r)
+                if (texts.at(r) != kNullText)
+                    keys[r] = ranks.at(texts.at(r));
+            break;
+        }
+        case Kind::Any: {
+            QVector<int> order(n);
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return compareFieldValues(any.at(a), any.at(b)) < 0; });
+            double rank = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (i > 0 && compareFieldValues(any.at(order[i - 1]), any.at(order[i])) != 0)
+                    ++rank;
+                if (!any.at(order[i]).isNull())
+                    keys[order[i]] = rank;
+            }
+            break;
+        }
+        }
+        return keys;
+    }
+
+    // The place of each distinct text in Japanese collation order: one collation key per
+    // distinct text, so that a long list is ordered by comparing plain numbers.
+    QVector<double> collationRanks() const
+    {
+        QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
+        std::vector<QCollatorSortKey> sortKeys;
+        sortKeys.reserve(pool.size());
+        for (const QString &text : pool)
+            sortKeys.push_back(collator.sortKey(text));
+        QVector<int> order(pool.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[a].compare(sortKeys[b]) < 0; });
+        QVector<double> ranks(pool.size());
+        double rank = 0;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (i > 0 && sortKeys[order[i - 1]].compare(sortKeys[order[i]]) != 0)
+                ++rank;
+            ranks[order[i]] = rank;
+        }
+        return ranks;
+    }
+};
+
+struct RecordSet::Columns {
+    QVector<Column> columns;
+    int rowCount = 0;
+    mutable QHash<int, QVector<double>> orderKeys; // column -> its keys, once asked for
+};
+
+RecordSet::RecordSet() : m_columns(std::make_shared<Columns>()) {}
+
+RecordSet::RecordSet(QStringList fieldNames, const QVector<QVector<QVariant>> &rows)
+{
+    const int fields = int(fieldNames.size());
+    Builder builder(std::move(fieldNames));
+    builder.reserve(rows.size());
+    for (const QVector<QVariant> &row : rows)
+        for (int column = 0; column < fields; ++column)
+            builder.add(row.value(column));
+    *this = builder.finish();
+}
+
+int RecordSet::rowCount() const
+{
+    return m_columns->rowCount;
 }
 
 void RecordSet::indexFields()
 {
+    m_index.clear();
     for (int i = 0; i < m_fieldNames.size(); ++i)
         m_index.insert(m_fieldNames[i].toLower(), i);
 }
@@ -95,7 +429,62 @@ DbField RecordSet::field(int row, const QString &name) const
 
 DbField RecordSet::field(int row, int column) const
 {
-    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_fieldNames.size())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_fieldNames.size())
         throw std::out_of_range("no row " + std::to_string(row) + " column " + std::to_string(column));
     return DbField(value(row, column));
+}
+
+QVariant RecordSet::value(int row, int column) const
+{
+    return m_columns->columns.at(column).value(row);
+}
+
+QVector<double> RecordSet::orderKeys(int column) const
+{
+    auto found = m_columns->orderKeys.constFind(column);
+    if (found == m_columns->orderKeys.constEnd())
+        found = m_columns->orderKeys.insert(column, m_columns->columns.at(column).orderKeys());
+    return *found;
+}
+
+struct RecordSet::Builder::Dedup {
+    QVector<QHash<QString, quint32>> seenTexts; // per column: text -> its place in the pool
+    qsizetype reserved = 0;
+};
+
+RecordSet::Builder::Builder(QStringList fieldNames) : m_dedup(std::make_unique<Dedup>())
+{
+    m_records.m_fieldNames = std::move(fieldNames);
+    m_records.indexFields();
+    m_records.m_columns->columns.resize(m_records.m_fieldNames.size());
+    m_dedup->seenTexts.resize(m_records.m_fieldNames.size());
+}
+
+RecordSet::Builder::~Builder() = default;
+
+void RecordSet::Builder::reserve(qsizetype rows)
+{
+    m_dedup->reserved = rows;
+    for (Column &column : m_records.m_columns->columns)
+        column.reserve(rows);
+}
+
+void RecordSet::Builder::add(const QVariant &value)
+{
+    Columns &columns = *m_records.m_columns;
+    columns.columns[m_column].add(value, m_dedup->seenTexts[m_column], m_dedup->reserved);
+    if (++m_column == columns.columns.size()) {
+        m_column = 0;
+        ++columns.rowCount;
+    }
+}
+
+RecordSet RecordSet::Builder::finish()
+{
+    for (Column &column : m_records.m_columns->columns)
+        column.squeeze();
+    m_dedup = std::make_unique<Dedup>();
+    RecordSet done = std::move(m_records);
+    m_records = RecordSet();
+    return done;
 }

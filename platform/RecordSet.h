@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 // One value of a fetched row. Time stamps are kept as the wall-clock date and time the
 // server sent, never shifted through a local-zone conversion.
 class DbField {
@@ -28,17 +30,22 @@ private:
     QVariant m_value;
 };
 
+// Three-way comparison of two values of one column; NULL sorts first.
+int compareFieldValues(const QVariant &a, const QVariant &b);
+
 // Rows fetched by a query, held in memory. Field names are matched case-insensitively.
-// The values lie row after row in one array, so that a long list costs little more than
-// its values.
+// Each column keeps its values in a form of its own type (numbers and time stamps as
+// plain numbers, texts as indexes into the column's distinct short texts), so that a long
+// list costs little more than its values. A copy shares the rows.
 class RecordSet {
 public:
-    RecordSet() = default;
+    RecordSet();
     RecordSet(QStringList fieldNames, const QVector<QVector<QVariant>> &rows);
-    // cells holds value (row, column) at row * fieldNames.size() + column.
-    static RecordSet fromCells(QStringList fieldNames, QVector<QVariant> cells);
+    // A moved-from record set stays whole: moving copies, which shares the rows.
+    RecordSet(const RecordSet &) = default;
+    RecordSet &operator=(const RecordSet &) = default;
 
-    int rowCount() const { return m_rowCount; }
+    int rowCount() const;
     int fieldCount() const { return int(m_fieldNames.size()); }
     QStringList fieldNames() const { return m_fieldNames; }
     int fieldIndex(const QString &name) const; // -1 when there is no such field
@@ -46,13 +53,42 @@ public:
 
     DbField field(int row, const QString &name) const; // throws std::out_of_range for an unknown name
     DbField field(int row, int column) const;
-    const QVariant &value(int row, int column) const { return m_cells.at(qsizetype(row) * m_fieldNames.size() + column); }
+    QVariant value(int row, int column) const;
+
+    // One number per row that orders the column: NULL lowest, equal values equal, texts in
+    // Japanese collation order. Worked out on the first call for a column and kept.
+    QVector<double> orderKeys(int column) const;
+
+    class Builder;
 
 private:
+    struct Column;
+    struct Columns;
     void indexFields();
 
     QStringList m_fieldNames;
     QHash<QString, int> m_index; // lower-case name -> column
-    QVector<QVariant> m_cells;
-    int m_rowCount = 0;
+    std::shared_ptr<Columns> m_columns;
+};
+
+// Fills a record set value by value, row after row, converting each value into its
+// column's compact form as it arrives.
+class RecordSet::Builder {
+public:
+    explicit Builder(QStringList fieldNames);
+    ~Builder();
+    Builder(const Builder &) = delete;
+    Builder &operator=(const Builder &) = delete;
+
+    void reserve(qsizetype rows);
+    int rowCount() const { return m_records.rowCount(); }
+    // The next value of the row being filled; a row is complete once every column has one.
+    void add(const QVariant &value);
+    RecordSet finish();
+
+private:
+    struct Dedup;
+    RecordSet m_records;
+    std::unique_ptr<Dedup> m_dedup;
+    int m_column = 0;
 };

@@ -3,42 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Three-way comparison of two values of one column; NULL sorts first.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return int(!a.isNull()) - int(!b.isNull());
-    if (isNumber(a) && isNumber(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate) {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString());
-}
-
-} // namespace
-
 RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void RecordSetModel::setRecordSet(RecordSet records)
@@ -92,56 +56,6 @@ void RecordSetModel::setFilter(RowFilter filter)
     emit currentRowChanged(m_current);
 }
 
-namespace {
-
-// One column's values in a form that compares without going through QVariant.
-struct SortKeys {
-    QVector<bool> isNull;
-    QVector<double> numbers; // numbers, or milliseconds of dates and time stamps
-    QVector<QString> texts;
-    bool numeric = false;
-
-    SortKeys(const RecordSet &records, int column)
-    {
-        const int n = records.rowCount();
-        isNull.resize(n);
-        for (int r = 0; r < n; ++r) {
-            const QVariant &v = records.value(r, column);
-            if (!v.isNull()) {
-                numeric = isNumber(v) || v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
-                break;
-            }
-        }
-        if (numeric)
-            numbers.resize(n);
-        else
-            texts.resize(n);
-        for (int r = 0; r < n; ++r) {
-            const QVariant &v = records.value(r, column);
-            isNull[r] = v.isNull();
-            if (isNull[r])
-                continue;
-            if (!numeric)
-                texts[r] = v.toString();
-            else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
-                numbers[r] = double(v.toDateTime().toMSecsSinceEpoch());
-            else
-                numbers[r] = v.toDouble();
-        }
-    }
-
-    int compare(int a, int b) const
-    {
-        if (isNull[a] || isNull[b])
-            return int(!isNull[a]) - int(!isNull[b]);
-        if (numeric)
-            return numbers[a] < numbers[b] ? -1 : (numbers[a] > numbers[b] ? 1 : 0);
-        return QString::compare(texts[a], texts[b]);
-    }
-};
-
-} // namespace
-
 void RecordSetModel::rebuildOrder()
 {
     m_order.clear();
@@ -152,12 +66,11 @@ void RecordSetModel::rebuildOrder()
     const int column = m_sortField.isEmpty() ? -1 : m_records.fieldIndex(m_sortField);
     if (column < 0)
         return;
-    const SortKeys keys(m_records, column);
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-        const int c = keys.compare(x, y);
-        return descending ? c > 0 : c < 0;
-    });
+    const QVector<double> keys = m_records.orderKeys(column);
+    if (m_sortOrder == Qt::DescendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) { return keys[x] > keys[y]; });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) { return keys[x] < keys[y]; });
 }
 
 DbField RecordSetModel::field(int row, const QString &name) const
@@ -188,7 +101,7 @@ bool RecordSetModel::locate(const QString &fieldName, const QVariant &value)
     if (column < 0)
         return false;
     for (int i = 0; i < m_order.size(); ++i) {
-        if (compareValues(m_records.value(m_order[i], column), value) == 0) {
+        if (compareFieldValues(m_records.value(m_order[i], column), value) == 0) {
             setCurrentRow(i);
             return true;
         }
@@ -215,7 +128,7 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
     const int column = m_records.fieldIndex(columnField(index.column()));
     if (column < 0)
         return QVariant();
-    const QVariant &value = m_records.value(m_order.at(index.row()), column);
+    const QVariant value = m_records.value(m_order.at(index.row()), column);
     if (!m_columns.isEmpty() && m_columns.at(index.column()).text)
         return m_columns.at(index.column()).text(DbField(value));
     // A date-time at midnight is a plain date and shows as one.

@@ -5,8 +5,9 @@
 #include <QAbstractTableModel>
 #include <functional>
 
-// Table model over fetched rows for the grids: stable in-memory sort by a field, a typed
-// row filter and a current row. Sorting and filtering never run the query again.
+// Table model over fetched rows for the grids: stable in-memory sort by a field (NULL
+// first, texts in Japanese collation order), a typed row filter and a current row.
+// Sorting and filtering never run the query again.
 class RecordSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -41,6 +41,9 @@ private slots:
     void rowsAffected();
     void transactionScopeCommitsOrRollsBack();
     void statementPreparedOnceAndExecutedAgain();
+    void batchedReadGivesTheSameRows_data();
+    void batchedReadGivesTheSameRows();
+    void batchedReadFailureLeavesConnectionUsable();
 };
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
@@ -344,3 +347,117 @@ void TstDatabase::statementPreparedOnceAndExecutedAgain()
 
 QTEST_GUILESS_MAIN(TstDatabase)
 #include "tst_database.moc"
+
+namespace {
+
+// Every value of a query's rows, with its type, as text.
+QStringList allValues(const RecordSet &rows)
+{
+    QStringList values;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        for (int c = 0; c < rows.fieldCount(); ++c) {
+            const QVariant v = rows.value(r, c);
+            values << QStringLiteral("%1 %2 %3 %4").arg(rows.fieldNames().at(c)).arg(v.typeName() ? v.typeName() : "-")
+                          .arg(v.isNull() ? QStringLiteral("NULL") : DbField(v).asString())
+                          .arg(v.typeId() == QMetaType::QDateTime ? int(v.toDateTime().timeSpec()) : -1);
+        }
+    return values;
+}
+
+} // namespace
+
+void TstDatabase::batchedReadGivesTheSameRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("several batches and a part") << 11 << 4 << false;
+    QTest::newRow("whole batches") << 12 << 4 << false;
+    QTest::newRow("no rows") << 0 << 4 << false;
+    QTest::newRow("inside the caller's transaction") << 11 << 4 << true;
+}
+
+void TstDatabase::batchedReadGivesTheSameRows()
+{
+    QFETCH(int, rows);
+    QFETCH(int, batch);
+    QFETCH(bool, inTransaction);
+    TestDatabase db;
+    DbConnection &c = db.connection();
+    DbQuery q(c);
+    q.add("CREATE TABLE t (k integer, b bigint, s character varying(40), d timestamp with time zone,");
+    q.add("  day date, f double precision, ok boolean)");
+    q.execSQL();
+    // Every column has NULLs, a text is empty once, and one time stamp lies in the hour the
+    // clocks skipped in Tokyo.
+    q.clear();
+    q.add("INSERT INTO t SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i * 10000000000 END,");
+    q.add("  CASE WHEN i % 4 = 0 THEN NULL WHEN i = 5 THEN '' ELSE '患者' || (i % 3) || 'ｶﾅ' END,");
+    q.add("  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
+    q.add("  CASE WHEN i % 6 = 0 THEN NULL ELSE DATE '2024-01-01' + i END,");
+    q.add("  CASE WHEN i % 7 = 0 THEN NULL ELSE i / 4.0 END::double precision, CASE WHEN i % 2 = 0 THEN NULL ELSE i % 3 = 0 END");
+    q.add("  FROM generate_series(1, :N) i");
+    q.setInteger("N", rows);
+    q.execSQL();
+
+    const QString select = QStringLiteral("SELECT K, B, S, D, DAY, F, OK FROM t WHERE k > :FROM ORDER BY k DESC");
+    DbQuery plain(c);
+    plain.add(select);
+    plain.setInteger("FROM", 0);
+    plain.open();
+    QCOMPARE(plain.recordCount(), rows);
+
+    if (inTransaction)
+        c.beginTrans();
+    DbQuery batched(c);
+    batched.add(select);
+    batched.setInteger("FROM", 0);
+    batched.setFetchBatch(batch);
+    batched.open();
+    QCOMPARE(batched.records().fieldNames(), plain.records().fieldNames());
+    QCOMPARE(allValues(batched.records()), allValues(plain.records()));
+    if (rows > 0)
+        QCOMPARE(batched.field("K").asInteger(), rows);
+    batched.open(); // the cursor of the first read is gone
+    QCOMPARE(batched.recordCount(), rows);
+
+    // The caller's transaction stays open; one begun for the read alone is ended.
+    QCOMPARE(c.inTransaction(), inTransaction);
+    if (inTransaction) {
+        insertRow(c, -1);
+        c.rollbackTrans();
+    }
+    DbQuery open(c);
+    open.add("SELECT COUNT(*) AS N FROM pg_cursors WHERE name = 'kovo_rows'");
+    open.open();
+    QCOMPARE(open.field("N").asInteger(), 0);
+    QCOMPARE(rowCount(c), rows);
+}
+
+void TstDatabase::batchedReadFailureLeavesConnectionUsable()
+{
+    TestDatabase db;
+    DbConnection &c = db.connection();
+    DbQuery q(c);
+    q.add("CREATE TABLE t (k integer)");
+    q.execSQL();
+    q.clear();
+    q.add("INSERT INTO t SELECT i FROM generate_series(1, 10) i");
+    q.execSQL();
+    // The division fails on the eighth row, in the second batch.
+    DbQuery failing(c);
+    failing.add("SELECT 10 / (8 - k) AS X FROM t ORDER BY k");
+    failing.setFetchBatch(5);
+    try {
+        failing.open();
+        QFAIL("the read did not fail");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("division by zero")), qPrintable(e.text()));
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(rowCount(c), 10);
+    failing.clear();
+    failing.add("SELECT k FROM t ORDER BY k");
+    failing.open();
+    QCOMPARE(failing.recordCount(), 10);
+}

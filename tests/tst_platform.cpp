@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 class TstPlatform : public QObject {
     Q_OBJECT
 private slots:
@@ -39,6 +41,9 @@ private slots:
     void positionalSql_data();
     void positionalSql();
     void modelSortsLargeSetStablyInMemory();
+    void modelSortsTextsInJapaneseOrder_data();
+    void modelSortsTextsInJapaneseOrder();
+    void recordSetKeepsEveryValueAsGiven();
     void modelFilterCurrentRowAndLocate();
     void dialogScriptRecordsAndAnswers();
     void errorGuardReportsTheTwoStandardTexts();
@@ -116,6 +121,72 @@ void TstPlatform::modelSortsLargeSetStablyInMemory()
     model.sortByField("NO", Qt::DescendingOrder);
     QCOMPARE(model.field(0, "NO").asInteger(), n - 1);
     QCOMPARE(model.data(model.index(0, 0)).toString(), QString::number(n - 1));
+}
+
+void TstPlatform::modelSortsTextsInJapaneseOrder_data()
+{
+    QTest::addColumn<QStringList>("texts"); // "NULL" stands for NULL
+    QTest::addColumn<QList<int>>("ascending"); // the rows in their sorted order
+    QTest::addColumn<QList<int>>("descending");
+    // Hiragana and katakana of one sound sort together, full and half width alike, and
+    // not by their code points (which put every katakana after every hiragana).
+    QTest::newRow("kana") << QStringList{"わたなべ", "アオキ", "いとう", "NULL", "", "ｳｴﾉ", "あさの"}
+                          << QList<int>{3, 4, 1, 6, 2, 5, 0} << QList<int>{0, 5, 2, 6, 1, 4, 3};
+    // Equal names keep the order they were read in, either way.
+    QTest::newRow("equal names") << QStringList{"さとう", "NULL", "かとう", "さとう", "NULL", "かとう"}
+                                 << QList<int>{1, 4, 2, 5, 0, 3} << QList<int>{0, 3, 2, 5, 1, 4};
+    QTest::newRow("letters and digits") << QStringList{"b", "A", "10", "a", "9", "Ｂ"}
+                                        << QList<int>{2, 4, 3, 1, 0, 5} << QList<int>{5, 0, 1, 3, 4, 2};
+}
+
+void TstPlatform::modelSortsTextsInJapaneseOrder()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, ascending);
+    QFETCH(QList<int>, descending);
+    QVector<QVector<QVariant>> rows;
+    for (int i = 0; i < texts.size(); ++i)
+        rows.push_back({i, texts[i] == "NULL" ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texts[i])});
+    RecordSetModel model;
+    model.setRecordSet(RecordSet({"NO", "NAME"}, rows));
+    for (const auto &[order, expected] : {std::pair{Qt::AscendingOrder, ascending}, std::pair{Qt::DescendingOrder, descending}}) {
+        model.sortByField("Name", order);
+        QList<int> got;
+        for (int r = 0; r < model.rowCount(); ++r)
+            got << model.field(r, "NO").asInteger();
+        QCOMPARE(got, expected);
+    }
+}
+
+void TstPlatform::recordSetKeepsEveryValueAsGiven()
+{
+    // Each column gets its values' own form; a value that does not fit it (another type,
+    // a local time, an invalid date) keeps the column as plain values, read back unchanged.
+    const QDateTime wall(QDate(1949, 4, 3), QTime(0, 30), Qt::UTC);
+    const QVector<QVector<QVariant>> rows{
+        {1, qlonglong(1) << 40, 2.5, QDate(2024, 2, 29), wall, QStringLiteral("患者"), true, 7, QVariant()},
+        {QVariant(QMetaType(QMetaType::Int)), QVariant(QMetaType(QMetaType::LongLong)), QVariant(QMetaType(QMetaType::Double)),
+         QVariant(QMetaType(QMetaType::QDate)), QVariant(QMetaType(QMetaType::QDateTime)), QString(), QVariant(QMetaType(QMetaType::Bool)),
+         QStringLiteral("x"), QVariant(QMetaType(QMetaType::QString))},
+        {std::numeric_limits<int>::min(), std::numeric_limits<qlonglong>::min(), -0.0, QDate(), QDateTime(QDate(2024, 1, 1), QTime(9, 0)),
+         QStringLiteral("患者"), false, QVariant(QMetaType(QMetaType::Int)), QStringLiteral("")},
+    };
+    const RecordSet records({"I", "L", "F", "D", "T", "S", "B", "MIXED", "LATE"}, rows);
+    QCOMPARE(records.rowCount(), rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < records.fieldCount(); ++c) {
+            const QVariant v = records.value(r, c);
+            const QString where = QStringLiteral("row %1 column %2").arg(r).arg(records.fieldNames().at(c));
+            QVERIFY2(v.isNull() == rows[r][c].isNull(), qPrintable(where));
+            if (!v.isNull()) {
+                QVERIFY2(v.typeId() == rows[r][c].typeId(), qPrintable(where));
+                QVERIFY2(v == rows[r][c], qPrintable(where));
+            }
+            if (rows[r][c].typeId() == QMetaType::QDateTime && !v.isNull())
+                QVERIFY2(v.toDateTime().timeSpec() == rows[r][c].toDateTime().timeSpec(), qPrintable(where));
+        }
+    QVERIFY(!records.value(2, 8).isNull());
+    QCOMPARE(records.field(0, "t").asDateTime(), wall);
 }
 
 void TstPlatform::modelFilterCurrentRowAndLocate()

@@ -334,8 +334,10 @@ void TstReviewRecords::titleClickSorts()
     QCOMPARE(l.records(), (QList<int>{1, 2, 4}));
     emit l.grid()->titleClick(1);
     QCOMPARE(l.records(), (QList<int>{4, 2, 1}));
-    emit l.grid()->titleClick(2); // 記録, a new column starts ascending
-    QCOMPARE(l.records(), (QList<int>{2, 4, 1}));
+    // 記録, a new column starts ascending, in Japanese order: 開始 (かいし), 拘束 (こうそく),
+    // 算定 (さんてい)
+    emit l.grid()->titleClick(2);
+    QCOMPARE(l.records(), (QList<int>{1, 2, 4}));
 }
 
 void TstReviewRecords::deleting_data()
