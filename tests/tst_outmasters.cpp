@@ -492,6 +492,9 @@ void TstOutMasters::patientCsv()
     addPatient(db(), {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .birth = "20190501", .sex = 1, .adr2 = QVariant()});
     addPatient(db(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .birth = "19490403", .sex = 2, .adr2 = QString()});
     addPatient(db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .birth = "18991230", .sex = QVariant(), .adr2 = QString()});
+    // Texts that a spreadsheet would run as formulas are written as texts; numbers stay numbers.
+    addPatient(db(), {.id = 5, .name = "=1+2", .kana = "@ｱ", .birth = "19800101", .sex = 0, .adr1 = "-東京",
+                      .adr2 = QString("a=b"), .tel = "+81-3"});
     TFrmOutKanja frm;
     frm.show();
     const QStringList expected{
@@ -500,6 +503,7 @@ void TstOutMasters::patientCsv()
         R"(2,"佐藤 花子","ｻﾄｳ",2019/05/01,"女性",1,"","","","","","","","")",
         R"(3,"性別不明","ﾌﾒｲ",1949/04/03,"",2,"","","","","","","","")",
         R"(4,"性別なし","ﾅｼ",,"男性",0,"","","","","","","","")",
+        R"(5,"'=1+2","'@ｱ",1980/01/01,"男性",0,"","'-東京","a=b","'+81-3","","","","")",
     };
     QCOMPARE(runCsv(&frm), expected);
     QCOMPARE(m_dialogs->texts(), QStringList{Done});

@@ -36,6 +36,8 @@ private slots:
     void csvFileReplacesOldOne();
     void csvWriting_data();
     void csvWriting();
+    void csvTextFields_data();
+    void csvTextFields();
     void failedCsvWriteIsNotConfirmed();
     void textLines_data();
     void textLines();
@@ -296,6 +298,31 @@ void TstReportFrame::csvWriting()
     } else {
         QVERIFY(script.shown().isEmpty());
     }
+}
+
+void TstReportFrame::csvTextFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "山田 太郎" << "\"山田 太郎\"";
+    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("quotes doubled") << "a\"b" << "\"a\"\"b\"";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+81-3" << "\"'+81-3\"";
+    QTest::newRow("minus, as text") << "-1" << "\"'-1\"";
+    QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
+    QTest::newRow("tab") << "\t=1" << "\"'\t=1\"";
+    QTest::newRow("carriage return") << "\r=1" << "\"'\r=1\"";
+    QTest::newRow("sign inside") << "a=b-c" << "\"a=b-c\"";
+    QTest::newRow("full-width equals") << "＝１" << "\"＝１\"";
+    QTest::newRow("quote first") << "'=1" << "\"'=1\"";
+}
+
+void TstReportFrame::csvTextFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(ReportFrame::CsvQuoted(text), field);
 }
 
 void TstReportFrame::failedCsvWriteIsNotConfirmed()

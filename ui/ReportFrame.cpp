@@ -146,6 +146,14 @@ QString AnsiCut(const QString &text, int maxBytes)
     return Cp932::leftBytes(text, maxBytes);
 }
 
+QString CsvQuoted(QString text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        text.prepend(u'\'');
+    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 void SaveCsvFile(const QStringList &lines, const QString &fileName)
 {
     QByteArray bytes;

@@ -64,8 +64,11 @@ QString AnsiCut(const QString &text, int maxBytes);
 inline QString NameCut(const QString &name) { return AnsiCut(name, NameBytes); }
 
 // A text field of a CSV line in double quotes with every quote inside doubled, so that a
-// quote in a name or code cannot end the field early and break the line.
-inline QString CsvQuoted(QString text) { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+// quote in a name or code cannot end the field early and break the line. A text that a
+// spreadsheet would run as a formula (beginning with "=", "+", "-", "@", a tab or a carriage
+// return) gets a leading "'", which shows it as the text it is. Every text field of every CSV
+// the program writes goes through here; numbers are written as they are.
+QString CsvQuoted(QString text);
 
 // Saves the lines in the Windows Japanese code page, without a byte order mark, with CR LF
 // after every line including the last; an existing file is replaced only by a complete
