@@ -2,7 +2,9 @@
 
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "Session.h"
 #include "TextTrim.h"
+#include "UntDM.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -68,6 +70,10 @@ void TFrmPgClient::LoadConnectionSettings(const QString &exeKey)
         c.edtDb->setText(QStringLiteral("postgres"));
     if (c.edtPort->text().isEmpty())
         c.edtPort->setText(QStringLiteral("5432"));
+    // Unless told otherwise, the client program logs in as the program itself does: the
+    // owner of the schema, who needs no rights beyond it.
+    if (c.edtUser->text().isEmpty() && session().dmMAIN && session().dmMAIN->ADOCPOST.isOpen())
+        c.edtUser->setText(session().dmMAIN->ADOCPOST.user());
     QString pass = c.edtPass->text();
     ReadSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, pass);
     c.edtPass->setText(pass);

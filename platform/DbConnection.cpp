@@ -5,6 +5,8 @@
 
 #include "Log.h"
 
+#include <odbcinst.h>
+
 #include <QAtomicInt>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -65,10 +67,24 @@ QString DbConnection::connectionString(const QString &dataSource, const QString 
     return s;
 }
 
+QString DbConnection::dataSourceUser(const QString &dataSource)
+{
+    const QByteArray section = dataSource.toUtf8();
+    for (const char *key : {"Username", "UID"}) {
+        char value[256] = {};
+        SQLGetPrivateProfileString(section.constData(), key, "", value, sizeof value, "odbc.ini");
+        const QString user = QString::fromUtf8(value).trimmed();
+        if (!user.isEmpty())
+            return user;
+    }
+    return QStringLiteral("postgres");
+}
+
 void DbConnection::open(const QString &dataSource, const QString &password,
-                        const QString &user, const QString &database)
+                        const QString &requestedUser, const QString &database)
 {
     close();
+    const QString user = requestedUser.isEmpty() ? dataSourceUser(dataSource) : requestedUser;
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase("QODBC", m_name);
     if (!db.isValid())

@@ -13,13 +13,21 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     // Connects to the data source; database may name another database of the same
-    // server than the data source's own. An empty password lets the data source supply
-    // it (its own entry or the libpq password file). Throws DbError.
+    // server than the data source's own. An empty user logs in as the data source's own
+    // user (dataSourceUser). An empty password lets the data source supply it (its own
+    // entry or the libpq password file). Throws DbError.
     void open(const QString &dataSource, const QString &password,
-              const QString &user = QStringLiteral("postgres"),
+              const QString &user = QString(),
               const QString &database = QString());
     void close();
     bool isOpen() const;
+    // The database user of the last open().
+    QString user() const { return m_user; }
+
+    // The user that a data source names (its Username or UID entry, in the user's or the
+    // system's ODBC settings); "postgres" when it names none, as data sources registered
+    // before the application had a database user of its own.
+    static QString dataSourceUser(const QString &dataSource);
 
     bool inTransaction() const { return m_inTransaction; }
     void beginTrans();   // throws DbError (DbConnectionLost when the connection is gone)

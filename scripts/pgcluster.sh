@@ -89,7 +89,8 @@ Debug=0
 INI
 }
 
-# pg_write_dsn FILE NAME PORT: a data source for the cluster on the loopback address.
+# pg_write_dsn FILE NAME PORT [USER]: a data source for the cluster on the loopback address
+# that logs in as USER (default postgres).
 pg_write_dsn() {
   cat >"$1" <<INI
 [$2]
@@ -97,10 +98,24 @@ Driver=PostgreSQL Unicode
 Servername=127.0.0.1
 Port=$3
 Database=postgres
-Username=postgres
+Username=${4:-postgres}
 CommLog=0
 Debug=0
 INI
+}
+
+# pg_app_role PORT SUPERUSER_PASSWORD ROLE ROLE_PASSWORD: the application's database user as
+# the setup tool creates it (no rights over the server), with the password that the
+# facility's IT person gives it with psql's \password. Nothing when it exists.
+pg_app_role() {
+  local port=$1 superuser_password=$2 role=$3 role_password=$4
+  [[ $role =~ ^[a-z_][a-z0-9_]*$ && $role_password != *"'"* ]] || { echo "pg_app_role: bad name or password" >&2; return 1; }
+  PGPASSWORD=$superuser_password "$PG_BIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres \
+    -X -q -v ON_ERROR_STOP=1 -f - >/dev/null <<SQL
+SELECT 'CREATE ROLE $role LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS'
+ WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$role') \\gexec
+ALTER ROLE $role PASSWORD '$role_password';
+SQL
 }
 
 # pg_self_signed_cert DIR NAME: NAME.crt and NAME.key in DIR, a certificate of its own

@@ -3,7 +3,8 @@
 # kovo-register-source). The connection always uses TLS: verify-full when the server's CA
 # certificate is given, else at least require. The driver writes no log (CommLog=0, Debug=0).
 # The data source holds no password: the application asks for it and keeps it in the keyring.
-# The programs always log in as the database user "postgres".
+# It names the database user that the application logs in as (--user): the one the setup tool
+# gave the schema "OVO2", without rights over the server. The setup tool logs in as "postgres".
 # With verify-full, HOST must be a name or an address that the server's certificate carries in
 # its subjectAltName; when the server answers, its certificate is checked here first and a
 # host it does not name is refused.
@@ -11,13 +12,14 @@ set -euo pipefail
 
 usage() {
   cat <<'TEXT'
-Usage: kovo-register-source --host HOST [--port PORT] [--database NAME]
+Usage: kovo-register-source --host HOST [--port PORT] [--database NAME] [--user NAME]
                             [--ca FILE | --sslmode require] [--name DSN] [--system]
 
   --host HOST       the database server (name or address); with --ca, one that the server's
                     certificate names (its subjectAltName DNS or IP entries)
   --port PORT       its port (5432)
   --database NAME   the database that holds the schema "OVO2" (postgres)
+  --user NAME       the database user that the application logs in as (kovo)
   --ca FILE         the server's CA certificate: the server's name and certificate are checked
                     (SSLmode=verify-full); give the path where it stays, readable by the users
   --sslmode MODE    require, verify-ca or verify-full (verify-full with --ca, else require)
@@ -38,7 +40,7 @@ check() {
   [[ $value =~ $pattern ]] || fail "$what '$value' is not allowed"
 }
 
-name=KOVO host= port=5432 database=postgres ca= sslmode= scope=-h
+name=KOVO host= port=5432 database=postgres user=kovo ca= sslmode= scope=-h
 while [ $# -gt 0 ]; do
   option=$1
   shift
@@ -54,6 +56,7 @@ while [ $# -gt 0 ]; do
     --host) host=$value ;;
     --port) port=$value ;;
     --database) database=$value ;;
+    --user) user=$value ;;
     --ca) ca=$value ;;
     --sslmode) sslmode=$value ;;
     *) usage >&2; exit 2 ;;
@@ -65,6 +68,7 @@ check "data source name" "$name" '^[A-Za-z0-9_-]{1,32}$'
 check "host" "$host" '^[A-Za-z0-9.:-]{1,253}$'
 check "port" "$port" '^[0-9]{1,5}$'
 check "database" "$database" '^[A-Za-z0-9_]{1,63}$'
+check "user" "$user" '^[A-Za-z_][A-Za-z0-9_]{0,62}$'
 if [ -n "$ca" ]; then
   [ -f "$ca" ] || fail "no CA certificate at $ca"
   ca=$(realpath -- "$ca")
@@ -111,7 +115,7 @@ trap 'rm -f "$entry"' EXIT
   echo "Servername=$host"
   echo "Port=$port"
   echo "Database=$database"
-  echo "Username=postgres"
+  echo "Username=$user"
   echo "SSLmode=$sslmode"
   [ -z "$ca" ] || echo "Pqopt=sslrootcert=$ca"
   echo "CommLog=0"
@@ -121,4 +125,4 @@ trap 'rm -f "$entry"' EXIT
 # odbcinst adds to an existing entry's keys; a new registration starts from nothing.
 odbcinst -u -s "$scope" -n "$name" >/dev/null 2>&1 || true
 odbcinst -i -s "$scope" -f "$entry" >/dev/null
-echo "Registered the data source \"$name\": postgres@$host:$port/$database, SSLmode=$sslmode."
+echo "Registered the data source \"$name\": $user@$host:$port/$database, SSLmode=$sslmode."

@@ -64,18 +64,30 @@ if ! pg_as_owner "$PG_BIN/pg_ctl" -D "$data" status >/dev/null 2>&1; then
   pg_start "$data" "$port" "$sockets" "$cluster_home/postgres.log"
 fi
 
-# The user's data source "KOVO" and the libpq password file that supplies its password.
+# The application's database user "kovo" (the setup tool gives it the schema), with a
+# password of its own, as the facility's IT person gives it.
+role=kovo
+role_pwfile="$data_home/db-password-$role"
+if [ ! -f "$role_pwfile" ]; then
+  (umask 077; od -An -N18 -tx1 /dev/urandom | tr -d ' \n' >"$role_pwfile"; echo >>"$role_pwfile")
+  pg_app_role "$port" "$(cat "$pwfile")" "$role" "$(cat "$role_pwfile")"
+fi
+
+# The user's data source "KOVO", which logs in as "kovo" (one registered by an earlier version
+# logs in as "postgres" and stays so), and the libpq password file that supplies the
+# passwords of both users: "kovo" for the application, "postgres" for the setup tool.
 if ! odbcinst -q -s -n KOVO >/dev/null 2>&1; then
   tmp_dsn=$(mktemp)
-  pg_write_dsn "$tmp_dsn" KOVO "$port"
+  pg_write_dsn "$tmp_dsn" KOVO "$port" "$role"
   odbcinst -i -s -h -f "$tmp_dsn" >/dev/null
   rm -f "$tmp_dsn"
 fi
 pgpass="$HOME/.pgpass"
-entry="127.0.0.1:$port:*:postgres:$(cat "$pwfile")"
 touch "$pgpass"
 chmod 600 "$pgpass"
-grep -qxF "$entry" "$pgpass" || echo "$entry" >>"$pgpass"
+for entry in "127.0.0.1:$port:*:postgres:$(cat "$pwfile")" "127.0.0.1:$port:*:$role:$(cat "$role_pwfile")"; do
+  grep -qxF "$entry" "$pgpass" || echo "$entry" >>"$pgpass"
+done
 
 # The application's data source, unless the user has chosen one: the setup tool offers it
 # and the application starts without asking for the database settings.
@@ -100,7 +112,8 @@ schema=$("$PG_BIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -w -tAc 
 
 cat <<MSG
 Database cluster: 127.0.0.1:$port, ODBC data source "KOVO" (stored as the application's).
-Password of the database user "postgres": in $pwfile (the data source finds it in ~/.pgpass)
+Passwords of the database users "kovo" (the application) and "postgres" (the setup tool): in
+$role_pwfile and $pwfile (the data source finds them in ~/.pgpass)
 MSG
 if [ "$run_setup" = yes ]; then
   echo 'Starting the setup tool prjKovoUpd: press "実　行", then "はい"; close it to start prjKovo.'

@@ -34,8 +34,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The password holds ";" and "}" on purpose: the connection string must quote it.
+# The passwords hold ";" and "}" on purpose: the connection string must quote them. The
+# suite logs in as the application's database user "kovo", as the ward PCs do; the password
+# of "postgres" serves the setup tool's own tests and the fixtures that build databases.
 password="t$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n');}x"
+role=kovo
+role_password="k$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n');}y"
 printf '%s\n' "$password" >"$work/pwfile"
 mkdir -p "$work/sockets" "$work/odbc" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -56,9 +60,11 @@ pg_require_tls "$tls_data" "$work/tls/server.crt" "$work/tls/server.key"
 pg_reserve_port tls_port
 pg_start "$tls_data" "$tls_port" "$work/sockets" "$work/postgres-tls.log" "-c fsync=off"
 rm -f "$work/pwfile"
+pg_app_role "$port" "$password" "$role" "$role_password"
+pg_app_role "$tls_port" "$password" "$role" "$role_password"
 
 pg_write_odbcinst "$work/odbc"
-pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port"
+pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port" "$role"
 # A data source for a cluster that a test starts and stops itself (the server going away); its
 # port stays reserved for this run while nothing listens on it.
 pg_reserve_port spare_port
@@ -68,6 +74,7 @@ cat "$work/odbc/spare.ini" >>"$work/odbc/odbc.ini"
 unset PGPASSWORD PGHOST PGPORT PGUSER PGDATABASE PGPASSFILE
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
 export KOVO_TEST_DSN=KovoTest KOVO_TEST_PASSWORD="$password" KOVO_TEST_PORT="$port"
+export KOVO_TEST_ROLE="$role" KOVO_TEST_ROLE_PASSWORD="$role_password"
 export KOVO_TEST_TLS_PORT="$tls_port" KOVO_TEST_TLS_CA="$work/tls/server.crt"
 export KOVO_TEST_OTHER_CA="$work/tls/other.crt"
 export KOVO_TEST_SPARE_DSN=KovoSpare KOVO_TEST_SPARE_PORT="$spare_port" KOVO_PGCLUSTER="$root/scripts/pgcluster.sh"

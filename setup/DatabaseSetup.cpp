@@ -157,6 +157,11 @@ std::optional<QString> DatabaseSetup::run()
         return failureText(QStringLiteral("索引作成に失敗しました。"), e);
     }
     try {
+        grantToApplicationRole();
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("データベースユーザーの設定に失敗しました。"), e);
+    }
+    try {
         migrateRestraintExclusion();
     } catch (const std::exception &e) {
         return failureText(QStringLiteral("テーブル修正対応に失敗しました。"), e);
@@ -187,9 +192,6 @@ void DatabaseSetup::createSchema()
     progress(QStringLiteral("スキーマ作成中"));
     DbQuery q(m_connection);
     q.add(QStringLiteral("CREATE SCHEMA \"OVO2\""));
-    q.add(QStringLiteral("  AUTHORIZATION postgres;"));
-    q.add(QStringLiteral("GRANT ALL ON SCHEMA \"OVO2\" TO postgres;"));
-    q.add(QStringLiteral("GRANT ALL ON SCHEMA \"OVO2\" TO public;"));
     try {
         q.execSQL();
     } catch (const DbError &) {
@@ -239,6 +241,113 @@ void DatabaseSetup::createMissingIndexes()
         q.add(inSchema(QString::fromUtf8(statement)));
         q.execSQL();
     }
+}
+
+QString DatabaseSetup::quotedIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+void DatabaseSetup::grantToApplicationRole()
+{
+    progress(QStringLiteral("データベースユーザー設定中"));
+    const QString name = trimBlanks(applicationRole);
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!plainName.match(name).hasMatch())
+        throw std::runtime_error(QStringLiteral("データベースユーザー名「%1」は使えません（英字・数字・_、63文字まで）。")
+                                     .arg(name).toStdString());
+    const QString role = quotedIdentifier(name);
+    // Server-side programs and files: membership in these runs commands on the server.
+    static const QStringList serverRoles{QStringLiteral("pg_read_server_files"), QStringLiteral("pg_write_server_files"),
+                                         QStringLiteral("pg_execute_server_program")};
+    inTransaction([&] {
+        DbQuery q(m_connection);
+        q.add(QStringLiteral("SELECT CAST(rolsuper AS integer) AS \"SUPER\", CAST(rolcanlogin AND NOT rolcreatedb"));
+        q.add(QStringLiteral("       AND NOT rolcreaterole AND NOT rolreplication AND NOT rolbypassrls AS integer) AS \"PLAIN\","));
+        q.add(QStringLiteral("       CAST(rolname = session_user AS integer) AS \"SELF\""));
+        q.add(QStringLiteral("  FROM pg_roles WHERE rolname = :NAME"));
+        q.setText(QStringLiteral("NAME"), name);
+        q.open();
+        if (q.isEmpty()) {
+            exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS").arg(role));
+        } else if (q.field(QStringLiteral("SUPER")).asInteger() == 1 || q.field(QStringLiteral("SELF")).asInteger() == 1) {
+            throw std::runtime_error(QStringLiteral("データベースユーザー「%1」はスーパーユーザーです。"
+                                                    "病棟のPC用に別のユーザー名を入力してください。").arg(name).toStdString());
+        } else if (q.field(QStringLiteral("PLAIN")).asInteger() != 1) {
+            exec(QStringLiteral("ALTER ROLE %1 LOGIN NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS").arg(role));
+        }
+
+        for (const QString &server : serverRoles) {
+            q.clear();
+            q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_auth_members m"));
+            q.add(QStringLiteral("  JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles r ON r.oid = m.member"));
+            q.add(QStringLiteral(" WHERE g.rolname = :GROUP AND r.rolname = :NAME"));
+            q.setText(QStringLiteral("GROUP"), server);
+            q.setText(QStringLiteral("NAME"), name);
+            q.open();
+            if (!q.isEmpty())
+                exec(QStringLiteral("REVOKE %1 FROM %2").arg(server, role));
+            q.clear();
+            q.add(QStringLiteral("SELECT CAST(pg_has_role(:NAME, :GROUP, 'MEMBER') AS integer) AS \"V\""));
+            q.setText(QStringLiteral("NAME"), name);
+            q.setText(QStringLiteral("GROUP"), server);
+            q.open();
+            if (q.field(QStringLiteral("V")).asInteger() == 1)
+                throw std::runtime_error(QStringLiteral("データベースユーザー「%1」は他のロールを通じて %2 の権限を持っています。")
+                                             .arg(name, server).toStdString());
+        }
+
+        q.clear();
+        q.add(QStringLiteral("SELECT pg_get_userbyid(n.nspowner) AS \"OWNER\","));
+        q.add(QStringLiteral("       CAST(o.rolsuper AS integer) AS \"SUPER\""));
+        q.add(QStringLiteral("  FROM pg_namespace n JOIN pg_roles o ON o.oid = n.nspowner WHERE n.nspname = 'OVO2'"));
+        q.open();
+        if (!q.isEmpty() && q.field(QStringLiteral("SUPER")).asInteger() != 1
+            && q.field(QStringLiteral("OWNER")).asString() != name)
+            // Another application user already owns it: the ward PCs log in as that one.
+            throw std::runtime_error(QStringLiteral("スキーマ\"OVO2\"はデータベースユーザー「%1」の所有です。"
+                                                    "そのユーザー名を入力してください。")
+                                         .arg(q.field(QStringLiteral("OWNER")).asString()).toStdString());
+        const bool schemaExists = !q.isEmpty();
+
+        q.clear();
+        q.add(QStringLiteral("SELECT current_database() AS \"V\""));
+        q.open();
+        exec(QStringLiteral("GRANT CONNECT, CREATE ON DATABASE %1 TO %2")
+                 .arg(quotedIdentifier(q.field(QStringLiteral("V")).asString()), role));
+        if (!schemaExists)
+            return;
+        exec(QStringLiteral("ALTER SCHEMA \"OVO2\" OWNER TO %1").arg(role));
+        exec(QStringLiteral("REVOKE ALL ON SCHEMA \"OVO2\" FROM PUBLIC"));
+        for (const QString &table : tableNames()) {
+            if (tableMissing(table))
+                continue;
+            exec(QStringLiteral("ALTER TABLE \"OVO2\".\"%1\" OWNER TO %2").arg(table, role));
+            exec(QStringLiteral("REVOKE ALL ON TABLE \"OVO2\".\"%1\" FROM PUBLIC").arg(table));
+        }
+        // The other system's tables that the application reads stay as that system left them.
+        for (const QString &table : {QStringLiteral("D_NTDATA"), QStringLiteral("M_IDTOSNO"), QStringLiteral("M_BYOTO")})
+            if (!tableMissing(table))
+                exec(QStringLiteral("GRANT SELECT ON TABLE \"OVO2\".\"%1\" TO %2").arg(table, role));
+    });
+}
+
+bool DatabaseSetup::applicationRoleHasPassword()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_authid WHERE rolname = :NAME AND rolpassword IS NOT NULL"));
+    q.setText(QStringLiteral("NAME"), trimBlanks(applicationRole));
+    q.open();
+    return !q.isEmpty();
+}
+
+void DatabaseSetup::exec(const QString &sql)
+{
+    DbQuery q(m_connection);
+    q.add(sql);
+    q.execSQL();
 }
 
 void DatabaseSetup::migrateRestraintExclusion()

@@ -18,6 +18,10 @@ class DatabaseSetup {
 public:
     DatabaseSetup(DbConnection &connection, QString initialPassword);
 
+    // The database user that the application logs in as: it owns the schema and its
+    // tables and nothing more. The setup tool itself logs in as a superuser.
+    QString applicationRole = QStringLiteral("kovo");
+
     // Called with the progress text before each piece of work.
     std::function<void(const QString &)> onProgress;
 
@@ -30,6 +34,17 @@ public:
     void createSchema();        // a failure (the schema exists) is ignored
     void createMissingTables();
     void createMissingIndexes(); // the indexes the reports' reads need
+    // Creates the application's database user, or takes the one of that name, and gives it
+    // the schema "OVO2" and the ten tables (tables owned by another user, as an older
+    // installation left them, move to it) and CREATE on the database (a restore builds its
+    // new schema there). It gets no rights over the server: a superuser or a user that may
+    // create roles or databases, replicate, bypass row security or use the server's files
+    // and programs is not taken as it is. PUBLIC keeps no rights on the schema or the tables.
+    void grantToApplicationRole();
+    // Whether the application's database user can log in with a password yet.
+    bool applicationRoleHasPassword();
+    // A name as an SQL identifier: in double quotes, a double quote doubled.
+    static QString quotedIdentifier(const QString &name);
     void migrateRestraintExclusion();
     void createInitialAdministrator();
     void loadExclusionFeeCodes();
@@ -54,6 +69,7 @@ public:
 
 private:
     void progress(const QString &text);
+    void exec(const QString &sql);
     void inTransaction(const std::function<void()> &work);
     void widenPasswordColumn();
     void moveOldExclusionDays();

@@ -6,11 +6,13 @@
 #include "DbConnection.h"
 #include "Dialogs.h"
 #include "SetupSettings.h"
+#include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QTextStream>
 
 namespace {
 
@@ -42,14 +44,17 @@ TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
     setColours(ui->slblTitle, QColor(0, 0, 0xFF), Qt::white);
     ui->slblTitle->shadow()->setVisible(false);
     ui->slblTitle->highlight()->setVisible(false);
-    setColours(ui->slblOdbc, QColor(0, 0, 0x80), Qt::white);
-    ui->slblOdbc->shadow()->setVisible(false);
-    ui->slblOdbc->highlight()->setVisible(false);
+    for (TShadowLabel *label : {ui->slblOdbc, ui->slblRole}) {
+        setColours(label, QColor(0, 0, 0x80), Qt::white);
+        label->shadow()->setVisible(false);
+        label->highlight()->setVisible(false);
+    }
 
     setColours(ui->pnlMain, QColor(0xFF, 0xFB, 0xF0));
     setColours(ui->lblMsg, Qt::white);
     setColours(ui->pnlBottom, QColor(0xDD, 0xFF, 0xDD));
     setInputMethodOff(ui->edtOdbc);
+    setInputMethodOff(ui->edtRole);
     // Enter after typing the data source name runs the setup, as a click on "実　行".
     new EnterPresses(ui->edtOdbc, ui->bbtnUpdate);
 
@@ -78,6 +83,7 @@ void TFrmFstMain::closeEvent(QCloseEvent *event)
 void TFrmFstMain::LoadDataSourceName()
 {
     ui->edtOdbc->setText(SetupSettings::dataSourceName());
+    ui->edtRole->setText(SetupSettings::applicationRole());
 }
 
 void TFrmFstMain::bbtnCloseClick()
@@ -95,14 +101,19 @@ void TFrmFstMain::bbtnUpdateClick()
     m_running = false;
     if (done) {
         Dialogs::information(this, kCaption, QStringLiteral("正常に終了しました。"));
+        if (!m_rolePasswordHint.isEmpty()) {
+            // Also on the terminal of whoever started the tool from a script.
+            QTextStream(stdout) << m_rolePasswordHint << Qt::endl;
+            Dialogs::information(this, kCaption, m_rolePasswordHint);
+        }
         close();
         return;
     }
     ui->bbtnClose->setEnabled(true);
 }
 
-// No password of the tool's own: the data source supplies it (its own entry or the
-// libpq password file).
+// As "postgres" whatever user the data source names for the wards, with no password of the
+// tool's own: the data source supplies it (its own entry or the libpq password file).
 bool TFrmFstMain::ConnectDatabase()
 {
     const QString source = trimBlanks(ui->edtOdbc->text());
@@ -113,7 +124,7 @@ bool TFrmFstMain::ConnectDatabase()
     }
     try {
         if (!m_ADOCPOST.isOpen())
-            m_ADOCPOST.open(source, QString());
+            m_ADOCPOST.open(source, QString(), QStringLiteral("postgres"));
     } catch (const std::exception &) {
         Dialogs::warning(this, kCaption, QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。"));
         return false;
@@ -132,6 +143,8 @@ bool TFrmFstMain::UpdateDatabase()
     }
 
     DatabaseSetup setup(m_ADOCPOST, SetupSettings::initialPassword());
+    setup.applicationRole = trimBlanks(ui->edtRole->text());
+    m_rolePasswordHint.clear();
     setup.onProgress = [this](const QString &text) {
         ui->lblMsg->setText(text);
         // Repaint the progress line; clicks wait until the run is over.
@@ -141,5 +154,23 @@ bool TFrmFstMain::UpdateDatabase()
         Dialogs::warning(this, kCaption, *failure);
         return false;
     }
+    try {
+        if (!setup.applicationRoleHasPassword())
+            m_rolePasswordHint = RolePasswordHint(setup.applicationRole);
+    } catch (const std::exception &) {
+        // Only a hint: the run itself is done.
+    }
     return true;
+}
+
+// The password is typed on the server, into psql, so that it is never shown, logged or
+// kept by this tool.
+QString TFrmFstMain::RolePasswordHint(const QString &role)
+{
+    const QString name = role == role.toLower() ? role : u'"' + role + u'"';
+    return QStringLiteral("データベースユーザー「%1」にはまだパスワードがありません。\r\n"
+                          "データベースサーバーで次のコマンドを実行し、パスワードを設定してください。\r\n"
+                          "sudo -u postgres psql -c '\\password %2'\r\n"
+                          "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")
+        .arg(role, name);
 }

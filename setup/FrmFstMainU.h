@@ -10,7 +10,8 @@ class TFrmFstMain;
 }
 
 // The one window of the setup tool: connects to an ODBC data source as "postgres" (the data
-// source supplies the password) and brings the database up to date for the application.
+// source supplies the password), brings the database up to date for the application and
+// gives it to the application's database user.
 class TFrmFstMain : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +31,10 @@ private:
     void LoadDataSourceName();
     bool ConnectDatabase();
     bool UpdateDatabase();
+    static QString RolePasswordHint(const QString &role);
 
     std::unique_ptr<Ui::TFrmFstMain> ui;
     DbConnection &m_ADOCPOST;
     bool m_running = false;
+    QString m_rolePasswordHint; // how to give the application's database user a password
 };

@@ -36,4 +36,12 @@ QString initialPassword()
     return InitialPassword::value();
 }
 
+QString applicationRole()
+{
+    const QString section = QStringLiteral("DB");
+    const QString key = QStringLiteral("APPROLE");
+    const QString value = IniFile(toolSettingsPath()).readString(section, key, QString());
+    return value.isEmpty() ? IniFile(defaultToolSettingsPath()).readString(section, key, QString()) : value;
+}
+
 } // namespace SetupSettings

@@ -63,7 +63,7 @@ void fillConnection(QWidget *w, const QString &database, const QString &password
     edit(w, "edtServer")->setText(QStringLiteral("127.0.0.1"));
     edit(w, "edtPort")->setText(qEnvironmentVariable("KOVO_TEST_PORT"));
     edit(w, "edtDb")->setText(database);
-    edit(w, "edtUser")->setText(QStringLiteral("postgres"));
+    edit(w, "edtUser")->setText(TestDatabase::applicationRole());
     edit(w, "edtPass")->setText(password);
     edit(w, "edtExePath")->setText(kPgBin + program);
 }
@@ -360,6 +360,9 @@ void TstBackup::settingsSavedAndRestored()
         QCOMPARE(edit(&w, "edtPort")->text(), QStringLiteral("5432"));
         // With no program stored, the box offers the installed one.
         QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
+        // Without a stored user, the one the program logs in as: its password file entry is
+        // that user's.
+        QCOMPARE(edit(&w, "edtUser")->text(), TestDatabase::applicationRole());
         fillConnection(&w, QStringLiteral("kovo"), QStringLiteral(" pw "), QStringLiteral("pg_dump"));
         edit(&w, "edtExePath")->setText(QStringLiteral("/opt/pg/bin/pg_dump"));
         edit(&w, "edtOutPath")->setText(QStringLiteral("/srv/backup"));
@@ -376,7 +379,7 @@ void TstBackup::settingsSavedAndRestored()
         w.show();
         QCOMPARE(edit(&w, "edtServer")->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("kovo"));
-        QCOMPARE(edit(&w, "edtUser")->text(), QStringLiteral("postgres"));
+        QCOMPARE(edit(&w, "edtUser")->text(), TestDatabase::applicationRole());
         QCOMPARE(edit(&w, "edtPass")->text(), QStringLiteral(" pw "));
         QCOMPARE(edit(&w, "edtPass")->echoMode(), QLineEdit::Password);
         QCOMPARE(edit(&w, "edtExePath")->text(), QStringLiteral("/opt/pg/bin/pg_dump"));
@@ -503,7 +506,9 @@ void TstBackup::backupAndRestoreRoundTrip()
         QVERIFY(qAbs(before.secsTo(QDateTime(stamp.date(), stamp.time(), Qt::UTC))) <= 60);
         backupFile = folder.filePath(files[0]);
         QVERIFY(QFileInfo(backupFile).size() > 0);
-        QVERIFY(fileText(PgPassFilePath()).contains(QStringLiteral(":postgres:")));
+        // pg_dump logged in as the application's user, with that user's entry.
+        QVERIFY(fileText(PgPassFilePath()).contains(QStringLiteral(":%1:").arg(TestDatabase::applicationRole())));
+        QVERIFY(!fileText(PgPassFilePath()).contains(QStringLiteral(":postgres:")));
     }
 
     // Changes after the backup, which the restore must undo.
@@ -762,8 +767,9 @@ namespace {
 // Runs pg_dump on the test cluster with the given arguments after the connection ones.
 void dumpTestDatabase(const QString &database, const QStringList &arguments)
 {
+    // As "postgres": files from elsewhere may hold what the application's user cannot read.
     const TPgConnection c{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), database,
-                          QStringLiteral("postgres"), TestDatabase::password()};
+                          QStringLiteral("postgres"), TestDatabase::superuserPassword()};
     AddPgPassEntry(PgPassFilePath(), c);
     const QStringList connection{QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
                                  QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), database,
@@ -904,7 +910,7 @@ std::unique_ptr<TestDatabase> TstBackup::copyOfDatabase()
 {
     auto copy = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
     AddPgPassEntry(PgPassFilePath(), {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), copy->name(),
-                                      QStringLiteral("postgres"), TestDatabase::password()});
+                                      QStringLiteral("postgres"), TestDatabase::superuserPassword()});
     const ChildResult result = RunPgClient(kPgBin + QStringLiteral("pg_restore"),
                                            {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                                             qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"),
@@ -1000,9 +1006,13 @@ void TstBackup::hostileFiles()
     QFile::remove(file);
     {
         std::unique_ptr<TestDatabase> source = copyOfDatabase();
-        if (!extra.isEmpty())
-            exec(source->connection(), QString(extra).replace(QStringLiteral("@DB@"), source->name())
-                                           .replace(QStringLiteral("@MARK@"), marks.path()));
+        if (!extra.isEmpty()) {
+            // Planted as the superuser, as a file from elsewhere could hold anything.
+            DbConnection admin;
+            TestDatabase::openAsSuperuser(admin, source->name());
+            exec(admin, QString(extra).replace(QStringLiteral("@DB@"), source->name())
+                            .replace(QStringLiteral("@MARK@"), marks.path()));
+        }
         QStringList arguments{QStringLiteral("--format"), form, QStringLiteral("--file"), file};
         if (form == QStringLiteral("tar"))
             arguments << QStringLiteral("--schema") << QStringLiteral("\"OVO2\"");
@@ -1045,7 +1055,7 @@ void TstBackup::hostileFiles()
         QVERIFY(m_log.sinceMark().contains(QStringLiteral("リストアーに失敗しました。")));
     }
     // The role owns nothing and holds no grant here: dropping it succeeds.
-    exec(program(), QStringLiteral("DROP ROLE IF EXISTS kovo_stranger"));
+    TestDatabase::execOnServer(QStringLiteral("DROP ROLE IF EXISTS kovo_stranger"));
     QCOMPARE(productObjects(program()), m_productObjects);
     QCOMPARE(QDir(marks.path()).entryList(QDir::Files), QStringList());
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
@@ -1123,7 +1133,7 @@ QString largeBackup(const QString &folder, const QString &base)
         return file;
     TestDatabase large(TestDatabase::Content::Empty);
     AddPgPassEntry(PgPassFilePath(), {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), large.name(),
-                                      QStringLiteral("postgres"), TestDatabase::password()});
+                                      QStringLiteral("postgres"), TestDatabase::superuserPassword()});
     RunPgClient(kPgBin + QStringLiteral("pg_restore"),
                 {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                  qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"), QStringLiteral("postgres"),
@@ -1259,7 +1269,7 @@ void TstBackup::killedRestoreHelper()
     if (database.isEmpty())
         QSKIP("run by interruptedRestoreLeavesOVO2Whole");
     program().close();
-    program().open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), database);
+    program().open(TestDatabase::dataSource(), TestDatabase::password(), QString(), database);
     TFrmRestore w;
     w.show();
     fillConnection(&w, database, TestDatabase::password(), QStringLiteral("pg_restore"));

@@ -128,7 +128,7 @@ void TstCommon::serverDateTimeComesFromTheServer()
     TestDatabase db;
     TdmMAIN dm;
     session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QString(),
                      db.name());
     CreateCommonQuery();
 

@@ -23,6 +23,19 @@ void insertRow(DbConnection &c, int k)
     q.execSQL();
 }
 
+// A database of its own whose schema public takes the tests' scratch tables, which the
+// application's database user may not create there otherwise.
+struct ScratchDatabase : TestDatabase {
+    ScratchDatabase()
+    {
+        DbConnection admin;
+        TestDatabase::openAsSuperuser(admin, name());
+        DbQuery q(admin);
+        q.add(QStringLiteral("GRANT CREATE ON SCHEMA public TO \"%1\"").arg(TestDatabase::applicationRole()));
+        q.execSQL();
+    }
+};
+
 } // namespace
 
 // The query layer against the real server through the ODBC data source.
@@ -36,6 +49,8 @@ private slots:
     void passwordWithSemicolonAndBraceConnects();
     void unreachableDataSourceFails();
     void dataSourceSuppliesPasswordFromFile();
+    void dataSourceNamesTheUser_data();
+    void dataSourceNamesTheUser();
     void datesKeepTheirDayInClientZone();
     void dstGapDateTimeRoundTrips();
     void rowsAffected();
@@ -48,7 +63,7 @@ private slots:
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbQuery q(db.connection());
     q.add("CREATE TABLE t (s character varying(20), n integer, b bigint, e character varying(5))");
     q.execSQL();
@@ -84,7 +99,7 @@ void TstDatabase::japaneseTextAndNullsRoundTrip()
 
 void TstDatabase::quotedLiteralsAreNotParameters()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbQuery q(db.connection());
     q.add("SELECT ':NAME' AS A, '10:30' AS B, :X || '-' || :X AS C, CAST(:N AS integer) + 1 AS D,");
     q.add("  'it''s :X' AS E, 5::text AS F -- :Y in a comment");
@@ -101,7 +116,7 @@ void TstDatabase::quotedLiteralsAreNotParameters()
 
 void TstDatabase::failedStatementRollsBackTransaction()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbConnection &c = db.connection();
     DbQuery q(c);
     q.add("CREATE TABLE t (k integer PRIMARY KEY)");
@@ -133,7 +148,7 @@ void TstDatabase::failedStatementRollsBackTransaction()
 
 void TstDatabase::errorCarriesServerText()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbQuery q(db.connection());
     q.add("CREATE TABLE t (s character varying(3))");
     q.execSQL();
@@ -174,6 +189,45 @@ void TstDatabase::dataSourceSuppliesPasswordFromFile()
     qunsetenv("PGPASSFILE");
 }
 
+void TstDatabase::dataSourceNamesTheUser_data()
+{
+    QTest::addColumn<QString>("entry"); // the user's line of the data source
+    QTest::addColumn<QString>("user");  // who the connection logs in as
+    const QString role = TestDatabase::applicationRole();
+    QTest::newRow("Username") << QStringLiteral("Username=") + role << role;
+    QTest::newRow("UID") << QStringLiteral("UID=") + role << role;
+    // Data sources registered before the application had a user of its own.
+    QTest::newRow("postgres") << QStringLiteral("Username=postgres") << QStringLiteral("postgres");
+    QTest::newRow("none") << QString() << QStringLiteral("postgres");
+}
+
+// A connection without a user of its own logs in as the one its data source names.
+void TstDatabase::dataSourceNamesTheUser()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, user);
+    // A name of its own per row: the ODBC settings library keeps what it read for a while.
+    const QString source = QStringLiteral("KovoWard%1").arg(QTest::currentDataTag()).remove(u' ');
+    QTemporaryDir folder;
+    QFile ini(folder.filePath("odbc.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[%3]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\n"
+                             "Database=postgres\n%2\n")
+                  .arg(qEnvironmentVariable("KOVO_TEST_PORT"), entry, source)
+                  .toUtf8());
+    ini.close();
+    const QByteArray shared = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+    QCOMPARE(DbConnection::dataSourceUser(source), user);
+
+    DbConnection c;
+    c.open(source,
+           user == QStringLiteral("postgres") ? TestDatabase::superuserPassword() : TestDatabase::password());
+    qputenv("ODBCINI", shared);
+    QCOMPARE(c.user(), user);
+    QCOMPARE(scalar(c, "SELECT current_user AS V"), user);
+}
+
 void TstDatabase::unreachableDataSourceFails()
 {
     DbConnection c;
@@ -182,7 +236,7 @@ void TstDatabase::unreachableDataSourceFails()
 
 void TstDatabase::datesKeepTheirDayInClientZone()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbQuery q(db.connection());
     q.add("SHOW TimeZone");
     q.open();
@@ -208,7 +262,7 @@ void TstDatabase::datesKeepTheirDayInClientZone()
 // Times in the repeated autumn hour and ordinary times come back exactly.
 void TstDatabase::dstGapDateTimeRoundTrips()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbQuery q(db.connection());
     q.add("CREATE TABLE t (k integer, d timestamp with time zone)");
     q.execSQL();
@@ -242,7 +296,7 @@ void TstDatabase::dstGapDateTimeRoundTrips()
 
 void TstDatabase::rowsAffected()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbQuery q(db.connection());
     q.add("CREATE TABLE t (k integer)");
     q.execSQL();
@@ -257,7 +311,7 @@ void TstDatabase::rowsAffected()
 
 void TstDatabase::transactionScopeCommitsOrRollsBack()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbConnection &c = db.connection();
     DbQuery q(c);
     q.add("CREATE TABLE t (k integer PRIMARY KEY)");
@@ -309,7 +363,7 @@ void TstDatabase::transactionScopeCommitsOrRollsBack()
 
 void TstDatabase::statementPreparedOnceAndExecutedAgain()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbConnection &c = db.connection();
     DbQuery q(c);
     q.add("CREATE TABLE t (k integer PRIMARY KEY)");
@@ -339,7 +393,7 @@ void TstDatabase::statementPreparedOnceAndExecutedAgain()
     }
 
     // After the connection opened again, the statement is prepared on the new session.
-    c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), db.name());
+    c.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
     count.setInteger("K", 1);
     count.open();
     QCOMPARE(count.field("N").asInteger(), 1);

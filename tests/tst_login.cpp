@@ -268,7 +268,7 @@ void TstLogin::databaseWithoutSchemaIsAFailureToo()
     session().DBSource = TestDatabase::dataSource();
     session().DBPassword = TestDatabase::password();
     SaveDBSettings();
-    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
+    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QString(), db.name());
 
     Dialogs::Script script;
     QVERIFY(!ShowLogin());

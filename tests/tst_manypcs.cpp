@@ -83,7 +83,7 @@ protected:
     {
         DbConnection connection;
         try {
-            connection.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"),
+            connection.open(TestDatabase::dataSource(), TestDatabase::password(), QString(),
                             m_database);
         } catch (const DbError &e) {
             note(QStringLiteral("connect: ") + e.text());

@@ -34,6 +34,11 @@ private slots:
     void deletedAdministratorStillCounts();
     void clearTextPasswordsAreHashed();
     void initialPasswordComesFromSettings();
+    void applicationRoleHasNoServerRights();
+    void otherLoginsCannotReachTheTables();
+    void olderInstallationMovesToApplicationRole();
+    void unsuitableApplicationRole_data();
+    void unsuitableApplicationRole();
     void windowOffersStoredDataSource();
     void windowRefusesEmptyDataSource();
     void windowReportsUnreachableDataSource();
@@ -41,6 +46,7 @@ private slots:
     void windowRunsEveryStepAndCloses();
     void windowConnectsWithPasswordFromDataSource();
     void windowShowsFailingStepAndStaysOpen();
+    void windowTellsHowToGiveRoleAPassword();
 
 private:
     QTemporaryDir m_config; // the settings folder of this program's tests
@@ -55,16 +61,22 @@ void TstSetup::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     QCOMPARE(appDataFolder(), m_config.path());
-    m_empty = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
-    m_tables = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_setup = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
+    // The setup tool logs in as "postgres".
+    m_empty = std::make_unique<TestDatabase>(TestDatabase::Content::Empty, TestDatabase::Login::Superuser);
+    m_tables = std::make_unique<TestDatabase>(TestDatabase::Content::Tables, TestDatabase::Login::Superuser);
+    m_setup = std::make_unique<TestDatabase>(TestDatabase::Content::Setup, TestDatabase::Login::Superuser);
 }
+
+// Database users that the tests below create besides the suite's own.
+const QStringList kTestRoles{"kovo_fresh", "kovo_new", "kovo_taken", "kovo_other", "kovo_outsider"};
 
 void TstSetup::cleanupTestCase()
 {
     m_empty.reset();
     m_tables.reset();
     m_setup.reset();
+    for (const QString &role : kTestRoles)
+        TestDatabase::execOnServer(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
 }
 
 void TstSetup::init()
@@ -91,9 +103,10 @@ struct Run {
     QStringList progress;
 };
 
-Run runSetup(DbConnection &c)
+Run runSetup(DbConnection &c, const QString &role = TestDatabase::applicationRole())
 {
     DatabaseSetup setup(c, SetupSettings::initialPassword());
+    setup.applicationRole = role;
     Run r;
     setup.onProgress = [&](const QString &text) { r.progress << text; };
     r.failure = setup.run();
@@ -231,6 +244,195 @@ void TstSetup::everyRunCreatesMissingIndexes()
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
     QVERIFY(r.progress.contains(QStringLiteral("索引作成中")));
     QCOMPARE(scalar(c, indexes), expected);
+}
+
+namespace {
+
+// A login of its own for a database user, with a password as the IT person gives it.
+void openAs(DbConnection &c, const TestDatabase &db, const QString &role)
+{
+    const QString password = QStringLiteral("pw;}") + role;
+    TestDatabase::execOnServer(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(role, password));
+    c.open(TestDatabase::dataSource(), password, role, db.name());
+}
+
+// The text of the failure of a statement; empty when it ran.
+QString refusal(DbConnection &c, const QString &sql)
+{
+    try {
+        exec(c, sql);
+        return QString();
+    } catch (const DbError &e) {
+        return e.text();
+    }
+}
+
+// Rights that PUBLIC holds on the schema or its tables, as "object:rights".
+QString publicRights(DbConnection &c)
+{
+    return scalar(c, "SELECT string_agg(o || ':' || a.privilege_type, ' ') AS V FROM ("
+                     " SELECT 'OVO2' AS o, nspacl AS acl FROM pg_namespace WHERE nspname = 'OVO2'"
+                     " UNION ALL SELECT c.relname, c.relacl FROM pg_class c"
+                     "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2') x,"
+                     " aclexplode(x.acl) a WHERE a.grantee = 0");
+}
+
+// The owners of the schema and of every table in it, as "owner:count".
+QString owners(DbConnection &c)
+{
+    return scalar(c, "SELECT string_agg(DISTINCT pg_get_userbyid(owner) || ':' || n, ' ') AS V FROM ("
+                     " SELECT nspowner AS owner, 1 AS n FROM pg_namespace WHERE nspname = 'OVO2'"
+                     " UNION ALL SELECT c.relowner, count(*) OVER (PARTITION BY c.relowner) FROM pg_class c"
+                     "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2' AND c.relkind = 'r') x");
+}
+
+} // namespace
+
+// The user that the setup creates for the wards owns the schema and its ten tables and may
+// build a schema beside it (a restore does), and nothing that reaches the server itself.
+void TstSetup::applicationRoleHasNoServerRights()
+{
+    TestDatabase &db = *m_empty;
+    const Run r = runSetup(db.connection(), QStringLiteral("kovo_fresh"));
+    QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
+    QVERIFY(r.progress.contains(QStringLiteral("データベースユーザー設定中")));
+    QCOMPARE(owners(db.connection()), QStringLiteral("kovo_fresh:1 kovo_fresh:10"));
+    QCOMPARE(publicRights(db.connection()), QString());
+    QCOMPARE(scalar(db.connection(), "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
+                                     " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = 'kovo_fresh'"),
+             QStringLiteral("f f f f f t"));
+
+    DbConnection ward;
+    openAs(ward, db, QStringLiteral("kovo_fresh"));
+    struct Forbidden {
+        const char *what;
+        const char *sql;
+        const char *refusal;
+    };
+    const Forbidden forbidden[] = {
+        {"a program on the server", "COPY (SELECT 1) TO PROGRAM 'touch /tmp/kovo-role-test'",
+         "pg_execute_server_program role to COPY to or from an external program"},
+        {"a server file read", "SELECT pg_read_file('postgresql.conf') AS V", "permission denied for function pg_read_file"},
+        {"a server file loaded", "COPY \"OVO2\".\"M_SYSTEM\" FROM '/etc/passwd'", "pg_read_server_files role to COPY from a file"},
+        {"a server file written", "COPY \"OVO2\".\"M_SYSTEM\" TO '/tmp/kovo-role-test'", "pg_write_server_files role to COPY to a file"},
+        {"a new role", "CREATE ROLE kovo_intruder LOGIN", "permission denied to create role"},
+        {"more rights for itself", "ALTER ROLE kovo_fresh CREATEROLE", "permission denied"},
+        {"a new database", "CREATE DATABASE kovo_intruder", "permission denied to create database"},
+        {"an untrusted language", "CREATE FUNCTION \"OVO2\".f() RETURNS int LANGUAGE c AS 'x', 'y'",
+         "permission denied for language c"},
+    };
+    for (const Forbidden &f : forbidden) {
+        const QString text = refusal(ward, QString::fromUtf8(f.sql));
+        QVERIFY2(text.contains(QString::fromUtf8(f.refusal)), qPrintable(QStringLiteral("%1: %2").arg(f.what, text)));
+    }
+    QVERIFY(!QFile::exists("/tmp/kovo-role-test"));
+
+    // What the application does: its rows, and a new schema that a restore swaps in.
+    QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
+    exec(ward, "INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\") VALUES (40)");
+    exec(ward, "CREATE SCHEMA \"OVO2_new\"");
+    exec(ward, "CREATE TABLE \"OVO2_new\".t (x int)");
+    exec(ward, "DROP SCHEMA \"OVO2_new\" CASCADE");
+}
+
+// PUBLIC holds nothing: another login of the same server can neither read nor change a row.
+void TstSetup::otherLoginsCannotReachTheTables()
+{
+    TestDatabase &db = *m_setup;
+    TestDatabase::execOnServer("CREATE ROLE kovo_outsider LOGIN");
+    DbConnection outsider;
+    openAs(outsider, db, QStringLiteral("kovo_outsider"));
+    for (const QString &table : DatabaseSetup::tableNames()) {
+        for (const QString &sql : {QStringLiteral("SELECT * FROM \"OVO2\".\"%1\""),
+                                   QStringLiteral("INSERT INTO \"OVO2\".\"%1\" DEFAULT VALUES"),
+                                   QStringLiteral("UPDATE \"OVO2\".\"%1\" SET \"INSDTM\" = NULL"),
+                                   QStringLiteral("DELETE FROM \"OVO2\".\"%1\"")}) {
+            const QString text = refusal(outsider, sql.arg(table));
+            QVERIFY2(text.contains(QStringLiteral("permission denied for schema OVO2")), qPrintable(sql.arg(table) + ": " + text));
+        }
+    }
+    QVERIFY(refusal(outsider, "CREATE SCHEMA \"OVO2_new\"").contains(QStringLiteral("permission denied")));
+    QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
+}
+
+// An installation of the earlier versions: schema and tables owned by "postgres", every right
+// granted to PUBLIC. A run gives them to the application's user and keeps every row.
+void TstSetup::olderInstallationMovesToApplicationRole()
+{
+    DbConnection &c = m_empty->connection();
+    exec(c, "CREATE SCHEMA \"OVO2\" AUTHORIZATION postgres");
+    exec(c, "GRANT ALL ON SCHEMA \"OVO2\" TO postgres");
+    exec(c, "GRANT ALL ON SCHEMA \"OVO2\" TO public");
+    for (const QString &table : DatabaseSetup::tableNames())
+        exec(c, DatabaseSetup::resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")));
+    exec(c, "GRANT ALL ON ALL TABLES IN SCHEMA \"OVO2\" TO public");
+    exec(c, "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\") VALUES (7, 1, 1, '山田')");
+    // The other system's table that the application reads, owned by its own user.
+    exec(c, "CREATE TABLE \"OVO2\".\"D_NTDATA\" (\"ID\" int, \"NKBN\" int)");
+    QCOMPARE(owners(c), QStringLiteral("postgres:1 postgres:11"));
+    QVERIFY(!publicRights(c).isEmpty());
+
+    const Run r = runSetup(c);
+    QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
+    const QString role = TestDatabase::applicationRole();
+    QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10 postgres:1").arg(role));
+    QCOMPARE(publicRights(c), QString());
+
+    DbConnection ward;
+    ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), m_empty->name());
+    QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
+    QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"D_NTDATA\""), QStringLiteral("0"));
+}
+
+void TstSetup::unsuitableApplicationRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("before"); // statements run as "postgres" first
+    QTest::addColumn<QString>("failure");    // empty: the run succeeds
+
+    const QString heading = QStringLiteral("データベースユーザーの設定に失敗しました。エラー内容: ");
+    QTest::newRow("the superuser") << QStringLiteral("postgres") << QStringList()
+        << heading + QStringLiteral("データベースユーザー「postgres」はスーパーユーザーです。病棟のPC用に別のユーザー名を入力してください。");
+    QTest::newRow("not a plain name") << QStringLiteral("kovo\"; DROP SCHEMA \"OVO2") << QStringList()
+        << heading + QStringLiteral("データベースユーザー名「kovo\"; DROP SCHEMA \"OVO2」は使えません（英字・数字・_、63文字まで）。");
+    QTest::newRow("the schema is another user's")
+        << TestDatabase::applicationRole()
+        << QStringList{"CREATE ROLE kovo_other LOGIN", "ALTER SCHEMA \"OVO2\" OWNER TO kovo_other"}
+        << heading + QStringLiteral("スキーマ\"OVO2\"はデータベースユーザー「kovo_other」の所有です。そのユーザー名を入力してください。");
+    QTest::newRow("a user with server rights loses them")
+        << QStringLiteral("kovo_taken")
+        << QStringList{"ALTER SCHEMA \"OVO2\" OWNER TO postgres",
+                       "CREATE ROLE kovo_taken NOLOGIN CREATEDB CREATEROLE REPLICATION BYPASSRLS",
+                       "GRANT pg_execute_server_program, pg_read_server_files, pg_write_server_files TO kovo_taken"}
+        << QString();
+}
+
+// A name that is not a plain one, a superuser or a second application user is refused
+// before anything changes; an existing user with rights over the server is taken without them.
+void TstSetup::unsuitableApplicationRole()
+{
+    QFETCH(QString, role);
+    QFETCH(QStringList, before);
+    QFETCH(QString, failure);
+    DbConnection &c = m_setup->connection();
+    for (const QString &sql : before)
+        exec(c, sql);
+    const QString ownersBefore = owners(c);
+
+    const Run r = runSetup(c, role);
+    QCOMPARE(r.failure.value_or(QString()), failure);
+    if (!failure.isEmpty()) {
+        QCOMPARE(owners(c), ownersBefore);
+        QCOMPARE(scalar(c, "SELECT count(*) AS V FROM pg_roles WHERE rolname LIKE 'kovo%DROP%'"), QStringLiteral("0"));
+        return;
+    }
+    QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10").arg(role));
+    QCOMPARE(scalar(c, QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
+                                      " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = '%1'").arg(role)),
+             QStringLiteral("f f f f f t"));
+    QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) AS V FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member"
+                                      " WHERE r.rolname = '%1'").arg(role)),
+             QStringLiteral("0"));
 }
 
 namespace {
@@ -423,14 +625,16 @@ struct Window {
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         edtOdbc = form.findChild<QLineEdit *>("edtOdbc");
+        edtRole = form.findChild<QLineEdit *>("edtRole");
         bbtnUpdate = form.findChild<QPushButton *>("bbtnUpdate");
         bbtnClose = form.findChild<QPushButton *>("bbtnClose");
         lblMsg = form.findChild<QLabel *>("lblMsg");
-        QVERIFY(edtOdbc && bbtnUpdate && bbtnClose && lblMsg);
+        QVERIFY(edtOdbc && edtRole && bbtnUpdate && bbtnClose && lblMsg);
     }
 
     TFrmFstMain form;
     QLineEdit *edtOdbc = nullptr;
+    QLineEdit *edtRole = nullptr;
     QPushButton *bbtnUpdate = nullptr;
     QPushButton *bbtnClose = nullptr;
     QLabel *lblMsg = nullptr;
@@ -455,7 +659,7 @@ void TstSetup::windowOffersStoredDataSource()
         Window w(connection);
         QCOMPARE(w.edtOdbc->text(), QString());
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Kovo"));
-        QCOMPARE(w.form.size(), QSize(410, 250));
+        QCOMPARE(w.form.size(), QSize(410, 290));
         // Centred on the screen, give or take the window frame that the system adds.
         const QPoint offCentre = w.form.frameGeometry().center() - w.form.screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 10, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
@@ -479,6 +683,30 @@ void TstSetup::windowOffersStoredDataSource()
     Window w(connection);
     QCOMPARE(w.edtOdbc->text(), QStringLiteral("Ward DSN"));
     QDir(SetupSettings::settingsFolder()).removeRecursively();
+}
+
+// A database user without a password cannot log in: the tool says how to give it one, on
+// the server, where the password is typed into psql and nowhere else.
+void TstSetup::windowTellsHowToGiveRoleAPassword()
+{
+    DbConnection &c = m_empty->connection();
+    Window w(c);
+    QCOMPARE(w.edtRole->text(), QStringLiteral("kovo"));
+    QCOMPARE(w.edtRole->maxLength(), 63);
+    w.edtOdbc->setText(TestDatabase::dataSource());
+    w.edtRole->setText(QStringLiteral(" kovo_new "));
+    Dialogs::Script script;
+    w.bbtnUpdate->click();
+    QCOMPARE(script.texts(),
+             (QStringList{kQuestion, QStringLiteral("正常に終了しました。"),
+                          QStringLiteral("データベースユーザー「kovo_new」にはまだパスワードがありません。\r\n"
+                                         "データベースサーバーで次のコマンドを実行し、パスワードを設定してください。\r\n"
+                                         "sudo -u postgres psql -c '\\password kovo_new'\r\n"
+                                         "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")}));
+    QCOMPARE(script.shown().at(2).caption, QStringLiteral("Kovo"));
+    QCOMPARE(script.shown().at(2).icon, Dialogs::Icon::Information);
+    QCOMPARE(owners(c), QStringLiteral("kovo_new:1 kovo_new:10"));
+    QVERIFY(!w.form.isVisible());
 }
 
 void TstSetup::windowRefusesEmptyDataSource()

@@ -63,8 +63,8 @@ void TstTls::writeSourceByHand(const QString &name, const QString &settings)
     QFile file(m_odbcIni);
     QVERIFY(file.open(QIODevice::Append));
     file.write(QStringLiteral("[%1]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\n"
-                              "Database=postgres\nUsername=postgres\n%3")
-                   .arg(name, qEnvironmentVariable("KOVO_TEST_TLS_PORT"), settings)
+                              "Database=postgres\nUsername=%4\n%3")
+                   .arg(name, qEnvironmentVariable("KOVO_TEST_TLS_PORT"), settings, TestDatabase::applicationRole())
                    .toUtf8());
 }
 
@@ -84,7 +84,8 @@ void TstTls::registeredSourceConnects_data()
     QTest::newRow("require")
         << QStringLiteral("WardRequire") << address << tlsPort << QStringList{"--sslmode", "require"} << QString();
     QTest::newRow("verify-full with the server's CA, by address")
-        << QStringLiteral("WardVerified") << address << tlsPort << QStringList{"--ca", serverCa} << QString();
+        << QStringLiteral("WardVerified") << address << tlsPort
+        << QStringList{"--ca", serverCa, "--user", TestDatabase::applicationRole()} << QString();
     QTest::newRow("verify-full with the server's CA, by name")
         << QStringLiteral("WardByName") << QStringLiteral("localhost") << tlsPort << QStringList{"--ca", serverCa}
         << QString();
@@ -125,6 +126,8 @@ void TstTls::registeredSourceConnects()
     q.add("SELECT CASE WHEN ssl THEN 1 ELSE 0 END AS TLS FROM pg_stat_ssl WHERE pid = pg_backend_pid()");
     q.open();
     QCOMPARE(q.field("TLS").asInteger(), 1);
+    // The application's own database user, by default and when named.
+    QCOMPARE(connection.user(), TestDatabase::applicationRole());
 }
 
 // The server's hostssl rules refuse a client that does not ask for TLS.
@@ -180,6 +183,8 @@ void TstTls::scriptRefusesUnsafeValues_data()
                                    << QStringLiteral("host 'db\nDebug=1' is not allowed");
     QTest::newRow("a libpq option") << QStringList{"--host", "db", "--database", "x sslmode=disable"}
                                     << QStringLiteral("database 'x sslmode=disable' is not allowed");
+    QTest::newRow("a user with an option") << QStringList{"--host", "db", "--user", "kovo;UID=postgres"}
+                                           << QStringLiteral("user 'kovo;UID=postgres' is not allowed");
     QTest::newRow("missing CA") << QStringList{"--host", "db", "--ca", "/nonexistent/ca.crt"}
                                 << QStringLiteral("no CA certificate at /nonexistent/ca.crt");
     QTest::newRow("no value") << QStringList{"--host"} << QStringLiteral("--host needs a value");

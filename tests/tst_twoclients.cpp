@@ -284,7 +284,7 @@ public:
         : m_thread([this, database, write] {
               DbConnection c;
               try {
-                  c.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), database);
+                  c.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), database);
                   write(c);
                   m_result = QStringLiteral("stored");
               } catch (const WriteRefused &e) {

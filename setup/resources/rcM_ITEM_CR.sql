@@ -9,8 +9,5 @@ CREATE TABLE IF NOT EXISTS "OVO2"."M_ITEM"
 
 TABLESPACE pg_default;
 
-ALTER TABLE IF EXISTS "OVO2"."M_ITEM"
-    OWNER to postgres;
-
 COMMENT ON TABLE "OVO2"."M_ITEM"
     IS '身体拘束項目マスタ';

@@ -20,9 +20,11 @@ QString programPrefix()
 void build(DbConnection &connection, TestDatabase::Content content)
 {
     DatabaseSetup setup(connection, SetupSettings::initialPassword());
+    setup.applicationRole = TestDatabase::applicationRole();
     if (content == TestDatabase::Content::Tables) {
         setup.createSchema();
         setup.createMissingTables();
+        setup.grantToApplicationRole();
         return;
     }
     if (const auto failure = setup.run())
@@ -61,7 +63,7 @@ QString templateFor(TestDatabase::Content content)
     templates().insert(content, name);
     try {
         DbConnection connection;
-        connection.open(TestDatabase::dataSource(), TestDatabase::password(), QStringLiteral("postgres"), name);
+        TestDatabase::openAsSuperuser(connection, name);
         build(connection, content);
     } catch (...) {
         templates().remove(content);
@@ -73,13 +75,14 @@ QString templateFor(TestDatabase::Content content)
 
 // Everything of the database's structure outside the system's own schemas, as a digest:
 // schemas, tables and other relations, their columns, constraints, triggers, functions,
-// privileges and the database's own settings.
+// owners, privileges and the database's own settings.
 const char *const kStructure = R"(
 SELECT md5(coalesce(string_agg(x, '|' ORDER BY x), '')) AS "V" FROM (
-  SELECT 'n ' || nspname || ' ' || coalesce(CAST(nspacl AS text), '') AS x
+  SELECT 'n ' || nspname || ' ' || pg_get_userbyid(nspowner) || ' ' || coalesce(CAST(nspacl AS text), '') AS x
     FROM pg_namespace WHERE nspname NOT LIKE 'pg\_%' AND nspname <> 'information_schema'
   UNION ALL
-  SELECT 'c ' || n.nspname || '.' || c.relname || ' ' || CAST(c.relkind AS text) || ' ' || coalesce(CAST(c.relacl AS text), '')
+  SELECT 'c ' || n.nspname || '.' || c.relname || ' ' || CAST(c.relkind AS text) || ' ' || pg_get_userbyid(c.relowner)
+         || ' ' || coalesce(CAST(c.relacl AS text), '')
     FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
     WHERE n.nspname NOT LIKE 'pg\_%' AND n.nspname <> 'information_schema'
   UNION ALL
@@ -124,15 +127,31 @@ QString TestDatabase::dataSource()
     return dsn;
 }
 
+QString TestDatabase::applicationRole()
+{
+    const QString role = qEnvironmentVariable("KOVO_TEST_ROLE");
+    return role.isEmpty() ? QStringLiteral("kovo") : role;
+}
+
 QString TestDatabase::password()
 {
+    return qEnvironmentVariable("KOVO_TEST_ROLE_PASSWORD");
+}
+
+QString TestDatabase::superuserPassword()
+{
     return qEnvironmentVariable("KOVO_TEST_PASSWORD");
+}
+
+void TestDatabase::openAsSuperuser(DbConnection &connection, const QString &database)
+{
+    connection.open(dataSource(), superuserPassword(), QStringLiteral("postgres"), database);
 }
 
 void TestDatabase::execOnServer(const QString &sql)
 {
     DbConnection admin;
-    admin.open(dataSource(), password());
+    openAsSuperuser(admin, QString());
     DbQuery q(admin);
     q.add(sql);
     q.execSQL();
@@ -140,15 +159,18 @@ void TestDatabase::execOnServer(const QString &sql)
 
 QString TestDatabase::writePasswordFile(const QString &folder)
 {
-    QString escaped = password();
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+    const auto escaped = [](QString text) {
+        return text.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+    };
     const QString path = folder + QStringLiteral("/pgpass.conf");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QStringLiteral("127.0.0.1:%1:*:postgres:%2\n")
-                   .arg(qEnvironmentVariable("KOVO_TEST_PORT"), escaped).toUtf8());
+    const QString port = qEnvironmentVariable("KOVO_TEST_PORT");
+    file.write(QStringLiteral("127.0.0.1:%1:*:postgres:%2\n127.0.0.1:%1:*:%3:%4\n")
+                   .arg(port, escaped(superuserPassword()), escaped(applicationRole()), escaped(password()))
+                   .toUtf8());
     file.close();
     qputenv("PGPASSFILE", QFile::encodeName(path));
     return path;
@@ -168,8 +190,8 @@ QStringList TestDatabase::contentOfOVO2(DbConnection &connection)
     return lines;
 }
 
-TestDatabase::TestDatabase(Content content)
-    : m_content(content)
+TestDatabase::TestDatabase(Content content, Login login)
+    : m_content(content), m_login(login)
 {
     static QAtomicInt counter;
     m_name = programPrefix() + QString::number(counter.fetchAndAddRelaxed(1));
@@ -195,7 +217,17 @@ void TestDatabase::create()
         sql += QStringLiteral(" TEMPLATE %1").arg(templateFor(m_content));
     execOnServer(sql);
     try {
-        m_connection.open(dataSource(), password(), QStringLiteral("postgres"), m_name);
+        // A copied database does not keep the rights on the database itself.
+        DbConnection admin;
+        openAsSuperuser(admin, m_name);
+        DatabaseSetup setup(admin, QString());
+        setup.applicationRole = applicationRole();
+        setup.grantToApplicationRole();
+        admin.close();
+        if (m_login == Login::Superuser)
+            openAsSuperuser(m_connection, m_name);
+        else
+            m_connection.open(dataSource(), password(), QString(), m_name);
     } catch (...) {
         drop();
         throw;

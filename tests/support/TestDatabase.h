@@ -7,8 +7,10 @@
 #include <QStringList>
 
 // A database of its own on the test cluster, dropped again afterwards. The cluster is
-// reached through the data source that scripts/test.sh registers (KOVO_TEST_DSN, password
-// in KOVO_TEST_PASSWORD).
+// reached through the data source that scripts/test.sh registers (KOVO_TEST_DSN). It logs
+// in as the application's database user (KOVO_TEST_ROLE, password in
+// KOVO_TEST_ROLE_PASSWORD), as a ward PC does; databases are made, and built by the setup
+// code, as "postgres" (password in KOVO_TEST_PASSWORD), as the setup tool is run.
 //
 // The schema comes from the setup tool's own code, so tests run against the real one:
 //     TestDatabase db(TestDatabase::Content::Tables); // schema "OVO2", ten empty tables
@@ -24,8 +26,11 @@
 class TestDatabase {
 public:
     enum class Content { Empty, Tables, Setup };
+    // Who connection() logs in as: the application's database user, or "postgres" for the
+    // setup tool's own tests.
+    enum class Login { Application, Superuser };
 
-    explicit TestDatabase(Content content = Content::Empty);
+    explicit TestDatabase(Content content = Content::Empty, Login login = Login::Application);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -44,12 +49,20 @@ public:
     bool reset();
 
     static QString dataSource();
+    // The data source's own user, the application's database user, and its password.
+    static QString applicationRole();
     static QString password();
-    // Runs one statement outside any test database (CREATE/DROP DATABASE and the like).
+    static QString superuserPassword();
+    // Opens connection on database as "postgres", for what the application's user may not
+    // do (building databases, the setup tool's own work, objects a test plants as another
+    // user would).
+    static void openAsSuperuser(DbConnection &connection, const QString &database);
+    // Runs one statement as "postgres" outside any test database (CREATE/DROP DATABASE and
+    // the like).
     static void execOnServer(const QString &sql);
-    // Writes a libpq password file for the test cluster into folder and points PGPASSFILE
-    // of this process at it, so that a connection without a password of its own (the data
-    // source supplies it) reaches the cluster. Returns the file's path.
+    // Writes a libpq password file for the test cluster (both users) into folder and points
+    // PGPASSFILE of this process at it, so that a connection without a password of its own
+    // (the data source supplies it) reaches the cluster. Returns the file's path.
     static QString writePasswordFile(const QString &folder);
 
     // The rows of the ten tables of "OVO2", one line per table (name, row count and a digest
@@ -64,6 +77,7 @@ private:
     void putBackChangedRows();
 
     Content m_content;
+    Login m_login;
     QString m_name;
     DbConnection m_connection;
     QString m_baseStructure;

@@ -69,7 +69,7 @@ void TestSession::start(TestDatabase &db)
         session().dmMAIN = m_dm.get();
         return;
     }
-    m_dm->ADOCPOST.open(session().DBSource, session().DBPassword, QStringLiteral("postgres"), db.name());
+    m_dm->ADOCPOST.open(session().DBSource, session().DBPassword, QString(), db.name());
     m_openedOn = db.name();
     m_openedSession = m_dm->ADOCPOST.session();
 }
