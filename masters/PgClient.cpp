@@ -46,7 +46,9 @@ QString PgPassEntry(const TPgConnection &connection)
     return entryKey(connection) + escapePgPassValue(connection.password);
 }
 
-void AddPgPassEntry(const QString &path, const TPgConnection &connection)
+namespace {
+
+void addPgPassEntryForOneServer(const QString &path, const TPgConnection &connection)
 {
     const QString entry = PgPassEntry(connection);
     const QString key = entryKey(connection);
@@ -90,6 +92,18 @@ void AddPgPassEntry(const QString &path, const TPgConnection &connection)
     file.write((lines.join(u'\n') + u'\n').toUtf8());
     if (!file.commit())
         failWrite(path);
+}
+
+} // namespace
+
+// libpq looks the password up for each server of a list ("db1,db2") by that server's name.
+void AddPgPassEntry(const QString &path, const TPgConnection &connection)
+{
+    for (const QString &server : connection.server.split(u',')) {
+        TPgConnection one = connection;
+        one.server = server.trimmed();
+        addPgPassEntryForOneServer(path, one);
+    }
 }
 
 QString BackupFilePath(const QString &folder, const QDateTime &serverTime)
@@ -150,6 +164,8 @@ ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringLi
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PGPASSFILE"), PgPassFilePath());
+    // Of a primary and its standby named together, the programs use the primary.
+    environment.insert(QStringLiteral("PGTARGETSESSIONATTRS"), QStringLiteral("read-write"));
     child.silenceLimitMs = PgClientSilenceLimitMs();
     return child.run(program, arguments, environment);
 }

@@ -28,8 +28,8 @@ QString PgPassEntry(const TPgConnection &connection);
 // Makes the password file hold the entry for this connection: an entry for the same
 // server, port, database and user gets the new password in place (libpq uses the first
 // match, so a second line behind it would never be read); otherwise the entry is added as
-// the last line. Other lines stay as they are. The file is readable by the user only, as
-// libpq demands. Throws std::runtime_error when the file cannot be written.
+// the last line; a list of servers ("db1,db2") gets an entry for each. Other lines stay as
+// they are. The file is readable by the user only, as libpq demands. Throws std::runtime_error when the file cannot be written.
 void AddPgPassEntry(const QString &path, const TPgConnection &connection);
 
 // <folder>/OVO2yyyymmddhhnnss.backup

@@ -242,6 +242,8 @@ void DbConnection::reconnectIfLost()
         m_inTransaction = resumeTransaction;
         m_lostText = e.text();
         qCWarning(lcConnection).noquote() << "reconnect failed:" << e.text();
+        if (isServerSwitching(e.text()))
+            throw DbServerSwitching(e.text());
         throw DbConnectionLost(e.text());
     }
     qCInfo(lcConnection) << "reconnected";
@@ -288,4 +290,22 @@ bool DbConnection::isConnectionLoss(const QString &driverText)
     }
     static const QRegularExpression connectionState(QStringLiteral("(^|[^0-9A-Z])(08[0-9A-Z]{3}|57P0[123])([^0-9A-Z]|$)"));
     return connectionState.match(driverText).hasMatch();
+}
+
+bool DbConnection::isServerSwitching(const QString &driverText)
+{
+    // libpq's texts for a server that refuses a read-write session (a data source that names
+    // a primary and its standby asks for one), and the server's own while it starts.
+    static const QStringList signs{
+        QStringLiteral("session is read-only"),
+        QStringLiteral("server is in hot standby mode"),
+        QStringLiteral("the database system is starting up"),
+        QStringLiteral("the database system is in recovery mode"),
+        QStringLiteral("the database system is not yet accepting connections"),
+    };
+    for (const QString &sign : signs) {
+        if (driverText.contains(sign, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

@@ -45,7 +45,8 @@ public:
     // a transaction in which nothing had been done yet is begun again. A transaction that
     // had done something is gone with the connection: until it is rolled back, every call
     // throws DbConnectionLost, so that nothing of it runs outside it. Throws
-    // DbConnectionLost when the connection cannot be opened; the next call tries again.
+    // DbConnectionLost when the connection cannot be opened, DbServerSwitching when what
+    // answers is not yet ready for writes; the next call tries again.
     void reconnectIfLost();
     bool isLost() const { return m_lost; }
     // Whether a statement that fails because the connection is lost may simply run again
@@ -60,6 +61,9 @@ public:
 
     // Whether a driver's text tells that the connection to the server is gone.
     static bool isConnectionLoss(const QString &driverText);
+    // Whether a failed connect's text tells that a server answered that does not take writes
+    // yet: a standby before its promotion, a server starting up or recovering.
+    static bool isServerSwitching(const QString &driverText);
 
     QSqlDatabase database() const;
     // Changes whenever the connection opens or closes: statements prepared before are gone.

@@ -22,6 +22,13 @@ public:
     using DbError::DbError;
 };
 
+// The connection was lost and no server accepts writes yet: the standby answers but has not
+// been promoted, or the server is starting up. Trying again shortly will do.
+class DbServerSwitching : public DbConnectionLost {
+public:
+    using DbConnectionLost::DbConnectionLost;
+};
+
 // Thrown after a message has already been shown to the user: the operation
 // stops and nobody reports it again.
 class SilentAbort : public std::exception {

@@ -32,8 +32,19 @@ QString connectionLostText(const QString &driverText)
         + driverText;
 }
 
+QString serverSwitchingText(const QString &driverText)
+{
+    return QStringLiteral("データベースエラーが発生しました。\r\n"
+                          "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                          "しばらく待ってから、もう一度操作してください。\r\n"
+                          "エラー内容: ")
+        + driverText;
+}
+
 QString failureText(const std::exception &e, bool ownText)
 {
+    if (const auto *switching = dynamic_cast<const DbServerSwitching *>(&e))
+        return serverSwitchingText(switching->text());
     if (const auto *lost = dynamic_cast<const DbConnectionLost *>(&e))
         return connectionLostText(lost->text());
     if (const auto *db = dynamic_cast<const DbError *>(&e))

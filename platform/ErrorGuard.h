@@ -13,6 +13,8 @@ QString databaseErrorText(const QString &driverText);  // "データベースエ
 QString unexpectedErrorText(const QString &text);      // "予期せぬエラーが発生しました: ..."
 // The database error heading, what happened to the connection and what to do about it.
 QString connectionLostText(const QString &driverText);
+// The database error heading, that the server is switching and to try again shortly.
+QString serverSwitchingText(const QString &driverText);
 
 // The text a user is shown for a failure: a database failure under the standard heading (a
 // lost connection with what to do); anything else as unexpectedErrorText, or, where the

@@ -143,3 +143,189 @@ local   all all                scram-sha-256
 hostssl all all 127.0.0.1/32   scram-sha-256
 HBA
 }
+
+# A pair of servers kept in step by synchronous streaming replication, with a monitor that
+# promotes the standby when the primary dies (Debian's pg_auto_failover, pg_autoctl), all on
+# loopback addresses: the nodes on 127.0.0.1 and 127.0.0.2 at one port, the monitor on
+# 127.0.0.1 at a port of its own. Every connection between them and from the programs uses
+# TLS with certificates of a CA made here (DIR/ca.crt), checked against each name
+# (verify-full). "postgres" logs in with its password (SCRAM), the node services too (their
+# password file DIR/pgpass); the monitor's and the replication's own users are trusted over
+# TLS from the loopback network only. The nodes have no socket: they share a port, and the
+# standby, a copy of the primary, takes its settings along.
+
+PG_AUTOCTL=/usr/bin/pg_autoctl
+
+# pg_autoctl keeps its state under XDG folders: one set per member, inside DIR. The monitor
+# is reached through its socket, a node through its address.
+pg_formation_member() {
+  local dir=$1 member=$2 host
+  shift 2
+  case $member in
+    monitor) host=$dir/sockets ;;
+    *) host=127.0.0.${member#node} ;;
+  esac
+  pg_as_owner env PGHOST="$host" XDG_CONFIG_HOME="$dir/xdg/$member/config" XDG_DATA_HOME="$dir/xdg/$member/data" \
+    XDG_RUNTIME_DIR="$dir/xdg/$member/run" PGPASSFILE="$dir/pgpass" PGSSLMODE=verify-full \
+    PGSSLROOTCERT="$dir/ca.crt" "$PG_AUTOCTL" "$@"
+}
+
+# pg_formation_cert DIR NAME ADDRESS: NAME.crt and NAME.key, signed by DIR/ca.crt, for ADDRESS.
+pg_formation_cert() {
+  local dir=$1 name=$2 address=$3
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$address" \
+    -keyout "$dir/$name.key" -out "$dir/$name.csr" 2>/dev/null
+  openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.crt" -CAkey "$dir/ca.key" -CAcreateserial \
+    -days 2 -extfile <(echo "subjectAltName=IP:$address") -out "$dir/$name.crt" 2>/dev/null
+  rm -f "$dir/$name.csr"
+  chmod 600 "$dir/$name.key"
+}
+
+# pg_formation_initdb DIR MEMBER PASSWORDFILE SOCKETS HBA
+pg_formation_initdb() {
+  local dir=$1 member=$2 pwfile=$3 sockets=$4 hba=$5
+  pg_as_owner "$PG_BIN/initdb" -D "$dir/$member" -U postgres --pwfile="$pwfile" -E UTF8 \
+    --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
+    --locale=C.UTF-8 >/dev/null
+  pg_as_owner tee -a "$dir/$member/postgresql.conf" >/dev/null <<CONF
+unix_socket_directories = '$sockets'
+fsync = off
+timezone = 'UTC'
+CONF
+  printf '%s\n' "$hba" | pg_as_owner tee "$dir/$member/pg_hba.conf" >/dev/null
+}
+
+# pg_formation_sql DIR HOST PORT DATABASE SQL...: statements as "postgres" over TLS.
+pg_formation_sql() {
+  local dir=$1 host=$2 port=$3 database=$4 sql
+  shift 4
+  local args=()
+  for sql in "$@"; do args+=(-c "$sql"); done
+  pg_as_owner env PGPASSFILE="$dir/pgpass" "$PG_BIN/psql" \
+    "host=$host port=$port user=postgres dbname=$database sslmode=verify-full sslrootcert=$dir/ca.crt" \
+    -Atq "${args[@]}"
+}
+
+# pg_formation_states DIR MONITORPORT: "node1:primary/primary node2:secondary/secondary"
+pg_formation_states() {
+  pg_formation_sql "$1" 127.0.0.1 "$2" pg_auto_failover \
+    "SELECT string_agg(nodename || ':' || reportedstate || '/' || goalstate, ' ' ORDER BY nodeid) FROM pgautofailover.node" \
+    2>/dev/null || true
+}
+
+# pg_formation_ready HOST PORT: waits up to a minute for a member's server.
+pg_formation_ready() {
+  local i
+  for (( i = 0; i < 300; i++ )); do
+    "$PG_BIN/pg_isready" -q -h "$1" -p "$2" && return 0
+    sleep 0.2
+  done
+  echo "the server at $1:$2 did not start" >&2
+  return 1
+}
+
+# pg_formation_wait DIR MONITORPORT PATTERN: waits up to two minutes for the states to match.
+pg_formation_wait() {
+  local i
+  for (( i = 0; i < 600; i++ )); do
+    [[ $(pg_formation_states "$1" "$2") =~ $3 ]] && return 0
+    sleep 0.2
+  done
+  echo "the formation did not reach '$3': $(pg_formation_states "$1" "$2")" >&2
+  return 1
+}
+
+# pg_formation_start DIR MONITORPORT PORT PASSWORDFILE: creates and starts the monitor and the
+# two nodes in DIR (made here, owned by the cluster owner), node1 the primary; "postgres" has
+# the password in PASSWORDFILE. The monitor here gives up on a silent primary within seconds
+# (its defaults wait about half a minute). Logs: DIR/<member>.log.
+pg_formation_start() {
+  local dir=$1 mport=$2 port=$3 pwfile=$4 member
+  local nodes_hba="hostssl replication pgautofailover_replicator 127.0.0.0/8 trust
+hostssl postgres    pgautofailover_replicator 127.0.0.0/8 trust
+hostssl all         pgautofailover_monitor    127.0.0.0/8 trust
+hostssl all         all                       127.0.0.0/8 scram-sha-256"
+  mkdir -p "$dir"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=Kovo test CA" -keyout "$dir/ca.key" -out "$dir/ca.crt" 2>/dev/null
+  pg_formation_cert "$dir" monitor 127.0.0.1
+  pg_formation_cert "$dir" node1 127.0.0.1
+  pg_formation_cert "$dir" node2 127.0.0.2
+  (umask 077; printf '*:*:*:postgres:%s\n' "$(sed 's/[\\:]/\\&/g' "$pwfile")" >"$dir/pgpass")
+  for member in monitor node1 node2; do
+    mkdir -p "$dir/xdg/$member/config" "$dir/xdg/$member/data" "$dir/xdg/$member/run"
+    chmod 700 "$dir/xdg/$member/run"
+  done
+  mkdir -m 700 "$dir/sockets"
+  [ "$(id -u)" -ne 0 ] || chown -R postgres "$dir"
+  pg_formation_tls() {
+    echo --ssl-ca-file "$dir/ca.crt" --server-cert "$dir/$1.crt" --server-key "$dir/$1.key" --ssl-mode verify-full
+  }
+
+  pg_formation_initdb "$dir" monitor "$pwfile" "$dir/sockets" \
+    "local   all              postgres                 scram-sha-256
+hostssl pg_auto_failover autoctl_node 127.0.0.0/8 trust
+hostssl all              postgres     127.0.0.0/8 scram-sha-256"
+  pg_formation_member "$dir" monitor create monitor --pgctl "$PG_BIN/pg_ctl" --pgdata "$dir/monitor" \
+    --pgport "$mport" --hostname 127.0.0.1 --skip-pg-hba $(pg_formation_tls monitor) \
+    >"$dir/monitor-create.log" 2>&1
+  # pg_autoctl listens on every address unless told otherwise: here, the loopback only.
+  echo "listen_addresses = '127.0.0.1'" | pg_as_owner tee -a "$dir/monitor/postgresql.conf" >/dev/null
+  pg_formation_member "$dir" monitor run --pgdata "$dir/monitor" >"$dir/monitor.log" 2>&1 &
+  pg_formation_ready 127.0.0.1 "$mport"
+  pg_formation_sql "$dir" 127.0.0.1 "$mport" pg_auto_failover \
+    "ALTER SYSTEM SET pgautofailover.health_check_period = 1000" \
+    "ALTER SYSTEM SET pgautofailover.health_check_timeout = 1000" \
+    "ALTER SYSTEM SET pgautofailover.health_check_max_retries = 1" \
+    "ALTER SYSTEM SET pgautofailover.health_check_retry_delay = 500" \
+    "ALTER SYSTEM SET pgautofailover.node_considered_unhealthy_timeout = 2000" \
+    "ALTER SYSTEM SET pgautofailover.primary_demote_timeout = 5000" \
+    "SELECT pg_reload_conf()" >/dev/null
+
+  local monitor="postgres://autoctl_node@127.0.0.1:$mport/pg_auto_failover?sslmode=verify-full&sslrootcert=$dir/ca.crt"
+  pg_formation_initdb "$dir" node1 "$pwfile" "" "$nodes_hba"
+  local node address
+  for node in node1 node2; do
+    address=127.0.0.${node#node}
+    # The standby is made as a copy of the primary.
+    pg_formation_member "$dir" "$node" create postgres --pgctl "$PG_BIN/pg_ctl" --pgdata "$dir/$node" \
+      --pghost "$address" --pgport "$port" --hostname "$address" --listen "$address" --name "$node" \
+      --monitor "$monitor" --skip-pg-hba $(pg_formation_tls "$node") >"$dir/$node-create.log" 2>&1
+    pg_formation_member "$dir" "$node" run --pgdata "$dir/$node" >"$dir/$node.log" 2>&1 &
+    if [ "$node" = node1 ]; then
+      pg_formation_wait "$dir" "$mport" '^node1:single/single$'
+      pg_formation_ready 127.0.0.1 "$port"
+    fi
+  done
+  pg_formation_wait "$dir" "$mport" '^node1:primary/primary node2:secondary/secondary$'
+}
+
+# pg_formation_kill DIR NODE PORT: the node dies as a server does when its power fails: its
+# service and its PostgreSQL stop at once, without a checkpoint. Returns once it no longer
+# answers.
+pg_formation_kill() {
+  local dir=$1 node=$2 port=$3 i
+  pg_formation_member "$dir" "$node" stop --immediate --pgdata "$dir/$node"
+  for (( i = 0; i < 300; i++ )); do
+    "$PG_BIN/pg_isready" -q -h "127.0.0.${node#node}" -p "$port" -t 1 || [ $? -ne 2 ] || return 0
+    sleep 0.1
+  done
+  echo "$node still answers" >&2
+  return 1
+}
+
+# pg_formation_stop DIR: stops every member that still runs.
+pg_formation_stop() {
+  local dir=$1 member i
+  for member in node2 node1 monitor; do
+    [ -f "$dir/$member/postmaster.pid" ] || continue
+    pg_formation_member "$dir" "$member" stop --pgdata "$dir/$member" >/dev/null 2>&1 || true
+  done
+  for member in node2 node1 monitor; do
+    for (( i = 0; i < 100; i++ )); do
+      [ -f "$dir/$member/postmaster.pid" ] || break
+      sleep 0.2
+    done
+    [ ! -f "$dir/$member/postmaster.pid" ] || pg_stop "$dir/$member"
+  done
+}

@@ -8,6 +8,11 @@
 # With verify-full, HOST must be a name or an address that the server's certificate carries in
 # its subjectAltName; when the server answers, its certificate is checked here first and a
 # host it does not name is refused.
+# A facility with a primary server and its standby names both (--host a,b): the driver hands
+# the list to libpq, which tries them in turn, checks each one's certificate against its own
+# name and keeps only the one that accepts writes (target_session_attrs=read-write, which the
+# driver passes on from Pqopt). The driver keeps at most 9 characters of Port: "5432" for
+# every server, or two ports of up to four digits each.
 set -euo pipefail
 
 usage() {
@@ -16,8 +21,9 @@ Usage: kovo-register-source --host HOST [--port PORT] [--database NAME] [--user 
                             [--ca FILE | --sslmode require] [--name DSN] [--system]
 
   --host HOST       the database server (name or address); with --ca, one that the server's
-                    certificate names (its subjectAltName DNS or IP entries)
-  --port PORT       its port (5432)
+                    certificate names (its subjectAltName DNS or IP entries); a primary and
+                    its standby as HOST1,HOST2: the programs reach whichever accepts writes
+  --port PORT       its port (5432), one for all servers or PORT1,PORT2
   --database NAME   the database that holds the schema "OVO2" (postgres)
   --user NAME       the database user that the application logs in as (kovo)
   --ca FILE         the server's CA certificate: the server's name and certificate are checked
@@ -65,8 +71,12 @@ done
 
 [ -n "$host" ] || { usage >&2; exit 2; }
 check "data source name" "$name" '^[A-Za-z0-9_-]{1,32}$'
-check "host" "$host" '^[A-Za-z0-9.:-]{1,253}$'
-check "port" "$port" '^[0-9]{1,5}$'
+check "host" "$host" '^[A-Za-z0-9.:-]{1,253}(,[A-Za-z0-9.:-]{1,253})*$'
+check "port" "$port" '^[0-9]{1,5}(,[0-9]{1,5})*$'
+IFS=, read -ra hosts <<<"$host"
+IFS=, read -ra ports <<<"$port"
+[ ${#ports[@]} -eq 1 ] || [ ${#ports[@]} -eq ${#hosts[@]} ] || fail "give one port for all servers or one per server"
+[ ${#port} -le 9 ] || fail "the ODBC driver keeps at most 9 characters of ports: give one port for all servers"
 check "database" "$database" '^[A-Za-z0-9_]{1,63}$'
 check "user" "$user" '^[A-Za-z_][A-Za-z0-9_]{0,62}$'
 if [ -n "$ca" ]; then
@@ -105,7 +115,11 @@ check_certificate_names() {
   names=$(openssl x509 -noout -ext subjectAltName <<<"$cert" 2>/dev/null | sed -n '2,$p' | tr -s ' ' | sed 's/^ //')
   fail "the server's certificate at $target names ${names:-nothing in subjectAltName}, not \"$host\": give --host as one of those, or make the server a certificate that names it"
 }
-[ "$sslmode" != verify-full ] || check_certificate_names "$host" "$port"
+if [ "$sslmode" = verify-full ]; then
+  for i in "${!hosts[@]}"; do
+    check_certificate_names "${hosts[$i]}" "${ports[$i]:-${ports[0]}}"
+  done
+fi
 
 entry=$(mktemp)
 trap 'rm -f "$entry"' EXIT
@@ -117,7 +131,10 @@ trap 'rm -f "$entry"' EXIT
   echo "Database=$database"
   echo "Username=$user"
   echo "SSLmode=$sslmode"
-  [ -z "$ca" ] || echo "Pqopt=sslrootcert=$ca"
+  options=()
+  [ -z "$ca" ] || options+=("sslrootcert=$ca")
+  [ ${#hosts[@]} -eq 1 ] || options+=(target_session_attrs=read-write)
+  [ ${#options[@]} -eq 0 ] || echo "Pqopt=${options[*]}"
   echo "CommLog=0"
   echo "Debug=0"
 } >"$entry"

@@ -29,6 +29,7 @@ summary=
 cleanup() {
   pg_stop "$data"
   pg_stop "$tls_data"
+  pg_formation_stop "$work/formation"
   rm -rf "$work"
   [ -z "$summary" ] || echo "$summary"
 }
@@ -59,6 +60,21 @@ pg_init "$tls_data" "$work/pwfile" UTC
 pg_require_tls "$tls_data" "$work/tls/server.crt" "$work/tls/server.key"
 pg_reserve_port tls_port
 pg_start "$tls_data" "$tls_port" "$work/sockets" "$work/postgres-tls.log" "-c fsync=off"
+
+# A primary, its synchronous standby and the monitor that promotes it, for the failover test:
+# started for the whole suite, for a run that names the test, or with KOVO_FAILOVER=on
+# (KOVO_FAILOVER=off never); it takes about a minute to build.
+case "${KOVO_FAILOVER:-}" in
+  on) formation=yes ;;
+  off) formation=no ;;
+  *) [ $# -eq 0 ] || [[ "$*" == *failover* ]] && formation=yes || formation=no ;;
+esac
+if [ "$formation" = yes ]; then
+  pg_reserve_port monitor_port
+  pg_reserve_port pair_port
+  pg_formation_start "$work/formation" "$monitor_port" "$pair_port" "$work/pwfile"
+  export KOVO_TEST_PAIR_DIR="$work/formation" KOVO_TEST_PAIR_PORT="$pair_port"
+fi
 rm -f "$work/pwfile"
 pg_app_role "$port" "$password" "$role" "$role_password"
 pg_app_role "$tls_port" "$password" "$role" "$role_password"

@@ -213,6 +213,9 @@ void TstBackup::pgPassFile_data()
     QTest::newRow("colon and backslash escaped")
         << "<missing>" << QStringList{"db1", "5432", "postgres", "ad:min", "p\\a:ss;}"}
         << "db1:5432:postgres:ad\\:min:p\\\\a\\:ss;}\n";
+    QTest::newRow("a primary and its standby: an entry for each")
+        << "db2:5432:postgres:admin:old\n" << QStringList{"db1,db2", "5432", "postgres", "admin", "secret"}
+        << "db2:5432:postgres:admin:secret\ndb1:5432:postgres:admin:secret\n";
     QTest::newRow("older file with CR LF and no last line break")
         << "db1:5432:postgres:admin:old\r\n*:*:*:x:y" << base
         << "db1:5432:postgres:admin:secret\n*:*:*:x:y\n";

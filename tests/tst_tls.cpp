@@ -195,6 +195,12 @@ void TstTls::scriptRefusesUnsafeValues_data()
         << QStringList{"--host", "127.1", "--port", tlsPort, "--ca", qEnvironmentVariable("KOVO_TEST_TLS_CA")}
         << QStringLiteral("the server's certificate at 127.1:%1 names IP Address:127.0.0.1, DNS:localhost, not \"127.1\"")
                .arg(tlsPort);
+    QTest::newRow("an empty server in a list") << QStringList{"--host", "db1,"}
+                                               << QStringLiteral("host 'db1,' is not allowed");
+    QTest::newRow("more ports than servers") << QStringList{"--host", "db1,db2", "--port", "5432,5433,5434"}
+                                             << QStringLiteral("give one port for all servers or one per server");
+    QTest::newRow("ports the driver would cut") << QStringList{"--host", "db1,db2", "--port", "15432,15433"}
+                                                << QStringLiteral("the ODBC driver keeps at most 9 characters of ports");
 }
 
 // Values reach an INI file and a libpq option string: none may add a line or an option. A
