@@ -91,7 +91,7 @@ protected:
     {
         DbConnection connection;
         try {
-            connection.open(m_dataSource, TestDatabase::password(), QStringLiteral("postgres"), m_database);
+            connection.open(m_dataSource, TestDatabase::superuserPassword(), QStringLiteral("postgres"), m_database);
         } catch (const DbError &e) {
             note(QStringLiteral("connect: ") + e.text());
             return;

@@ -65,7 +65,7 @@ void TstFailover::initTestCase()
 
     // The schema, as the setup tool makes it, on the pair.
     DbConnection setup;
-    setup.open(QStringLiteral("Pair"), TestDatabase::password());
+    setup.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
     exec(setup, QStringLiteral(R"(DROP SCHEMA IF EXISTS "OVO2" CASCADE)"));
     DatabaseSetup tables(setup, SetupSettings::initialPassword());
     tables.createSchema();
@@ -108,7 +108,7 @@ void TstFailover::sourceReachesOnlyTheTrustedPrimary()
     QFETCH(QString, refusal);
     DbConnection connection;
     try {
-        connection.open(source, TestDatabase::password());
+        connection.open(source, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
     } catch (const DbError &e) {
         QVERIFY2(!refusal.isEmpty(), qPrintable(e.text()));
         QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
@@ -128,7 +128,7 @@ void TstFailover::backupReadsFromThePrimary()
     const QString pgDump = QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump");
     auto backup = [&](const QString &servers) {
         const TPgConnection pair{servers, qEnvironmentVariable("KOVO_TEST_PAIR_PORT"), QStringLiteral("postgres"),
-                                 QStringLiteral("postgres"), TestDatabase::password()};
+                                 QStringLiteral("postgres"), TestDatabase::superuserPassword()};
         AddPgPassEntry(PgPassFilePath(), pair);
         return PgClientFailure(RunPgClient(pgDump, PgDumpArguments(pair, m_dir.filePath(QStringLiteral("pair.backup")), false)));
     };
@@ -203,7 +203,7 @@ void TstFailover::writesGoOnAfterThePrimaryDies()
     QCOMPARE(log.count(QStringLiteral("reconnected")), pcs);
 
     DbConnection checker;
-    checker.open(QStringLiteral("Pair"), TestDatabase::password());
+    checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
     checkRules(checker);
     if (QTest::currentTestFailed())
         return;
