@@ -225,8 +225,12 @@ void TFrmMain::InitMain()
         RefreshList();
         if (!dscMei->isEmpty())
             ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
+    } catch (const std::exception &e) {
+        // The user reads the step; the log keeps what failed there.
+        ErrorGuard::report(this, ErrorGuard::currentOperation(this), step,
+                           (ErrorGuard::failureText(e, true) + u' ' + ErrorGuard::logDetail(e)).trimmed());
     } catch (...) {
-        Dialogs::message(this, step);
+        ErrorGuard::report(this, ErrorGuard::currentOperation(this), step);
     }
 }
 

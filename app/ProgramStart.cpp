@@ -4,7 +4,9 @@
 #include "Dialogs.h"
 #include "FrmDBSettingU.h"
 #include "FrmMainU.h"
+#include "IniFile.h"
 #include "KovoApplication.h"
+#include "Log.h"
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "SingleInstance.h"
@@ -20,6 +22,14 @@ bool PrepareDataSource()
         session().SettingsDir += u'/';
     session().SettingsDir += QStringLiteral("OVO2/");
 
+    // A settings file that is no settings file of this system stops the start: nothing is
+    // read from it or written over it.
+    const QString refusal = IniFile(SettingsFilePath()).refusalText();
+    if (!refusal.isEmpty()) {
+        Log::failure(QStringLiteral("PrepareDataSource"), refusal);
+        Dialogs::warning(nullptr, AppTitle, refusal);
+        return false;
+    }
     LoadDBSettings();
     if (!session().DBSource.isEmpty())
         return true;

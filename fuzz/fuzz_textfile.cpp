@@ -7,17 +7,19 @@
 #include "Cp932.h"
 #include "TextFile.h"
 
-#include <QFile>
-
 namespace {
 
-QString fileOf(const QByteArray &bytes)
+// The lines as the reader hands them out, read from memory in pieces of a size the input
+// chooses, so that pieces end on every kind of border.
+QStringList linesOf(const QByteArray &bytes, qsizetype piece)
 {
-    const QString path = fuzzFilePath(QStringLiteral("input.txt"));
-    QFile file(path);
-    fuzzExpect(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-               "the input file is written");
-    return path;
+    TextFileReader reader(bytes, QStringLiteral("input"), piece);
+    QStringList lines;
+    QString line;
+    while (reader.readLine(line))
+        lines << line;
+    fuzzExpect(lines.size() == reader.lineCount(), "the lines counted are the lines read");
+    return lines;
 }
 
 } // namespace
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         i += pair;
     }
 
-    const QStringList lines = readTextFileLines(fileOf(bytes));
+    const QStringList lines = linesOf(bytes, size > 0 ? 2 + data[size - 1] % 64 : 2);
     QString joined = text;
     joined.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     if (joined.endsWith(u'\n'))

@@ -297,6 +297,8 @@ void TFrmImpEfile::ImportLines(DbConnection &connection, TextFileReader &file, q
         if (trimBlanks(line).isEmpty())
             continue;
         SplitTabLine(line, fields);
+        if (fields.size() > TextFileReader::MaxColumns)
+            throw TEfileError(FileError, TextFileRefused::tooManyColumns(i + 1).text());
         // The month of the first line is replaced as a whole.
         if (i == 0) {
             if (fields.size() <= FieldDate)

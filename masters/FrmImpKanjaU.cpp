@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "FrmDspErrLogU.h"
+#include "Log.h"
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "TextFile.h"
@@ -103,9 +104,17 @@ void TFrmImpKanja::ResetLists(const QStringList &columns)
 void TFrmImpKanja::LoadCsvHeader(const QString &path)
 {
     QString first;
+    QStringList columns;
     try {
         TextFileReader file(path);
         file.readLine(first);
+        SplitCsvLine(first, columns);
+        if (columns.size() > TextFileReader::MaxColumns)
+            throw TextFileRefused::tooManyColumns(1);
+    } catch (const TextFileRefused &e) {
+        // No patient file has such a line: the file is not taken, and no list fills up.
+        RefuseFile(e);
+        return;
     } catch (const std::runtime_error &e) {
         ErrorGuard::report(this, ErrorGuard::currentOperation(this), QString::fromUtf8(e.what()));
         return;
@@ -116,10 +125,18 @@ void TFrmImpKanja::LoadCsvHeader(const QString &path)
         ui->edtPath->clear();
         return;
     }
-    QStringList columns;
-    SplitCsvLine(first, columns);
     ResetLists(columns);
     FstrPath = path;
+}
+
+void TFrmImpKanja::RefuseFile(const TextFileRefused &e)
+{
+    Log::failure(ErrorGuard::currentOperation(this), e.text());
+    Dialogs::warning(this, kCaption, e.text());
+    opdCsv.FileName.clear();
+    FstrPath.clear();
+    ui->edtPath->clear();
+    ResetLists({});
 }
 
 void TFrmImpKanja::SpeedButton1Click()
@@ -190,6 +207,9 @@ void TFrmImpKanja::ImportPatients()
     std::optional<TextFileReader> file;
     try {
         file.emplace(ui->edtPath->text());
+    } catch (const TextFileRefused &e) {
+        RefuseFile(e);
+        return;
     } catch (const std::runtime_error &e) {
         ErrorGuard::report(this, ErrorGuard::currentOperation(this), QString::fromUtf8(e.what()));
         return;

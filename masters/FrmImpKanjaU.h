@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class TextFileRefused;
 
 namespace Ui {
 class TFrmImpKanja;
@@ -28,6 +29,7 @@ protected:
 private:
     void InitImport();
     void LoadCsvHeader(const QString &path);
+    void RefuseFile(const TextFileRefused &e);
     void ResetLists(const QStringList &columns);
     bool CheckInput();
     void ImportPatients();

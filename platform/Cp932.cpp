@@ -114,7 +114,7 @@ std::optional<QString> multiByteUtf8(const QByteArray &bytes)
 QString decodeFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+        return decodeUtf8(QByteArrayView(bytes).sliced(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
         QString text = utf16.decode(bytes);
@@ -125,6 +125,12 @@ QString decodeFile(const QByteArray &bytes)
     if (std::optional<QString> utf8 = multiByteUtf8(bytes))
         return *utf8;
     return decode(bytes);
+}
+
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 // Half of a surrogate pair without its other half is no character: U+FFFD, as any other

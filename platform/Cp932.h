@@ -15,6 +15,10 @@ QString decode(const QByteArray &bytes);
 // UTF-8 with multi-byte sequences is read as UTF-8, anything else as CP932.
 QString decodeFile(const QByteArray &bytes);
 
+// UTF-8 text; undecodable bytes become U+FFFD, and a byte order mark is a character like any
+// other (QString::fromUtf8 would drop one at the start).
+QString decodeUtf8(QByteArrayView bytes);
+
 // Half of a surrogate pair without its other half becomes U+FFFD.
 QString withoutLoneSurrogates(QString text);
 

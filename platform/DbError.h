@@ -3,15 +3,29 @@
 #include <QString>
 #include <stdexcept>
 
-// A failed database operation; text() is the driver's own message.
+// A failed database operation; text() is the driver's own message and where() the routine
+// that ran the statement ("RecordStore::Insert": the source file's name and the function),
+// for the log only. Thrown without a place, it names the routine that throws it.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &text)
-        : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit DbError(const QString &text, const char *file = __builtin_FILE(),
+                     const char *function = __builtin_FUNCTION())
+        : std::runtime_error(text.toStdString()), m_text(text), m_where(placeName(file, function)) {}
     QString text() const { return m_text; }
+    QString where() const { return m_where; }
+
+    // "Unit::routine" from a source file's path and a function's name.
+    static QString placeName(const char *file, const char *function)
+    {
+        QString unit = QString::fromUtf8(file);
+        unit = unit.mid(unit.lastIndexOf(u'/') + 1);
+        unit.truncate(unit.lastIndexOf(u'.'));
+        return unit + QStringLiteral("::") + QString::fromUtf8(function);
+    }
 
 private:
     QString m_text;
+    QString m_where;
 };
 
 // The connection to the server was lost (the server stopped or restarted, the network

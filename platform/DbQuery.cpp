@@ -9,7 +9,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-DbQuery::DbQuery(DbConnection &connection) : m_connection(connection) {}
+DbQuery::DbQuery(DbConnection &connection, const char *file, const char *function)
+    : m_connection(connection), m_file(file), m_function(function)
+{
+}
 
 DbQuery::~DbQuery() = default;
 
@@ -120,13 +123,18 @@ QSqlQuery &DbQuery::prepared(const QString &sql)
         const QSqlError e = q->lastError();
         const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         if (m_connection.statementFailed(text))
-            throw DbConnectionLost(text);
-        throw DbError(text);
+            throw DbConnectionLost(text, m_file, m_function);
+        fail(text);
     }
     m_prepared = std::move(q);
     m_preparedSql = sql;
     m_preparedSession = m_connection.session();
     return *m_prepared;
+}
+
+void DbQuery::fail(const QString &text) const
+{
+    throw DbError(text, m_file, m_function);
 }
 
 QVariant DbQuery::run(bool fetchRows)
@@ -154,8 +162,8 @@ void DbQuery::failed(const QSqlError &e)
     const QString db = e.databaseText();
     const QString text = db.isEmpty() ? e.text() : db;
     if (m_connection.statementFailed(text))
-        throw DbConnectionLost(text);
-    throw DbError(text);
+        throw DbConnectionLost(text, m_file, m_function);
+    fail(text);
 }
 
 void DbQuery::bindParams(QSqlQuery &q, const QStringList &names)
@@ -164,7 +172,7 @@ void DbQuery::bindParams(QSqlQuery &q, const QStringList &names)
         const auto it = m_params.constFind(names.at(i));
         if (it == m_params.constEnd()) {
             m_connection.statementFailed(QString());
-            throw DbError(QStringLiteral("parameter %1 has no value").arg(names.at(i)));
+            fail(QStringLiteral("parameter %1 has no value").arg(names.at(i)));
         }
         q.bindValue(i, it.value());
     }

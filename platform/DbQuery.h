@@ -17,11 +17,13 @@ class QSqlQuery;
 
 // A statement on the connection: SQL added line by line, parameters bound by name with
 // their type. open() fetches every row into memory; execSQL() returns the rows affected.
-// Every failure throws DbError with the driver's text. A statement is prepared once and
-// executed again with new values for as long as its SQL stays the same.
+// Every failure throws DbError with the driver's text and, for the log, the routine that made
+// the query. A statement is prepared once and executed again with new values for as long as
+// its SQL stays the same.
 class DbQuery {
 public:
-    explicit DbQuery(DbConnection &connection);
+    explicit DbQuery(DbConnection &connection, const char *file = __builtin_FILE(),
+                     const char *function = __builtin_FUNCTION());
     ~DbQuery();
     DbQuery(const DbQuery &) = delete;
     DbQuery &operator=(const DbQuery &) = delete;
@@ -69,7 +71,11 @@ private:
     RecordSet readRows(QSqlQuery &q, int expectedRows);
     void readInto(QSqlQuery &q, RecordSet::Builder &rows);
 
+    [[noreturn]] void fail(const QString &text) const;
+
     DbConnection &m_connection;
+    const char *m_file;     // where the query was made, for the log
+    const char *m_function;
     QStringList m_lines;
     QHash<QString, QVariant> m_params; // upper-case name -> typed value
     RecordSet m_rows;

@@ -64,9 +64,16 @@ QString currentOperation(QWidget *parent)
     return operation;
 }
 
-void report(QWidget *parent, const QString &operation, const QString &text)
+QString logDetail(const std::exception &e)
 {
-    Log::failure(operation, text);
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return QStringLiteral("in ") + db->where();
+    return QString();
+}
+
+void report(QWidget *parent, const QString &operation, const QString &text, const QString &detail)
+{
+    Log::failure(operation, text, detail);
     Dialogs::message(parent, text);
 }
 
@@ -86,6 +93,14 @@ void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detai
     Dialogs::warning(parent, words.caption, text);
 }
 
+void reportOwnWords(QWidget *parent, const OwnWords &words, const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    const QString text = ownWordsText(words, db ? db->text() : QString::fromUtf8(e.what()));
+    Log::failure(currentOperation(parent), text, logDetail(e));
+    Dialogs::warning(parent, words.caption, text);
+}
+
 namespace {
 
 bool guarded(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
@@ -96,8 +111,8 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         if (connection && !wasInTransaction)
             connection->rollbackTrans();
     };
-    auto warn = [&](const QString &caption, const QString &text) {
-        Log::failure(currentOperation(parent), text);
+    auto warn = [&](const QString &caption, const QString &text, const QString &detail = QString()) {
+        Log::failure(currentOperation(parent), text, detail);
         Dialogs::warning(parent, caption, text);
     };
     try {
@@ -112,11 +127,11 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         rollback();
         // A lost connection needs its own words: what happened and what to do.
         if (!own || dynamic_cast<const DbConnectionLost *>(&e))
-            report(parent, currentOperation(parent), failureText(e));
+            report(parent, currentOperation(parent), failureText(e), logDetail(e));
         else if (own->caption.isEmpty())
-            report(parent, currentOperation(parent), own->text(e));
+            report(parent, currentOperation(parent), own->text(e), logDetail(e));
         else
-            warn(own->caption, own->text(e));
+            warn(own->caption, own->text(e), logDetail(e));
     }
     return false;
 }

@@ -24,8 +24,13 @@ QString failureText(const std::exception &e, bool ownText = false);
 // What the user was doing: the window's class and the control that had the focus.
 QString currentOperation(QWidget *parent);
 
-// Shows a failure in a plain message box and writes it to the log with the operation.
-void report(QWidget *parent, const QString &operation, const QString &text);
+// What the log adds to a failure and the user is not shown: for a database failure, the
+// routine whose statement failed ("in RecordStore::Insert"); empty otherwise.
+QString logDetail(const std::exception &e);
+
+// Shows a failure in a plain message box and writes it to the log with the operation (and
+// the detail, which is not shown).
+void report(QWidget *parent, const QString &operation, const QString &text, const QString &detail = QString());
 
 // Runs one operation. A failure is reported in a plain message box with one of the standard
 // texts, a transaction that the operation began is rolled back, and the result is false.
@@ -49,6 +54,7 @@ bool run(QWidget *parent, DbConnection *connection, const std::function<void()> 
 
 // Shows and logs a failure in a window's own words, with what went wrong.
 void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail);
+void reportOwnWords(QWidget *parent, const OwnWords &words, const std::exception &e);
 
 // A window whose report of a failure has a form of its own: text(e) is shown as a warning
 // under caption, or in the plain message box when caption is empty. A lost connection is

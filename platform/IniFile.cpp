@@ -3,9 +3,12 @@
 #include "AppPaths.h"
 #include "TextTrim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,14 +24,15 @@ bool isQuote(QChar c)
 
 // Blanks around a value are dropped on reading and one pair of enclosing quotes is taken
 // off, as the settings files of this format have always been read. A value that would lose
-// something that way (a password ending in a blank, say) is written inside double quotes.
+// something that way (a password ending in a blank, say) is written inside double quotes, and
+// so is one ending in "]", whose line would be read as a section when its key begins with "[".
 QString quoted(const QString &value)
 {
     if (value.isEmpty())
         return value;
     const bool blankAtEnd = value.front().unicode() <= 0x20 || value.back().unicode() <= 0x20;
     const bool enclosed = value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
-    return blankAtEnd || enclosed ? u'"' + value + u'"' : value;
+    return blankAtEnd || enclosed || value.back() == u']' ? u'"' + value + u'"' : value;
 }
 
 QString unquoted(const QString &value)
@@ -40,20 +44,10 @@ QString unquoted(const QString &value)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
-
-bool IniFile::exists() const
+IniText IniText::parse(const QByteArray &bytes)
 {
-    return QFileInfo(m_path).isFile();
-}
-
-QVector<IniFile::Section> IniFile::load() const
-{
-    QVector<Section> sections;
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        return sections;
-    QString text = QString::fromUtf8(f.readAll());
+    IniText ini;
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     for (QString line : text.split(u'\n')) {
@@ -61,49 +55,114 @@ QVector<IniFile::Section> IniFile::load() const
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            sections.push_back({trimBlanks(line.mid(1, line.size() - 2)), {}});
+            ini.m_sections.push_back({trimBlanks(line.mid(1, line.size() - 2)), {}});
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || sections.isEmpty())
+        if (eq <= 0 || ini.m_sections.isEmpty())
             continue;
-        sections.back().entries.push_back({trimBlanks(line.left(eq)), unquoted(trimBlanks(line.mid(eq + 1)))});
+        ini.m_sections.back().entries.push_back({trimBlanks(line.left(eq)), unquoted(trimBlanks(line.mid(eq + 1)))});
     }
-    return sections;
+    return ini;
 }
 
-bool IniFile::save(const QVector<Section> &sections) const
+QByteArray IniText::toBytes() const
 {
-    if (!makePrivateFolder(QFileInfo(m_path).absolutePath()))
-        return false;
     QString text;
-    for (const Section &s : sections) {
+    for (const Section &s : m_sections) {
         text += u'[' + s.name + QStringLiteral("]\n");
         for (const Entry &e : s.entries)
             text += e.key + u'=' + quoted(e.value) + u'\n';
         text += u'\n';
     }
+    return text.toUtf8();
+}
+
+std::optional<QString> IniText::value(const QString &section, const QString &key) const
+{
+    for (const Section &s : m_sections) {
+        if (!sameName(s.name, section))
+            continue;
+        for (const Entry &e : s.entries)
+            if (sameName(e.key, key))
+                return e.value;
+    }
+    return std::nullopt;
+}
+
+void IniText::setValue(const QString &section, const QString &key, const QString &value)
+{
+    QString flat = value;
+    flat.replace(u'\r', u' ').replace(u'\n', u' ');
+    auto target = std::find_if(m_sections.begin(), m_sections.end(),
+                               [&](const Section &s) { return sameName(s.name, section); });
+    if (target == m_sections.end()) {
+        m_sections.push_back({section, {}});
+        target = m_sections.end() - 1;
+    }
+    for (Entry &e : target->entries) {
+        if (sameName(e.key, key)) {
+            e.value = flat;
+            return;
+        }
+    }
+    target->entries.push_back({key, flat});
+}
+
+void IniText::remove(const QString &section, const QString &key)
+{
+    for (Section &s : m_sections) {
+        if (sameName(s.name, section))
+            s.entries.removeIf([&](const Entry &e) { return sameName(e.key, key); });
+    }
+}
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+bool IniFile::exists() const
+{
+    return QFileInfo(m_path).isFile();
+}
+
+bool IniFile::refused() const
+{
+    return QFileInfo(m_path).size() > MaxFileBytes;
+}
+
+QString IniFile::refusalText() const
+{
+    if (!refused())
+        return QString();
+    return QStringLiteral("設定ファイル「%1」が大きすぎるため読み込めません。設定ファイルは1MBまでです。ファイルを確認してください。")
+        .arg(QDir::toNativeSeparators(m_path));
+}
+
+IniText IniFile::load() const
+{
+    QFile f(m_path);
+    if (refused() || !f.open(QIODevice::ReadOnly))
+        return IniText();
+    return IniText::parse(f.readAll());
+}
+
+bool IniFile::save(const IniText &text) const
+{
+    if (!makePrivateFolder(QFileInfo(m_path).absolutePath()))
+        return false;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(text.toUtf8());
+    f.write(text.toBytes());
     return f.commit() && QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool IniFile::readString(const QString &section, const QString &key, QString &value) const
 {
-    for (const Section &s : load()) {
-        if (!sameName(s.name, section))
-            continue;
-        for (const Entry &e : s.entries) {
-            if (sameName(e.key, key)) {
-                value = e.value;
-                return true;
-            }
-        }
-    }
-    return false;
+    const std::optional<QString> found = load().value(section, key);
+    if (found)
+        value = *found;
+    return found.has_value();
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &fallback) const
@@ -127,29 +186,11 @@ bool IniFile::readInteger(const QString &section, const QString &key, int &value
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QString flat = value;
-    flat.replace(u'\r', u' ').replace(u'\n', u' ');
-    QVector<Section> sections = load();
-    // A hand-edited file may hold a section twice: reading takes the first, so writing must too.
-    Section *target = nullptr;
-    for (Section &s : sections) {
-        if (sameName(s.name, section)) {
-            target = &s;
-            break;
-        }
-    }
-    if (!target) {
-        sections.push_back({section, {}});
-        target = &sections.back();
-    }
-    for (Entry &e : target->entries) {
-        if (sameName(e.key, key)) {
-            e.value = flat;
-            return save(sections);
-        }
-    }
-    target->entries.push_back({key, flat});
-    return save(sections);
+    if (refused())
+        return false;
+    IniText text = load();
+    text.setValue(section, key, value);
+    return save(text);
 }
 
 bool IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -159,13 +200,9 @@ bool IniFile::writeInteger(const QString &section, const QString &key, int value
 
 bool IniFile::deleteKey(const QString &section, const QString &key)
 {
-    QVector<Section> sections = load();
-    for (Section &s : sections) {
-        if (!sameName(s.name, section))
-            continue;
-        s.entries.erase(std::remove_if(s.entries.begin(), s.entries.end(),
-                                       [&](const Entry &e) { return sameName(e.key, key); }),
-                        s.entries.end());
-    }
-    return save(sections);
+    if (refused())
+        return false;
+    IniText text = load();
+    text.remove(section, key);
+    return save(text);
 }

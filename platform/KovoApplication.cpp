@@ -17,7 +17,8 @@ bool KovoApplication::notify(QObject *receiver, QEvent *event)
     } catch (const SilentAbort &) {
     } catch (const std::exception &e) {
         auto *widget = qobject_cast<QWidget *>(receiver);
-        ErrorGuard::report(nullptr, ErrorGuard::currentOperation(widget), ErrorGuard::failureText(e, true));
+        ErrorGuard::report(nullptr, ErrorGuard::currentOperation(widget), ErrorGuard::failureText(e, true),
+                           ErrorGuard::logDetail(e));
     }
     return true;
 }

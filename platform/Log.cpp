@@ -17,6 +17,7 @@ constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
 QtMessageHandler g_previous = nullptr;
 QMutex g_mutex;
+QString g_fileName = QStringLiteral("ovo2.log");
 
 const char *levelName(QtMsgType type)
 {
@@ -84,15 +85,16 @@ QString folder()
 
 QString filePath()
 {
-    return folder() + QStringLiteral("/ovo2.log");
+    return folder() + u'/' + g_fileName;
 }
 
-void install()
+void install(const QString &fileName)
 {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
+    g_fileName = fileName;
     g_previous = qInstallMessageHandler(handler);
 }
 

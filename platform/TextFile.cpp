@@ -2,7 +2,8 @@
 
 #include "Cp932.h"
 
-#include <stdexcept>
+#include <QBuffer>
+#include <QFile>
 
 namespace {
 
@@ -13,35 +14,67 @@ bool isUtf8(QByteArrayView bytes)
     return !utf8.hasError();
 }
 
+// Where 8-bit text can be cut: behind its last line break, which ends every partial
+// character (neither CR nor LF is a byte of a CP932 or UTF-8 multi-byte character).
+qsizetype afterLastBreak(const QByteArray &bytes)
+{
+    return std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1;
+}
+
+TextFileRefused lineTooLong(qint64 line)
+{
+    return TextFileRefused(QStringLiteral("%1行目が長すぎるため読み込めません。1行は%2バイトまでです。ファイルを確認してください。")
+                               .arg(line)
+                               .arg(TextFileReader::MaxLineBytes));
+}
+
 } // namespace
 
-TextFileReader::TextFileReader(const QString &path, qsizetype chunkBytes)
-    : m_file(path), m_chunkBytes(std::max<qsizetype>(chunkBytes & ~qsizetype(1), 2)) // UTF-16 in whole units
+TextFileRefused TextFileRefused::tooManyColumns(qint64 line)
 {
-    if (!m_file.open(QIODevice::ReadOnly))
+    return TextFileRefused(QStringLiteral("%1行目の項目が多すぎるため読み込めません。1行は%2項目までです。ファイルを確認してください。")
+                               .arg(line)
+                               .arg(TextFileReader::MaxColumns));
+}
+
+TextFileReader::TextFileReader(const QString &path, qsizetype chunkBytes)
+    : m_device(std::make_unique<QFile>(path)), m_name(path),
+      m_chunkBytes(std::max<qsizetype>(chunkBytes & ~qsizetype(1), 2)) // UTF-16 in whole units
+{
+    if (!m_device->open(QIODevice::ReadOnly))
         fail();
+    examine();
+}
+
+TextFileReader::TextFileReader(const QByteArray &bytes, const QString &name, qsizetype chunkBytes)
+    : m_device(std::make_unique<QBuffer>()), m_name(name),
+      m_chunkBytes(std::max<qsizetype>(chunkBytes & ~qsizetype(1), 2))
+{
+    static_cast<QBuffer &>(*m_device).setData(bytes);
+    m_device->open(QIODevice::ReadOnly);
     examine();
 }
 
 void TextFileReader::fail()
 {
-    throw std::runtime_error((m_file.fileName() + QStringLiteral(": ") + m_file.errorString()).toStdString());
+    throw std::runtime_error((m_name + QStringLiteral(": ") + m_device->errorString()).toStdString());
 }
 
 QByteArray TextFileReader::readChunk()
 {
-    const QByteArray bytes = m_file.read(m_chunkBytes);
-    if (m_file.error() != QFileDevice::NoError)
+    const QByteArray bytes = m_device->read(m_chunkBytes);
+    const auto *file = qobject_cast<QFile *>(m_device.get());
+    if (file && file->error() != QFileDevice::NoError)
         fail();
     return bytes;
 }
 
-// One pass over the bytes before any line is read: the encoding and the number of lines.
-// CR and LF bytes stand only for themselves in UTF-8 and CP932, so the 8-bit encodings are
-// counted on the bytes; UTF-16 text is counted as it is decoded.
+// One pass over the bytes before any line is read: the encoding, the number of lines, and
+// no line too long. CR and LF bytes stand only for themselves in UTF-8 and CP932, so the
+// 8-bit encodings are counted on the bytes; UTF-16 text is counted as it is decoded.
 void TextFileReader::examine()
 {
-    const QByteArray head = m_file.peek(3);
+    const QByteArray head = m_device->peek(3);
     const bool utf8Mark = head.startsWith("\xEF\xBB\xBF");
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
         m_encoding = Encoding::Utf16;
@@ -49,7 +82,8 @@ void TextFileReader::examine()
         QString line;
         while (readLine(line))
             ++m_lineCount;
-        m_file.seek(0);
+        m_device->seek(0);
+        m_linesRead = 0;
         m_utf16 = QStringDecoder(QStringDecoder::Utf16);
         m_text.clear();
         m_pos = 0;
@@ -58,29 +92,32 @@ void TextFileReader::examine()
         m_oddByte = false;
         return;
     }
+    m_device->seek(utf8Mark ? 3 : 0); // the mark is no text of the first line
     bool highBytes = false;
     bool validUtf8 = true;
     bool lastWasCr = false;
     char last = '\n';
+    qsizetype lineBytes = 0;
     QByteArray carry;
     for (QByteArray chunk = readChunk(); !chunk.isEmpty(); chunk = readChunk()) {
         for (const char c : chunk) {
-            if (c == '\n') {
-                if (!lastWasCr)
+            if (c == '\n' || c == '\r') {
+                if (c == '\r' || !lastWasCr)
                     ++m_lineCount;
-            } else if (c == '\r') {
-                ++m_lineCount;
-            } else if (c & 0x80) {
-                highBytes = true;
+                lineBytes = 0;
+            } else {
+                if (++lineBytes > MaxLineBytes)
+                    throw lineTooLong(m_lineCount + 1);
+                highBytes = highBytes || (c & 0x80);
             }
             lastWasCr = c == '\r';
         }
         last = chunk.back();
         if (utf8Mark || !validUtf8 || !highBytes)
             continue;
-        // Checked up to the last line feed: no UTF-8 sequence holds one.
+        // Checked up to the last line break: no UTF-8 sequence holds one.
         carry += chunk;
-        const qsizetype cut = carry.lastIndexOf('\n') + 1;
+        const qsizetype cut = afterLastBreak(carry);
         validUtf8 = isUtf8(QByteArrayView(carry).first(cut));
         carry.remove(0, cut);
     }
@@ -90,7 +127,7 @@ void TextFileReader::examine()
         validUtf8 = isUtf8(carry);
     }
     m_encoding = utf8Mark || (highBytes && validUtf8) ? Encoding::Utf8 : Encoding::Cp932;
-    m_file.seek(utf8Mark ? 3 : 0);
+    m_device->seek(utf8Mark ? 3 : 0);
 }
 
 // Decodes the next chunk of the file onto m_text.
@@ -105,20 +142,25 @@ void TextFileReader::decodeMore()
             m_text += QChar(QChar::ReplacementCharacter);
         return;
     }
-    // 8-bit text is decoded up to its last line feed, which ends every partial character.
+    // 8-bit text is decoded up to its last line break.
     m_carry += chunk;
-    const qsizetype cut = m_atEnd ? m_carry.size() : m_carry.lastIndexOf('\n') + 1;
+    const qsizetype cut = m_atEnd ? m_carry.size() : afterLastBreak(m_carry);
     const QByteArray whole = m_carry.first(cut);
     m_carry.remove(0, cut);
-    m_text += m_encoding == Encoding::Utf8 ? QString::fromUtf8(whole) : Cp932::decode(whole);
+    m_text += m_encoding == Encoding::Utf8 ? Cp932::decodeUtf8(whole) : Cp932::decode(whole);
 }
 
 bool TextFileReader::readLine(QString &line)
 {
+    // UTF-16 lines are measured here, as they are decoded: two bytes a character.
+    const qsizetype maxChars = m_encoding == Encoding::Utf16 ? MaxLineBytes / 2 : MaxLineBytes;
+    qsizetype end = m_pos; // the search goes on where it stopped when more is decoded
     for (;;) {
-        qsizetype end = m_pos;
         while (end < m_text.size() && m_text.at(end) != u'\n' && m_text.at(end) != u'\r')
             ++end;
+        const bool mark = m_firstLine && m_pos < m_text.size() && m_text.at(m_pos) == QChar(0xFEFF);
+        if (end - m_pos - (mark ? 1 : 0) > maxChars)
+            throw lineTooLong(m_linesRead + 1);
         const bool found = end < m_text.size();
         // A CR last in what is decoded may be the first half of a CR LF.
         const bool known = found && (m_text.at(end) == u'\n' || end + 1 < m_text.size() || m_atEnd);
@@ -130,6 +172,7 @@ bool TextFileReader::readLine(QString &line)
                 line = Cp932::withoutLoneSurrogates(line);
             }
             m_firstLine = false;
+            ++m_linesRead;
             m_pos = end;
             if (found)
                 m_pos += m_text.at(end) == u'\r' && end + 1 < m_text.size() && m_text.at(end + 1) == u'\n' ? 2 : 1;

@@ -30,7 +30,8 @@ for source in "$root"/fuzz/fuzz_*.cpp; do
       -print_final_stats=1 -artifact_prefix="$work/findings/" \
       "$work/corpus" "$root/fuzz/corpus/$target" >"$work/log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
-    printf '%-18s %10s executions in %s s\n' "$target" "$runs" "$seconds"
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
+    printf '%-18s %10s executions in %s s (%s a second)\n' "$target" "$runs" "$seconds" "$rate"
   else
     tail -n 60 "$work/log"
     echo "$target FAILED: the input is in $work/findings/" >&2

@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbQuery.h"
+#include "ErrorGuard.h"
 #include "PasswordHash.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
@@ -15,14 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Warning of a step that failed: a database failure on a new line, any other on the same.
-QString failureText(const QString &what, const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return what + QStringLiteral("\r\nエラー内容: ") + db->text();
-    return what + QStringLiteral("エラー内容: ") + QString::fromUtf8(e.what());
-}
 
 // A master field as an integer parameter; an empty field is NULL.
 void bindInteger(DbQuery &q, const QString &name, const QString &field)
@@ -143,13 +136,28 @@ void DatabaseSetup::inTransaction(const std::function<void()> &work)
     transaction.commit();
 }
 
+// Warning of a step that failed: a database failure on a new line, any other on the same.
+// What the log adds is kept for the window.
+QString DatabaseSetup::failureText(const QString &what, const std::exception &e)
+{
+    m_failureDetail = ErrorGuard::logDetail(e);
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return what + QStringLiteral("\r\nエラー内容: ") + db->text();
+    return what + QStringLiteral("エラー内容: ") + QString::fromUtf8(e.what());
+}
+
 std::optional<QString> DatabaseSetup::run()
 {
-    createSchema();
+    m_failureDetail.clear();
+    try {
+        createSchema();
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("スキーマ作成に失敗しました。"), e);
+    }
     try {
         createMissingTables();
-    } catch (const std::exception &) {
-        return QStringLiteral("テーブル作成に失敗しました。");
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("テーブル作成に失敗しました。"), e);
     }
     try {
         createMissingIndexes();
@@ -168,8 +176,8 @@ std::optional<QString> DatabaseSetup::run()
     }
     try {
         createInitialAdministrator();
-    } catch (const std::exception &) {
-        return QStringLiteral("初期利用者更新に失敗しました。");
+    } catch (const std::exception &e) {
+        return failureText(QStringLiteral("初期利用者更新に失敗しました。"), e);
     }
     try {
         loadExclusionFeeCodes();
@@ -185,7 +193,8 @@ std::optional<QString> DatabaseSetup::run()
     return std::nullopt;
 }
 
-// The schema is not looked for first: creating it again fails harmlessly.
+// The schema is not looked for first: creating it again fails harmlessly. Any other failure
+// (no right to create it, say) stops the run.
 void DatabaseSetup::createSchema()
 {
     progress(QStringLiteral("スキーマ存在チェック中"));
@@ -195,7 +204,17 @@ void DatabaseSetup::createSchema()
     try {
         q.execSQL();
     } catch (const DbError &) {
+        if (!schemaExists())
+            throw;
     }
+}
+
+bool DatabaseSetup::schemaExists()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT * FROM information_schema.schemata WHERE schema_name = 'OVO2'"));
+    q.open();
+    return !q.isEmpty();
 }
 
 bool DatabaseSetup::tableMissing(const QString &table)

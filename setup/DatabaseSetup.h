@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -28,10 +29,13 @@ public:
     // Runs every step in order. The first step that fails stops the run (the steps done
     // so far keep their effect) and its warning text is returned; nothing on success.
     std::optional<QString> run();
+    // After a failed run: what the log adds to the warning (the routine whose statement
+    // failed), never shown.
+    QString failureDetail() const { return m_failureDetail; }
 
     // The steps, each throwing DbError or std::exception on failure. The transactional
     // ones (migration, administrator, fee codes, items) roll back completely.
-    void createSchema();        // a failure (the schema exists) is ignored
+    void createSchema();        // a failure because the schema exists is ignored
     void createMissingTables();
     void createMissingIndexes(); // the indexes the reports' reads need
     // Creates the application's database user, or takes the one of that name, and gives it
@@ -51,6 +55,7 @@ public:
     void loadRestraintItems();
 
     bool tableMissing(const QString &table);
+    bool schemaExists();
 
     // The restore's own schema: the steps below work on schema instead of "OVO2".
     void setSchema(const QString &schema) { m_schema = schema; }
@@ -68,6 +73,7 @@ public:
     static QString resourceText(const QString &name);
 
 private:
+    QString failureText(const QString &what, const std::exception &e);
     void progress(const QString &text);
     void exec(const QString &sql);
     void inTransaction(const std::function<void()> &work);
@@ -79,5 +85,6 @@ private:
     DbConnection &m_connection;
     QString m_initialPassword;
     QString m_schema = QStringLiteral("OVO2");
+    QString m_failureDetail;
 };
 

@@ -4,7 +4,11 @@
 #include "AppPaths.h"
 #include "DatabaseSetup.h"
 #include "DbConnection.h"
+#include "DbError.h"
 #include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "IniFile.h"
+#include "Log.h"
 #include "SetupSettings.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
@@ -29,6 +33,13 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text = 
 }
 
 } // namespace
+
+// Every failure the tool shows is also logged, with what the log adds (never shown).
+void TFrmFstMain::warnFailure(const QString &text, const QString &detail)
+{
+    Log::failure(ErrorGuard::currentOperation(this), text, detail);
+    Dialogs::warning(this, kCaption, text);
+}
 
 TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TFrmFstMain>()), m_ADOCPOST(ADOCPOST)
@@ -125,8 +136,11 @@ bool TFrmFstMain::ConnectDatabase()
     try {
         if (!m_ADOCPOST.isOpen())
             m_ADOCPOST.open(source, QString(), QStringLiteral("postgres"));
-    } catch (const std::exception &) {
-        Dialogs::warning(this, kCaption, QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。"));
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        warnFailure(QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。\r\nエラー内容: ")
+                        + (db ? db->text() : QString::fromUtf8(e.what())),
+                    ErrorGuard::logDetail(e));
         return false;
     }
     return true;
@@ -138,10 +152,18 @@ bool TFrmFstMain::UpdateDatabase()
     // The application's backup and restore keep their password file there.
     const QString folder = appDataFolder() + QStringLiteral("/postgresql");
     if (!QDir(folder).exists() && !makePrivateFolder(folder)) {
-        Dialogs::message(this, QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+        const QString text = QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
+        Log::failure(ErrorGuard::currentOperation(this), text);
+        Dialogs::message(this, text);
         return false;
     }
 
+    // The initial password must not fall back to the delivered one unnoticed.
+    const QString refusal = IniFile(SetupSettings::toolSettingsPath()).refusalText();
+    if (!refusal.isEmpty()) {
+        warnFailure(refusal, QString());
+        return false;
+    }
     DatabaseSetup setup(m_ADOCPOST, SetupSettings::initialPassword());
     setup.applicationRole = trimBlanks(ui->edtRole->text());
     m_rolePasswordHint.clear();
@@ -151,7 +173,7 @@ bool TFrmFstMain::UpdateDatabase()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     if (const auto failure = setup.run()) {
-        Dialogs::warning(this, kCaption, *failure);
+        warnFailure(*failure, setup.failureDetail());
         return false;
     }
     try {

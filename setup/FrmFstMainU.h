@@ -32,6 +32,7 @@ private:
     bool ConnectDatabase();
     bool UpdateDatabase();
     static QString RolePasswordHint(const QString &role);
+    void warnFailure(const QString &text, const QString &detail);
 
     std::unique_ptr<Ui::TFrmFstMain> ui;
     DbConnection &m_ADOCPOST;

@@ -227,6 +227,9 @@ void TstFailures::writeRefusedByTheDatabase()
     QVERIFY2(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")), qPrintable(logged));
     QVERIFY(logged.contains(QStringLiteral("no_deletes")));
     QVERIFY(!logged.contains(TestDatabase::password()));
+    // The log names the routine whose statement failed; the user is not shown it.
+    QVERIFY2(logged.contains(QStringLiteral("[in CaseStore::Delete]")), qPrintable(logged));
+    QVERIFY(!shown.contains(QStringLiteral("CaseStore")));
 }
 
 void TstFailures::sessionKilledWhileIdle()

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "FrmMainU.h"
 #include "IniFile.h"
+#include "LogFile.h"
 #include "NumberEdit.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
@@ -211,6 +212,7 @@ private slots:
     void patientSearchFillsPatientNumber();
 
 private:
+    LogFile m_log;
     std::unique_ptr<TestDatabase> m_db;
     TestSession m_session;
 };
@@ -218,6 +220,7 @@ private:
 void TstMainWin::initTestCase()
 {
     Dialogs::setApplicationTitle(AppTitle);
+    m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     addUser(m_db->connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
     addUser(m_db->connection(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
@@ -355,6 +358,7 @@ void TstMainWin::stepErrors()
     MainFixture fx{*m_db};
     addCases(fx.db.connection());
     Dialogs::Script script;
+    m_log.mark();
     std::unique_ptr<TFrmMain> frm(step == 4 ? new FailingGridMain : new TFrmMain);
     frm->show();
     if (step == 5)
@@ -383,6 +387,16 @@ void TstMainWin::stepErrors()
     }
     QCOMPARE(script.texts(), QStringList{QStringLiteral("Step-%1 Error").arg(step)});
     QCOMPARE(script.shown().at(0).caption, AppTitle);
+    // The log keeps what failed in the step, which the user is not shown.
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
+    QVERIFY(logged.contains(QStringLiteral(": Step-%1 Error [").arg(step)));
+    if (step == 4)
+        QVERIFY2(logged.contains(QStringLiteral("grid")), qPrintable(logged));
+    if (step == 5) {
+        QVERIFY2(logged.contains(QStringLiteral("D_RESTRAINT")), qPrintable(logged));
+        QVERIFY2(logged.contains(QStringLiteral("in CaseStore::ReadList]")), qPrintable(logged));
+    }
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::None);
     QVERIFY(frm->isVisible());
     QCOMPARE(child<QLabel>(frm.get(), "lblUserRank")->text(), QStringLiteral("管理者"));

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "CoreDumps.h"
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -21,6 +22,8 @@
 #include <QtTest>
 
 #include <limits>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 class TstPlatform : public QObject {
     Q_OBJECT
@@ -36,6 +39,8 @@ private slots:
     void textFileLines_data();
     void textFileLines();
     void textFileUnreadable();
+    void textFileRefusesLongLines_data();
+    void textFileRefusesLongLines();
     void textFileReadInPieces_data();
     void textFileReadInPieces();
     void positionalSql_data();
@@ -48,11 +53,13 @@ private slots:
     void dialogScriptRecordsAndAnswers();
     void errorGuardReportsTheTwoStandardTexts();
     void iniFileKeepsValuesAndIsPrivate();
+    void iniFileFarTooLargeIsLeftAlone();
     void cp932RoundTripAndMapping();
     void cp932DecodeFileAndCuts();
     void trimKeepsIdeographicSpace();
     void fileDialogFilters_data();
     void fileDialogFilters();
+    void coreDumpsForbidden(); // last: the process stays without core files
 };
 
 void TstPlatform::fileDialogFilters_data()
@@ -262,6 +269,32 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
                                           QStringLiteral("変更")}));
 }
 
+// A file far larger than any settings file is neither read nor written over.
+void TstPlatform::iniFileFarTooLargeIsLeftAlone()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("ovo2.ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[OVODB]\nSOURCE=KOVO\n;" + QByteArray(IniFile::MaxFileBytes, 'x') + "\n");
+    file.close();
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    IniFile ini(path);
+    QVERIFY(ini.refused());
+    QCOMPARE(ini.refusalText(), QStringLiteral("設定ファイル「%1」が大きすぎるため読み込めません。"
+                                               "設定ファイルは1MBまでです。ファイルを確認してください。").arg(path));
+    QString value = QStringLiteral("untouched");
+    QVERIFY(!ini.readString("OVODB", "SOURCE", value));
+    QCOMPARE(value, QStringLiteral("untouched"));
+    QVERIFY(!ini.writeString("OVODB", "SOURCE", "other"));
+    QVERIFY(!ini.deleteKey("OVODB", "SOURCE"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+
+    QVERIFY(IniFile(tmp.filePath("missing.ini")).refusalText().isEmpty());
+}
+
 void TstPlatform::iniFileKeepsValuesAndIsPrivate()
 {
     QTemporaryDir tmp;
@@ -288,7 +321,8 @@ void TstPlatform::iniFileKeepsValuesAndIsPrivate()
 
     // Blanks and quotes at the ends of a value survive the trip through the file.
     for (const QString &kept : {QStringLiteral(" pass word "), QStringLiteral("\tx"), QStringLiteral("'a'"),
-                                QStringLiteral("\"b\""), QStringLiteral("\"c"), QStringLiteral("　病棟　")}) {
+                                QStringLiteral("\"b\""), QStringLiteral("\"c"), QStringLiteral("　病棟　"),
+                                QStringLiteral("x]")}) {
         QVERIFY(ini.writeString("OVODB", "PASS", kept));
         QCOMPARE(IniFile(ini.path()).readString("OVODB", "PASS", QString()), kept);
     }
@@ -424,13 +458,59 @@ void TstPlatform::textFileReadInPieces()
     file.write(bytes);
     file.close();
     for (int piece = 2; piece <= 9; ++piece) {
-        TextFileReader reader(path, piece);
-        QCOMPARE(reader.lineCount(), qint64(expected.size()));
-        QStringList lines;
-        QString line;
-        while (reader.readLine(line))
-            lines << line;
-        QCOMPARE(lines, expected);
+        TextFileReader fromFile(path, piece);
+        TextFileReader fromMemory(bytes, QStringLiteral("pieces"), piece);
+        for (TextFileReader *reader : {&fromFile, &fromMemory}) {
+            QCOMPARE(reader->lineCount(), qint64(expected.size()));
+            QStringList lines;
+            QString line;
+            while (reader->readLine(line))
+                lines << line;
+            QCOMPARE(lines, expected);
+        }
+    }
+}
+
+// A line longer than any real file has is refused before a line is handed out, naming the
+// line; one of the greatest length is read whole, in any encoding and with any line break.
+void TstPlatform::textFileRefusesLongLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("refusedLine"); // 0: read
+    const qsizetype most = TextFileReader::MaxLineBytes;
+    const QByteArray longest(most, 'a');
+    const QByteArray kanji = Cp932::encode(QString(most / 2, QChar(0x5C71)));
+    auto utf16 = [](qsizetype characters) {
+        const QString text = QString(characters, u'x') + QStringLiteral("\r\nb");
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    QTest::newRow("longest line") << longest + "\r\nb" << 0;
+    QTest::newRow("one byte more") << longest + "a\r\nb" << 1;
+    QTest::newRow("CP932, longest in two-byte characters") << kanji + "\r\n" << 0;
+    QTest::newRow("CP932, one character more") << kanji + Cp932::encode(QStringLiteral("山")) << 1;
+    QTest::newRow("third line, CR line ends") << "a\rb\r" + longest + "a\rc" << 3;
+    QTest::newRow("last line without a break") << "a\n" + longest + "a" << 2;
+    QTest::newRow("UTF-16, longest") << utf16(most / 2) << 0;
+    QTest::newRow("UTF-16, one character more") << utf16(most / 2 + 1) << 1;
+}
+
+void TstPlatform::textFileRefusesLongLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, refusedLine);
+    for (qsizetype piece : {qsizetype(7), qsizetype(256 * 1024)}) {
+        try {
+            TextFileReader reader(bytes, QStringLiteral("long"), piece);
+            QString line;
+            qsizetype longest = 0;
+            while (reader.readLine(line))
+                longest = std::max(longest, line.size());
+            QCOMPARE(refusedLine, 0);
+            QVERIFY(longest >= TextFileReader::MaxLineBytes / 2);
+        } catch (const TextFileRefused &e) {
+            QCOMPARE(e.text(), QStringLiteral("%1行目が長すぎるため読み込めません。1行は65536バイトまでです。"
+                                              "ファイルを確認してください。").arg(refusedLine));
+        }
     }
 }
 
@@ -551,6 +631,17 @@ void TstPlatform::likePatterns()
     QFETCH(QString, kanaPattern);
     QCOMPARE(likeContains(typed), pattern);
     QCOMPARE(likeContainsKana(typed), kanaPattern);
+}
+
+// The programs call this first thing in main(): no core file, not dumpable.
+void TstPlatform::coreDumpsForbidden()
+{
+    QVERIFY(forbidCoreDumps());
+    rlimit core{};
+    QCOMPARE(getrlimit(RLIMIT_CORE, &core), 0);
+    QCOMPARE(core.rlim_cur, rlim_t(0));
+    QCOMPARE(core.rlim_max, rlim_t(0));
+    QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 }
 
 QTEST_MAIN(TstPlatform)

@@ -1,6 +1,7 @@
 // The preview window: page moves, zoom, the page image, copying and printing a page range.
 #include "Dialogs.h"
 #include "KovoApplication.h"
+#include "LogFile.h"
 #include "PageView.h"
 #include "PdfText.h"
 #include "PrinterObject.h"
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -102,6 +104,7 @@ private slots:
     void dragMovesThePage();
     void copyPutsThePageOnTheClipboard();
     void printsTheChosenRangeToPdf();
+    void failedPrintIsShownAndLogged();
     void withoutPrinter();
     void closingReleasesTheWindow();
     void windowSettings();
@@ -111,11 +114,13 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    LogFile m_log;
 };
 
 void TstPreview::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    m_log.start();
 }
 
 void TstPreview::init()
@@ -339,6 +344,42 @@ void TstPreview::printsTheChosenRangeToPdf()
     QCOMPARE(prev->PageNumber(), 2);
     QVERIFY(button(form, "PrintBtn")->isEnabled());
     QCOMPARE(prev->plSetPrinter()->PrinterName(), before);
+    form->CloseBtnClick();
+}
+
+// The printer gives up in the middle of the job: the user reads why, the log keeps it, and
+// the preview stays as after a finished job.
+void TstPreview::failedPrintIsShownAndLogged()
+{
+    auto prev = document(3);
+    TplPrevForm *form = shown(*prev);
+    button(form, "NextPageBtn")->click();
+    prev->OnPrint = [](QObject *, int) { throw std::runtime_error("用紙がありません"); };
+    const QString pdf = m_dir.filePath("failed.pdf");
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        dialog->findChild<QLineEdit *>("filename")->setText(pdf);
+        dialog->accept();
+    });
+    poll.start();
+    m_log.mark();
+    Dialogs::Script script;
+    button(form, "PrintBtn")->click();
+
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().at(0).caption, QStringLiteral("　印刷"));
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown().at(0).text, QStringLiteral("印刷できませんでした．　　\r\nエラー内容: 用紙がありません"));
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TplPrevForm")), qPrintable(logged));
+    QVERIFY(logged.contains(QStringLiteral("印刷できませんでした．　　 / エラー内容: 用紙がありません")));
+    QCOMPARE(prev->PageNumber(), 2);
+    QVERIFY(button(form, "PrintBtn")->isEnabled());
     form->CloseBtnClick();
 }
 

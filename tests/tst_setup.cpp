@@ -6,12 +6,14 @@
 #include "Dialogs.h"
 #include "FrmFstMainU.h"
 #include "IniFile.h"
+#include "LogFile.h"
 #include "PasswordHash.h"
 #include "SetupSettings.h"
 #include "ShadoLbl.h"
 #include "TestDatabase.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
@@ -47,9 +49,13 @@ private slots:
     void windowConnectsWithPasswordFromDataSource();
     void windowShowsFailingStepAndStaysOpen();
     void windowTellsHowToGiveRoleAPassword();
+    void refusedSchemaIsReportedAndLogged();
+    void programsWriteNoCoreFile_data();
+    void programsWriteNoCoreFile();
 
 private:
     QTemporaryDir m_config; // the settings folder of this program's tests
+    LogFile m_log;
     // A database of each content, as built, before every test.
     std::unique_ptr<TestDatabase> m_empty;
     std::unique_ptr<TestDatabase> m_tables;
@@ -61,6 +67,7 @@ void TstSetup::initTestCase()
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     QCOMPARE(appDataFolder(), m_config.path());
+    m_log.start(QStringLiteral("prjKovoUpd.log"));
     // The setup tool logs in as "postgres".
     m_empty = std::make_unique<TestDatabase>(TestDatabase::Content::Empty, TestDatabase::Login::Superuser);
     m_tables = std::make_unique<TestDatabase>(TestDatabase::Content::Tables, TestDatabase::Login::Superuser);
@@ -733,10 +740,16 @@ void TstSetup::windowReportsUnreachableDataSource()
     Window w(connection);
     w.edtOdbc->setText(" NoSuchSource ");
     Dialogs::Script script;
+    m_log.mark();
     w.bbtnUpdate->click();
     QCOMPARE(script.shown().size(), 2);
-    checkShown(script.shown().at(1), Dialogs::Icon::Warning,
-               QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。"));
+    // The driver's own words follow, in the window and in the log.
+    const QString head = QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。\r\nエラー内容: ");
+    const QString text = script.shown().at(1).text;
+    checkShown(script.shown().at(1), Dialogs::Icon::Warning, text);
+    QVERIFY2(text.startsWith(head) && text.size() > head.size(), qPrintable(text));
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("エラー内容: ") + text.mid(head.size()).left(20)),
+             qPrintable(m_log.sinceMark()));
     QVERIFY(!connection.isOpen());
     QVERIFY(w.bbtnClose->isEnabled());
     QVERIFY(w.form.isVisible());
@@ -842,6 +855,79 @@ void TstSetup::windowShowsFailingStepAndStaysOpen()
     w.bbtnUpdate->click();
     QCOMPARE(script.texts(), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
     QCOMPARE(scalar(c, "SELECT \"JRIYU\" AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\""), QStringLiteral("1"));
+}
+
+// A schema that cannot be created is the run's failure with the server's words, shown and
+// logged with the routine whose statement failed; no table is created.
+void TstSetup::refusedSchemaIsReportedAndLogged()
+{
+    DbConnection &c = m_empty->connection();
+    // The server refuses the statement (as it would a user without the right to create it).
+    exec(c, "CREATE FUNCTION refuse_schema() RETURNS event_trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN RAISE EXCEPTION 'schemas are frozen here'; END $$");
+    exec(c, "CREATE EVENT TRIGGER refuse_schema ON ddl_command_start WHEN TAG IN ('CREATE SCHEMA')"
+            " EXECUTE FUNCTION refuse_schema()");
+    const auto dropTrigger = qScopeGuard([&] {
+        exec(c, "DROP EVENT TRIGGER refuse_schema");
+        exec(c, "DROP FUNCTION refuse_schema()");
+    });
+
+    Window w(c);
+    w.edtOdbc->setText(TestDatabase::dataSource());
+    m_log.mark();
+    Dialogs::Script script;
+    w.bbtnUpdate->click();
+    QCOMPARE(script.shown().size(), 2);
+    const Dialogs::Shown &shown = script.shown().at(1);
+    checkShown(shown, Dialogs::Icon::Warning, shown.text);
+    QVERIFY2(shown.text.startsWith(QStringLiteral("スキーマ作成に失敗しました。\r\nエラー内容: ")), qPrintable(shown.text));
+    QVERIFY(shown.text.contains(QStringLiteral("schemas are frozen here")));
+    QVERIFY(!shown.text.contains(QStringLiteral("DatabaseSetup")));
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM information_schema.tables WHERE table_schema = 'OVO2'"), QStringLiteral("0"));
+    QVERIFY(w.bbtnClose->isEnabled());
+
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmFstMain")), qPrintable(logged));
+    QVERIFY(logged.contains(QStringLiteral("スキーマ作成に失敗しました。 / エラー内容: ")));
+    QVERIFY(logged.contains(QStringLiteral("schemas are frozen here")));
+    QVERIFY2(logged.contains(QStringLiteral("[in DatabaseSetup::createSchema]")), qPrintable(logged));
+    QVERIFY(QFileInfo(Log::folder() + QStringLiteral("/prjKovoUpd.log")).isFile());
+}
+
+void TstSetup::programsWriteNoCoreFile_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("application") << QStringLiteral(KOVO_APP_PATH);
+    QTest::newRow("setup tool") << QStringLiteral(KOVO_SETUP_PATH);
+}
+
+// Both programs hold database passwords: a crash writes no core file. Each is read while it
+// waits in its first window.
+void TstSetup::programsWriteNoCoreFile()
+{
+    QFETCH(QString, program);
+    QProcess running;
+    running.start(program, {});
+    QVERIFY(running.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        running.kill();
+        running.waitForFinished();
+    });
+    const QString limits = QStringLiteral("/proc/%1/limits").arg(running.processId());
+    QString coreLine;
+    // The limit is set first thing in main(); until then the process shows the test's own.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(limits);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (line.startsWith("Max core file size"))
+                    coreLine = QString::fromLatin1(line).simplified();
+            return coreLine == QStringLiteral("Max core file size 0 0 bytes");
+        }(),
+        20000);
+    QCOMPARE(running.state(), QProcess::Running);
 }
 
 QTEST_MAIN(TstSetup)

@@ -673,8 +673,9 @@ void TCustomplPrev::ShowModal()
         if (auto *dialog = qobject_cast<QDialog *>(m_namedForm.data())) {
             try {
                 dialog->exec();
-            } catch (...) {
-                // a form of another kind shows what it can; its failure is not the document's
+            } catch (const std::exception &e) {
+                // A form of another kind that fails to print: shown and logged as in the preview.
+                TplPrevForm::reportPrintFailure(dialog, QStringLiteral(" 印刷"), e);
             }
         }
         FViewWidth = 0;

@@ -2,6 +2,7 @@
 #include "ui_plPrevFrm.h"
 
 #include "Dialogs.h"
+#include "ErrorGuard.h"
 #include "PrinterObject.h"
 
 #include <QApplication>
@@ -663,6 +664,11 @@ void TplPrevForm::ActionHardCopyExecute()
 
 // --- printing -----------------------------------------------------------------------------
 
+void TplPrevForm::reportPrintFailure(QWidget *parent, const QString &caption, const std::exception &e)
+{
+    ErrorGuard::reportOwnWords(parent, {caption, QStringLiteral("印刷できませんでした．　　")}, e);
+}
+
 void TplPrevForm::PrintBtnClick()
 {
     Busy busy(this);
@@ -710,8 +716,9 @@ void TplPrevForm::PrintBtnClick()
     }
     try {
         FPrev->Print();
-    } catch (...) {
-        // A failed job leaves the preview as after a finished one.
+    } catch (const std::exception &e) {
+        // A failed job says why and leaves the preview as after a finished one.
+        reportPrintFailure(this, printCaption, e);
     }
     // The dialog's printer and paper were for this job only.
     FPrev->LoadPrinterSetting();

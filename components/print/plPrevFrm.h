@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <exception>
 #include <memory>
 
 class QLabel;
@@ -21,6 +22,9 @@ class TplPrevForm : public QDialog, public TplPrevWindow {
 public:
     explicit TplPrevForm(QWidget *parent = nullptr);
     ~TplPrevForm() override;
+
+    // Shows and logs a print job that failed, with the printer's own words.
+    static void reportPrintFailure(QWidget *parent, const QString &caption, const std::exception &e);
 
     TCustomplPrev *plPrev() const { return FPrev; }
     void setplPrev(TCustomplPrev *V) override;

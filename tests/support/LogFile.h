@@ -12,7 +12,7 @@
 class LogFile {
 public:
     LogFile() { qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path())); }
-    void start() { Log::install(); }
+    void start(const QString &fileName = QStringLiteral("ovo2.log")) { Log::install(fileName); }
     // Everything logged so far.
     QString text() const
     {
