@@ -436,7 +436,7 @@ void TstDatabase::batchedReadGivesTheSameRows()
     QFETCH(int, rows);
     QFETCH(int, batch);
     QFETCH(bool, inTransaction);
-    TestDatabase db;
+    ScratchDatabase db;
     DbConnection &c = db.connection();
     DbQuery q(c);
     q.add("CREATE TABLE t (k integer, b bigint, s character varying(40), d timestamp with time zone,");
@@ -490,7 +490,7 @@ void TstDatabase::batchedReadGivesTheSameRows()
 
 void TstDatabase::batchedReadFailureLeavesConnectionUsable()
 {
-    TestDatabase db;
+    ScratchDatabase db;
     DbConnection &c = db.connection();
     DbQuery q(c);
     q.add("CREATE TABLE t (k integer)");
