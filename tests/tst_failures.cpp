@@ -132,6 +132,19 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The session's connection on the private cluster, built by the setup tool, with the user and
+// the case above.
+bool openSetUpPrivateCluster(DbConnection &c)
+{
+    session().DBSource = PrivateCluster::dataSource();
+    session().DBPassword = PrivateCluster::password();
+    c.open(session().DBSource, session().DBPassword);
+    if (DatabaseSetup(c, SetupSettings::initialPassword()).run())
+        return false;
+    addUserAndCase(c);
+    return true;
+}
+
 } // namespace
 
 class TstFailures : public QObject {
@@ -299,13 +312,8 @@ void TstFailures::sessionKilledInsideATransaction()
 void TstFailures::serverStoppedAndStartedAgain()
 {
     PrivateCluster cluster;
-    session().DBSource = PrivateCluster::dataSource();
-    session().DBPassword = PrivateCluster::password();
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    c.open(session().DBSource, session().DBPassword);
-    DatabaseSetup setup(c, SetupSettings::initialPassword());
-    QVERIFY(!setup.run());
-    addUserAndCase(c);
+    QVERIFY(openSetUpPrivateCluster(c));
     const QStringList before = TestDatabase::contentOfOVO2(c);
 
     Dialogs::Script script;
@@ -364,13 +372,8 @@ void TstFailures::serverStoppedAndStartedAgain()
 void TstFailures::handlersKeepTheirFailures()
 {
     PrivateCluster cluster;
-    session().DBSource = PrivateCluster::dataSource();
-    session().DBPassword = PrivateCluster::password();
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    c.open(session().DBSource, session().DBPassword);
-    DatabaseSetup setup(c, SetupSettings::initialPassword());
-    QVERIFY(!setup.run());
-    addUserAndCase(c);
+    QVERIFY(openSetUpPrivateCluster(c));
     session().LoginUserID = QStringLiteral("kanri");
 
     TFrmOutKKMonth calendar;
