@@ -170,7 +170,7 @@ void DbConnection::commitTrans()
         throw DbError(QStringLiteral("no transaction is open"));
     if (m_lost) {
         rollbackTrans();
-        throw DbConnectionLost(m_lostText);
+        throwLost(m_lostText);
     }
     QSqlDatabase db = database();
     if (!db.commit()) {
@@ -178,7 +178,7 @@ void DbConnection::commitTrans()
         const bool lost = statementFailed(text);
         rollbackTrans();
         if (lost)
-            throw DbConnectionLost(text);
+            throwLost(text);
         throw DbError(text);
     }
     m_inTransaction = false;
@@ -197,7 +197,7 @@ void DbConnection::rollbackTrans()
 
 bool DbConnection::statementFailed(const QString &driverText)
 {
-    bool lost = isConnectionLoss(driverText);
+    bool lost = isConnectionLoss(driverText) || isServerSwitching(driverText);
     if (!lost) {
         // Some driver texts (a failed internal savepoint) do not tell that the connection
         // is gone; the simplest statement does.
@@ -234,7 +234,7 @@ void DbConnection::reconnectIfLost()
         return;
     const bool resumeTransaction = m_inTransaction;
     if (resumeTransaction && m_statementsInTransaction > 0)
-        throw DbConnectionLost(m_lostText);
+        throwLost(m_lostText);
     try {
         open(m_dataSource, m_password, m_user, m_database);
     } catch (const DbError &e) {
@@ -242,9 +242,7 @@ void DbConnection::reconnectIfLost()
         m_inTransaction = resumeTransaction;
         m_lostText = e.text();
         qCWarning(lcConnection).noquote() << "reconnect failed:" << e.text();
-        if (isServerSwitching(e.text()))
-            throw DbServerSwitching(e.text());
-        throw DbConnectionLost(e.text());
+        throwLost(e.text());
     }
     qCInfo(lcConnection) << "reconnected";
     if (resumeTransaction) {
@@ -292,16 +290,27 @@ bool DbConnection::isConnectionLoss(const QString &driverText)
     return connectionState.match(driverText).hasMatch();
 }
 
+void DbConnection::throwLost(const QString &driverText, const char *file, const char *function)
+{
+    if (isServerSwitching(driverText))
+        throw DbServerSwitching(driverText, file, function);
+    throw DbConnectionLost(driverText, file, function);
+}
+
 bool DbConnection::isServerSwitching(const QString &driverText)
 {
     // libpq's texts for a server that refuses a read-write session (a data source that names
-    // a primary and its standby asks for one), and the server's own while it starts.
+    // a primary and its standby asks for one), the server's own while it starts, and its
+    // refusal of a write while it is a standby: the application never opens a read-only
+    // transaction itself, so such a refusal means the session reached a server that is not
+    // (or no longer) the primary.
     static const QStringList signs{
         QStringLiteral("session is read-only"),
         QStringLiteral("server is in hot standby mode"),
         QStringLiteral("the database system is starting up"),
         QStringLiteral("the database system is in recovery mode"),
         QStringLiteral("the database system is not yet accepting connections"),
+        QStringLiteral("in a read-only transaction"),
     };
     for (const QString &sign : signs) {
         if (driverText.contains(sign, Qt::CaseInsensitive))

@@ -36,8 +36,14 @@ public:
 
     // Called by a query whose statement failed with the driver's text. The server refuses
     // every further statement of that transaction, so it is rolled back at once. Returns
-    // true when the text tells of a lost connection: the connection is then marked lost.
+    // true when the text tells of a lost connection, or of a server that no longer (or not
+    // yet) takes writes: the connection is then closed and marked lost, so that the next
+    // action opens it anew on whichever server is the primary then.
     bool statementFailed(const QString &driverText);
+    // Throws DbServerSwitching when the text tells that the server is switching, else
+    // DbConnectionLost.
+    [[noreturn]] static void throwLost(const QString &driverText, const char *file = __builtin_FILE(),
+                                       const char *function = __builtin_FUNCTION());
     // Called by a query whose statement succeeded.
     void statementDone();
 
@@ -61,8 +67,9 @@ public:
 
     // Whether a driver's text tells that the connection to the server is gone.
     static bool isConnectionLoss(const QString &driverText);
-    // Whether a failed connect's text tells that a server answered that does not take writes
-    // yet: a standby before its promotion, a server starting up or recovering.
+    // Whether a driver's text tells that a server answered that does not take writes: a
+    // standby before its promotion, a server starting up or recovering, or a primary being
+    // demoted or promoted, whose transactions are read-only for those moments.
     static bool isServerSwitching(const QString &driverText);
 
     QSqlDatabase database() const;

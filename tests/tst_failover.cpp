@@ -200,7 +200,9 @@ void TstFailover::writesGoOnAfterThePrimaryDies()
 
     const QString log = m_log.sinceMark();
     QVERIFY2(log.count(QStringLiteral("connection lost:")) >= pcs, qPrintable(log.left(4000)));
-    QCOMPARE(log.count(QStringLiteral("reconnected")), pcs);
+    // One reconnect per PC at least: a PC that reached the promoted server while its
+    // transactions were still read-only reconnects once more.
+    QVERIFY2(log.count(QStringLiteral("reconnected")) >= pcs, qPrintable(log.left(4000)));
 
     DbConnection checker;
     checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));

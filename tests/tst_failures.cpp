@@ -158,6 +158,7 @@ private slots:
     void connectionLossIsRecognised();
     void writeRefusedByTheDatabase();
     void sessionKilledWhileIdle();
+    void writeReachingAServerThatTakesNoWrites();
     void sessionKilledInsideATransaction();
     void serverStoppedAndStartedAgain();
     void handlersKeepTheirFailures();
@@ -266,6 +267,40 @@ void TstFailures::sessionKilledWhileIdle()
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
     QVERIFY(!logged.contains(QStringLiteral("kovo.failure")));
+}
+
+void TstFailures::writeReachingAServerThatTakesNoWrites()
+{
+    // During a failover the session can reach a server whose transactions are read-only for
+    // a moment (the standby being promoted, the primary being demoted). Such a server is set
+    // here by making this session's transactions read-only.
+    TestDatabase &db = *m_db;
+    Dialogs::Script script;
+    StartedMain m;
+    exec(session().dmMAIN->ADOCPOST, QStringLiteral("SET default_transaction_read_only = on"));
+    script.clear();
+    m.deleteCase();
+
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[0].text, kDeleteQuestion);
+    const QString shown = script.shown()[1].text;
+    QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\n"
+                                             "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                                             "しばらく待ってから、もう一度操作してください。\r\n"
+                                             "エラー内容: ")),
+             qPrintable(shown));
+    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("0"));
+    QVERIFY(session().dmMAIN->ADOCPOST.isLost());
+
+    // The next action opens a new session, which takes writes again.
+    script.clear();
+    m.deleteCase();
+    QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
+    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("1"));
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("read-only transaction")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
 }
 
 void TstFailures::sessionKilledInsideATransaction()
