@@ -13,6 +13,7 @@
 #include "TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -61,6 +62,11 @@ struct Acknowledged {
     QStringList failures;     // anything but a refusal (or a lost connection, where expected)
     int writes = 0;
     int refusals = 0;
+    // A clock that every PC reads: when a case's delete was acknowledged, and when each
+    // acknowledged record or exclusion day of a case began to be written.
+    std::atomic<qint64> clock{0};
+    QHash<int, qint64> deletedAt;             // KNO: tick after the delete was committed
+    QList<std::pair<int, qint64>> caseWrites; // KNO, tick before the write began
 
     // Where the server may die under the PCs: a write cut off by a lost connection is not
     // acknowledged, and whether it was stored is unknown. Its patient name or record text,
@@ -69,20 +75,25 @@ struct Acknowledged {
     QStringList uncertain;
     int losses = 0;
     QString switchingText; // what a user was shown while no server took writes
-    // From the moment the server was killed: how long until each PC's first write, and the
-    // address of the server that took it.
-    QElapsedTimer sinceKill;
-    QMap<int, qint64> firstWriteAfterKill; // PC -> milliseconds
-    QMap<int, QString> serverAfterKill;    // PC -> address
+    // From the moment the primary was killed or told to step down: how long until each PC's
+    // first write on the new primary at newPrimary (its address).
+    QElapsedTimer sinceSwitch;
+    QString newPrimary;
+    QMap<int, qint64> firstWriteOnNewPrimary; // PC -> milliseconds
 };
 
 // One PC: a loop of random writes until the deadline. Each write reads what a user would
 // have seen just before, as the windows do, and then writes through the stores.
 class Pc : public QThread {
 public:
-    Pc(int number, QString dataSource, QString database, Acknowledged &ack, const std::atomic_bool &stop)
-        : m_number(number), m_dataSource(std::move(dataSource)), m_database(std::move(database)), m_ack(ack),
-          m_stop(stop), m_random(quint32(number) * 7919u + 1)
+    // Logs in to dataSource as user (empty: the data source's own) with password, in
+    // database (empty: the data source's own); writes until stop is set.
+    struct Login {
+        QString dataSource, password, user, database;
+    };
+    Pc(int number, Login login, Acknowledged &ack, const std::atomic_bool &stop)
+        : m_number(number), m_login(std::move(login)), m_ack(ack), m_stop(stop),
+          m_random(quint32(number) * 7919u + 1)
     {
     }
 
@@ -91,7 +102,7 @@ protected:
     {
         DbConnection connection;
         try {
-            connection.open(m_dataSource, TestDatabase::superuserPassword(), QStringLiteral("postgres"), m_database);
+            connection.open(m_login.dataSource, m_login.password, m_login.user, m_login.database);
         } catch (const DbError &e) {
             note(QStringLiteral("connect: ") + e.text());
             return;
@@ -101,22 +112,30 @@ protected:
             ++step;
             m_pending.clear();
             try {
-                switch (m_random.bounded(6)) {
+                switch (m_random.bounded(10)) {
                 case 0: savePatient(connection, step); break;
-                case 1: newCase(connection, step); break;
-                case 2: endCase(connection); break;
-                case 3: excludeDay(connection); break;
-                case 4: addRecord(connection, step); break;
+                case 1:
+                case 2: newCase(connection, step); break;
+                case 3: endCase(connection); break;
+                case 4: excludeDay(connection); break;
+                case 5:
+                case 6: addRecord(connection, step); break;
+                case 7: deleteCase(connection); break;
+                case 8: cancelEnd(connection); break;
                 default: changeCase(connection, step); break;
                 }
+                m_pending.clear();
                 QMutexLocker lock(&m_ack.mutex);
                 ++m_ack.writes;
-                if (m_ack.sinceKill.isValid() && !m_ack.firstWriteAfterKill.contains(m_number)) {
-                    m_ack.firstWriteAfterKill.insert(m_number, m_ack.sinceKill.elapsed());
+                if (m_ack.sinceSwitch.isValid() && !m_ack.firstWriteOnNewPrimary.contains(m_number)) {
+                    const qint64 elapsed = m_ack.sinceSwitch.elapsed();
+                    const QString newPrimary = m_ack.newPrimary;
                     lock.unlock();
+                    // The write was acknowledged before this asks where it went.
                     const QString server = scalar(connection, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
                     lock.relock();
-                    m_ack.serverAfterKill.insert(m_number, server);
+                    if (server == newPrimary)
+                        m_ack.firstWriteOnNewPrimary.insert(m_number, elapsed);
                 }
             } catch (const DbConnectionLost &e) {
                 if (!m_ack.lossesExpected) {
@@ -150,13 +169,17 @@ private:
 
     int patient() { return 1 + int(m_random.bounded(kPatients)); }
 
+    enum class Cases { Any, Open, Ended };
+
     // A random case of a random patient as a list would show it, 0 when none.
-    int someCase(DbConnection &c, qint64 ID, bool openOnly)
+    int someCase(DbConnection &c, qint64 ID, Cases which)
     {
         DbQuery q(c);
         q.add(QStringLiteral(R"(SELECT "KNO" FROM "OVO2"."D_RESTRAINT" WHERE "ID" = :ID AND "DELKBN" = 0)"));
-        if (openOnly)
+        if (which == Cases::Open)
             q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
+        else if (which == Cases::Ended)
+            q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230')"));
         q.setInt64(QStringLiteral("ID"), ID);
         q.open();
         if (q.isEmpty())
@@ -218,7 +241,7 @@ private:
     void changeCase(DbConnection &c, int step)
     {
         const qint64 ID = patient();
-        const int KNO = someCase(c, ID, true);
+        const int KNO = someCase(c, ID, Cases::Open);
         if (KNO == 0)
             return;
         // As a user would: the texts and the planned end change, the start stays.
@@ -244,7 +267,7 @@ private:
     void endCase(DbConnection &c)
     {
         const qint64 ID = patient();
-        const int KNO = someCase(c, ID, true);
+        const int KNO = someCase(c, ID, Cases::Open);
         if (KNO == 0)
             return;
         DbQuery q(c);
@@ -263,9 +286,34 @@ private:
         CaseStore::End(c, KNO, end.toString(QStringLiteral("yyyyMMddHHmm")));
     }
 
+    void deleteCase(DbConnection &c)
+    {
+        const int KNO = someCase(c, patient(), Cases::Any);
+        if (KNO == 0)
+            return;
+        CaseStore::Delete(c, KNO);
+        QMutexLocker lock(&m_ack.mutex);
+        m_ack.deletedAt.insert(KNO, ++m_ack.clock);
+    }
+
+    void cancelEnd(DbConnection &c)
+    {
+        const int KNO = someCase(c, patient(), Cases::Ended);
+        if (KNO == 0)
+            return;
+        if (CaseStore::CancelEnd(c, KNO))
+            throw WriteRefused(QStringLiteral("conflict"));
+    }
+
+    void acknowledgeCaseWrite(int KNO, qint64 began)
+    {
+        QMutexLocker lock(&m_ack.mutex);
+        m_ack.caseWrites << std::pair{KNO, began};
+    }
+
     void excludeDay(DbConnection &c)
     {
-        const int KNO = someCase(c, patient(), false);
+        const int KNO = someCase(c, patient(), Cases::Any);
         if (KNO == 0)
             return;
         DbQuery q(c);
@@ -274,14 +322,16 @@ private:
         q.open();
         const QDate start = QDate::fromString(q.field(QStringLiteral("S")).asString(), QStringLiteral("yyyyMMdd"));
         const QDate day = start.addDays(m_random.bounded(30));
+        const qint64 began = ++m_ack.clock;
         if (ExclusionDayStore::Save(c, KNO, day, 1 + int(m_random.bounded(2)), kUser)
             != ExclusionDayStore::TDayRefusal::None)
             throw WriteRefused(QStringLiteral("out of period"));
+        acknowledgeCaseWrite(KNO, began);
     }
 
     void addRecord(DbConnection &c, int step)
     {
-        const int KNO = someCase(c, patient(), false);
+        const int KNO = someCase(c, patient(), Cases::Any);
         if (KNO == 0)
             return;
         const bool review = m_random.bounded(2) == 0;
@@ -292,14 +342,15 @@ private:
         entry.DTM = QStringLiteral("202401011200");
         entry.fields = {{column, text}};
         m_pending = text;
+        const qint64 began = ++m_ack.clock;
         const int RNO = RecordStore::Insert(c, table, KNO, entry, kUser);
+        acknowledgeCaseWrite(KNO, began);
         QMutexLocker lock(&m_ack.mutex);
         m_ack.records << QStringLiteral("%1/%2/%3/%4").arg(RecordTableName(table)).arg(KNO).arg(RNO).arg(text);
     }
 
     const int m_number;
-    const QString m_dataSource;
-    const QString m_database;
+    const Login m_login;
     Acknowledged &m_ack;
     const std::atomic_bool &m_stop;
     QRandomGenerator m_random;
@@ -316,7 +367,6 @@ inline QStringList column(DbConnection &c, const QString &sql)
         values << q.field(QStringLiteral("V")).asString();
     return values;
 }
-
 
 // The rules of the data hold after the load.
 inline void checkRules(DbConnection &c)
@@ -347,6 +397,14 @@ inline void checkRules(DbConnection &c)
 // beyond those come only from writes whose outcome a lost connection left unknown.
 inline void checkAcknowledged(DbConnection &c, Acknowledged &ack)
 {
+    // No record or exclusion day was stored that began after its case's delete had been
+    // committed.
+    QStringList afterDelete;
+    for (const auto &[KNO, began] : std::as_const(ack.caseWrites))
+        if (ack.deletedAt.contains(KNO) && began > ack.deletedAt.value(KNO))
+            afterDelete << QString::number(KNO);
+    QCOMPARE(afterDelete, QStringList());
+
     auto compare = [&ack](QStringList present, QStringList acknowledged, const std::function<QString(const QString &)> &key) {
         QStringList unexplained;
         for (const QString &row : std::as_const(present)) {

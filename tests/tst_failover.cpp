@@ -149,9 +149,10 @@ void TstFailover::writesGoOnAfterThePrimaryDies()
     Acknowledged ack;
     ack.lossesExpected = true;
     std::atomic_bool stop = false;
+    const Pc::Login login{QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"), QString()};
     std::vector<std::unique_ptr<Pc>> threads;
     for (int n = 1; n <= pcs; ++n)
-        threads.push_back(std::make_unique<Pc>(n, QStringLiteral("Pair"), QString(), ack, stop));
+        threads.push_back(std::make_unique<Pc>(n, login, ack, stop));
     for (auto &t : threads)
         t->start();
     auto writes = [&ack] {
@@ -161,37 +162,33 @@ void TstFailover::writesGoOnAfterThePrimaryDies()
     QTRY_VERIFY_WITH_TIMEOUT(writes() >= 10 * pcs, 60000);
 
     m_log.mark();
-    QElapsedTimer sinceKill;
-    sinceKill.start();
+    {
+        QMutexLocker lock(&ack.mutex);
+        ack.newPrimary = QStringLiteral("127.0.0.2");
+        ack.sinceSwitch.start();
+    }
     QProcess kill;
     kill.start(QStringLiteral("bash"),
                {QStringLiteral("-c"), QStringLiteral("set -e; source \"$KOVO_PGCLUSTER\"; pg_formation_kill "
                                                      "\"$KOVO_TEST_PAIR_DIR\" node1 \"$KOVO_TEST_PAIR_PORT\"")});
     QVERIFY(kill.waitForFinished(60000));
     QVERIFY2(kill.exitCode() == 0, kill.readAllStandardError().constData());
-    {
-        // Writes count from here, once the primary no longer answers; their time from the kill.
-        QMutexLocker lock(&ack.mutex);
-        ack.sinceKill = sinceKill;
-    }
 
     auto pcsWrittenSinceKill = [&ack] {
         QMutexLocker lock(&ack.mutex);
-        return ack.serverAfterKill.size();
+        return ack.firstWriteOnNewPrimary.size();
     };
     const bool allWrote = QTest::qWaitFor([&] { return pcsWrittenSinceKill() == pcs; }, 120000);
     stop = true;
     for (auto &t : threads)
         t->wait();
     QVERIFY2(allWrote, "not every PC could write again after the primary died");
-    const auto times = ack.firstWriteAfterKill.values();
+    const auto times = ack.firstWriteOnNewPrimary.values();
     qInfo("failover: first write %.1f s after the kill, every PC's within %.1f s; %d writes, %d lost connections",
           *std::min_element(times.begin(), times.end()) / 1000.0,
           *std::max_element(times.begin(), times.end()) / 1000.0, ack.writes, ack.losses);
 
     QVERIFY2(ack.failures.isEmpty(), qPrintable(ack.failures.mid(0, 10).join(u'\n')));
-    for (int n = 1; n <= pcs; ++n)
-        QCOMPARE(ack.serverAfterKill.value(n), QStringLiteral("127.0.0.2"));
     QVERIFY(ack.switchingText.startsWith(
         QStringLiteral("データベースエラーが発生しました。\r\n"
                        "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
