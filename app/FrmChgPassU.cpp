@@ -9,7 +9,6 @@
 #include "Session.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "WriteRefusals.h"
 
 #include <QTimer>
@@ -88,9 +87,9 @@ bool TFrmChgPass::SavePassword()
     version.USERKANA = FUser.USERKANA;
     version.USERNM = FUser.USERNM;
     version.RANK = FUser.RANK;
-    return ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
+    return ErrorGuard::run(this, &db(), [&] {
         version.PASSW = PasswordHash::hash(trimBlanks(ui->edtNew->text()));
-        if (UserStore::SaveVersion(session().dmMAIN->ADOCPOST, version, FUser.RNO, version.USERID)
+        if (UserStore::SaveVersion(db(), version, FUser.RNO, version.USERID)
             != UserStore::TUserRefusal::None)
             RefuseWrite(ChangedElsewhereText());
     });

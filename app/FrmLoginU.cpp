@@ -3,6 +3,7 @@
 
 #include "AppPaths.h"
 #include "CommonU.h"
+#include "DbConnection.h"
 #include "DbError.h"
 #include "Dialogs.h"
 #include "FrmChgPassU.h"
@@ -14,7 +15,6 @@
 #include "SystemStore.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "UserStore.h"
 
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ bool TFrmLogin::PrepareLogin()
 {
     makePrivateFolder(session().SettingsDir);
     try {
-        DbConnection &connection = session().dmMAIN->ADOCPOST;
+        DbConnection &connection = db();
         if (!connection.isOpen())
             connection.open(session().DBSource, session().DBPassword);
         RemoveRestoreLeftoversAtStart(connection);
@@ -149,7 +149,7 @@ std::optional<UserStore::TUserCurrent> TFrmLogin::CheckLogin()
 {
     const QString userID = trimBlanks(ui->edtUser->text());
     const QString password = trimBlanks(ui->edtPass->text());
-    const std::optional<UserStore::TUserCurrent> user = UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID);
+    const std::optional<UserStore::TUserCurrent> user = UserStore::ReadCurrent(db(), userID);
     if (!user) {
         warn(this, QStringLiteral("未登録ユーザーです。"));
         ui->edtUser->setFocus();
@@ -170,7 +170,7 @@ std::optional<UserStore::TUserCurrent> TFrmLogin::CheckLogin()
     // A password still stored in clear text is replaced by its hash on its first good use,
     // in the older versions of the user as well.
     if (!hashed)
-        UserStore::HashClearTextPasswords(session().dmMAIN->ADOCPOST, userID);
+        UserStore::HashClearTextPasswords(db(), userID);
     return user;
 }
 

@@ -21,7 +21,6 @@
 #include "ShadoLbl.h"
 #include "Shell.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "WriteRefusals.h"
 #include "WindowOpeners.h"
 #include "plPrev.h"
@@ -245,7 +244,7 @@ void TFrmMain::ShowUser()
 
 void TFrmMain::TestNtData()
 {
-    session().NtDataExists = NursingNeedStore::AdmissionsTableExists(session().dmMAIN->ADOCPOST);
+    session().NtDataExists = NursingNeedStore::AdmissionsTableExists(db());
 }
 
 void TFrmMain::SetupGrid()
@@ -279,7 +278,7 @@ void TFrmMain::RefreshList()
     FListFilter.withDeleted = ui->cbDel->isChecked();
     FListFilter.ID = ui->nedtID->asInt64();
     FListed = true;
-    dscMei->setRecordSet(CaseStore::ReadList(session().dmMAIN->ADOCPOST, FListFilter));
+    dscMei->setRecordSet(CaseStore::ReadList(db(), FListFilter));
     ShowCount();
 }
 
@@ -294,7 +293,7 @@ void TFrmMain::Requery(int KNO)
     if (!FListed)
         return;
     CursorGuard wait;
-    dscMei->setRecordSet(CaseStore::ReadList(session().dmMAIN->ADOCPOST, FListFilter));
+    dscMei->setRecordSet(CaseStore::ReadList(db(), FListFilter));
     ShowCount();
     if (KNO > 0)
         dscMei->locate(QStringLiteral("KNO"), KNO);
@@ -302,12 +301,12 @@ void TFrmMain::Requery(int KNO)
 
 void TFrmMain::RequeryGuarded(int KNO)
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { Requery(KNO); });
+    ErrorGuard::run(this, &db(), [&] { Requery(KNO); });
 }
 
 void TFrmMain::ChangeCase(int KNO, int reselect, const std::function<void()> &change)
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
+    ErrorGuard::run(this, &db(), [&] {
         try {
             change();
         } catch (const WriteRefused &) {
@@ -321,7 +320,7 @@ void TFrmMain::ChangeCase(int KNO, int reselect, const std::function<void()> &ch
 // The mark is set only on a case that is still open and not deleted.
 void TFrmMain::SetPrnKbn(int KNO, int Value)
 {
-    ChangeCase(KNO, KNO, [&] { CaseStore::SetExplained(session().dmMAIN->ADOCPOST, KNO, Value); });
+    ChangeCase(KNO, KNO, [&] { CaseStore::SetExplained(db(), KNO, Value); });
 }
 
 bool TFrmMain::HasRow() const
@@ -519,8 +518,8 @@ void TFrmMain::ppmEndBackClick()
         return;
     const int KNO = RowKNO();
     // An ended case opens again only while the patient has no other open case.
-    ChangeCase(KNO, KNO, [KNO] {
-        if (const TCaseConflict conflict = CaseStore::CancelEnd(session().dmMAIN->ADOCPOST, KNO))
+    ChangeCase(KNO, KNO, [this, KNO] {
+        if (const TCaseConflict conflict = CaseStore::CancelEnd(db(), KNO))
             RefuseWrite(CaseConflictText(conflict));
     });
 }
@@ -538,7 +537,7 @@ void TFrmMain::bbtnDeleteClick()
     if (!Ask(this, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return;
     const int KNO = RowKNO();
-    ChangeCase(KNO, ui->cbDel->isChecked() ? KNO : 0, [KNO] { CaseStore::Delete(session().dmMAIN->ADOCPOST, KNO); });
+    ChangeCase(KNO, ui->cbDel->isChecked() ? KNO : 0, [this, KNO] { CaseStore::Delete(db(), KNO); });
 }
 
 void TFrmMain::bbtnMntMenuClick()
@@ -568,7 +567,7 @@ void TFrmMain::sbSrcClick()
 
 void TFrmMain::bbtnRequeryClick()
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { RefreshList(); });
+    ErrorGuard::run(this, &db(), [this] { RefreshList(); });
 }
 
 void TFrmMain::miLogInClick()

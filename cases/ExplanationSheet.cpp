@@ -6,7 +6,6 @@
 #include "Session.h"
 #include "SystemStore.h"
 #include "TextTrim.h"
-#include "UntDM.h"
 #include "plPrev.h"
 
 #include <QDate>
@@ -18,7 +17,7 @@ const QDate kZeroDate(1899, 12, 30);
 // The facility name, blanks at both ends removed; empty when it is not stored.
 QString LoadFacilityName()
 {
-    return trimBlanks(SystemStore::FacilityName(session().dmMAIN->ADOCPOST).value_or(QString()));
+    return trimBlanks(SystemStore::FacilityName(session().db()).value_or(QString()));
 }
 
 // The text's lines flowed between x1 and x2 from y1; rows that do not fit above y2 are left out.
@@ -158,7 +157,7 @@ void DrawSheet(TCustomplPrev &Prev, const TCaseRecord &c, const QString &facilit
 bool DrawExplanationSheet(int KNO, TCustomplPrev &Prev)
 {
     const QString facility = LoadFacilityName();
-    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().dmMAIN->ADOCPOST, KNO);
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().db(), KNO);
     if (!stored)
         return false;
     DrawSheet(Prev, *stored, facility);

@@ -6,7 +6,6 @@
 #include "ErrorGuard.h"
 #include "ItemStore.h"
 #include "Session.h"
-#include "UntDM.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -109,7 +108,7 @@ void TFrmInpKeika::PrepareForm()
 // first item that has no check box; later rows keep the captions of the form.
 void TFrmInpKeika::SetItemCaptions()
 {
-    for (const TItemCaption &item : ItemStore::ReadShown(session().dmMAIN->ADOCPOST)) {
+    for (const TItemCaption &item : ItemStore::ReadShown(db())) {
         const QString g = QStringLiteral("%1").arg(item.ITEMNO, 2, 10, QLatin1Char('0'));
         if (item.ITEMRNO == 0) {
             if (auto *heading = findChild<QLabel *>(QStringLiteral("lblITEM") + g))
@@ -153,7 +152,7 @@ bool TFrmInpKeika::CheckMore()
     const std::optional<QString> DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
     if (!DTM)
         return false; // the time entry has shown what is wrong and holds the focus
-    const bool sameMinute = RecordStore::LiveRecordAt(session().dmMAIN->ADOCPOST, Table(), _KNO(), _RNO(),
+    const bool sameMinute = RecordStore::LiveRecordAt(db(), Table(), _KNO(), _RNO(),
                                                       DTM->leftJustified(12, u'0'));
     if (sameMinute && !Ask(this, QStringLiteral("既に同一日時が登録済みですがよろしいですか？")))
         return false;
@@ -193,8 +192,8 @@ QVector<TRecordField> TFrmInpKeika::Fields() const
 // The window stays a new-record window and its snapshot stays, so closing asks.
 void TFrmInpKeika::bbtnCopyClick()
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
-        const int latest = RecordStore::LatestLiveNumber(session().dmMAIN->ADOCPOST, Table(), _KNO());
+    ErrorGuard::run(this, &db(), [this] {
+        const int latest = RecordStore::LatestLiveNumber(db(), Table(), _KNO());
         if (latest == 0) {
             Dialogs::information(this, AppTitle, QStringLiteral("コピー可能な経過記録が存在しません。"));
             return;

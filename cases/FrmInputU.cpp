@@ -16,7 +16,6 @@
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "WriteRefusals.h"
 
 #include <QPushButton>
@@ -116,7 +115,7 @@ void TFrmInput::FormShow()
 {
     centreOnScreen(this);
     // A case that cannot be read cannot be edited: the failure is reported and the window closes.
-    if (!ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { InitForm(); }))
+    if (!ErrorGuard::run(this, &db(), [this] { InitForm(); }))
         QTimer::singleShot(0, this, &QDialog::reject);
 }
 
@@ -141,7 +140,7 @@ void TFrmInput::InitForm()
 
 void TFrmInput::LoadCase()
 {
-    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().dmMAIN->ADOCPOST, FKNO);
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(db(), FKNO);
     if (!stored) {
         Dialogs::warning(this, AppTitle, QStringLiteral("修正元データが削除されました。終了します。"));
         // Closed once the modal loop runs: a dialog cannot end before its loop has begun.
@@ -202,13 +201,13 @@ qint64 TFrmInput::PatientID() const
 // Focus changes and signals carry no exception: a failed look-up is reported here.
 void TFrmInput::ShowKanjaInfo()
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { GetKanjaInfo(); });
+    ErrorGuard::run(this, &db(), [this] { GetKanjaInfo(); });
 }
 
 bool TFrmInput::GetKanjaInfo()
 {
     const std::optional<PatientStore::TKanjaCurrent> patient =
-        PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, int(PatientID()));
+        PatientStore::ReadCurrent(db(), int(PatientID()));
     if (!patient) {
         for (QLabel *label : {ui->lblKANA, ui->lblNAME, ui->lblBIRTH, ui->lblSEX, ui->lblAGE})
             label->clear();
@@ -271,11 +270,11 @@ bool TFrmInput::CheckInput()
 
     // A patient has at most one case that is not ended, and the new start, to the hour,
     // must not lie in another case's period, from its planned start to its actual end.
-    if (const TCaseConflict conflict = CaseStore::FindConflict(session().dmMAIN->ADOCPOST, Entry()))
+    if (const TCaseConflict conflict = CaseStore::FindConflict(db(), Entry()))
         return Warn(this, CaseConflictText(conflict), nullptr);
 
     if (session().NtDataExists) {
-        const bool admitted = NursingNeedStore::AdmittedOn(session().dmMAIN->ADOCPOST, PatientID(), ui->dtpSTRDATE->date());
+        const bool admitted = NursingNeedStore::AdmittedOn(db(), PatientID(), ui->dtpSTRDATE->date());
         if (!admitted
             && !Dialogs::question(this, AppTitle,
                                   QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？"),
@@ -290,9 +289,9 @@ bool TFrmInput::CheckInput()
 bool TFrmInput::SaveData()
 {
     int KNO = FKNO;
-    const bool saved = ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
+    const bool saved = ErrorGuard::run(this, &db(), [&] {
         TCaseConflict conflict;
-        KNO = CaseStore::Save(session().dmMAIN->ADOCPOST, Entry(), session().LoginUserID, conflict);
+        KNO = CaseStore::Save(db(), Entry(), session().LoginUserID, conflict);
         if (conflict)
             RefuseWrite(CaseConflictText(conflict));
     });
@@ -326,7 +325,7 @@ void TFrmInput::bbtnUpdateClick()
 {
     // The checks read the patient, the other cases and the admissions; a failed read is
     // reported here and what was typed stays.
-    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput(); }))
+    if (!ErrorGuard::passes(this, &db(), [this] { return CheckInput(); }))
         return;
     if (!Dialogs::question(this, AppTitle, QStringLiteral("登録します。よろしいですか？"), Dialogs::Icon::Information))
         return;

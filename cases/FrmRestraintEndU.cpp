@@ -7,7 +7,6 @@
 #include "ErrorGuard.h"
 #include "Session.h"
 #include "ShadoLbl.h"
-#include "UntDM.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -51,13 +50,13 @@ TFrmRestraintEnd::~TFrmRestraintEnd() = default;
 void TFrmRestraintEnd::FormShow()
 {
     // A case that cannot be read cannot be ended: the failure is reported and the window closes.
-    if (!ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] { InitForm(); }))
+    if (!ErrorGuard::run(this, &db(), [this] { InitForm(); }))
         QTimer::singleShot(0, this, [this] { done(AbortResult); });
 }
 
 void TFrmRestraintEnd::InitForm()
 {
-    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(session().dmMAIN->ADOCPOST, FKNO);
+    const std::optional<TCaseRecord> stored = CaseStore::ReadCase(db(), FKNO);
     if (!stored) {
         Dialogs::error(this, AppTitle, QStringLiteral("データ矛盾が発生しました。"));
         // Closed once the modal loop runs: a dialog cannot end before its loop has begun.
@@ -111,8 +110,8 @@ void TFrmRestraintEnd::bbtnUpdateClick()
 // deleted it since this window was opened.
 bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
-    return ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
-        CaseStore::End(session().dmMAIN->ADOCPOST, FKNO, ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
+    return ErrorGuard::run(this, &db(), [&] {
+        CaseStore::End(db(), FKNO, ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
     });
 }
 

@@ -11,7 +11,6 @@
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "WriteRefusals.h"
 
 #include <QButtonGroup>
@@ -63,7 +62,7 @@ void TFrmSetJogai::InitForm()
     STRDTE = QDate(1899, 12, 30); // no case: every day up to the open end is allowed
     ENDDTE = OpenCaseEndDay;
     ErrorGuard::run(this, nullptr, [this] {
-        const TRecordCase recordCase = ShowCaseHeader(session().dmMAIN->ADOCPOST, FKNO, THourStyle::List,
+        const TRecordCase recordCase = ShowCaseHeader(db(), FKNO, THourStyle::List,
                                                       {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
         if (recordCase.found) {
             STRDTE = recordCase.STRDATE;
@@ -90,7 +89,7 @@ void TFrmSetJogai::InitForm()
 void TFrmSetJogai::OpenList()
 {
     CursorGuard wait;
-    dscMei->setRecordSet(ExclusionDayStore::ReadList(session().dmMAIN->ADOCPOST, FKNO));
+    dscMei->setRecordSet(ExclusionDayStore::ReadList(db(), FKNO));
 }
 
 void TFrmSetJogai::ADOQMeiAfterScroll()
@@ -155,8 +154,8 @@ bool TFrmSetJogai::SaveData()
 {
     using ExclusionDayStore::TDayRefusal;
     TDayRefusal refusal = TDayRefusal::None;
-    const bool stored = ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] {
-        refusal = ExclusionDayStore::Save(session().dmMAIN->ADOCPOST, FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1,
+    const bool stored = ErrorGuard::run(this, &db(), [&] {
+        refusal = ExclusionDayStore::Save(db(), FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1,
                                           session().LoginUserID);
     });
     if (!stored || refusal == TDayRefusal::None)
@@ -180,8 +179,8 @@ void TFrmSetJogai::bbtnDeleteClick()
     if (!Dialogs::question(this, AppTitle, day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
                            Dialogs::Icon::Information))
         return;
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this, &day] {
-        ExclusionDayStore::Delete(session().dmMAIN->ADOCPOST, FKNO, day);
+    ErrorGuard::run(this, &db(), [this, &day] {
+        ExclusionDayStore::Delete(db(), FKNO, day);
         OpenList();
     });
 }

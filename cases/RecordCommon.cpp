@@ -6,7 +6,6 @@
 #include "ErrorGuard.h"
 #include "RecordStore.h"
 #include "Session.h"
-#include "UntDM.h"
 #include "WriteRefusals.h"
 #include "ShadoLbl.h"
 #include "WakuLabel.h"
@@ -111,11 +110,11 @@ bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QD
     entry.DTM = *DTM;
     entry.fields = fields;
     int stored = RNO;
-    const bool saved = ErrorGuard::run(parent, &session().dmMAIN->ADOCPOST, [&] {
+    const bool saved = ErrorGuard::run(parent, &session().db(), [&] {
         if (RNO == 0)
-            stored = RecordStore::Insert(session().dmMAIN->ADOCPOST, table, KNO, entry, session().LoginUserID);
+            stored = RecordStore::Insert(session().db(), table, KNO, entry, session().LoginUserID);
         else
-            RecordStore::Update(session().dmMAIN->ADOCPOST, table, KNO, RNO, entry, session().LoginUserID);
+            RecordStore::Update(session().db(), table, KNO, RNO, entry, session().LoginUserID);
     });
     if (saved)
         RNO = stored;
@@ -132,8 +131,8 @@ bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool ro
         return false;
     if (!Ask(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return false;
-    ErrorGuard::run(parent, &session().dmMAIN->ADOCPOST,
-                    [&] { RecordStore::Delete(session().dmMAIN->ADOCPOST, table, KNO, RNO); });
+    ErrorGuard::run(parent, &session().db(),
+                    [&] { RecordStore::Delete(session().db(), table, KNO, RNO); });
     return true;
 }
 

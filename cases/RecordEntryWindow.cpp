@@ -4,7 +4,6 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "Session.h"
-#include "UntDM.h"
 #include "WindowOpeners.h"
 #include "plDateEdit.h"
 
@@ -16,7 +15,7 @@
 #include <QSignalBlocker>
 
 TRecordEntryWindow::TRecordEntryWindow(QWidget *parent, TRecordTable table, TCloseCompare compare)
-    : TFrmOBase(parent), FTable(table), FCompare(compare), FDayMarks(session().dmMAIN->ADOCPOST)
+    : TFrmOBase(parent), FTable(table), FCompare(compare), FDayMarks(db())
 {
 }
 
@@ -44,11 +43,11 @@ void TRecordEntryWindow::InitForm()
 {
     // The window is painted before the queries run.
     QCoreApplication::processEvents();
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
+    ErrorGuard::run(this, &db(), [this] {
         PrepareForm();
-        FCase = ShowCaseHeader(session().dmMAIN->ADOCPOST, FKNO, THourStyle::Entry, c.header);
+        FCase = ShowCaseHeader(db(), FKNO, THourStyle::Entry, c.header);
         if (FRNO != 0) {
-            const RecordSet record = RecordStore::ReadRecord(session().dmMAIN->ADOCPOST, FTable, FKNO, FRNO);
+            const RecordSet record = RecordStore::ReadRecord(db(), FTable, FKNO, FRNO);
             if (record.rowCount() > 0) {
                 const bool deleted = record.field(0, QStringLiteral("DELKBN")).asInteger() != 0;
                 c.lblUPD->setText(deleted ? QStringLiteral("削除済") : QStringLiteral("修　正"));
@@ -72,7 +71,7 @@ void TRecordEntryWindow::InitForm()
 
 bool TRecordEntryWindow::LoadRecord(int RNO)
 {
-    const RecordSet record = RecordStore::ReadRecord(session().dmMAIN->ADOCPOST, FTable, FKNO, RNO);
+    const RecordSet record = RecordStore::ReadRecord(db(), FTable, FKNO, RNO);
     if (record.rowCount() == 0)
         return false;
     ShowRecord(record);
@@ -129,7 +128,7 @@ void TRecordEntryWindow::bbtnUpdateClick()
 {
     // A check may read the case's other records; a failed read is reported here and what
     // was typed stays.
-    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput(); }))
+    if (!ErrorGuard::passes(this, &db(), [this] { return CheckInput(); }))
         return;
     if (!Dialogs::question(this, AppTitle, QStringLiteral("登録します。よろしいですか？"), Dialogs::Icon::Information))
         return;

@@ -5,7 +5,6 @@
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -56,8 +55,8 @@ void TRecordListWindow::InitForm()
     // The window is painted before the queries run.
     QCoreApplication::processEvents();
 
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [this] {
-        ShowCaseHeader(session().dmMAIN->ADOCPOST, FKNO, THourStyle::List, c.header);
+    ErrorGuard::run(this, &db(), [this] {
+        ShowCaseHeader(db(), FKNO, THourStyle::List, c.header);
 
         QVector<RecordSetModel::Column> columns;
         for (const ListColumn &column : FKind.columns)
@@ -83,7 +82,7 @@ void TRecordListWindow::InitForm()
 void TRecordListWindow::OpenList()
 {
     CursorGuard wait;
-    dscMei->setRecordSet(ReadRecordList(session().dmMAIN->ADOCPOST, FKind.table, FKNO, c.cbDel->isChecked()));
+    dscMei->setRecordSet(ReadRecordList(db(), FKind.table, FKNO, c.cbDel->isChecked()));
 }
 
 // Re-reads the rows and moves to record RNO when it is listed; a sort chosen by a title

@@ -14,7 +14,6 @@
 #include "TextFile.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -168,8 +167,8 @@ void TFrmImpEfile::FormShow()
 
 void TFrmImpEfile::InitQueries()
 {
-    intCust = SystemStore::ReadCustomerType(session().dmMAIN->ADOCPOST);
-    FShownAddend = SystemStore::ReadEfileAddend(session().dmMAIN->ADOCPOST);
+    intCust = SystemStore::ReadCustomerType(db());
+    FShownAddend = SystemStore::ReadEfileAddend(db());
     // Only this window writes the value, always as integer text; anything else counts as 0.
     bool ok = false;
     const qint64 addend = trimBlanks(FShownAddend).toLongLong(&ok);
@@ -227,7 +226,7 @@ bool TFrmImpEfile::DeleteMonth(const QString &date)
         return QStringLiteral("予期せぬエラーが発生しました。エラー内容: ") + QString::fromUtf8(e.what());
     };
     return ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST,
+        this, &db(),
         [&] {
             const int year = toInteger(date.left(4), 0, QStringLiteral("年"));
             const int month = toInteger(date.mid(4, 2), 0, QStringLiteral("月"));
@@ -236,7 +235,7 @@ bool TFrmImpEfile::DeleteMonth(const QString &date)
                 throw TEfileError(ConvertError, lineLabel(0) + QStringLiteral("日付「") + date
                                                     + QStringLiteral("」の年月は正しくありません。"));
             const QDate last = first.addMonths(1).addDays(-1);
-            FeeDayStore::DeleteDays(session().dmMAIN->ADOCPOST, first.toString(DateFormat), last.toString(DateFormat));
+            FeeDayStore::DeleteDays(db(), first.toString(DateFormat), last.toString(DateFormat));
         },
         {QString(), describe});
 }
@@ -251,14 +250,13 @@ bool TFrmImpEfile::ImportEfile()
             return file->kind() + QStringLiteral("\r\n") + file->text();
         return QStringLiteral("Exception\r\n") + QString::fromUtf8(e.what());
     };
-    DbConnection &db = session().dmMAIN->ADOCPOST;
     return ErrorGuard::run(
-        this, &db,
+        this, &db(),
         [&] {
-            TransactionScope transaction(db);
+            TransactionScope transaction(db());
             // One import at a time: a second PC importing the same month waits, then replaces
             // the month as a whole instead of meeting the first one's days half-way.
-            LockForTransaction(db, WriteLock::FeeDayImport, 0);
+            LockForTransaction(db(), WriteLock::FeeDayImport, 0);
             ImportFile(ui->edtPathE->text());
             ui->pgbSts->hide();
             transaction.commit();
@@ -279,7 +277,7 @@ void TFrmImpEfile::ImportFile(const QString &path)
         throw TEfileError(FileError, QString::fromUtf8(e.what()));
     }
     progress.start(int(file->lineCount()));
-    ImportLines(session().dmMAIN->ADOCPOST, *file, static_cast<qint64>(ui->nedtAdd->value()), intCust == 2,
+    ImportLines(db(), *file, static_cast<qint64>(ui->nedtAdd->value()), intCust == 2,
                 [&](int linesRead) { progress.setPosition(linesRead); },
                 [this](const QString &date) { return DeleteMonth(date); });
 }
@@ -333,7 +331,7 @@ bool TFrmImpEfile::SaveAddValue()
     if (addend == FShownAddend)
         return true;
     return ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST, [&] { SystemStore::SaveEfileAddend(session().dmMAIN->ADOCPOST, FShownAddend, addend); },
+        this, &db(), [&] { SystemStore::SaveEfileAddend(db(), FShownAddend, addend); },
         {AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。")});
 }
 

@@ -12,7 +12,6 @@
 #include "TextFile.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -218,14 +217,14 @@ void TFrmImpKanja::ImportPatients()
     // The rows are checked as the file is read and gathered in the transaction; they are
     // written at its end. The window keeps painting its progress and takes no input meanwhile.
     const bool written = ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST,
+        this, &db(),
         [&] {
             CursorGuard writing;
             const auto hideBar = qScopeGuard([this] { ui->pgbSts->hide(); });
             BusyProgress progress(ui->pgbSts);
             const int header = ui->cbHead->isChecked() ? 1 : 0;
             progress.start(int(std::max<qint64>(file->lineCount() - header, 0)));
-            ImportPatientFile(session().dmMAIN->ADOCPOST, *file, check, ui->cbUpd->isChecked(), session().LoginUserID,
+            ImportPatientFile(db(), *file, check, ui->cbUpd->isChecked(), session().LoginUserID,
                               [&](qint64 read) { progress.setPosition(int(read - header)); });
         },
         {kCaption, QStringLiteral("更新に失敗しました。")});

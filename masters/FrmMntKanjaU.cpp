@@ -15,7 +15,6 @@
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "WindowOpeners.h"
 
 #include <QButtonGroup>
@@ -180,13 +179,13 @@ void TFrmMntKanja::nedtIDExit()
 // cross: a failing lookup is reported here through the one failure path.
 void TFrmMntKanja::ShowPatient(int id)
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { LoadPatient(id); });
+    ErrorGuard::run(this, &db(), [&] { LoadPatient(id); });
 }
 
 void TFrmMntKanja::LoadPatient(int id)
 {
     ui->shpSts->setVisible(id != 0);
-    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, id);
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(db(), id);
     ui->bbtnDelete->setEnabled(current.has_value());
     FShownRNO = current ? current->RNO : 0;
     if (!current) {
@@ -255,7 +254,7 @@ void TFrmMntKanja::sbSrcClick()
 void TFrmMntKanja::bbtnInsertClick()
 {
     // A failed read in the checks is reported here and the typed values stay.
-    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput() && IsChanged(); }))
+    if (!ErrorGuard::passes(this, &db(), [this] { return CheckInput() && IsChanged(); }))
         return;
     int id = 0;
     PatientNumber(id);
@@ -319,7 +318,7 @@ bool TFrmMntKanja::IsChanged()
     int id = 0;
     PatientNumber(id);
     const TKanjaVersion typed = FormVersion(id, *ui, rgSex->checkedId());
-    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, id);
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(db(), id);
     return !current || PatientStore::VersionDiffers(current->version, typed);
 }
 
@@ -331,8 +330,8 @@ bool TFrmMntKanja::UpdatePatient()
     PatientNumber(id);
     const TKanjaVersion version = FormVersion(id, *ui, rgSex->checkedId());
     return ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST,
-        [&] { PatientStore::SaveVersion(session().dmMAIN->ADOCPOST, version, FShownRNO, session().LoginUserID); },
+        this, &db(),
+        [&] { PatientStore::SaveVersion(db(), version, FShownRNO, session().LoginUserID); },
         {kCaption, QStringLiteral("更新に失敗しました。")});
 }
 
@@ -351,13 +350,13 @@ bool TFrmMntKanja::CheckDelete()
 {
     int id = 0;
     PatientNumber(id);
-    if (!PatientStore::ReadCurrent(session().dmMAIN->ADOCPOST, id)) {
+    if (!PatientStore::ReadCurrent(db(), id)) {
         Refuse(this, QStringLiteral("存在しない患者番号です。"));
         return false;
     }
     // A patient with an admission record of the nursing-need system, past or present,
     // stays.
-    if (session().NtDataExists && NursingNeedStore::HasAdmission(session().dmMAIN->ADOCPOST, id)) {
+    if (session().NtDataExists && NursingNeedStore::HasAdmission(db(), id)) {
         Refuse(this, QStringLiteral("入院情報があります。削除できません。"));
         return false;
     }
@@ -367,7 +366,7 @@ bool TFrmMntKanja::CheckDelete()
 bool TFrmMntKanja::DeletePatient(int id)
 {
     return ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST, [&] { PatientStore::Delete(session().dmMAIN->ADOCPOST, id, FShownRNO, session().LoginUserID); },
+        this, &db(), [&] { PatientStore::Delete(db(), id, FShownRNO, session().LoginUserID); },
         {kCaption, QStringLiteral("削除に失敗しました。")});
 }
 

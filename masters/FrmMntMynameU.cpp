@@ -8,7 +8,6 @@
 #include "SystemStore.h"
 #include "ShadoLbl.h"
 #include "TextTrim.h"
-#include "UntDM.h"
 
 
 TFrmMntMyname *FrmMntMyname = nullptr;
@@ -38,18 +37,18 @@ TFrmMntMyname::~TFrmMntMyname() = default;
 // can be typed and registered once the database answers again.
 void TFrmMntMyname::FormShow()
 {
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { LoadMyName(); });
+    ErrorGuard::run(this, &db(), [&] { LoadMyName(); });
 }
 
 // The row is created on the first showing, so that registering only has to update it.
 void TFrmMntMyname::LoadMyName()
 {
-    const std::optional<QString> stored = SystemStore::FacilityName(session().dmMAIN->ADOCPOST);
+    const std::optional<QString> stored = SystemStore::FacilityName(db());
     FShownName = stored.value_or(QString());
     ui->edtMyName->setText(trimBlanks(FShownName));
     ui->edtMyName->setFocus();
     if (!stored)
-        SystemStore::EnsureFacilityNameRow(session().dmMAIN->ADOCPOST);
+        SystemStore::EnsureFacilityNameRow(db());
 }
 
 void TFrmMntMyname::bbtnUpdateClick()
@@ -60,8 +59,8 @@ void TFrmMntMyname::bbtnUpdateClick()
     if (!Ask(this, QStringLiteral("登録します。よろしいですか？")))
         return;
     // Stored over the name this window showed: another PC's change since is not overwritten.
-    if (ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
-                        [&] { SystemStore::SaveFacilityName(session().dmMAIN->ADOCPOST, FShownName, name); }))
+    if (ErrorGuard::run(this, &db(),
+                        [&] { SystemStore::SaveFacilityName(db(), FShownName, name); }))
         accept();
 }
 

@@ -14,7 +14,6 @@
 #include "UserStore.h"
 #include "WriteRefusals.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "UserMaster.h"
 #include "WindowOpeners.h"
 
@@ -82,7 +81,7 @@ bool TFrmMntUser::eventFilter(QObject *watched, QEvent *event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             // A focus change must not be crossed by an exception: a failing lookup is
             // reported here through the one failure path.
-            ErrorGuard::run(this, &session().dmMAIN->ADOCPOST, [&] { edtIDExit(); });
+            ErrorGuard::run(this, &db(), [&] { edtIDExit(); });
         }
     }
     return TFrmOBase::eventFilter(watched, event);
@@ -129,7 +128,7 @@ void TFrmMntUser::ADOQMeiAfterScroll()
 void TFrmMntUser::edtIDExit()
 {
     const QString userID = trimBlanks(ui->edtID->text());
-    if (!UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID)) {
+    if (!UserStore::ReadCurrent(db(), userID)) {
         ui->edtPass->clear();
         ui->edtKana->clear();
         ui->edtName->clear();
@@ -167,7 +166,7 @@ void TFrmMntUser::bbtnInsertClick()
 {
     // The checks read the user's current row: a failed read is reported here, inside the
     // click, and what was typed stays.
-    if (!ErrorGuard::passes(this, &session().dmMAIN->ADOCPOST, [this] { return CheckInput() && IsChanged(); }))
+    if (!ErrorGuard::passes(this, &db(), [this] { return CheckInput() && IsChanged(); }))
         return;
     const QString userID = trimBlanks(ui->edtID->text());
     const QString shownBefore = dscMei->currentRow() >= 0
@@ -180,8 +179,8 @@ void TFrmMntUser::bbtnInsertClick()
     // new ID that could not be saved is in no row: the list stays where it was.
     bool listed = saved;
     if (!saved)
-        ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
-                        [&] { listed = UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID).has_value(); });
+        ErrorGuard::run(this, &db(),
+                        [&] { listed = UserStore::ReadCurrent(db(), userID).has_value(); });
     FScrollDetached = true;
     OpenUserList();
     MoveToUser(listed ? userID : shownBefore);
@@ -197,7 +196,7 @@ bool TFrmMntUser::CheckInput()
         ui->edtID->setFocus();
         return false;
     }
-    const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, userID);
+    const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(db(), userID);
     const bool exists = current.has_value();
     const int currentRank = exists ? current->RANK : 0;
     FCheckedRNO = exists ? current->RNO : 0;
@@ -224,7 +223,7 @@ bool TFrmMntUser::CheckInput()
         ui->edtID->setFocus();
         return false;
     }
-    if (rank < 2 && !UserStore::OtherAdministratorExists(session().dmMAIN->ADOCPOST, userID)) {
+    if (rank < 2 && !UserStore::OtherAdministratorExists(db(), userID)) {
         Refuse(this, kLastAdministratorRankRefusal);
         rgrpRank->checkedButton()->setFocus();
         return false;
@@ -235,7 +234,7 @@ bool TFrmMntUser::CheckInput()
 bool TFrmMntUser::IsChanged()
 {
     const std::optional<UserStore::TUserCurrent> current =
-        UserStore::ReadCurrent(session().dmMAIN->ADOCPOST, trimBlanks(ui->edtID->text()));
+        UserStore::ReadCurrent(db(), trimBlanks(ui->edtID->text()));
     if (!current)
         return true;
     const QString typedPassword = trimBlanks(ui->edtPass->text());
@@ -254,10 +253,10 @@ bool TFrmMntUser::SaveUser()
     version.USERNM = ui->edtName->text();
     version.RANK = rgrpRank->checkedId();
     return ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST,
+        this, &db(),
         [&] {
             version.PASSW = PasswordToStore(FCheckedPassword, ui->edtPass->text());
-            if (UserStore::SaveVersion(session().dmMAIN->ADOCPOST, version, FCheckedRNO, session().LoginUserID)
+            if (UserStore::SaveVersion(db(), version, FCheckedRNO, session().LoginUserID)
                 == UserStore::TUserRefusal::LastAdministrator)
                 RefuseWrite(kLastAdministratorRankRefusal);
         },
@@ -289,7 +288,7 @@ bool TFrmMntUser::CheckDelete()
         Refuse(this, kRankDeleteRefusal);
         return false;
     }
-    if (rank == 2 && !UserStore::OtherAdministratorExists(session().dmMAIN->ADOCPOST, userID)) {
+    if (rank == 2 && !UserStore::OtherAdministratorExists(db(), userID)) {
         Refuse(this, kLastAdministratorDeleteRefusal);
         return false;
     }
@@ -301,9 +300,9 @@ bool TFrmMntUser::DeleteUser()
     const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
     const int RNO = dscMei->currentField(QStringLiteral("RNO")).asInteger();
     return ErrorGuard::run(
-        this, &session().dmMAIN->ADOCPOST,
+        this, &db(),
         [&] {
-            if (UserStore::Delete(session().dmMAIN->ADOCPOST, userID, RNO, session().LoginUserID)
+            if (UserStore::Delete(db(), userID, RNO, session().LoginUserID)
                 == UserStore::TUserRefusal::LastAdministrator)
                 RefuseWrite(kLastAdministratorDeleteRefusal);
         },

@@ -11,7 +11,6 @@
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -130,8 +129,8 @@ void TFrmOutCsvJData::InitQueries()
 {
     // Without an answer the ward code is taken as typed, as where no ward master exists.
     ByoFlg = false;
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
-                    [&] { ByoFlg = NursingNeedStore::WardMasterExists(session().dmMAIN->ADOCPOST); });
+    ErrorGuard::run(this, &db(),
+                    [&] { ByoFlg = NursingNeedStore::WardMasterExists(db()); });
 
     QDate from;
     QDate to;
@@ -156,8 +155,8 @@ void TFrmOutCsvJData::edtBYOCDExit()
     }
     // This runs inside a focus change, which no exception may cross.
     QString name;
-    ErrorGuard::run(this, &session().dmMAIN->ADOCPOST,
-                    [&] { name = NursingNeedStore::WardName(session().dmMAIN->ADOCPOST, ward).value_or(QString()); });
+    ErrorGuard::run(this, &db(),
+                    [&] { name = NursingNeedStore::WardName(db(), ward).value_or(QString()); });
     ui->lblBYONM->setText(name);
 }
 
@@ -194,7 +193,7 @@ void TFrmOutCsvJData::ExtractData()
     ui->lblMsg->setText(QStringLiteral("抽出開始"));
 
     const QVector<TFeeDayRestraint> days = ReadFeeDayRestraints(
-        session().dmMAIN->ADOCPOST, ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
+        db(), ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
     aryData.clear();
     aryData.resize(days.size());
     ui->pgbSts->setMaximum(days.size());

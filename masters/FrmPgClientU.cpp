@@ -72,8 +72,8 @@ void TFrmPgClient::LoadConnectionSettings(const QString &exeKey)
         c.edtPort->setText(QStringLiteral("5432"));
     // Unless told otherwise, the client program logs in as the program itself does: the
     // owner of the schema, who needs no rights beyond it.
-    if (c.edtUser->text().isEmpty() && session().dmMAIN && session().dmMAIN->ADOCPOST.isOpen())
-        c.edtUser->setText(session().dmMAIN->ADOCPOST.user());
+    if (c.edtUser->text().isEmpty() && session().dmMAIN && db().isOpen())
+        c.edtUser->setText(db().user());
     QString pass = c.edtPass->text();
     ReadSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, pass);
     c.edtPass->setText(pass);

@@ -15,7 +15,6 @@
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
-#include "UntDM.h"
 #include "UserStore.h"
 
 #include <QFileInfo>
@@ -134,7 +133,7 @@ void TFrmRestore::bbtnBackUpClick()
 void TFrmRestore::RunRestore()
 {
     RunningGuard running(this);
-    DbConnection &connection = session().dmMAIN->ADOCPOST;
+    DbConnection &connection = db();
     const QString file = ui->edtBackFile->text();
     const QStringList &tables = DatabaseSetup::tableNames();
     try {

@@ -5,7 +5,6 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QLabel>
 
@@ -22,7 +21,7 @@ namespace MasterHistory {
 
 bool ReadRows(QWidget *window, TDBGridEx *grid, const std::function<RecordSet(DbConnection &)> &read)
 {
-    DbConnection &connection = session().dmMAIN->ADOCPOST;
+    DbConnection &connection = session().db();
     return ErrorGuard::run(window, &connection, [&] {
         RecordSet rows;
         {

@@ -9,7 +9,6 @@
 #include "Session.h"
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QButtonGroup>
 
@@ -123,7 +122,7 @@ qsizetype TFrmOutDayRest::LoadCases()
     else if (rgpRecord->checkedId() == RecordAbsent)
         filter.withRecords = TDayRecordFilter::WithoutRecords;
     filter.withoutExclusionDay = ui->cbJogai->isChecked();
-    QVector<TDayCase> rows = DayCaseStore::ReadCases(session().dmMAIN->ADOCPOST, filter);
+    QVector<TDayCase> rows = DayCaseStore::ReadCases(db(), filter);
     for (TDayCase &row : rows) {
         row.KNJNM = ReportFrame::NameCut(row.KNJNM);
         row.KNJKANA = ReportFrame::NameCut(row.KNJKANA);

@@ -5,7 +5,6 @@
 #include "ReportFrame.h"
 #include "Session.h"
 #include "ShadoLbl.h"
-#include "UntDM.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
@@ -118,8 +117,8 @@ void TFrmOutKKMonth::LoadCases()
 {
     const QDate monthEnd = FMonthStart.addMonths(1).addDays(-1);
     aryData.clear();
-    const TDayMarks marks = ReadDayMarks(session().dmMAIN->ADOCPOST, FMonthStart, monthEnd);
-    for (const TStatsCase &c : ReadOverlappingCases(session().dmMAIN->ADOCPOST, FMonthStart, monthEnd)) {
+    const TDayMarks marks = ReadDayMarks(db(), FMonthStart, monthEnd);
+    for (const TStatsCase &c : ReadOverlappingCases(db(), FMonthStart, monthEnd)) {
         TrecData rec;
         SetCaseFields(rec, c, ReportFrame::NameCut(c.NAME));
         const TCountRange range = CountingRange(rec.STRDATE, rec.ENDDATE, rec.ENDDTM, FMonthStart, monthEnd);

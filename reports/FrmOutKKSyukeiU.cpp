@@ -6,7 +6,6 @@
 #include "ReportFrame.h"
 #include "Session.h"
 #include "ShadoLbl.h"
-#include "UntDM.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
@@ -117,7 +116,7 @@ void TFrmOutKKSyukei::bbtnCsvClick()
 void TFrmOutKKSyukei::LoadCases()
 {
     aryData.clear();
-    for (const TTallyCase &c : ReadPeriodTally(session().dmMAIN->ADOCPOST, ui->dtpFr->date(), ui->dtpTo->date())) {
+    for (const TTallyCase &c : ReadPeriodTally(db(), ui->dtpFr->date(), ui->dtpTo->date())) {
         TrecData rec;
         static_cast<TDayCounts &>(rec) = c.counts;
         SetCaseFields(rec, c, ReportFrame::NameCut(c.NAME));

@@ -7,7 +7,6 @@
 #include "ShadoLbl.h"
 #include "TextTrim.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "plPrev.h"
 
 #include <QButtonGroup>
@@ -104,7 +103,7 @@ TPatientListFilter TFrmOutKanja::Filter() const
 
 qsizetype TFrmOutKanja::LoadRows()
 {
-    aryPrn = MasterListStore::ReadPatients(session().dmMAIN->ADOCPOST, Filter());
+    aryPrn = MasterListStore::ReadPatients(db(), Filter());
     return aryPrn.size();
 }
 

@@ -5,7 +5,6 @@
 #include "ReportFrame.h"
 #include "Session.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
@@ -97,8 +96,8 @@ void TFrmOutKeika::bbtnCsvClick()
 
 void TFrmOutKeika::LoadRecords(const TRecordReportFilter &filter)
 {
-    aryData = RecordReportStore::ReadProgressRecords(session().dmMAIN->ADOCPOST, filter, aryBase);
-    FItemNames = aryBase.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(session().dmMAIN->ADOCPOST);
+    aryData = RecordReportStore::ReadProgressRecords(db(), filter, aryBase);
+    FItemNames = aryBase.isEmpty() ? TItemNames() : RecordReportStore::ReadItemNames(db());
 }
 
 void TFrmOutKeika::PrintReport()

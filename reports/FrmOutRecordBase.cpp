@@ -8,7 +8,6 @@
 #include "ShadoLbl.h"
 #include "UiHelpers.h"
 #include "Session.h"
-#include "UntDM.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
@@ -58,7 +57,7 @@ void TFrmOutRecordBase::FormShow()
     const Controls &c = FControls;
     if (FKNO != 0) {
         RecordReportStore::TCasePeriod period;
-        if (RecordReportStore::ReadCasePeriod(session().dmMAIN->ADOCPOST, FKNO, period)) {
+        if (RecordReportStore::ReadCasePeriod(db(), FKNO, period)) {
             c.nedtID->setAsInt64(period.ID);
             c.dtpFr->setDate(period.from);
             c.dtpTo->setDate(period.to);
@@ -80,7 +79,7 @@ void TFrmOutRecordBase::ShowPatientName()
         return;
     }
     QString name;
-    if (!RecordReportStore::ReadPatientName(session().dmMAIN->ADOCPOST, c.nedtID->asInt64(), name)) {
+    if (!RecordReportStore::ReadPatientName(db(), c.nedtID->asInt64(), name)) {
         Dialogs::warning(this, AppTitle, QStringLiteral("存在しない患者番号です。"));
         c.lblKNJNM->setText(QString());
         return;
@@ -118,7 +117,7 @@ qsizetype TFrmOutRecordBase::LoadCases()
 {
     CursorGuard busy;
     const TRecordReportFilter filter = Filter();
-    aryBase = RecordReportStore::ReadCases(session().dmMAIN->ADOCPOST, FTable, filter);
+    aryBase = RecordReportStore::ReadCases(db(), FTable, filter);
     LoadRecords(filter);
     return aryBase.size();
 }

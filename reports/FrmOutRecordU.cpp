@@ -4,7 +4,6 @@
 #include "ReportFrame.h"
 #include "ReviewRecordPages.h"
 #include "Session.h"
-#include "UntDM.h"
 #include "plPrev.h"
 #include "plSetPrinter.h"
 
@@ -31,7 +30,7 @@ void TFrmOutRecord::bbtnExecClick()
 
 void TFrmOutRecord::LoadRecords(const TRecordReportFilter &filter)
 {
-    aryData = RecordReportStore::ReadReviewRecords(session().dmMAIN->ADOCPOST, filter, aryBase);
+    aryData = RecordReportStore::ReadReviewRecords(db(), filter, aryBase);
 }
 
 void TFrmOutRecord::PrintReport()

@@ -4,7 +4,6 @@
 #include "ReportFrame.h"
 #include "Session.h"
 #include "ShadoLbl.h"
-#include "UntDM.h"
 #include "plPrev.h"
 
 TFrmOutUser *FrmOutUser = nullptr;
@@ -55,7 +54,7 @@ TFrmOutUser::~TFrmOutUser() = default;
 
 qsizetype TFrmOutUser::LoadRows()
 {
-    aryPrn = MasterListStore::ReadUsers(session().dmMAIN->ADOCPOST);
+    aryPrn = MasterListStore::ReadUsers(db());
     FWithPassword = ui->cbPass->isChecked();
     return aryPrn.size();
 }

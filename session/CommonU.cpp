@@ -125,7 +125,7 @@ bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
 void CreateCommonQuery()
 {
     FreeCommonQuery();
-    session().CommonQuery = new DbQuery(session().dmMAIN->ADOCPOST);
+    session().CommonQuery = new DbQuery(session().db());
 }
 
 void FreeCommonQuery()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class DbConnection;
 class DbQuery;
 class TdmMAIN;
 
@@ -21,6 +22,8 @@ public:
     // The data module of the program, owned by whoever opened it (the program start, or a
     // test); null while there is none.
     TdmMAIN *dmMAIN = nullptr;
+    // The program's connection, that of dmMAIN, which must be open.
+    DbConnection &db() const;
     // The shared query on that connection (CreateCommonQuery/FreeCommonQuery), owned here.
     DbQuery *CommonQuery = nullptr;
 

@@ -1,5 +1,7 @@
 #include "FirstShowDialog.h"
 
+#include "Session.h"
+
 void TFirstShowDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -7,4 +9,9 @@ void TFirstShowDialog::showEvent(QShowEvent *event)
         return;
     FShown = true;
     FormShow();
+}
+
+DbConnection &TFirstShowDialog::db() const
+{
+    return session().db();
 }

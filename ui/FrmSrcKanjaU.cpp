@@ -7,7 +7,6 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "UiHelpers.h"
-#include "UntDM.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>
@@ -147,7 +146,7 @@ bool TFrmSrcKanja::SearchPatients()
     CursorGuard wait;
     dscMei->setRecordSet(RecordSet());
     ui->bbtnOk->setEnabled(false);
-    dscMei->setRecordSet(PatientStore::Search(session().dmMAIN->ADOCPOST, search));
+    dscMei->setRecordSet(PatientStore::Search(db(), search));
     ui->bbtnOk->setEnabled(!dscMei->isEmpty());
     if (dscMei->isEmpty())
         return true;
