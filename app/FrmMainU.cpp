@@ -65,9 +65,6 @@ const QColor kEndedColour(0xBF, 0xDF, 0xFF);
 const QColor kExplainedColour(0xFF, 0xFF, 0xB3);
 const QColor kSelectedText(0x00, 0x00, 0xFF);
 
-const QString kDateFormat = QStringLiteral("yyyyMMdd");
-const QString kZeroDate = QStringLiteral("18991230");
-
 // The window's questions: Yes and No with the information icon; No stops.
 bool Ask(QWidget *parent, const QString &text)
 {

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QDate kZeroDate(1899, 12, 30);
-
 // The facility name, blanks at both ends removed; empty when it is not stored.
 QString LoadFacilityName()
 {
@@ -28,8 +26,8 @@ void Flow(TCustomplPrev &Prev, const QString &text, int x1, int x2, int y1, int 
 }
 
 // One schedule line of the table: year, month, day, hour and the closing word, aligned to the
-// bottom (start line) or the top (end line) of the row.
-void ScheduleLine(TCustomplPrev &Prev, bool bottom, int y1, int y2, const QDate &date, int hour,
+// bottom (start line) or the top (end line) of the row; no date leaves its numbers blank.
+void ScheduleLine(TCustomplPrev &Prev, bool bottom, int y1, int y2, const std::optional<QDate> &date, int hour,
                   const QString &closing)
 {
     const auto number = [&](int x1, int x2, const QString &text) {
@@ -38,10 +36,10 @@ void ScheduleLine(TCustomplPrev &Prev, bool bottom, int y1, int y2, const QDate 
     const auto unit = [&](int x1, int x2, const QString &text) {
         bottom ? Prev.TextRectCB(x1, x2, y1, y2, text) : Prev.TextRectCT(x1, x2, y1, y2, text);
     };
-    if (date.isValid() && date != kZeroDate) {
-        number(750, 900, QString::number(date.year()));
-        number(950, 1050, QString::number(date.month()));
-        number(1100, 1200, QString::number(date.day()));
+    if (date) {
+        number(750, 900, QString::number(date->year()));
+        number(950, 1050, QString::number(date->month()));
+        number(1100, 1200, QString::number(date->day()));
     }
     unit(900, 950, QStringLiteral("年"));
     unit(1050, 1100, QStringLiteral("月"));

@@ -26,8 +26,6 @@ TFrmInput *FrmInput = nullptr;
 
 namespace {
 
-const QString kDayFormat = QStringLiteral("yyyyMMdd");
-
 // Memo lines are stored with CR LF, as the rest of the database holds them.
 QString MemoText(const QPlainTextEdit *memo)
 {
@@ -156,8 +154,8 @@ void TFrmInput::LoadCase()
     ui->memTOKKI->setPlainText(c.TOKKI);
     ui->dtpSTRDATE->setDate(c.STRDATE);
     ui->edtSTRTIME->setText(HourText(c.STRTIME));
-    const bool hasEnd = !IsZeroDate(c.ENDDATE);
-    ui->dtpENDDATE->setDate(hasEnd ? c.ENDDATE : QDate::currentDate());
+    const bool hasEnd = c.ENDDATE.has_value();
+    ui->dtpENDDATE->setDate(hasEnd ? *c.ENDDATE : QDate::currentDate());
     ui->dtpENDDATE->setChecked(hasEnd);
     ui->edtENDTIME->setText(hasEnd ? HourText(c.ENDTIME) : QString());
     ui->edtENDTIME->setEnabled(hasEnd);
@@ -166,10 +164,9 @@ void TFrmInput::LoadCase()
     ui->edtBIKO->setText(c.BIKO);
 
     bool locked = false;
-    const QDateTime &ended = c.ENDDTM;
-    if (!IsZeroDate(ended.date())) {
+    if (c.ENDDTM) {
         ui->lblEND->show();
-        ui->lblENDDTM->setText(ended.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+        ui->lblENDDTM->setText(c.ENDDTM->toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         ui->lblENDDTM->show();
         locked = true;
     } else {
@@ -306,14 +303,15 @@ TCaseEntry TFrmInput::Entry() const
     TCaseEntry entry;
     entry.KNO = FKNO;
     entry.ID = PatientID();
-    entry.DTE = ui->dtpDTE->date().toString(kDayFormat);
+    entry.DTE = ui->dtpDTE->date();
     entry.RIYU = MemoText(ui->memRIYU);
     entry.HOHO = MemoText(ui->memHOHO);
     entry.KDTM = MemoText(ui->memKDTM);
     entry.TOKKI = MemoText(ui->memTOKKI);
-    entry.STRDATE = ui->dtpSTRDATE->date().toString(kDayFormat);
+    entry.STRDATE = ui->dtpSTRDATE->date();
     entry.STRTIME = HourOf(ui->edtSTRTIME->text());
-    entry.ENDDATE = hasEnd ? ui->dtpENDDATE->date().toString(kDayFormat) : QStringLiteral("18991230");
+    if (hasEnd)
+        entry.ENDDATE = ui->dtpENDDATE->date();
     entry.ENDTIME = hasEnd ? HourOf(ui->edtENDTIME->text()) : -1;
     entry.SNAME = ui->edtSNAME->text();
     entry.DNAME = ui->edtDNAME->text();

@@ -69,8 +69,7 @@ void TFrmRestraintEnd::InitForm()
     // An hour of 24 is the next day's midnight; no hour (-1) is the day's midnight.
     const int hour = stored->STRTIME;
     FSTRDTM = wallClock(stored->STRDATE, QTime(0, 0)).addSecs(hour > 0 ? qint64(hour) * 3600 : 0);
-    const QDate &plannedEnd = stored->ENDDATE;
-    FENDDTM = wallClock(IsZeroDate(plannedEnd) ? kNoPlannedEnd : plannedEnd, QTime(0, 0));
+    FENDDTM = wallClock(stored->ENDDATE.value_or(kNoPlannedEnd), QTime(0, 0));
 
     const QDateTime now = QDateTime::currentDateTime();
     ui->dtpENDDATE->setDate(now.date());
@@ -111,7 +110,7 @@ void TFrmRestraintEnd::bbtnUpdateClick()
 bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
     return ErrorGuard::run(this, &db(), [&] {
-        CaseStore::End(db(), FKNO, ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")));
+        CaseStore::End(db(), FKNO, ENDDTM);
     });
 }
 

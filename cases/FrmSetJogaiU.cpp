@@ -2,6 +2,7 @@
 #include "ui_FrmSetJogaiU.h"
 
 #include "CommonU.h"
+#include "DbDate.h"
 #include "ExclusionDayStore.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -59,7 +60,7 @@ void TFrmSetJogai::FormShow()
 void TFrmSetJogai::InitForm()
 {
     dscMei->clearSort();
-    STRDTE = QDate(1899, 12, 30); // no case: every day up to the open end is allowed
+    STRDTE = DbDate::Zero; // no case: every day up to the open end is allowed
     ENDDTE = OpenCaseEndDay;
     ErrorGuard::run(this, nullptr, [this] {
         const TRecordCase recordCase = ShowCaseHeader(db(), FKNO, THourStyle::List,

@@ -2,6 +2,7 @@
 
 #include "CaseStore.h"
 #include "CommonU.h"
+#include "DbDate.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "RecordStore.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QDate kZeroDate(1899, 12, 30);
 const QDate kOpenEnd(2100, 12, 31);
 
 QString DateText(const QDate &day)
@@ -39,8 +39,8 @@ TRecordCase ShowCaseHeader(DbConnection &connection, int KNO, THourStyle style, 
 {
     const std::optional<TCaseRecord> stored = CaseStore::ReadCase(connection, KNO);
     TRecordCase result;
-    result.STRDATE = kZeroDate;
-    result.endDay = kZeroDate;
+    result.STRDATE = DbDate::Zero;
+    result.endDay = DbDate::Zero;
     if (!stored) {
         labels.lblID->clear();
         labels.lblKNJNM->clear();
@@ -60,17 +60,15 @@ TRecordCase ShowCaseHeader(DbConnection &connection, int KNO, THourStyle style, 
         start += (style == THourStyle::List ? QStringLiteral(" ") : QString()) + HourText(stored->STRTIME);
     labels.lblSTRDTM->setText(start);
 
-    const QDateTime &ended = stored->ENDDTM;
-    const QDate &planned = stored->ENDDATE;
-    if (ended.date() > kZeroDate) {
-        labels.lblENDDTM->setText(DateText(ended.date()) + QStringLiteral(" ") + HourText(ended.time().hour()));
-        result.endDay = ended.date();
-    } else if (planned != kZeroDate) {
-        QString end = DateText(planned);
+    if (const std::optional<QDateTime> &ended = stored->ENDDTM) {
+        labels.lblENDDTM->setText(DateText(ended->date()) + QStringLiteral(" ") + HourText(ended->time().hour()));
+        result.endDay = ended->date();
+    } else if (const std::optional<QDate> &planned = stored->ENDDATE) {
+        QString end = DateText(*planned);
         if (stored->ENDTIME != -1)
             end += QStringLiteral(" ") + HourText(stored->ENDTIME);
         labels.lblENDDTM->setText(end);
-        result.endDay = planned;
+        result.endDay = *planned;
     } else {
         labels.lblENDDTM->clear();
         result.endDay = kOpenEnd;

@@ -1,6 +1,7 @@
 #include "CaseStore.h"
 
 #include "CurrentVersion.h"
+#include "DbDate.h"
 #include "DbQuery.h"
 #include "ExclusionDayStore.h"
 #include "TransactionScope.h"
@@ -8,8 +9,6 @@
 #include "WriteRefusals.h"
 
 namespace {
-
-const QString kZeroDate = QStringLiteral("18991230");
 
 // A write that found its case no longer in the state the user saw: says what it is now.
 [[noreturn]] void RefuseForCaseState(DbConnection &connection, int KNO)
@@ -21,7 +20,7 @@ const QString kZeroDate = QStringLiteral("18991230");
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
         RefuseWrite(DeletedText());
-    if (q.field(QStringLiteral("ENDDAY")).asString() != kZeroDate)
+    if (q.field(QStringLiteral("ENDDAY")).asString() != DbDate::zeroText())
         RefuseWrite(CaseEndedText());
     RefuseWrite(ChangedElsewhereText());
 }
@@ -43,7 +42,7 @@ int OpenCaseOf(DbConnection &connection, qint64 ID, int KNO)
 // The start to the hour, "yyyymmddhh"; no hour counts as midnight.
 QString StartHourText(const TCaseEntry &entry)
 {
-    return entry.STRDATE + QStringLiteral("%1").arg(qMax(entry.STRTIME, 0), 2, 10, QChar(u'0'));
+    return DbDate::dayText(entry.STRDATE) + QStringLiteral("%1").arg(qMax(entry.STRTIME, 0), 2, 10, QChar(u'0'));
 }
 
 int CaseHoldingStart(DbConnection &connection, const TCaseEntry &entry)
@@ -77,14 +76,14 @@ void BindEntry(DbQuery &q, const TCaseEntry &entry, int KNO, const QString &INSI
 {
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setInt64(QStringLiteral("ID"), entry.ID);
-    q.setText(QStringLiteral("DTE"), entry.DTE);
+    q.setText(QStringLiteral("DTE"), DbDate::dayText(entry.DTE));
     q.setText(QStringLiteral("RIYU"), entry.RIYU);
     q.setText(QStringLiteral("HOHO"), entry.HOHO);
     q.setText(QStringLiteral("KDTM"), entry.KDTM);
     q.setText(QStringLiteral("TOKKI"), entry.TOKKI);
-    q.setText(QStringLiteral("STRDATE"), entry.STRDATE);
+    q.setText(QStringLiteral("STRDATE"), DbDate::dayText(entry.STRDATE));
     q.setInteger(QStringLiteral("STRTIME"), entry.STRTIME);
-    q.setText(QStringLiteral("ENDDATE"), entry.ENDDATE);
+    q.setText(QStringLiteral("ENDDATE"), DbDate::dayText(entry.ENDDATE));
     q.setInteger(QStringLiteral("ENDTIME"), entry.ENDTIME);
     q.setText(QStringLiteral("SNAME"), entry.SNAME);
     q.setText(QStringLiteral("DNAME"), entry.DNAME);
@@ -103,7 +102,7 @@ void InsertCase(DbConnection &connection, const TCaseEntry &entry, int KNO, cons
     q.add(QStringLiteral(R"(,TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),:ENDTIME,:SNAME,:DNAME,TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),0,:BIKO,0)"));
     q.add(QStringLiteral(R"(,:INSID,CURRENT_TIMESTAMP(0)))"));
     BindEntry(q, entry, KNO, INSID);
-    q.setText(QStringLiteral("ENDDTM"), kZeroDate);
+    q.setText(QStringLiteral("ENDDTM"), DbDate::zeroText());
     q.execSQL();
 }
 
@@ -135,7 +134,7 @@ int HourOf(const DbField &hour)
 TCaseEntry CaseStart(DbConnection &connection, int KNO)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral(R"(SELECT "ID", TO_CHAR("STRDATE",'YYYYMMDD') AS STRDATE, "STRTIME")"));
+    q.add(QStringLiteral(R"(SELECT "ID", "STRDATE", "STRTIME")"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
@@ -144,7 +143,7 @@ TCaseEntry CaseStart(DbConnection &connection, int KNO)
     if (q.isEmpty())
         return entry;
     entry.ID = q.field(QStringLiteral("ID")).asInt64();
-    entry.STRDATE = q.field(QStringLiteral("STRDATE")).asString();
+    entry.STRDATE = q.field(QStringLiteral("STRDATE")).asDate();
     entry.STRTIME = HourOf(q.field(QStringLiteral("STRTIME")));
     return entry;
 }
@@ -175,11 +174,11 @@ std::optional<TCaseRecord> ReadCase(DbConnection &connection, int KNO)
     c.TOKKI = field("TOKKI").asString();
     c.STRDATE = field("STRDATE").asDate();
     c.STRTIME = HourOf(field("STRTIME"));
-    c.ENDDATE = field("ENDDATE").asDate();
+    c.ENDDATE = DbDate::optionalDay(field("ENDDATE"));
     c.ENDTIME = HourOf(field("ENDTIME"));
     c.SNAME = field("SNAME").asString();
     c.DNAME = field("DNAME").asString();
-    c.ENDDTM = field("ENDDTM").asDateTime();
+    c.ENDDTM = DbDate::optionalDateTime(field("ENDDTM"));
     c.PRNKBN = field("PRNKBN").asInteger();
     c.BIKO = field("BIKO").asString();
     c.DELKBN = field("DELKBN").asInteger();
@@ -214,14 +213,14 @@ int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID
     return KNO;
 }
 
-void End(DbConnection &connection, int KNO, const QString &ENDDTM)
+void End(DbConnection &connection, int KNO, const QDateTime &ENDDTM)
 {
     TransactionScope transaction(connection);
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230' AND "DELKBN" = 0)"));
-    q.setText(QStringLiteral("ENDDTM"), ENDDTM);
+    q.setText(QStringLiteral("ENDDTM"), DbDate::minuteText(ENDDTM));
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1)
         RefuseForCaseState(connection, KNO);
@@ -241,7 +240,7 @@ TCaseConflict CancelEnd(DbConnection &connection, int KNO)
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230' AND "DELKBN" = 0)"));
-    q.setText(QStringLiteral("ENDDTM"), kZeroDate);
+    q.setText(QStringLiteral("ENDDTM"), DbDate::zeroText());
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1) {
         q.clear();
@@ -301,8 +300,8 @@ void BuildList(DbQuery &q, const TCaseListFilter &filter)
         q.add(QStringLiteral(R"( AND D."ID" = :ID)"));
         q.setInt64(QStringLiteral("ID"), filter.ID);
     }
-    q.setText(QStringLiteral("STRDTE"), filter.from.toString(QStringLiteral("yyyyMMdd")));
-    q.setText(QStringLiteral("ENDDTE"), filter.to.toString(QStringLiteral("yyyyMMdd")));
+    q.setText(QStringLiteral("STRDTE"), DbDate::dayText(filter.from));
+    q.setText(QStringLiteral("ENDDTE"), DbDate::dayText(filter.to));
     q.add(QStringLiteral(R"(ORDER BY D."DTE" DESC)"));
 }
 

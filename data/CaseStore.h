@@ -11,19 +11,19 @@
 class DbConnection;
 class DbQuery;
 
-// A restraint case as the case entry writes it. Dates are "yyyymmdd" texts; an hour of -1
-// is none; ENDDATE is the zero date "18991230" when no end is planned.
+// A restraint case as the case entry writes it. An hour of -1 is none; ENDDATE is none when
+// no end is planned.
 struct TCaseEntry {
     int KNO = 0; // 0: a new case
     qint64 ID = 0;
-    QString DTE;
+    QDate DTE;
     QString RIYU;
     QString HOHO;
     QString KDTM;
     QString TOKKI;
-    QString STRDATE;
+    QDate STRDATE;
     int STRTIME = -1;
-    QString ENDDATE;
+    std::optional<QDate> ENDDATE;
     int ENDTIME = -1;
     QString SNAME;
     QString DNAME;
@@ -31,8 +31,8 @@ struct TCaseEntry {
 };
 
 // A stored case as the windows show it, with the patient's current NAME (empty when the
-// patient has no current row). An hour of -1 is none (a NULL hour too); an unplanned end
-// and an open case carry the zero date 1899-12-30 in ENDDATE and ENDDTM.
+// patient has no current row). An hour of -1 is none (a NULL hour too); ENDDATE is none
+// when no end is planned, ENDDTM while the case is open.
 struct TCaseRecord {
     int KNO = 0;
     qint64 ID = 0;
@@ -44,11 +44,11 @@ struct TCaseRecord {
     QString TOKKI;
     QDate STRDATE;
     int STRTIME = -1;
-    QDate ENDDATE;
+    std::optional<QDate> ENDDATE;
     int ENDTIME = -1;
     QString SNAME;
     QString DNAME;
-    QDateTime ENDDTM; // wall clock
+    std::optional<QDateTime> ENDDTM; // wall clock
     int PRNKBN = 0;   // 1: explained
     QString BIKO;
     int DELKBN = 0;
@@ -93,9 +93,9 @@ TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry);
 // conflict is found nothing is written and it is returned through conflict.
 int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID, TCaseConflict &conflict);
 
-// Ends an open, not deleted case at ENDDTM ("yyyymmddhhnn") and removes its exclusion days
+// Ends an open, not deleted case at ENDDTM (to the minute) and removes its exclusion days
 // after the end day, in one transaction. WriteRefused when the case is ended or deleted.
-void End(DbConnection &connection, int KNO, const QString &ENDDTM);
+void End(DbConnection &connection, int KNO, const QDateTime &ENDDTM);
 
 // Takes the end back: the case is open again. WriteRefused when the case is no longer
 // ended or is deleted. Under the patient's lock the rules of the case entry are checked as

@@ -1,6 +1,7 @@
 #include "DayCaseStore.h"
 
 #include "CurrentVersion.h"
+#include "DbDate.h"
 #include "DbQuery.h"
 #include "RestraintDayCount.h"
 
@@ -19,8 +20,7 @@ QVector<TDayCase> ReadCases(DbConnection &db, const TDayCaseFilter &filter)
     q.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_SANTEI" S ON D."ID" = S."ID" AND S."DTE" = TO_TIMESTAMP(:DTE3,'YYYYMMDD'))"));
     q.add(QStringLiteral(R"(WHERE D."DELKBN" = 0)"));
     q.add(QStringLiteral(R"( AND TO_TIMESTAMP(:DTE4,'YYYYMMDD') BETWEEN D."STRDATE")"));
-    q.add(QStringLiteral(R"( AND (CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD'))"));
-    q.add(QStringLiteral(R"( ELSE TO_TIMESTAMP(TO_CHAR(D."ENDDTM",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D."ENDDATE" ELSE D."ENDDTM" END) END))"));
+    q.add(QStringLiteral(" AND (") + CaseEndSql(QStringLiteral("D")) + u')');
     if (filter.withRecords == TDayRecordFilter::WithRecords)
         q.add(QStringLiteral(" AND R.RECSU > 0"));
     else if (filter.withRecords == TDayRecordFilter::WithoutRecords)
@@ -42,8 +42,8 @@ QVector<TDayCase> ReadCases(DbConnection &db, const TDayCaseFilter &filter)
         c.KNJNM = q.field(QStringLiteral("NAME")).asString();
         c.KNJKANA = q.field(QStringLiteral("KANA")).asString();
         c.STRDATE = q.field(QStringLiteral("STRDATE")).asDate();
-        c.ENDDATE = q.field(QStringLiteral("ENDDATE")).asDate();
-        c.ENDDTM = q.field(QStringLiteral("ENDDTM")).asDateTime();
+        c.ENDDATE = DbDate::optionalDay(q.field(QStringLiteral("ENDDATE")));
+        c.ENDDTM = DbDate::optionalDateTime(q.field(QStringLiteral("ENDDTM")));
         c.RECSU = q.field(QStringLiteral("RECSU")).asInteger();
         c.JOGAI = q.field(QStringLiteral("JRIYU")).asInteger();
         c.SANTEI = q.field(QStringLiteral("SANTEI")).asInteger();

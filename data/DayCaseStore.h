@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class DbConnection;
 
 // The read of the list of restraint cases in force on one day: each case with the number of
@@ -29,8 +31,8 @@ struct TDayCase {
     QString KNJNM;    // the patient's current name; empty without a current patient row
     QString KNJKANA;  // the same
     QDate STRDATE;
-    QDate ENDDATE;    // 1899-12-30: no planned end
-    QDateTime ENDDTM; // 1899-12-30: not ended
+    std::optional<QDate> ENDDATE;    // none: no planned end
+    std::optional<QDateTime> ENDDTM; // none: not ended
     int RECSU = 0;    // records of the chosen kind dated on the day
     int JOGAI = 0;    // exclusion reason of the day: 0 none, 1 no restraint, 2 ア/イ/ウ
     int SANTEI = -1;  // fee day of the patient: -1 none, 0 ordinary, 1 excluded

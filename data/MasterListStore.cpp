@@ -1,12 +1,11 @@
 #include "MasterListStore.h"
 
 #include "CurrentVersion.h"
+#include "DbDate.h"
 #include "DbQuery.h"
 #include "SearchText.h"
 
 namespace {
-
-const QDate kZeroDate(1899, 12, 30);
 
 QString orderBy(TPatientListOrder order)
 {
@@ -65,7 +64,7 @@ QVector<TKanjaVersion> ReadPatients(DbConnection &db, const TPatientListFilter &
     rows.reserve(q.recordCount());
     for (q.first(); !q.eof(); q.next()) {
         TKanjaVersion row = PatientStore::KanjaVersionOf(q);
-        if (row.BIRTH == kZeroDate)
+        if (row.BIRTH == DbDate::Zero)
             row.BIRTH = QDate();
         rows << row;
     }

@@ -3,6 +3,7 @@
 #include "Cp932.h"
 #include "CurrentVersion.h"
 #include "DayMarkStore.h"
+#include "DbDate.h"
 #include "DbError.h"
 #include "DbQuery.h"
 #include "RestraintDayCount.h"
@@ -127,7 +128,7 @@ bool ReadPatientName(DbConnection &db, qint64 ID, QString &name)
 
 bool ReadCasePeriod(DbConnection &db, int KNO, TCasePeriod &period)
 {
-    static const QDate zeroDate(1899, 12, 30), openEnd(2100, 12, 31);
+    static const QDate openEnd(2100, 12, 31);
     DbQuery q(db);
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO AND "DELKBN" = 0)"));
@@ -137,9 +138,8 @@ bool ReadCasePeriod(DbConnection &db, int KNO, TCasePeriod &period)
         return false;
     period.ID = q.field(QStringLiteral("ID")).asInt64();
     period.from = q.field(QStringLiteral("STRDATE")).asDate();
-    const QDate ended = q.field(QStringLiteral("ENDDTM")).asDate();
-    const QDate planned = q.field(QStringLiteral("ENDDATE")).asDate();
-    period.to = ended != zeroDate ? ended : planned != zeroDate ? planned : openEnd;
+    const std::optional<QDate> ended = DbDate::optionalDay(q.field(QStringLiteral("ENDDTM")));
+    period.to = ended ? *ended : DbDate::optionalDay(q.field(QStringLiteral("ENDDATE"))).value_or(openEnd);
     return true;
 }
 
@@ -175,11 +175,11 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
         c.KNM = Cp932::leftBytes(trimBlanks(q.field(QStringLiteral("NAME")).asString()), kNameBytes);
         c.BIRTH = q.field(QStringLiteral("BIRTH")).asDateTime();
         c.SEX = q.field(QStringLiteral("SEX")).asInteger();
-        c.STRDATE = q.field(QStringLiteral("STRDATE")).asDateTime();
+        c.STRDATE = q.field(QStringLiteral("STRDATE")).asDate();
         c.STRTIME = q.field(QStringLiteral("STRTIME")).asInteger();
-        c.ENDDATE = q.field(QStringLiteral("ENDDATE")).asDateTime();
+        c.ENDDATE = DbDate::optionalDay(q.field(QStringLiteral("ENDDATE")));
         c.ENDTIME = q.field(QStringLiteral("ENDTIME")).asInteger();
-        c.ENDDTM = q.field(QStringLiteral("ENDDTM")).asDateTime();
+        c.ENDDTM = DbDate::optionalDateTime(q.field(QStringLiteral("ENDDTM")));
         cases << c;
     }
     return cases;

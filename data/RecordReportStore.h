@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class DbConnection;
 
 // The reads of the two reports of a case's dated records (review and progress records): the
@@ -33,11 +35,11 @@ struct TRecordReportCase {
     QString KNM;        // that row's name, trimmed, at most 64 bytes in the Windows Japanese code page
     int SEX = 0;        // 0 male, otherwise female
     QDateTime BIRTH;
-    QDateTime STRDATE;
+    QDate STRDATE;
     int STRTIME = -1;   // planned hours, -1 for none
-    QDateTime ENDDATE;  // the zero date for no planned end
+    std::optional<QDate> ENDDATE;    // none: no planned end
     int ENDTIME = -1;
-    QDateTime ENDDTM;   // the zero date while the case is open
+    std::optional<QDateTime> ENDDTM; // none while the case is open
 };
 
 // What the exclusion days and fee days say about a record's day.

@@ -12,14 +12,10 @@ int TCountRange::days() const
     return std::max<qint64>(0, first.daysTo(last) + 1);
 }
 
-TCountRange CountingRange(const QDate &strDate, const QDate &endDate, const QDateTime &endDtm,
-                          const QDate &periodFrom, const QDate &periodTo)
+TCountRange CountingRange(const QDate &strDate, const std::optional<QDate> &endDate,
+                          const std::optional<QDateTime> &endDtm, const QDate &periodFrom, const QDate &periodTo)
 {
-    QDate caseEnd = periodTo;
-    if (endDtm.date() != ZeroDate)
-        caseEnd = endDtm.date();
-    else if (endDate != ZeroDate)
-        caseEnd = endDate;
+    const QDate caseEnd = endDtm ? endDtm->date() : endDate.value_or(periodTo);
     return {std::max(strDate, periodFrom), std::min(caseEnd, periodTo)};
 }
 

@@ -3,13 +3,12 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <optional>
+
 class DbQuery;
 
 // How the restraint statistics count a case's days within a period. The period tally and
 // the monthly calendar both count through here, so their figures always agree.
-
-// "No date" in the NOT NULL date columns of a case (no planned end, not ended).
-inline const QDate ZeroDate{1899, 12, 30};
 
 // The days of a period on which a case was in force, both ends included: from the later
 // of the case's start and the period's first day to the earlier of the case's end and the
@@ -24,8 +23,8 @@ struct TCountRange {
     bool contains(const QDate &day) const { return first <= day && day <= last; }
 };
 
-TCountRange CountingRange(const QDate &strDate, const QDate &endDate, const QDateTime &endDtm,
-                          const QDate &periodFrom, const QDate &periodTo);
+TCountRange CountingRange(const QDate &strDate, const std::optional<QDate> &endDate,
+                          const std::optional<QDateTime> &endDtm, const QDate &periodFrom, const QDate &periodTo);
 
 // The figures of one case in a period: KDAY (1) target days, NODAY (2) no-restraint days
 // (exclusion reason 1), JRIYU1 (3) ア/イ/ウ days (exclusion reason 2), JSANTEI (4) the

@@ -1,6 +1,7 @@
 #include "RestraintStats.h"
 
 #include "CurrentVersion.h"
+#include "DbDate.h"
 #include "DbQuery.h"
 
 namespace {
@@ -12,8 +13,8 @@ TStatsCase readCase(const DbQuery &q)
     c.ID = q.field(QStringLiteral("ID")).asInt64();
     c.NAME = q.field(QStringLiteral("NAME")).asString();
     c.STRDATE = q.field(QStringLiteral("STRDATE")).asDate();
-    c.ENDDATE = q.field(QStringLiteral("ENDDATE")).asDate();
-    c.ENDDTM = q.field(QStringLiteral("ENDDTM")).asDateTime();
+    c.ENDDATE = DbDate::optionalDay(q.field(QStringLiteral("ENDDATE")));
+    c.ENDDTM = DbDate::optionalDateTime(q.field(QStringLiteral("ENDDTM")));
     return c;
 }
 

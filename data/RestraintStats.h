@@ -21,8 +21,8 @@ struct TStatsCase {
     qint64 ID = 0;
     QString NAME;
     QDate STRDATE;
-    QDate ENDDATE;    // the zero date for no planned end
-    QDateTime ENDDTM; // the zero date for not ended
+    std::optional<QDate> ENDDATE;    // none: no planned end
+    std::optional<QDateTime> ENDDTM; // none: not ended
 };
 
 // The case fields of a report's row, with the name as the report prints it.

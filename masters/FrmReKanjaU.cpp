@@ -1,6 +1,7 @@
 #include "FrmReKanjaU.h"
 #include "ui_FrmReKanjaU.h"
 
+#include "DbDate.h"
 #include "JapaneseEra.h"
 #include "MasterHistory.h"
 #include "PatientStore.h"
@@ -15,9 +16,8 @@ namespace {
 
 QString StampText(const DbField &value)
 {
-    if (value.isNull() || value.asDate() == QDate(1899, 12, 30))
-        return QString();
-    return value.asDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const std::optional<QDateTime> stamp = DbDate::optionalDateTime(value);
+    return stamp ? stamp->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
 } // namespace

@@ -17,7 +17,6 @@ TFrmOutDayRest *FrmOutDayRest = nullptr;
 namespace {
 
 const QString Title = QStringLiteral("指定日付身体拘束患者一覧");
-const QDate kZeroDate(1899, 12, 30);
 
 // Items of the two radio groups.
 enum { RecordAll = 0, RecordPresent = 1, RecordAbsent = 2 };
@@ -37,10 +36,10 @@ QString SlashDate(const QDate &date)
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-// A date column that stays empty for the zero date.
-QString OptionalDate(const QDate &date)
+// A date column that stays empty for no date.
+QString OptionalDate(const std::optional<QDate> &date)
 {
-    return date == kZeroDate ? QString() : SlashDate(date);
+    return date ? SlashDate(*date) : QString();
 }
 
 } // namespace
@@ -188,10 +187,10 @@ void TFrmOutDayRest::PrintList()
             prev.TextRectRC(280, 485, y, bottom, QString::number(rec.ID));
             prev.TextRectLC(495, 850, y, bottom, rec.KNJNM);
             prev.TextRectCC(850, 1060, y, bottom, SlashDate(rec.STRDATE));
-            if (rec.ENDDATE != kZeroDate)
-                prev.TextRectCC(1060, 1270, y, bottom, SlashDate(rec.ENDDATE));
-            if (rec.ENDDTM.date() != kZeroDate)
-                prev.TextRectCC(1270, 1480, y, bottom, SlashDate(rec.ENDDTM.date()));
+            if (rec.ENDDATE)
+                prev.TextRectCC(1060, 1270, y, bottom, SlashDate(*rec.ENDDATE));
+            if (rec.ENDDTM)
+                prev.TextRectCC(1270, 1480, y, bottom, SlashDate(rec.ENDDTM->date()));
             if (rec.RECSU > 0) {
                 prev.FontSize(11);
                 prev.TextRectRC(1480, 1610, y, bottom, QString::number(rec.RECSU));
@@ -235,7 +234,7 @@ void TFrmOutDayRest::OutputCsv()
                                  CsvQuoted(rec.KNJKANA),
                                  SlashDate(rec.STRDATE),
                                  OptionalDate(rec.ENDDATE),
-                                 OptionalDate(rec.ENDDTM.date()),
+                                 rec.ENDDTM ? SlashDate(rec.ENDDTM->date()) : QString(),
                                  QString::number(rec.RECSU),
                                  CsvQuoted(reason),
                                  CsvQuoted(feeDay)}

@@ -256,10 +256,10 @@ void TFrmOutKKMonth::DrawCase(int y, const TrecData &rec)
         prev.TextRectCC(x1, x2, y, bottom, text);
     };
     date(570, 730, rec.STRDATE);
-    if (rec.ENDDATE != ZeroDate)
-        date(730, 890, rec.ENDDATE);
-    if (rec.ENDDTM.date() != ZeroDate)
-        date(890, 1050, rec.ENDDTM.date());
+    if (rec.ENDDATE)
+        date(730, 890, *rec.ENDDATE);
+    if (rec.ENDDTM)
+        date(890, 1050, rec.ENDDTM->date());
     prev.FontSize(8);
 }
 

@@ -29,8 +29,8 @@ public:
         qint64 ID = 0;
         QString KNJNAME;  // current name of the patient, at most 64 bytes in CP932
         QDate STRDATE;
-        QDate ENDDATE;    // the zero date for no planned end
-        QDateTime ENDDTM; // the zero date for not ended
+        std::optional<QDate> ENDDATE;    // none: no planned end
+        std::optional<QDateTime> ENDDTM; // none: not ended
         std::array<int, 31> KDAY{};    // 1: in force that day
         std::array<int, 31> NODAY{};   // 1: exclusion day, no restraint
         std::array<int, 31> JRIYU1{};  // 1: exclusion day, ア/イ/ウ

@@ -163,10 +163,10 @@ void TFrmOutKKSyukei::DrawPages()
         prev.TextRectRC(260, 475, y, y + RowHeight, QString::number(rec.ID));
         prev.TextRectLC(482, 870, y, y + RowHeight, rec.KNJNAME);
         prev.TextRectCC(870, 1090, y, y + RowHeight, SlashDate(rec.STRDATE));
-        if (rec.ENDDATE != ZeroDate)
-            prev.TextRectCC(1090, 1310, y, y + RowHeight, SlashDate(rec.ENDDATE));
-        if (rec.ENDDTM.date() != ZeroDate)
-            prev.TextRectCC(1310, 1530, y, y + RowHeight, SlashDate(rec.ENDDTM.date()));
+        if (rec.ENDDATE)
+            prev.TextRectCC(1090, 1310, y, y + RowHeight, SlashDate(*rec.ENDDATE));
+        if (rec.ENDDTM)
+            prev.TextRectCC(1310, 1530, y, y + RowHeight, SlashDate(rec.ENDDTM->date()));
         DrawCounts(prev, y, rec);
 
         totals.KDAY += rec.KDAY;
@@ -239,8 +239,8 @@ void TFrmOutKKSyukei::OutputCsv()
                 QString::number(rec.ID),
                 ReportFrame::CsvQuoted(rec.KNJNAME),
                 SlashDate(rec.STRDATE),
-                rec.ENDDATE != ZeroDate ? SlashDate(rec.ENDDATE) : QString(),
-                rec.ENDDTM.date() != ZeroDate ? SlashDate(rec.ENDDTM.date()) : QString(),
+                rec.ENDDATE ? SlashDate(*rec.ENDDATE) : QString(),
+                rec.ENDDTM ? SlashDate(rec.ENDDTM->date()) : QString(),
                 QString::number(rec.KDAY),
                 QString::number(rec.NODAY),
                 QString::number(rec.JRIYU1),

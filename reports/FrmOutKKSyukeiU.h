@@ -28,8 +28,8 @@ public:
         qint64 ID = 0;
         QString KNJNAME;   // current name of the patient, at most 64 bytes in CP932
         QDate STRDATE;
-        QDate ENDDATE;     // the zero date for no planned end
-        QDateTime ENDDTM;  // the zero date for not ended
+        std::optional<QDate> ENDDATE;    // none: no planned end
+        std::optional<QDateTime> ENDDTM; // none: not ended
     };
 
     explicit TFrmOutKKSyukei(QWidget *parent = nullptr);

@@ -8,7 +8,6 @@
 
 namespace {
 
-const QDate kZeroDate(1899, 12, 30);
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 
 // Page layout in 0.1 mm.
@@ -19,11 +18,6 @@ constexpr int kRowHeight = 40;
 QString hourText(int hour)
 {
     return QStringLiteral(" ") + QString::number(hour) + QStringLiteral("時");
-}
-
-bool isZero(const QDateTime &value)
-{
-    return !value.isValid() || value.date() == kZeroDate;
 }
 
 } // namespace
@@ -196,23 +190,23 @@ void ProgressRecordPages::heading(const TRecordReportCase &base)
     if (base.KANJA) {
         m_prev.TextRectLC(745, 1180, kPageTop, r1, base.KNM);
         m_prev.TextRectCC(1310, 1450, kPageTop, r1, base.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
-        m_prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(CalcAge(base.BIRTH, base.STRDATE)));
+        m_prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(CalcAge(base.BIRTH, QDateTime(base.STRDATE, QTime(0, 0)))));
         m_prev.TextRectCC(1690, kRight, kPageTop, r1, JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
     }
 
     QString period = base.STRDATE.toString(QStringLiteral("yyyy/M/d"));
     if (base.STRTIME > -1)
         period += hourText(base.STRTIME);
-    if (!isZero(base.ENDDATE)) {
-        period += QStringLiteral(" ～ ") + base.ENDDATE.toString(QStringLiteral("yyyy/M/d"));
+    if (base.ENDDATE) {
+        period += QStringLiteral(" ～ ") + base.ENDDATE->toString(QStringLiteral("yyyy/M/d"));
         if (base.ENDTIME > -1)
             period += hourText(base.ENDTIME);
     } else if (m_layout.eco) {
         period += QStringLiteral(" ～ ");
     }
     m_prev.TextRectCC(610, 1450, r1, r2, period);
-    if (!isZero(base.ENDDTM))
-        m_prev.TextRectCC(1590, kRight, r1, r2, base.ENDDTM.toString(QStringLiteral("yyyy/M/d hh:mm")));
+    if (base.ENDDTM)
+        m_prev.TextRectCC(1590, kRight, r1, r2, base.ENDDTM->toString(QStringLiteral("yyyy/M/d hh:mm")));
     printPageNumber();
 }
 

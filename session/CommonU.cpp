@@ -226,20 +226,6 @@ QString ToCsvText(const QString &S)
 
 const QDate OpenCaseEndDay(2100, 12, 31);
 
-bool IsZeroDate(const QDate &D)
-{
-    return !D.isValid() || D <= QDate(1899, 12, 30);
-}
-
-QDate CaseEndDay(const QDate &ENDDTM, const QDate &ENDDATE)
-{
-    if (!IsZeroDate(ENDDTM))
-        return ENDDTM;
-    if (!IsZeroDate(ENDDATE))
-        return ENDDATE;
-    return OpenCaseEndDay;
-}
-
 QString JogaiReasonText(int JRIYU)
 {
     switch (JRIYU) {

@@ -71,15 +71,6 @@ QString ToCsvText(const QString &S);
 
 // The last day of a case that has neither ended nor a planned end.
 extern const QDate OpenCaseEndDay;
-// True for the zero date 1899-12-30 (and anything before it) or no date at all: "no date"
-// in the NOT NULL time-stamp columns (ENDDATE: no planned end, ENDDTM: not ended).
-bool IsZeroDate(const QDate &D);
-
-// A case's days run from the day of STRDATE to its effective end day, both included: the
-// day of ENDDTM when the case is ended, else ENDDATE when an end is planned, else
-// OpenCaseEndDay. The hours play no part: pass the date parts of ENDDTM and ENDDATE.
-QDate CaseEndDay(const QDate &ENDDTM, const QDate &ENDDATE);
-
 // The text of an exclusion day's reason JRIYU: 1 "当日拘束なし", 2 "アイウ該当", else "".
 QString JogaiReasonText(int JRIYU);
 

@@ -35,11 +35,6 @@ inline int setting(const char *name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-inline QString dayText(const QDate &d)
-{
-    return d.toString(QStringLiteral("yyyyMMdd"));
-}
-
 // A case's first and last day and its start and end to the hour, by the rules the case
 // entry and the exclusion days follow.
 const QString kCasePeriods = QStringLiteral(R"(
@@ -215,11 +210,11 @@ private:
         TCaseEntry e;
         e.KNO = KNO;
         e.ID = ID;
-        e.DTE = dayText(start);
+        e.DTE = start;
         e.RIYU = QStringLiteral("理由%1-%2").arg(m_number).arg(step);
-        e.STRDATE = dayText(start);
+        e.STRDATE = start;
         e.STRTIME = int(m_random.bounded(24));
-        e.ENDDATE = dayText(start.addDays(m_random.bounded(30)));
+        e.ENDDATE = start.addDays(m_random.bounded(30));
         e.ENDTIME = -1;
         return e;
     }
@@ -247,10 +242,10 @@ private:
         // As a user would: the texts and the planned end change, the start stays.
         TCaseEntry entry = entryFor(ID, KNO, step);
         DbQuery q(c);
-        q.add(QStringLiteral(R"(SELECT TO_CHAR("STRDATE",'YYYYMMDD') AS S, "STRTIME" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+        q.add(QStringLiteral(R"(SELECT "STRDATE" AS S, "STRTIME" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
         q.setInteger(QStringLiteral("KNO"), KNO);
         q.open();
-        entry.STRDATE = q.field(QStringLiteral("S")).asString();
+        entry.STRDATE = q.field(QStringLiteral("S")).asDate();
         entry.STRTIME = q.field(QStringLiteral("STRTIME")).asInteger();
         if (entry.ENDDATE < entry.STRDATE)
             entry.ENDDATE = entry.STRDATE;
@@ -283,7 +278,7 @@ private:
         const QString next = q.field(QStringLiteral("NEXTHOUR")).asString();
         if (!next.isEmpty())
             end = qMax(start, qMin(end, QDateTime::fromString(next, hourFormat).addSecs(-3600)));
-        CaseStore::End(c, KNO, end.toString(QStringLiteral("yyyyMMddHHmm")));
+        CaseStore::End(c, KNO, end);
     }
 
     void deleteCase(DbConnection &c)

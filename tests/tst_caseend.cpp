@@ -267,7 +267,7 @@ void TstCaseEnd::cleanUpFailureIsReported()
     Dialogs::Script script;
     const QString before = caseEnd(fx.c(), 1);
     QVERIFY(!ErrorGuard::run(nullptr, &session().dmMAIN->ADOCPOST,
-                             [] { CaseStore::End(session().dmMAIN->ADOCPOST, 1, QStringLiteral("202401120900")); }));
+                             [] { CaseStore::End(session().dmMAIN->ADOCPOST, 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0))); }));
     QCOMPARE(caseEnd(fx.c(), 1), before); // the end went back with the failed clean-up
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     QCOMPARE(script.shown().size(), 1);

@@ -14,10 +14,10 @@ QDate day(const char *text)
     return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
 }
 
-QDateTime endedAt(const char *text)
+std::optional<QDateTime> endedAt(const char *text)
 {
     if (!*text)
-        return QDateTime(ZeroDate, QTime(0, 0), Qt::UTC);
+        return std::nullopt;
     return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMddHHmm"));
 }
 
@@ -64,7 +64,7 @@ void TstDayCount::countingRange()
     QFETCH(int, days);
 
     const TCountRange range = CountingRange(day(qPrintable(start)),
-                                            plannedEnd.isEmpty() ? ZeroDate : day(qPrintable(plannedEnd)),
+                                            plannedEnd.isEmpty() ? std::nullopt : std::optional(day(qPrintable(plannedEnd))),
                                             endedAt(qPrintable(ended)), QDate(2026, 3, 1), QDate(2026, 3, 31));
     QCOMPARE(range.first, day(qPrintable(first)));
     QCOMPARE(range.last, day(qPrintable(last)));

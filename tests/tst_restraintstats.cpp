@@ -20,8 +20,8 @@ QStringList tallyLines(const QVector<TTallyCase> &cases)
     QStringList lines;
     for (const TTallyCase &c : cases)
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 | %7 %8 %9 %10 %11")
-                     .arg(c.KNO).arg(c.ID).arg(c.NAME, dayText(c.STRDATE), dayText(c.ENDDATE),
-                                               c.ENDDTM.toString(QStringLiteral("yyyyMMddHHmm")))
+                     .arg(c.KNO).arg(c.ID).arg(c.NAME, dayText(c.STRDATE), dayText(c.ENDDATE.value_or(QDate())),
+                                               c.ENDDTM ? c.ENDDTM->toString(QStringLiteral("yyyyMMddHHmm")) : QString())
                      .arg(c.counts.KDAY).arg(c.counts.NODAY).arg(c.counts.JRIYU1).arg(c.counts.JSANTEI)
                      .arg(c.counts.KDAY6);
     return lines;

@@ -646,8 +646,7 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     exec(other, kEndCase1);
     TCaseEntry entry;
     entry.ID = 100;
-    entry.DTE = entry.STRDATE = QStringLiteral("20240301");
-    entry.ENDDATE = QStringLiteral("18991230");
+    entry.DTE = entry.STRDATE = QDate(2024, 3, 1);
     other.beginTrans();
     TCaseConflict conflict;
     QCOMPARE(CaseStore::Save(other, entry, QStringLiteral("other"), conflict), 2);
@@ -655,8 +654,7 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     ThirdPc program(fx.db.name(), [](DbConnection &c) {
         TCaseEntry mine;
         mine.ID = 100;
-        mine.DTE = mine.STRDATE = QStringLiteral("20240401");
-        mine.ENDDATE = QStringLiteral("18991230");
+        mine.DTE = mine.STRDATE = QDate(2024, 4, 1);
         TCaseConflict found;
         CaseStore::Save(c, mine, QStringLiteral("nurse1"), found);
         if (found)

@@ -1,6 +1,7 @@
 #include "FrmSrcKanjaU.h"
 #include "ui_FrmSrcKanjaU.h"
 
+#include "DbDate.h"
 #include "FrmOBaseU.h"
 #include "JapaneseEra.h"
 #include "PatientStore.h"
@@ -28,9 +29,8 @@ QString sexText(const DbField &value)
 
 QString birthText(const DbField &value)
 {
-    if (value.isNull() || value.asDate() == QDate(1899, 12, 30))
-        return QString();
-    return JapaneseEra::format(value.asDate(), QStringLiteral("gge\"年\"m\"月\"d\"日\""));
+    const std::optional<QDate> birth = DbDate::optionalDay(value);
+    return birth ? JapaneseEra::format(*birth, QStringLiteral("gge\"年\"m\"月\"d\"日\"")) : QString();
 }
 
 } // namespace
