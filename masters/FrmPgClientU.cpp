@@ -171,7 +171,7 @@ ChildResult TFrmPgClient::RunClient(const QStringList &arguments)
         result.started = result.stopped = true;
         return result;
     }
-    return RunPgClient(m_child, c.edtExePath->text(), arguments);
+    return RunPgClient(m_child, c.edtExePath->text(), arguments, DataSourceTls(session().DBSource));
 }
 
 // A file dialog opened during a run would hold the wait up.

@@ -1,6 +1,7 @@
 #include "PgClient.h"
 
 #include "CommonU.h"
+#include "DbConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,18 @@ QString entryKey(const TPgConnection &c)
 }
 
 } // namespace
+
+TPgTls DataSourceTls(const QString &dataSource)
+{
+    TPgTls tls;
+    tls.sslMode = DbConnection::dataSourceSetting(dataSource, "SSLmode");
+    // Pqopt holds libpq's options as "key=value" separated by blanks.
+    static const QRegularExpression rootCert(QStringLiteral("(?:^|\\s)sslrootcert\\s*=\\s*(\\S+)"));
+    const QRegularExpressionMatch match = rootCert.match(DbConnection::dataSourceSetting(dataSource, "Pqopt"));
+    if (match.hasMatch())
+        tls.rootCert = match.captured(1);
+    return tls;
+}
 
 QString PgPassFilePath()
 {
@@ -160,20 +173,24 @@ int PgClientSilenceLimitMs()
     return seconds * 1000;
 }
 
-ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments)
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments, const TPgTls &tls)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PGPASSFILE"), PgPassFilePath());
     // Of a primary and its standby named together, the programs use the primary.
     environment.insert(QStringLiteral("PGTARGETSESSIONATTRS"), QStringLiteral("read-write"));
+    if (!tls.sslMode.isEmpty())
+        environment.insert(QStringLiteral("PGSSLMODE"), tls.sslMode);
+    if (!tls.rootCert.isEmpty())
+        environment.insert(QStringLiteral("PGSSLROOTCERT"), tls.rootCert);
     child.silenceLimitMs = PgClientSilenceLimitMs();
     return child.run(program, arguments, environment);
 }
 
-ChildResult RunPgClient(const QString &program, const QStringList &arguments)
+ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls)
 {
     ChildRun child;
-    return RunPgClient(child, program, arguments);
+    return RunPgClient(child, program, arguments, tls);
 }
 
 QString PgClientFailure(const ChildResult &result)
@@ -199,5 +216,10 @@ QString PgClientFailure(const ChildResult &result)
     if (lines.isEmpty() || result.crashed)
         lines << (result.crashed ? QStringLiteral("プログラムが異常終了しました。")
                                  : QStringLiteral("終了コード %1").arg(result.exitCode));
+    // libpq's refusals of a certificate, in English or Japanese.
+    const QString written = lines.join(u'\n');
+    if (written.contains(QStringLiteral("certificate"), Qt::CaseInsensitive) || written.contains(QStringLiteral("証明書")))
+        lines.prepend(QStringLiteral("サーバーの証明書を確認できなかったため、接続しませんでした。"
+                                     "サーバー名が証明書の名前と合っているか、データソースの証明書を確認してください。"));
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -19,6 +19,15 @@ struct TPgConnection {
     QString password;
 };
 
+// The TLS checks of the program's data source, which the client programs make too: its
+// SSLmode and the CA certificate its libpq options name (sslrootcert). Empty values leave
+// libpq's defaults.
+struct TPgTls {
+    QString sslMode;
+    QString rootCert;
+};
+TPgTls DataSourceTls(const QString &dataSource);
+
 // <application data>/postgresql/pgpass.conf; the setup tool creates the folder.
 QString PgPassFilePath();
 
@@ -52,11 +61,15 @@ QString InstalledPgProgram(const QString &name);
 // "WAIT" (seconds) of the settings section "BACKUP", two minutes when not set.
 int PgClientSilenceLimitMs();
 
-// Runs a client program with the password file given through PGPASSFILE, waited for while
-// the windows keep working, stoppable through child and ended by the silence limit.
-ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments);
-ChildResult RunPgClient(const QString &program, const QStringList &arguments);
+// Runs a client program with the password file given through PGPASSFILE and the TLS checks
+// of tls (through the environment, as the password: nothing of them on the command line
+// that a server's answer could change), waited for while the windows keep working,
+// stoppable through child and ended by the silence limit.
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments,
+                        const TPgTls &tls = {});
+ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls = {});
 
 // Empty when the program ran and succeeded; otherwise what went wrong, for the user: the
-// last lines the program wrote, in whatever language it wrote them.
+// last lines the program wrote, in whatever language it wrote them, after a line of its own
+// where the server's certificate was refused.
 QString PgClientFailure(const ChildResult &result);

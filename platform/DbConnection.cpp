@@ -67,13 +67,17 @@ QString DbConnection::connectionString(const QString &dataSource, const QString 
     return s;
 }
 
+QString DbConnection::dataSourceSetting(const QString &dataSource, const char *key)
+{
+    char value[1024] = {};
+    SQLGetPrivateProfileString(dataSource.toUtf8().constData(), key, "", value, sizeof value, "odbc.ini");
+    return QString::fromUtf8(value).trimmed();
+}
+
 QString DbConnection::dataSourceUser(const QString &dataSource)
 {
-    const QByteArray section = dataSource.toUtf8();
     for (const char *key : {"Username", "UID"}) {
-        char value[256] = {};
-        SQLGetPrivateProfileString(section.constData(), key, "", value, sizeof value, "odbc.ini");
-        const QString user = QString::fromUtf8(value).trimmed();
+        const QString user = dataSourceSetting(dataSource, key);
         if (!user.isEmpty())
             return user;
     }

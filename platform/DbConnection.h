@@ -28,6 +28,9 @@ public:
     // system's ODBC settings); "postgres" when it names none, as data sources registered
     // before the application had a database user of its own.
     static QString dataSourceUser(const QString &dataSource);
+    // The value of key in a data source's entry (the user's or the system's ODBC settings),
+    // blanks at both ends removed; empty when it has none.
+    static QString dataSourceSetting(const QString &dataSource, const char *key);
 
     bool inTransaction() const { return m_inTransaction; }
     void beginTrans();   // throws DbError (DbConnectionLost when the connection is gone)

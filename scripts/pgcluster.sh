@@ -314,6 +314,16 @@ pg_formation_kill() {
   return 1
 }
 
+# pg_formation_switchover DIR MONITORPORT NODE: the primary steps down and its standby NODE
+# takes its place, as before the primary's machine is serviced. Returns once the old primary
+# serves as NODE's standby.
+pg_formation_switchover() {
+  local dir=$1 mport=$2 node=$3
+  pg_formation_member "$dir" "$node" perform switchover --pgdata "$dir/$node" >>"$dir/switchover.log" 2>&1
+  pg_formation_wait "$dir" "$mport" "(^| )$node:primary/primary( |$)"
+  pg_formation_wait "$dir" "$mport" ':secondary/secondary'
+}
+
 # pg_formation_stop DIR: stops every member that still runs.
 pg_formation_stop() {
   local dir=$1 member i

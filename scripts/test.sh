@@ -73,7 +73,7 @@ if [ "$formation" = yes ]; then
   pg_reserve_port monitor_port
   pg_reserve_port pair_port
   pg_formation_start "$work/formation" "$monitor_port" "$pair_port" "$work/pwfile"
-  export KOVO_TEST_PAIR_DIR="$work/formation" KOVO_TEST_PAIR_PORT="$pair_port"
+  export KOVO_TEST_PAIR_DIR="$work/formation" KOVO_TEST_PAIR_PORT="$pair_port" KOVO_TEST_MONITOR_PORT="$monitor_port"
 fi
 rm -f "$work/pwfile"
 pg_app_role "$port" "$password" "$role" "$role_password"

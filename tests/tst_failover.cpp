@@ -1,18 +1,27 @@
 #include "DatabaseSetup.h"
 #include "CommonU.h"
+#include "Dialogs.h"
+#include "FrmBackUpU.h"
+#include "FrmRestoreU.h"
 #include "LogFile.h"
 #include "PgClient.h"
+#include "Session.h"
 #include "SetupSettings.h"
+#include "UntDM.h"
 #include "WardLoad.h"
 
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 // A facility's primary server and its synchronous standby, with a monitor that promotes the
 // standby when the primary dies. scripts/test.sh starts them (KOVO_TEST_PAIR_DIR): the
 // primary node1 on 127.0.0.1 and the standby node2 on 127.0.0.2, both at KOVO_TEST_PAIR_PORT,
-// each with a certificate for its own address from the CA in KOVO_TEST_PAIR_DIR/ca.crt. The
-// data sources are registered by kovo-register-source, as on a ward PC.
+// each with a certificate for its own address from the CA in KOVO_TEST_PAIR_DIR/ca.crt; the
+// monitor listens at KOVO_TEST_MONITOR_PORT. The data sources are registered by
+// kovo-register-source, as on a ward PC. The test functions run in order: the switchover
+// makes node2 the primary, whose death then makes node1 the primary again.
 
 using namespace wardload;
 
@@ -22,16 +31,61 @@ private slots:
     void initTestCase();
     void sourceReachesOnlyTheTrustedPrimary_data();
     void sourceReachesOnlyTheTrustedPrimary();
-    void backupReadsFromThePrimary();
+    void backupReachesOnlyTheTrustedPrimary_data();
+    void backupReachesOnlyTheTrustedPrimary();
+    void setupAndRestoreWorkOnThePrimary();
+    void writesGoOnThroughASwitchover();
     void writesGoOnAfterThePrimaryDies();
+    void cleanupTestCase();
 
 private:
     int registerSource(const QString &name, const QString &hosts, const QString &ca, QString *errors = nullptr);
+    // The program's session on the pair, as a login through dataSource leaves it.
+    void startSession(const QString &dataSource);
+    // Runs a function of the cluster script on the formation.
+    void cluster(const QString &command);
+    // Four PCs write while command makes the server at newPrimary the primary.
+    void writeThrough(const QString &command, const QString &newPrimary);
 
     QTemporaryDir m_dir;
     LogFile m_log;
     QString m_pair;
+    std::unique_ptr<TdmMAIN> m_dm;
 };
+
+namespace {
+
+template <class T>
+T *named(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no %s", name);
+    return found;
+}
+
+// The connection fields of a backup or restore window: servers as typed, the pair's port,
+// "postgres" with the superuser's password.
+void fillConnection(QWidget *w, const QString &servers, const QString &program)
+{
+    named<QLineEdit>(w, "edtServer")->setText(servers);
+    named<QLineEdit>(w, "edtPort")->setText(qEnvironmentVariable("KOVO_TEST_PAIR_PORT"));
+    named<QLineEdit>(w, "edtDb")->setText(QStringLiteral("postgres"));
+    named<QLineEdit>(w, "edtUser")->setText(QStringLiteral("postgres"));
+    named<QLineEdit>(w, "edtPass")->setText(TestDatabase::superuserPassword());
+    named<QLineEdit>(w, "edtExePath")->setText(QStringLiteral("/usr/lib/postgresql/15/bin/") + program);
+}
+
+// Runs the window's 実　行 with every question answered yes; the last text shown.
+QString run(QWidget *w)
+{
+    Dialogs::Script script;
+    named<QPushButton>(w, "bbtnBackUp")->click();
+    const QStringList texts = script.texts();
+    return texts.isEmpty() ? QString() : texts.last();
+}
+
+} // namespace
 
 void TstFailover::initTestCase()
 {
@@ -88,6 +142,37 @@ int TstFailover::registerSource(const QString &name, const QString &hosts, const
     return script.exitCode();
 }
 
+void TstFailover::cleanupTestCase()
+{
+    FreeCommonQuery();
+    session().dmMAIN = nullptr;
+    m_dm.reset();
+}
+
+void TstFailover::startSession(const QString &dataSource)
+{
+    cleanupTestCase();
+    session().reset();
+    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
+    session().DBSource = dataSource;
+    session().DBPassword = TestDatabase::superuserPassword();
+    m_dm = std::make_unique<TdmMAIN>();
+    session().dmMAIN = m_dm.get();
+    m_dm->ADOCPOST.open(dataSource, session().DBPassword, QStringLiteral("postgres"));
+    CreateCommonQuery();
+    QVERIFY(QDir().mkpath(session().SettingsDir));
+    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
+}
+
+void TstFailover::cluster(const QString &command)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("set -e; source \"$KOVO_PGCLUSTER\"; ") + command});
+    QVERIFY(script.waitForFinished(180000));
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
+             script.readAllStandardError().constData());
+}
+
 void TstFailover::sourceReachesOnlyTheTrustedPrimary_data()
 {
     QTest::addColumn<QString>("source");
@@ -120,31 +205,109 @@ void TstFailover::sourceReachesOnlyTheTrustedPrimary()
              QStringLiteral("127.0.0.1 true"));
 }
 
-// The backup names both servers, as a ward's settings would; pg_dump takes the one that
-// accepts writes, and refuses the standby alone.
-void TstFailover::backupReadsFromThePrimary()
+void TstFailover::backupReachesOnlyTheTrustedPrimary_data()
 {
-    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
-    const QString pgDump = QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump");
-    auto backup = [&](const QString &servers) {
-        const TPgConnection pair{servers, qEnvironmentVariable("KOVO_TEST_PAIR_PORT"), QStringLiteral("postgres"),
-                                 QStringLiteral("postgres"), TestDatabase::superuserPassword()};
-        AddPgPassEntry(PgPassFilePath(), pair);
-        return PgClientFailure(RunPgClient(pgDump, PgDumpArguments(pair, m_dir.filePath(QStringLiteral("pair.backup")), false)));
-    };
-    QCOMPARE(backup(QStringLiteral("127.0.0.2,127.0.0.1")), QString());
-    QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("pair.backup"))).size() > 0);
-    const QString standbyAlone = backup(QStringLiteral("127.0.0.2"));
-    QVERIFY2(standbyAlone.contains(QStringLiteral("read-only")), qPrintable(standbyAlone));
+    QTest::addColumn<QString>("source"); // the program's data source
+    QTest::addColumn<QString>("servers"); // as typed in the backup window
+    QTest::addColumn<QString>("refusal"); // empty: backed up
+    QTest::newRow("both servers, the standby first") << QStringLiteral("Pair") << QStringLiteral("127.0.0.2,127.0.0.1")
+                                                     << QString();
+    QTest::newRow("the standby alone") << QStringLiteral("Pair") << QStringLiteral("127.0.0.2")
+                                       << QStringLiteral("read-only");
+    QTest::newRow("the primary under a name its certificate lacks")
+        << QStringLiteral("Pair") << QStringLiteral("localhost") << QStringLiteral("does not match host name");
+    QTest::newRow("the data source trusts another CA")
+        << QStringLiteral("PairOtherCa") << QStringLiteral("127.0.0.1") << QStringLiteral("certificate verify failed");
 }
 
-// Four PCs write through the program's own routines while the primary dies. Each PC's next
-// write after the failover goes to the promoted standby through one reconnect; in between,
-// a user is told that the server is switching. No acknowledged write is lost (the standby
-// confirmed each one before the primary did), and the data keeps its rules.
-void TstFailover::writesGoOnAfterThePrimaryDies()
+// pg_dump checks the server's certificate as the data source does (its SSLmode and CA) and
+// reads from the server of those typed that accepts writes.
+void TstFailover::backupReachesOnlyTheTrustedPrimary()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, servers);
+    QFETCH(QString, refusal);
+    startSession(QStringLiteral("Pair"));
+    // The client programs make the checks of the data source that the session names.
+    session().DBSource = source;
+    static int runs = 0;
+    QDir folder(m_dir.filePath(QStringLiteral("backup%1").arg(++runs)));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+
+    TFrmBackUp w;
+    w.show();
+    fillConnection(&w, servers, QStringLiteral("pg_dump"));
+    named<QLineEdit>(&w, "edtOutPath")->setText(folder.path());
+    const QString shown = run(&w);
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown, QStringLiteral("バックアップ終了しました。"));
+        QCOMPARE(folder.entryList(QDir::Files).size(), 1);
+        return;
+    }
+    QVERIFY2(shown.startsWith(QStringLiteral("バックアップに失敗しました。\r\nエラー内容: ")), qPrintable(shown));
+    QVERIFY2(shown.contains(refusal), qPrintable(shown));
+    if (refusal != QStringLiteral("read-only"))
+        QVERIFY2(shown.contains(QStringLiteral("サーバーの証明書を確認できなかったため、接続しませんでした。"
+                                               "サーバー名が証明書の名前と合っているか、データソースの証明書を確認してください。")),
+                 qPrintable(shown));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList());
+}
+
+// The setup tool's run and a restore, through a data source that names the standby first,
+// reach the primary and do their work there.
+void TstFailover::setupAndRestoreWorkOnThePrimary()
+{
+    {
+        DbConnection tool;
+        tool.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+        QCOMPARE(scalar(tool, QStringLiteral("SELECT host(inet_server_addr()) AS V")), QStringLiteral("127.0.0.1"));
+        DatabaseSetup setup(tool, SetupSettings::initialPassword());
+        const std::optional<QString> failure = setup.run();
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QCOMPARE(scalar(tool, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
+    }
+
+    startSession(QStringLiteral("Pair"));
+    DbConnection &program = m_dm->ADOCPOST;
+    exec(program, QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE", "DBL1", "STR1") VALUES (20000, 0.1, '病院'))"));
+    const QStringList before = TestDatabase::contentOfOVO2(program);
+    QDir folder(m_dir.filePath(QStringLiteral("restore")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    {
+        TFrmBackUp w;
+        w.show();
+        fillConnection(&w, QStringLiteral("127.0.0.2,127.0.0.1"), QStringLiteral("pg_dump"));
+        named<QLineEdit>(&w, "edtOutPath")->setText(folder.path());
+        QCOMPARE(run(&w), QStringLiteral("バックアップ終了しました。"));
+    }
+    const QStringList files = folder.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+
+    exec(program, QStringLiteral(R"(DELETE FROM "OVO2"."M_ITEM")"));
+    TFrmRestore w;
+    w.show();
+    fillConnection(&w, QStringLiteral("127.0.0.2,127.0.0.1"), QStringLiteral("pg_restore"));
+    named<QLineEdit>(&w, "edtBackFile")->setText(folder.filePath(files[0]));
+    QCOMPARE(run(&w), QStringLiteral("リストアー終了しました。"));
+    QCOMPARE(TestDatabase::contentOfOVO2(program), before);
+    cleanupTestCase();
+}
+
+// Four PCs write through the program's own routines while command makes newPrimary the
+// primary. Each PC's next write after the switch goes to the new primary through a
+// reconnect; in between, a user is told that the server is switching. No acknowledged write
+// is lost (the standby confirmed each one before the primary did), and the data keeps its
+// rules.
+void TstFailover::writeThrough(const QString &command, const QString &newPrimary)
 {
     const int pcs = 4;
+    {
+        // The PCs start on empty tables, so that every row afterwards is theirs.
+        DbConnection c;
+        c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+        exec(c, QStringLiteral(R"(TRUNCATE "OVO2"."M_KANJA", "OVO2"."D_RESTRAINT", "OVO2"."D_RESTRAINTJOGAI",)"
+                               R"( "OVO2"."D_RESTRAINTREC", "OVO2"."D_SURVEY")"));
+    }
 
     Acknowledged ack;
     ack.lossesExpected = true;
@@ -164,27 +327,28 @@ void TstFailover::writesGoOnAfterThePrimaryDies()
     m_log.mark();
     {
         QMutexLocker lock(&ack.mutex);
-        ack.newPrimary = QStringLiteral("127.0.0.2");
+        ack.newPrimary = newPrimary;
         ack.sinceSwitch.start();
     }
-    QProcess kill;
-    kill.start(QStringLiteral("bash"),
-               {QStringLiteral("-c"), QStringLiteral("set -e; source \"$KOVO_PGCLUSTER\"; pg_formation_kill "
-                                                     "\"$KOVO_TEST_PAIR_DIR\" node1 \"$KOVO_TEST_PAIR_PORT\"")});
-    QVERIFY(kill.waitForFinished(60000));
-    QVERIFY2(kill.exitCode() == 0, kill.readAllStandardError().constData());
-
-    auto pcsWrittenSinceKill = [&ack] {
+    cluster(command);
+    if (QTest::currentTestFailed()) {
+        stop = true;
+        for (auto &t : threads)
+            t->wait();
+        return;
+    }
+    auto pcsOnTheNewPrimary = [&ack] {
         QMutexLocker lock(&ack.mutex);
         return ack.firstWriteOnNewPrimary.size();
     };
-    const bool allWrote = QTest::qWaitFor([&] { return pcsWrittenSinceKill() == pcs; }, 120000);
+    const bool allWrote = QTest::qWaitFor([&] { return pcsOnTheNewPrimary() == pcs; }, 120000);
     stop = true;
     for (auto &t : threads)
         t->wait();
-    QVERIFY2(allWrote, "not every PC could write again after the primary died");
+    QVERIFY2(allWrote, "not every PC could write again on the new primary");
     const auto times = ack.firstWriteOnNewPrimary.values();
-    qInfo("failover: first write %.1f s after the kill, every PC's within %.1f s; %d writes, %d lost connections",
+    qInfo("first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
+          "%d writes, %d lost connections",
           *std::min_element(times.begin(), times.end()) / 1000.0,
           *std::max_element(times.begin(), times.end()) / 1000.0, ack.writes, ack.losses);
 
@@ -203,11 +367,27 @@ void TstFailover::writesGoOnAfterThePrimaryDies()
 
     DbConnection checker;
     checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), newPrimary);
     checkRules(checker);
     if (QTest::currentTestFailed())
         return;
     checkAcknowledged(checker, ack);
 }
 
-QTEST_GUILESS_MAIN(TstFailover)
+// The primary steps down as an administrator has it do before servicing its machine: the
+// standby becomes the primary, the old primary its standby.
+void TstFailover::writesGoOnThroughASwitchover()
+{
+    writeThrough(QStringLiteral("pg_formation_switchover \"$KOVO_TEST_PAIR_DIR\" \"$KOVO_TEST_MONITOR_PORT\" node2"),
+                 QStringLiteral("127.0.0.2"));
+}
+
+// The primary dies as a server does when its power fails.
+void TstFailover::writesGoOnAfterThePrimaryDies()
+{
+    writeThrough(QStringLiteral("pg_formation_kill \"$KOVO_TEST_PAIR_DIR\" node2 \"$KOVO_TEST_PAIR_PORT\""),
+                 QStringLiteral("127.0.0.1"));
+}
+
+QTEST_MAIN(TstFailover)
 #include "tst_failover.moc"
