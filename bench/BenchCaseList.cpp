@@ -1,19 +1,27 @@
 #include "BenchCaseList.h"
 
+#include "BenchConnection.h"
 #include "CaseStore.h"
+#include "DBGridEx.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbQuery.h"
+#include "FrmMainU.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "SqlParams.h"
+#include "UntDM.h"
 
+#include <QCheckBox>
+#include <QCollator>
+#include <QDateEdit>
+#include <QHeaderView>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <malloc.h>
 #include <memory>
 #include <numeric>
 
@@ -30,65 +38,73 @@ QString number(qint64 n)
     return QLocale(QLocale::English).toString(n);
 }
 
-// Heap bytes in use: what a loaded list keeps, not what its loading passed through.
-qint64 heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd); // small blocks and the large ones mapped on their own
-}
-
 QStringList listSummary(qint64 rows, qint64 sumOfKNO)
 {
     return {QStringLiteral("rows %1").arg(rows), QStringLiteral("KNO sum %1").arg(sumOfKNO)};
 }
 
-QStringList loadProject(DbConnection &db)
+// The program's main window on a connection of its own, with its grid set up as at start
+// and its filters showing every case; made once, it lives until the program ends.
+class ListWindow : public TFrmMain {
+public:
+    ListWindow()
+    {
+        BenchConnection::open(m_dm.ADOCPOST, BenchConnection::databaseName());
+        session().dmMAIN = &m_dm;
+        SetupGrid();
+        const TCaseListFilter all = allCases();
+        findChild<QDateEdit *>(QStringLiteral("dtpDteFr"))->setDate(all.from);
+        findChild<QDateEdit *>(QStringLiteral("dtpDteTo"))->setDate(all.to);
+        findChild<QCheckBox *>(QStringLiteral("cbDel"))->setChecked(all.withDeleted);
+        findChild<QCheckBox *>(QStringLiteral("cbEnd"))->setChecked(all.openOnly);
+        resize(1600, 900);
+        setAttribute(Qt::WA_DontShowOnScreen);
+        show();
+    }
+
+protected:
+    void FormShow() override {} // no login: the window only lists
+public:
+
+    TDBGridEx &grid() { return *findChild<TDBGridEx *>(QStringLiteral("dbgMei")); }
+    RecordSetModel &model() { return *grid().recordSetModel(); }
+    // The rows on screen drawn, as the user sees the list.
+    void paintList() { grid().viewport()->repaint(); }
+
+private:
+    TdmMAIN m_dm;
+};
+
+ListWindow &listWindow()
 {
-    RecordSetModel model;
-    model.setRecordSet(CaseStore::ReadList(db, allCases()));
+    static ListWindow *window = new ListWindow;
+    return *window;
+}
+
+// The button "最新の情報に更新": the list read and shown in its grid.
+QStringList loadProject(DbConnection &)
+{
+    ListWindow &window = listWindow();
+    window.RefreshList();
+    window.paintList();
+    const RecordSetModel &model = window.model();
     qint64 sum = 0;
     for (int r = 0; r < model.rowCount(); ++r)
         sum += model.field(r, QStringLiteral("KNO")).asInt64();
     return listSummary(model.rowCount(), sum);
 }
 
-// The list's statement run straight through the driver, every value read once.
 QStringList loadBaseline(DbConnection &db)
 {
-    DbQuery built(db);
-    CaseStore::BuildList(built, allCases());
-    const PositionalSql ps = toPositionalSql(built.sql());
-    QSqlQuery q(db.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(ps.sql))
-        throw DbError(q.lastError().text());
-    for (int i = 0; i < ps.names.size(); ++i)
-        q.bindValue(i, built.paramValue(ps.names.at(i)));
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    const int fields = q.record().count();
-    const int kno = q.record().indexOf(QStringLiteral("KNO"));
-    qint64 rows = 0, sum = 0;
-    while (q.next()) {
-        for (int i = 0; i < fields; ++i) {
-            const QVariant value = q.value(i);
-            if (i == kno)
-                sum += value.toLongLong();
-        }
-        ++rows;
-    }
-    return listSummary(rows, sum);
+    return rawListFetch(db, allCases());
 }
 
-// The rows and what the loaded list keeps of them per row.
-QString loadSize(DbConnection &db)
+qint64 caseCount(DbConnection &db)
 {
-    const qint64 before = heapInUse();
-    auto model = std::make_unique<RecordSetModel>();
-    model->setRecordSet(CaseStore::ReadList(db, allCases()));
-    const qint64 kept = heapInUse() - before;
-    const int rows = model->rowCount();
-    return QStringLiteral("%1 rows, %2 B/row").arg(number(rows)).arg(rows ? kept / rows : 0);
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(SELECT COUNT(*) AS N FROM "OVO2"."D_RESTRAINT")"));
+    q.open();
+    return q.field(QStringLiteral("N")).asInt64();
 }
 
 // The order of the rows as the case numbers in it; first and last case and a weighted sum.
@@ -105,54 +121,135 @@ QStringList orderSummary(const RecordSet &records, const QVector<int> &order)
             QStringLiteral("weighted %1").arg(weighted)};
 }
 
-QStringList sortProject(RecordSetModel &model)
+const int NameColumn = 4; // 氏名
+
+// A click on the title "氏名" of the loaded list, drawn again.
+QStringList sortProject()
 {
+    ListWindow &window = listWindow();
+    RecordSetModel &model = window.model();
     model.clearSort();
-    model.sortByField(QStringLiteral("NAME"), Qt::AscendingOrder);
+    emit window.grid().horizontalHeader()->sectionClicked(NameColumn);
+    window.paintList();
     QVector<int> order(model.rowCount());
     for (int r = 0; r < model.rowCount(); ++r)
         order[r] = model.sourceRow(r);
     return orderSummary(model.recordSet(), order);
 }
 
-// The names taken out once and an index sorted by them: the least a sort by name does.
-QStringList sortBaseline(const RecordSet &records)
+// The least a sort by name in Japanese order does: one collation key per distinct name,
+// the names ranked by their keys, and an index sorted by the ranks.
+QStringList sortBaseline()
 {
+    const RecordSet &records = listWindow().model().recordSet();
     const int name = records.fieldIndex(QStringLiteral("NAME"));
     const int n = records.rowCount();
-    QVector<QString> names(n);
-    QVector<bool> isNull(n);
+    QHash<QString, int> distinct;
+    QVector<int> nameOf(n, -1);
+    QStringList names;
     for (int r = 0; r < n; ++r) {
-        const QVariant &v = records.value(r, name);
-        isNull[r] = v.isNull();
-        names[r] = v.toString();
+        const QVariant v = records.value(r, name);
+        if (v.isNull())
+            continue;
+        const QString text = v.toString();
+        auto it = distinct.constFind(text);
+        if (it == distinct.constEnd()) {
+            it = distinct.insert(text, int(names.size()));
+            names << text;
+        }
+        nameOf[r] = *it;
+    }
+    QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(names.size());
+    for (const QString &text : names)
+        keys.push_back(collator.sortKey(text));
+    QVector<int> byKey(names.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    QVector<int> rank(names.size());
+    for (int i = 0, r = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0)
+            ++r;
+        rank[byKey[i]] = r;
     }
     QVector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        if (isNull[a] || isNull[b])
-            return isNull[a] && !isNull[b];
-        return QString::compare(names[a], names[b]) < 0;
+        const int x = nameOf[a] < 0 ? -1 : rank[nameOf[a]], y = nameOf[b] < 0 ? -1 : rank[nameOf[b]];
+        return x < y;
     });
     return orderSummary(records, order);
 }
 
 } // namespace
 
+// The list's statement straight through the driver: a cursor fetched forward a batch at a
+// time, as the program reads, so that the driver never holds the whole result; every value
+// read once and nothing kept.
+QStringList rawListFetch(DbConnection &db, const TCaseListFilter &filter)
+{
+    DbQuery built(db);
+    CaseStore::BuildList(built, filter);
+    const PositionalSql ps = toPositionalSql(built.sql());
+    QSqlDatabase connection = db.database();
+    const auto check = [&](QSqlQuery &q, bool ok) {
+        if (!ok) {
+            const QString text = q.lastError().text();
+            connection.rollback();
+            throw DbError(text);
+        }
+    };
+    if (!connection.transaction())
+        throw DbError(connection.lastError().text());
+    QSqlQuery declare(connection);
+    check(declare, declare.prepare(QStringLiteral("DECLARE bench_rows NO SCROLL CURSOR FOR ") + ps.sql));
+    for (int i = 0; i < ps.names.size(); ++i)
+        declare.bindValue(i, built.paramValue(ps.names.at(i)));
+    check(declare, declare.exec());
+    QSqlQuery fetch(connection);
+    fetch.setForwardOnly(true);
+    const int batch = 2000;
+    qint64 rows = 0, sum = 0;
+    int fetched = 0;
+    do {
+        check(fetch, fetch.exec(QStringLiteral("FETCH FORWARD %1 FROM bench_rows").arg(batch)));
+        const int fields = fetch.record().count();
+        const int kno = fetch.record().indexOf(QStringLiteral("KNO"));
+        fetched = 0;
+        while (fetch.next()) {
+            for (int i = 0; i < fields; ++i) {
+                const QVariant value = fetch.value(i);
+                if (i == kno)
+                    sum += value.toLongLong();
+            }
+            ++fetched;
+        }
+        rows += fetched;
+    } while (fetched == batch);
+    if (!connection.commit())
+        throw DbError(connection.lastError().text());
+    return {QStringLiteral("rows %1").arg(rows), QStringLiteral("KNO sum %1").arg(sum)};
+}
+
 QList<BenchCase> benchCaseListCases()
 {
-    // The sort works on rows loaded once, when its size is taken.
-    auto loaded = std::make_shared<RecordSetModel>();
+    auto rows = std::make_shared<qint64>(0);
     return {
-        {QStringLiteral("main list, every case"), loadSize, loadProject, loadBaseline,
-         QStringLiteral("raw fetch of the same statement")},
-        {QStringLiteral("main list, title-click sort"),
-         [loaded](DbConnection &db) {
-             loaded->setRecordSet(CaseStore::ReadList(db, allCases()));
-             return number(loaded->rowCount()) + QStringLiteral(" rows by name");
+        {QStringLiteral("main list, every case"),
+         [rows](DbConnection &db) {
+             *rows = caseCount(db);
+             return number(*rows) + QStringLiteral(" rows");
          },
-         [loaded](DbConnection &) { return sortProject(*loaded); },
-         [loaded](DbConnection &) { return sortBaseline(loaded->recordSet()); },
-         QStringLiteral("index sorted by the names alone")},
+         [](DbConnection &db) { return loadProject(db); }, [](DbConnection &db) { return loadBaseline(db); },
+         QStringLiteral("raw forward-only fetch of the same statement"), [rows] { return *rows; }},
+        {QStringLiteral("main list, title-click sort"),
+         [](DbConnection &) {
+             ListWindow &window = listWindow();
+             window.RefreshList();
+             return number(window.model().rowCount()) + QStringLiteral(" rows by name");
+         },
+         [](DbConnection &) { return sortProject(); }, [](DbConnection &) { return sortBaseline(); },
+         QStringLiteral("index sorted by collation keys of the distinct names")},
     };
 }

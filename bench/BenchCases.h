@@ -15,6 +15,10 @@ struct BenchCase {
     std::function<QStringList(DbConnection &)> project;
     std::function<QStringList(DbConnection &)> baseline;
     QString baselineName;
+    // Where set, what one run covers (rows of a list, say): the peak is also printed per unit.
+    std::function<qint64()> peakUnits = {};
+    // Where set, a note printed after the baseline's name once the runs are done.
+    std::function<QString()> note = {};
 };
 
 // The month and the year the cases look at.

@@ -7,6 +7,7 @@
 #include "BenchConnection.h"
 #include "BenchImports.h"
 #include "BenchPrint.h"
+#include "BenchStartup.h"
 #include "DbError.h"
 #include "KovoApplication.h"
 
@@ -17,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace {
 
@@ -63,6 +65,9 @@ void runOnce(DbConnection &db, const std::function<QStringList(DbConnection &)> 
 {
     const bool first = m.seconds.isEmpty();
     const qint64 before = first && counter ? counter->statementsRun() : -1;
+    // Heap freed by earlier runs goes back to the system, so that a run cannot hide its peak
+    // in memory that was resident already.
+    malloc_trim(0);
     const bool peakKnown = resetPeak();
     const qint64 residentBefore = residentKb("VmRSS");
     QElapsedTimer timer;
@@ -86,6 +91,13 @@ QString pad(const QString &text, int width)
 QString megabytes(qint64 kb)
 {
     return kb < 0 ? QStringLiteral("-") : QString::number(kb / 1024.0, 'f', 1);
+}
+
+// The product's peak per unit of work, e.g. " 812 B/row".
+QString perUnit(qint64 kb, const std::function<qint64()> &units)
+{
+    const qint64 n = units ? units() : 0;
+    return kb < 0 || n <= 0 ? QString() : QStringLiteral(" %1 B").arg(kb * 1024 / n);
 }
 
 } // namespace
@@ -131,9 +143,9 @@ int main(int argc, char **argv)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
         out << pad("operation", 34) << pad("size", 36) << pad("min s", 8) << pad("median s", 10)
             << pad("base min", 10) << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12)
-            << pad("peak +MB", 18) << "baseline\n";
+            << pad("peak +MB", 26) << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
-        for (const BenchCase &c : benchCases(period) + benchImportCases(period) + benchCaseListCases() + benchPrintCases(period)) {
+        for (const BenchCase &c : benchCases(period) + benchImportCases(period) + benchCaseListCases() + benchStartupCases() + benchPrintCases(period)) {
             if (!chosen(c))
                 continue;
             const QString size = c.size(db);
@@ -161,7 +173,10 @@ int main(int argc, char **argv)
                 << pad(seconds(project.median()), 10) << pad(seconds(base.min()), 10) << pad(seconds(base.median()), 10)
                 << pad(ratio(project.min(), base.min()) + u'/' + ratio(project.median(), base.median()) + u'x', 14)
                 << pad(st(project.statements) + u'/' + st(base.statements), 12)
-                << pad(megabytes(project.peakGrowthKb) + u'/' + megabytes(base.peakGrowthKb), 18) << c.baselineName
+                << pad(megabytes(project.peakGrowthKb) + u'/' + megabytes(base.peakGrowthKb)
+                           + perUnit(project.peakGrowthKb, c.peakUnits),
+                       26)
+                << c.baselineName << (c.note ? QStringLiteral("; ") + c.note() : QString())
                 << (equal ? QString() : QStringLiteral("  RESULTS DIFFER")) << '\n';
             out.flush();
             if (!equal) {

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QtEndian>
 #include <QPainter>
@@ -194,6 +195,16 @@ QStringList paintedStraight(DbConnection &db, const ReportKind &kind, const QDat
     return result(pdfFile, pages);
 }
 
+// The sizes of the two PDF files, the product's first.
+QString pdfSizes(const QString &product, const QString &baseline)
+{
+    const qint64 a = QFileInfo(product).size(), b = QFileInfo(baseline).size();
+    return QStringLiteral("PDF %1/%2 MB = %3x")
+        .arg(a / 1048576.0, 0, 'f', 1)
+        .arg(b / 1048576.0, 0, 'f', 1)
+        .arg(b > 0 ? double(a) / b : 0.0, 0, 'f', 2);
+}
+
 BenchCase printCase(const QString &operation, const ReportKind &kind, const QDate &month)
 {
     // The pages the straight painting paints: laid out once, before anything is timed.
@@ -221,7 +232,9 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
             [=](DbConnection &db) {
                 return paintedStraight(db, kind, month, folder->filePath(QStringLiteral("straight.pdf")), *layout);
             },
-            QStringLiteral("same read, painted straight to PDF")};
+            QStringLiteral("same read, painted straight to PDF"),
+            {},
+            [=] { return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")), folder->filePath(QStringLiteral("straight.pdf"))); }};
 }
 
 } // namespace

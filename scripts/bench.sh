@@ -36,9 +36,13 @@ pg_start "$data" "$port" "$work/sockets" "$work/postgres.log" \
 
 pg_write_odbcinst "$work/odbc"
 pg_write_dsn "$work/odbc/odbc.ini" KovoBench "$port"
+# The program's own start logs in through a data source of the benchmark's database.
+pg_write_dsn "$work/odbc/start.ini" KovoBenchStart "$port"
+sed 's/^Database=postgres$/Database=kovo_bench/' "$work/odbc/start.ini" >>"$work/odbc/odbc.ini"
 unset PGPASSWORD PGHOST PGPORT PGUSER PGDATABASE PGPASSFILE
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini" TZ=Asia/Tokyo LANG=C.UTF-8
 export KOVO_BENCH_DSN=KovoBench KOVO_BENCH_PASSWORD="$password" KOVO_BENCH_DATABASE=kovo_bench
+export KOVO_BENCH_START_DSN=KovoBenchStart
 
 "$build/bench/kovo-benchgen" "$@"
 # shellcheck disable=SC2086

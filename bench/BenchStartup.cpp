@@ -1,0 +1,161 @@
+#include "BenchStartup.h"
+
+#include "BenchCaseList.h"
+#include "BenchConnection.h"
+#include "CaseStore.h"
+#include "DBGridEx.h"
+#include "DbConnection.h"
+#include "DbError.h"
+#include "DbQuery.h"
+#include "FrmLoginU.h"
+#include "FrmMainU.h"
+#include "PasswordHash.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "UntDM.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString BenchUser = QStringLiteral("benchuser");
+const QString BenchPassword = QStringLiteral("bench-login-1");
+
+// The data source whose own database is the benchmark's: the program logs in through the
+// data source alone, as a ward PC does.
+QString startDataSource()
+{
+    return qEnvironmentVariable("KOVO_BENCH_START_DSN");
+}
+
+QString password()
+{
+    const QString value = qEnvironmentVariable("KOVO_BENCH_PASSWORD");
+    return value.isEmpty() ? qEnvironmentVariable("KOVO_TEST_PASSWORD") : value;
+}
+
+// What the list shows at a first start: the date boxes as the window comes, no box ticked.
+TCaseListFilter firstStartFilter()
+{
+    return {QDate(2020, 1, 1), QDate(2099, 12, 31), false, false, 0};
+}
+
+QStringList listSummary(qint64 rows, qint64 sumOfKNO)
+{
+    return {QStringLiteral("rows %1").arg(rows), QStringLiteral("KNO sum %1").arg(sumOfKNO)};
+}
+
+// A user of the program with a hashed password, as user maintenance stores one.
+// Gives the rows of the first list, which the size column shows.
+qint64 addUser(DbConnection &db)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID)"));
+    q.setText(QStringLiteral("USERID"), BenchUser);
+    q.execSQL();
+    q.clear();
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
+    q.add(QStringLiteral(" VALUES (:USERID, 1, 1, :PASSW, :USERNM, 2, 0)"));
+    q.setText(QStringLiteral("USERID"), BenchUser);
+    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(BenchPassword));
+    q.setText(QStringLiteral("USERNM"), QStringLiteral("計測　太郎"));
+    q.execSQL();
+    return rawListFetch(db, firstStartFilter()).first().section(u' ', 1).toLongLong();
+}
+
+// The program from its data module and main window through the login window (answered as
+// a user types) to the first list in its grid.
+QStringList startProject()
+{
+    if (startDataSource().isEmpty())
+        return {QStringLiteral("skipped")};
+    TdmMAIN *listing = session().dmMAIN;
+    QTemporaryDir settings;
+    session().reset();
+    session().SettingsDir = settings.path() + QStringLiteral("/OVO2/");
+    session().DBSource = startDataSource();
+    session().DBPassword = password();
+    QStringList failures;
+    QStringList result;
+    {
+        TdmMAIN dm;
+        session().dmMAIN = &dm;
+        TFrmMain main;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (auto *login = qobject_cast<TFrmLogin *>(modal)) {
+                auto *pass = login->findChild<QLineEdit *>(QStringLiteral("edtPass"));
+                if (!pass->text().isEmpty())
+                    return;
+                login->findChild<QLineEdit *>(QStringLiteral("edtUser"))->setText(BenchUser);
+                pass->setText(BenchPassword);
+                login->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+                return;
+            }
+            failures << modal->windowTitle();
+            modal->close();
+        });
+        answer.start();
+        main.Start();
+        TDBGridEx *grid = main.findChild<TDBGridEx *>(QStringLiteral("dbgMei"));
+        grid->viewport()->repaint();
+        const RecordSetModel *model = grid->recordSetModel();
+        qint64 sum = 0;
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            sum += model->field(r, QStringLiteral("KNO")).asInt64();
+        result = listSummary(model ? model->rowCount() : 0, sum);
+        main.hide();
+    }
+    session().reset();
+    session().dmMAIN = listing;
+    if (!failures.isEmpty())
+        throw DbError(QStringLiteral("the start showed: ") + failures.join(QStringLiteral(", ")));
+    return result;
+}
+
+// A new connection, the user's row read and the password hash checked, and the list's
+// statement fetched forward only, every value read once.
+QStringList startBaseline()
+{
+    if (startDataSource().isEmpty())
+        return {QStringLiteral("skipped")};
+    DbConnection db;
+    db.open(startDataSource(), password());
+    {
+        DbQuery user(db);
+        user.add(QStringLiteral(R"(SELECT "PASSW" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+        user.setText(QStringLiteral("USERID"), BenchUser);
+        user.open();
+        if (!PasswordHash::verify(user.field(QStringLiteral("PASSW")).asString(), BenchPassword))
+            throw DbError(QStringLiteral("the benchmark's user does not log in"));
+    }
+    return rawListFetch(db, firstStartFilter());
+}
+
+} // namespace
+
+QList<BenchCase> benchStartupCases()
+{
+    auto rows = std::make_shared<qint64>(0);
+    return {
+        {QStringLiteral("start-up to a filled list"),
+         [rows](DbConnection &db) {
+             *rows = addUser(db);
+             return startDataSource().isEmpty() ? QStringLiteral("(no KOVO_BENCH_START_DSN: skipped)")
+                                                : QLocale(QLocale::English).toString(*rows) + QStringLiteral(" rows at the first start");
+         },
+         [](DbConnection &) { return startProject(); }, [](DbConnection &) { return startBaseline(); },
+         QStringLiteral("connect, one password hash, raw fetch of the list"), [rows] { return *rows; }},
+    };
+}
