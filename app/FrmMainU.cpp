@@ -1,4 +1,5 @@
 #include "FrmMainU.h"
+#include "Clock.h"
 #include "ui_FrmMainU.h"
 
 #include "CaseStore.h"
@@ -151,8 +152,8 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     connect(ui->btnFAft, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteFr, 1); });
     connect(ui->btnTBef, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteTo, -1); });
     connect(ui->btnTAft, &QPushButton::clicked, this, [=, this] { shift(ui->dtpDteTo, 1); });
-    connect(ui->btnFToday, &QPushButton::clicked, this, [this] { ui->dtpDteFr->setDate(QDate::currentDate()); });
-    connect(ui->btnTToday, &QPushButton::clicked, this, [this] { ui->dtpDteTo->setDate(QDate::currentDate()); });
+    connect(ui->btnFToday, &QPushButton::clicked, this, [this] { ui->dtpDteFr->setDate(Clock::current().today()); });
+    connect(ui->btnTToday, &QPushButton::clicked, this, [this] { ui->dtpDteTo->setDate(Clock::current().today()); });
 }
 
 TFrmMain::~TFrmMain()

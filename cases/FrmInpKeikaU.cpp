@@ -1,4 +1,5 @@
 #include "FrmInpKeikaU.h"
+#include "Clock.h"
 #include "ui_FrmInpKeikaU.h"
 
 #include "CommonU.h"
@@ -69,7 +70,7 @@ TFrmInpKeika::TFrmInpKeika(QWidget *parent) : TRecordEntryWindow(parent, TRecord
     auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
     band->insertWidget(band->count() - 1, ui->pnlButtons);
 
-    ui->dtpDATE->setDate(QDate::currentDate());
+    ui->dtpDATE->setDate(Clock::current().today());
     SetupEntry(ControlsOf(*ui));
     connect(ui->bbtnCopy, &QPushButton::clicked, this, &TFrmInpKeika::bbtnCopyClick);
 }

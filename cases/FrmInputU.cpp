@@ -1,4 +1,5 @@
 #include "FrmInputU.h"
+#include "Clock.h"
 #include "ui_FrmInputU.h"
 
 #include "CaseStore.h"
@@ -124,7 +125,7 @@ void TFrmInput::InitForm()
     ui->lblENDDTM->hide();
 
     if (FKNO == 0) {
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::current().today();
         ui->dtpDTE->setDate(today);
         ui->dtpSTRDATE->setDate(today);
         ui->dtpENDDATE->setDate(today);
@@ -155,7 +156,7 @@ void TFrmInput::LoadCase()
     ui->dtpSTRDATE->setDate(c.STRDATE);
     ui->edtSTRTIME->setText(HourText(c.STRTIME));
     const bool hasEnd = c.ENDDATE.has_value();
-    ui->dtpENDDATE->setDate(hasEnd ? *c.ENDDATE : QDate::currentDate());
+    ui->dtpENDDATE->setDate(hasEnd ? *c.ENDDATE : Clock::current().today());
     ui->dtpENDDATE->setChecked(hasEnd);
     ui->edtENDTIME->setText(hasEnd ? HourText(c.ENDTIME) : QString());
     ui->edtENDTIME->setEnabled(hasEnd);

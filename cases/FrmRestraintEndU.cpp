@@ -1,4 +1,5 @@
 #include "FrmRestraintEndU.h"
+#include "Clock.h"
 #include "ui_FrmRestraintEndU.h"
 
 #include "CaseStore.h"
@@ -71,7 +72,7 @@ void TFrmRestraintEnd::InitForm()
     FSTRDTM = wallClock(stored->STRDATE, QTime(0, 0)).addSecs(hour > 0 ? qint64(hour) * 3600 : 0);
     FENDDTM = wallClock(stored->ENDDATE.value_or(kNoPlannedEnd), QTime(0, 0));
 
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::current().now();
     ui->dtpENDDATE->setDate(now.date());
     ui->dtpENDTIME->setDateTime(wallClock(now.date(), QTime(now.time().hour(), now.time().minute())));
     ui->dtpENDDATE->setFocus();

@@ -1,4 +1,5 @@
 #include "FrmSetJogaiU.h"
+#include "Clock.h"
 #include "ui_FrmSetJogaiU.h"
 
 #include "CommonU.h"
@@ -84,7 +85,7 @@ void TFrmSetJogai::InitForm()
 
     if (!dscMei->isEmpty())
         ui->dbgMei->setCurrentIndex(dscMei->index(dscMei->currentRow(), 0));
-    ui->dtpDTE->setDate(FDTE.isValid() ? FDTE : QDate::currentDate());
+    ui->dtpDTE->setDate(FDTE.isValid() ? FDTE : Clock::current().today());
 }
 
 void TFrmSetJogai::OpenList()

@@ -1,5 +1,6 @@
 #include "RecordEntryWindow.h"
 
+#include "Clock.h"
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -56,7 +57,7 @@ void TRecordEntryWindow::InitForm()
                 ShowRecord(record);
             }
         } else {
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = Clock::current().now();
             {
                 const QSignalBlocker quiet(c.dtpDATE); // the marks are refreshed once below
                 c.dtpDATE->setDate(now.date());

@@ -1,4 +1,5 @@
 #include "FrmBackUpU.h"
+#include "Clock.h"
 #include "ui_FrmBackUpU.h"
 
 #include "CommonU.h"
@@ -108,7 +109,7 @@ void TFrmBackUp::bbtnBackUpClick()
 void TFrmBackUp::RunBackup()
 {
     WritePgPass();
-    const QString BackupFile = BackupFilePath(ui->edtOutPath->text(), GetServerDateTime());
+    const QString BackupFile = BackupFilePath(ui->edtOutPath->text(), Clock::current().serverNow());
     const QStringList arguments = PgDumpArguments(Connection(), BackupFile, ui->cbPostVer->isChecked());
 
     RunningGuard running(this);

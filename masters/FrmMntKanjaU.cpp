@@ -1,4 +1,5 @@
 #include "FrmMntKanjaU.h"
+#include "Clock.h"
 #include "ui_FrmMntKanjaU.h"
 
 #include "CommonU.h"
@@ -233,7 +234,7 @@ void TFrmMntKanja::ShowBirthInfo()
     const std::optional<QDateTime> birth = ui->pdeBirth->dateTime();
     if (!birth)
         return; // the entry has shown what is wrong and holds the focus
-    ui->lblAGE->setText(QString::number(CalcAge(*birth, QDateTime::currentDateTime())));
+    ui->lblAGE->setText(QString::number(CalcAge(*birth, Clock::current().now())));
     ui->lblBIRTH->setText(JapaneseEra::format(birth->date(), QStringLiteral("yyyy/m/d\" (\"gge\"年\"m\"月\"d\"日)\"")));
 }
 

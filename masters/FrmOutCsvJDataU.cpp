@@ -1,4 +1,5 @@
 #include "FrmOutCsvJDataU.h"
+#include "Clock.h"
 #include "ui_FrmOutCsvJDataU.h"
 
 #include "CommonU.h"
@@ -134,7 +135,7 @@ void TFrmOutCsvJData::InitQueries()
 
     QDate from;
     QDate to;
-    DefaultPeriod(QDate::currentDate(), from, to);
+    DefaultPeriod(Clock::current().today(), from, to);
     ui->dtpDteTo->setDate(to);
     ui->dtpDteFr->setDate(from);
 }

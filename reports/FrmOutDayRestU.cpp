@@ -1,4 +1,5 @@
 #include "FrmOutDayRestU.h"
+#include "Clock.h"
 #include "ui_FrmOutDayRestU.h"
 
 #include "CommonU.h"
@@ -90,7 +91,7 @@ void TFrmOutDayRest::FormShow()
 
 void TFrmOutDayRest::InitForm()
 {
-    ui->dtpDTE->setDate(QDate::currentDate());
+    ui->dtpDTE->setDate(Clock::current().today());
 }
 
 void TFrmOutDayRest::bbtnPrintClick()

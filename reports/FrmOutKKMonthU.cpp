@@ -1,4 +1,5 @@
 #include "FrmOutKKMonthU.h"
+#include "Clock.h"
 #include "ui_FrmOutKKMonthU.h"
 
 #include "CommonU.h"
@@ -25,7 +26,7 @@ const int ColumnRight[] = {180, 330, 570, 730, 890, 1050};
 
 QDate FirstOfThisMonth()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::current().today();
     return QDate(today.year(), today.month(), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "FrmOutKKSyukeiU.h"
+#include "Clock.h"
 #include "ui_FrmOutKKSyukeiU.h"
 
 #include "CommonU.h"
@@ -78,7 +79,8 @@ void TFrmOutKKSyukei::FormShow()
 void TFrmOutKKSyukei::InitForm()
 {
     // The previous calendar month.
-    const QDate thisMonth = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+    const QDate today = Clock::current().today();
+    const QDate thisMonth = today.addDays(1 - today.day());
     ui->dtpTo->setDate(thisMonth.addDays(-1));
     ui->dtpFr->setDate(thisMonth.addMonths(-1));
 

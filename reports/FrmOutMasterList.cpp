@@ -1,5 +1,6 @@
 #include "FrmOutMasterList.h"
 
+#include "Clock.h"
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "ReportFrame.h"
@@ -61,7 +62,7 @@ void TFrmOutMasterList::PrintList()
         return;
     if (!ReportFrame::AskToRun(this, QStringLiteral("印刷します。\r\nよろしいですか？")))
         return;
-    sdate = GetServerDateTime();
+    sdate = Clock::current().serverNow();
     ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, FDocument.orientation, FDocument.printTitle);
     ReportFrame::RunDocument(*plPrev1, [&] {
         for (qsizetype i = 0; i < FRows; ++i) {

@@ -1,5 +1,6 @@
 #include "FrmOutRecordBase.h"
 
+#include "Clock.h"
 #include "CommonU.h"
 #include "Dialogs.h"
 #include "FrmSrcKanjaU.h"
@@ -45,7 +46,7 @@ void TFrmOutRecordBase::SetUpSelection(const Controls &controls, QAbstractButton
     id->setZeroVisible(false);
     for (QDateEdit *picker : {controls.dtpFr, controls.dtpTo}) {
         setInputMethodOff(picker);
-        picker->setDate(QDate::currentDate());
+        picker->setDate(Clock::current().today());
     }
     setFixedSize(552, qMax(286, sizeHint().height()));
     connect(id, &TNumberEdit::exited, this, &TFrmOutRecordBase::nedtIDExit);
@@ -63,8 +64,8 @@ void TFrmOutRecordBase::FormShow()
             c.dtpTo->setDate(period.to);
         }
     } else {
-        c.dtpFr->setDate(QDate::currentDate());
-        c.dtpTo->setDate(QDate::currentDate());
+        c.dtpFr->setDate(Clock::current().today());
+        c.dtpTo->setDate(Clock::current().today());
         c.nedtID->setAsInteger(0);
     }
     ShowPatientName();

@@ -188,20 +188,6 @@ int CalcAge(const QDateTime &Birth, const QDateTime &Today)
     return age;
 }
 
-QDateTime GetServerDateTime()
-{
-    struct CloseAlways {
-        ~CloseAlways() { session().CommonQuery->close(); }
-    } closeAlways;
-    session().CommonQuery->clear();
-    session().CommonQuery->add(QStringLiteral("SELECT NOW() AS SVRDTM"));
-    session().CommonQuery->open();
-    if (!session().CommonQuery->isEmpty())
-        return session().CommonQuery->field(QStringLiteral("SVRDTM")).asDateTime();
-    const QDateTime now = QDateTime::currentDateTime();
-    return QDateTime(now.date(), now.time(), Qt::UTC);
-}
-
 QString ToCsvText(const QString &S)
 {
     const QString text = trimBlanks(S);

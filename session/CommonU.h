@@ -60,11 +60,6 @@ bool TextToInteger(const QString &S, int &Value);
 // as wall-clock values, whatever time spec the two carry.
 int CalcAge(const QDateTime &Birth, const QDateTime &Today);
 
-// The database server's current time in the connection's time zone, as a wall-clock value
-// (time spec UTC carrying the fields, as fetched values do); the local clock when the
-// server returns no row. A database error reaches the caller. Uses CommonQuery.
-QDateTime GetServerDateTime();
-
 // S made fit for one CSV field: trimmed of blanks and control characters at both ends,
 // every line break (CR LF, LF CR, lone CR or LF) and every comma turned into one blank.
 QString ToCsvText(const QString &S);

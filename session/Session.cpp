@@ -1,6 +1,8 @@
 #include "Session.h"
 
+#include "Clock.h"
 #include "DbQuery.h"
+#include "ServerTime.h"
 #include "UntDM.h"
 
 void Session::reset()
@@ -17,5 +19,12 @@ DbConnection &Session::db() const
 Session &session()
 {
     static Session current;
+    // The server's clock is the one of the session's connection.
+    static const bool serverClockWired = [] {
+        SystemClock::instance().setServerTimeReader(
+            [] { return GetServerDateTime(session().db()); });
+        return true;
+    }();
+    Q_UNUSED(serverClockWired);
     return current;
 }

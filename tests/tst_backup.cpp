@@ -3,6 +3,7 @@
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "FixedClock.h"
 #include "FrmBackUpU.h"
 #include "FrmRestoreU.h"
 #include "LogFile.h"
@@ -482,7 +483,10 @@ void TstBackup::backupAndRestoreRoundTrip()
             w.close();
             visibleAfterCloseTries = w.isVisible();
         });
-        const QDateTime before = GetServerDateTime();
+        // The file is named after the server's clock, not this PC's.
+        FixedClock clock(QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5)));
+        clock.setServer(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        const QDateTime before = Clock::current().serverNow();
         Dialogs::Script script;
         run->click();
 
@@ -505,6 +509,7 @@ void TstBackup::backupAndRestoreRoundTrip()
         const QRegularExpressionMatch name =
             QRegularExpression(QStringLiteral("^OVO2(\\d{14})\\.backup$")).match(files[0]);
         QVERIFY2(name.hasMatch(), qPrintable(files[0]));
+        QCOMPARE(files[0], QStringLiteral("OVO220240305140709.backup"));
         const QDateTime stamp = QDateTime::fromString(name.captured(1), QStringLiteral("yyyyMMddhhmmss"));
         QVERIFY(qAbs(before.secsTo(QDateTime(stamp.date(), stamp.time(), Qt::UTC))) <= 60);
         backupFile = folder.filePath(files[0]);

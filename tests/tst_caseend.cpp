@@ -5,6 +5,7 @@
 #include "DBGridEx.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmRestraintEndU.h"
 #include "FrmSetJogaiU.h"
 #include "RecordSetModel.h"
@@ -281,6 +282,8 @@ void TstCaseEnd::endWindowShowsTheCase()
     addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
     addCase(fx.c(), {2, 200, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
     Dialogs::Script script;
+    // The end proposed is now on this PC's clock, to the minute: the last of Heisei.
+    const FixedClock clock(QDateTime(QDate(2019, 4, 30), QTime(23, 59, 30)));
     for (const auto &[kno, id, name] : {std::tuple{1, QStringLiteral("100"), QStringLiteral("山田 花子")},
                                          std::tuple{2, QStringLiteral("200"), QString()}}) {
         TFrmRestraintEnd frm;
@@ -290,12 +293,14 @@ void TstCaseEnd::endWindowShowsTheCase()
         QCOMPARE(child<TShadowLabel>(&frm, "slblTitle")->text(), QStringLiteral("身体拘束終了処理"));
         QCOMPARE(child<TWakuLabel>(&frm, "lblID")->text(), id);
         QCOMPARE(child<TWakuLabel>(&frm, "lblKNJNM")->text(), name);
-        QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), QDate::currentDate());
+        QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), Clock::current().today());
+        QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), QDate(2019, 4, 30));
         QCOMPARE(child<QPushButton>(&frm, "bbtnUpdate")->text(), QStringLiteral("登　録"));
         QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->text(), QStringLiteral("ｷｬﾝｾﾙ"));
         QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。"));
         const QTime shown = child<TplDateEdit>(&frm, "dtpENDTIME")->dateTime()->time();
-        QVERIFY(qAbs(shown.secsTo(QTime::currentTime())) < 120);
+        QVERIFY(qAbs(shown.secsTo(Clock::current().now().time())) < 120);
+        QCOMPARE(shown, QTime(23, 59));
     }
     QVERIFY(script.shown().isEmpty());
 }
@@ -577,10 +582,12 @@ void TstCaseEnd::jogaiListAndSelection()
     QVERIFY(script.shown().isEmpty());
 
     // Without a day to preselect, today.
+    const FixedClock clock(QDate(2024, 2, 29));
     TFrmSetJogai other;
     other.set_KNO(1);
     other.show();
-    QCOMPARE(child<QDateEdit>(&other, "dtpDTE")->date(), QDate::currentDate());
+    QCOMPARE(child<QDateEdit>(&other, "dtpDTE")->date(), Clock::current().today());
+    QCOMPARE(child<QDateEdit>(&other, "dtpDTE")->date(), QDate(2024, 2, 29));
 }
 
 void TstCaseEnd::jogaiRegisterExistingDayUpdates()

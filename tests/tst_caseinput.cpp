@@ -2,6 +2,7 @@
 #include "CommonU.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmInpHojo1U.h"
 #include "FrmInpHojo2U.h"
 #include "FrmInputU.h"
@@ -224,13 +225,18 @@ void TstCaseInput::newCaseIsSavedAndNumbered()
     Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
+    const FixedClock clock(QDate(2024, 2, 29));
     // Through the main window's opener: a new case gets number 1 and hands it back.
     whenModal([](QWidget *w) {
         QCOMPARE(child<QLabel>(w, "slblTitle")->text(), QStringLiteral("身体拘束情報登録"));
         QVERIFY(!child<TWakuLabel>(w, "lblUPD")->isVisible());
         QVERIFY(!child<QLineEdit>(w, "edtENDTIME")->isEnabled());
         QVERIFY(!child<TCheckedDateEdit>(w, "dtpENDDATE")->isChecked());
-        QCOMPARE(child<QDateEdit>(w, "dtpSTRDATE")->date(), QDate::currentDate());
+        QCOMPARE(child<QDateEdit>(w, "dtpSTRDATE")->date(), Clock::current().today());
+        // Explanation, start and planned end propose this PC's date.
+        for (const char *picker : {"dtpDTE", "dtpSTRDATE"})
+            QCOMPARE(child<QDateEdit>(w, picker)->date(), QDate(2024, 2, 29));
+        QCOMPARE(child<TCheckedDateEdit>(w, "dtpENDDATE")->date(), QDate(2024, 2, 29));
         fill(w, Entry{});
         child<QPushButton>(w, "bbtnUpdate")->click();
     });

@@ -1,7 +1,9 @@
+#include "Clock.h"
 #include "CommonU.h"
 #include "DbError.h"
 #include "DbQuery.h"
 #include "FrmDspMsgU.h"
+#include "ServerTime.h"
 #include "Session.h"
 #include "TestDatabase.h"
 #include "UntDM.h"
@@ -134,7 +136,7 @@ void TstCommon::serverDateTimeComesFromTheServer()
 
     // The session runs in the client's zone, so the server's wall clock is ours.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const QDateTime server = GetServerDateTime();
+    const QDateTime server = Clock::current().serverNow();
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QDateTime local(server.date(), server.time());
     QVERIFY2(before <= local && local <= after, qPrintable(server.toString(Qt::ISODateWithMs)));
@@ -146,7 +148,7 @@ void TstCommon::serverDateTimeComesFromTheServer()
     q.add(QStringLiteral("SELECT NOW() AS T"));
     q.open();
     QTest::qWait(20);
-    QCOMPARE(GetServerDateTime(), q.field(QStringLiteral("T")).asDateTime());
+    QCOMPARE(GetServerDateTime(dm.ADOCPOST), q.field(QStringLiteral("T")).asDateTime());
     dm.ADOCPOST.rollbackTrans();
 
     session().reset();
@@ -157,7 +159,7 @@ void TstCommon::serverDateTimeErrorReachesCaller()
     TdmMAIN dm; // never opened
     session().dmMAIN = &dm;
     CreateCommonQuery();
-    QVERIFY_THROWS_EXCEPTION(DbError, GetServerDateTime());
+    QVERIFY_THROWS_EXCEPTION(DbError, Clock::current().serverNow());
     QVERIFY(session().CommonQuery->isEmpty());
     session().reset();
 }

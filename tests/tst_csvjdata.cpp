@@ -4,6 +4,7 @@
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "FixedClock.h"
 #include "FrmOutCsvJDataU.h"
 #include "KovoApplication.h"
 #include "Session.h"
@@ -108,6 +109,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void showingProposesThreeMonths_data();
     void showingProposesThreeMonths();
     void caseCoversDays_data();
     void caseCoversDays();
@@ -298,12 +300,30 @@ QStringList TstCsvJData::runExport(bool save)
     return lines;
 }
 
+void TstCsvJData::showingProposesThreeMonths_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("expectedFrom");
+    QTest::addColumn<QDate>("expectedTo");
+    QTest::newRow("mid-month") << QDate(2024, 5, 15) << QDate(2024, 2, 1) << QDate(2024, 4, 30);
+    QTest::newRow("after a leap February") << QDate(2024, 3, 31) << QDate(2023, 12, 1) << QDate(2024, 2, 29);
+    QTest::newRow("2100 is not leap") << QDate(2100, 3, 1) << QDate(2099, 12, 1) << QDate(2100, 2, 28);
+    QTest::newRow("first day of Reiwa") << QDate(2019, 5, 1) << QDate(2019, 2, 1) << QDate(2019, 4, 30);
+    QTest::newRow("new year's eve") << QDate(2025, 12, 31) << QDate(2025, 9, 1) << QDate(2025, 11, 30);
+}
+
 void TstCsvJData::showingProposesThreeMonths()
 {
+    QFETCH(QDate, today);
+    QFETCH(QDate, expectedFrom);
+    QFETCH(QDate, expectedTo);
+    const FixedClock clock(today);
     openWindow();
     QDate from;
     QDate to;
-    DefaultPeriod(QDate::currentDate(), from, to);
+    DefaultPeriod(Clock::current().today(), from, to);
+    QCOMPARE(from, expectedFrom);
+    QCOMPARE(to, expectedTo);
     QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDteFr")->date(), from);
     QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDteTo")->date(), to);
     QCOMPARE(child<TWakuLabel>(m_window.get(), "lblBYONM")->text(), QStringLiteral("全て"));

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "JapaneseEra.h"
 #include "plDateEdit.h"
 
@@ -90,6 +91,7 @@ private slots:
     void reading();
     void checkGivesTheEntrysAnswer_data() { reading_data(); }
     void checkGivesTheEntrysAnswer();
+    void twoDigitYearsTakeTheCurrentCentury_data();
     void twoDigitYearsTakeTheCurrentCentury();
     void writing_data();
     void writing();
@@ -297,18 +299,40 @@ void TstDateEdit::checkGivesTheEntrysAnswer()
     QVERIFY(w.script.shown().isEmpty()); // the check shows nothing itself
 }
 
+void TstDateEdit::twoDigitYearsTakeTheCurrentCentury_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QDate>("read"); // invalid when refused
+    QTest::newRow("24 in 2026") << QDate(2026, 12, 14) << "24" << QDate(2024, 2, 29);
+    QTest::newRow("24 on the last day of 2099") << QDate(2099, 12, 31) << "24" << QDate(2024, 2, 29);
+    QTest::newRow("24 on the first day of 2100") << QDate(2100, 1, 1) << "24" << QDate(2124, 2, 29);
+    QTest::newRow("00 in 2026 is 2000, a leap year") << QDate(2026, 12, 14) << "00" << QDate(2000, 2, 29);
+    QTest::newRow("00 in 2100 is not a leap year") << QDate(2100, 1, 1) << "00" << QDate();
+}
+
 void TstDateEdit::twoDigitYearsTakeTheCurrentCentury()
 {
+    QFETCH(QDate, today);
+    QFETCH(QString, year);
+    QFETCH(QDate, read);
+    const FixedClock clock(today);
     DateWindow w;
     w.edit->setGengo(false);
     w.edit->setYeardigit(TplDateEdit::yddigit2);
     QCOMPARE(w.edit->yearEdit()->maxLength(), 2);
-    w.fill("era=西暦;y=24;m=2;d=29");
-    const int century = QDate::currentDate().year() / 100 * 100;
-    QCOMPARE(w.read()->date(), QDate(century + 24, 2, 29));
-    QCOMPARE(w.shown(), QString("西暦|24|2|29||||"));
-    QCOMPARE(w.edit->year(), century + 24);
-    QCOMPARE(w.edit->yearStr(), QString::number(century + 24));
+    w.fill("era=西暦;y=" + year + ";m=2;d=29");
+    if (!read.isValid()) {
+        QVERIFY(!w.read());
+        QCOMPARE(w.script.texts(), QStringList{"日付に変換できない値です.　　　"});
+        return;
+    }
+    const int century = Clock::current().today().year() / 100 * 100;
+    QCOMPARE(w.read()->date(), QDate(century + year.toInt(), 2, 29));
+    QCOMPARE(w.read()->date(), read);
+    QCOMPARE(w.shown(), "西暦|" + year + "|2|29||||");
+    QCOMPARE(w.edit->year(), century + year.toInt());
+    QCOMPARE(w.edit->yearStr(), QString::number(century + year.toInt()));
 }
 
 void TstDateEdit::writing_data()

@@ -2,6 +2,7 @@
 #include "DBGridEx.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmMainU.h"
 #include "IniFile.h"
 #include "LogFile.h"
@@ -193,6 +194,8 @@ private slots:
 
     void refreshList_data();
     void refreshList();
+    void dateButtons_data();
+    void dateButtons();
     void listTextsAndColumns();
     void rowColours();
     void contextMenu_data();
@@ -453,6 +456,33 @@ void TstMainWin::refreshList()
     QCOMPARE(m.shownCases(), cases);
     QCOMPARE(m.text("lblKENSU"), cases.isEmpty() ? QString() : QString::number(cases.size()));
     QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::dateButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QDate>("expected");
+    // The clock stands at 2024-02-29.
+    QTest::newRow("from: previous day onto a leap day") << "btnFBef" << QDate(2024, 3, 1) << QDate(2024, 2, 29);
+    QTest::newRow("from: next day after February 2100") << "btnFAft" << QDate(2100, 2, 28) << QDate(2100, 3, 1);
+    QTest::newRow("from: today") << "btnFToday" << QDate(2001, 5, 1) << QDate(2024, 2, 29);
+    QTest::newRow("to: previous day across the era") << "btnTBef" << QDate(2019, 5, 1) << QDate(2019, 4, 30);
+    QTest::newRow("to: next day across the year") << "btnTAft" << QDate(2019, 12, 31) << QDate(2020, 1, 1);
+    QTest::newRow("to: today") << "btnTToday" << QDate(2100, 12, 31) << QDate(2024, 2, 29);
+}
+
+void TstMainWin::dateButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QDate, shown);
+    QFETCH(QDate, expected);
+    const FixedClock clock(QDate(2024, 2, 29));
+    StartedMain m;
+    auto *picker = child<QDateEdit>(&m.frm, button.startsWith(u"btnF") ? "dtpDteFr" : "dtpDteTo");
+    picker->setDate(shown);
+    m.click(qPrintable(button));
+    QCOMPARE(picker->date(), expected);
 }
 
 void TstMainWin::listTextsAndColumns()

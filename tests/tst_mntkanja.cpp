@@ -3,6 +3,7 @@
 #include "DbConnection.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmMntKanjaU.h"
 #include "FrmReKanjaU.h"
 #include "NumberEdit.h"
@@ -134,6 +135,8 @@ private slots:
     void enterGoesFromNumberToName();
     void loadingANumber_data();
     void loadingANumber();
+    void ageIsOnThisPcsDate_data();
+    void ageIsOnThisPcsDate();
     void numberBeyondTheColumnIsRefused();
     void failedLookupShowsTheDatabaseHeading();
     void saveRefusals_data();
@@ -432,6 +435,47 @@ void TstMntKanja::loadingANumber()
     enterNumber(QString());
     QVERIFY(!child<QWidget>(w, "shpSts")->isVisible());
     QVERIFY(!child<QPushButton>(w, "bbtnDelete")->isEnabled());
+}
+
+void TstMntKanja::ageIsOnThisPcsDate_data()
+{
+    QTest::addColumn<QDate>("birth");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("age");
+    QTest::addColumn<QString>("shownBirth");
+
+    const QDate leapBorn(2000, 2, 29);
+    const QString leapShown = QStringLiteral("2000/2/29 (平成12年2月29日)");
+    QTest::newRow("leap-day birth, Feb 28 of a common year") << leapBorn << QDate(2023, 2, 28) << "22" << leapShown;
+    QTest::newRow("leap-day birth, Mar 1 of a common year") << leapBorn << QDate(2023, 3, 1) << "23" << leapShown;
+    QTest::newRow("leap-day birth on its birthday") << leapBorn << QDate(2024, 2, 29) << "24" << leapShown;
+    QTest::newRow("born today") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << "0" << "2024/2/29 (令和6年2月29日)";
+    QTest::newRow("last day of Heisei, a day short of a year")
+        << QDate(2019, 4, 30) << QDate(2020, 4, 29) << "0" << "2019/4/30 (平成31年4月30日)";
+    QTest::newRow("first day of Reiwa, first birthday")
+        << QDate(2019, 5, 1) << QDate(2020, 5, 1) << "1" << "2019/5/1 (令和1年5月1日)";
+    QTest::newRow("end of February 2100, not leap")
+        << QDate(2000, 3, 1) << QDate(2100, 2, 28) << "99" << "2000/3/1 (平成12年3月1日)";
+    QTest::newRow("first of March 2100")
+        << QDate(2000, 3, 1) << QDate(2100, 3, 1) << "100" << "2000/3/1 (平成12年3月1日)";
+}
+
+// The age shown is the whole years from the birth date to this PC's date.
+void TstMntKanja::ageIsOnThisPcsDate()
+{
+    QFETCH(QDate, birth);
+    QFETCH(QDate, today);
+    QFETCH(QString, age);
+    QFETCH(QString, shownBirth);
+    TKanjaVersion v = sample(501);
+    v.BIRTH = birth;
+    InsertKanjaVersion(db(), v, QStringLiteral("nurse1"));
+    const FixedClock clock(today);
+
+    enterNumber(QStringLiteral("501"));
+    QCOMPARE(textOf(m_window.get(), "lblBIRTH"), shownBirth);
+    QCOMPARE(textOf(m_window.get(), "lblAGE"), age);
+    QVERIFY(m_script->shown().isEmpty());
 }
 
 void TstMntKanja::numberBeyondTheColumnIsRefused()

@@ -2,6 +2,7 @@
 // against the real database, the sums and the page layout.
 #include "CommonU.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmOutKKMonthU.h"
 #include "KovoApplication.h"
 #include "PdfText.h"
@@ -121,6 +122,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void showingProposesThisMonth_data();
     void showingProposesThisMonth();
     void monthButtons_data();
     void monthButtons();
@@ -186,9 +188,25 @@ const CapturedPreview &TstMonthCalendar::print(const QDate &month)
     return m_capture->shown().first();
 }
 
+void TstMonthCalendar::showingProposesThisMonth_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("month");
+    QTest::newRow("leap day") << QDate(2024, 2, 29) << QDate(2024, 2, 1);
+    QTest::newRow("last day of Heisei") << QDate(2019, 4, 30) << QDate(2019, 4, 1);
+    QTest::newRow("first day of Reiwa") << QDate(2019, 5, 1) << QDate(2019, 5, 1);
+    QTest::newRow("new year's eve") << QDate(2025, 12, 31) << QDate(2025, 12, 1);
+}
+
 void TstMonthCalendar::showingProposesThisMonth()
 {
-    const QDate today = QDate::currentDate();
+    QFETCH(QDate, today);
+    QFETCH(QDate, month);
+    const FixedClock clock(today);
+    m_window = std::make_unique<TFrmOutKKMonth>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(pdeMonth()->date().value(), month);
     QCOMPARE(pdeMonth()->date().value(), QDate(today.year(), today.month(), 1));
     QVERIFY(pdeMonth()->focused());
     QCOMPARE(m_window->width(), 429);
@@ -202,8 +220,8 @@ void TstMonthCalendar::monthButtons_data()
     QTest::newRow("previous") << QDate(2026, 3, 1) << "btnBef" << QDate(2026, 2, 1);
     QTest::newRow("previous across the year") << QDate(2026, 1, 1) << "btnBef" << QDate(2025, 12, 1);
     QTest::newRow("next across the year") << QDate(2026, 12, 1) << "btnAft" << QDate(2027, 1, 1);
-    const QDate today = QDate::currentDate();
-    QTest::newRow("this month") << QDate(2001, 5, 1) << "btnNow" << QDate(today.year(), today.month(), 1);
+    // The clock stands at 2024-02-29 (monthButtons).
+    QTest::newRow("this month") << QDate(2001, 5, 1) << "btnNow" << QDate(2024, 2, 1);
 }
 
 void TstMonthCalendar::monthButtons()
@@ -211,6 +229,7 @@ void TstMonthCalendar::monthButtons()
     QFETCH(QDate, shown);
     QFETCH(QString, button);
     QFETCH(QDate, expected);
+    const FixedClock clock(QDate(2024, 2, 29));
     pdeMonth()->setDate(shown);
     click(qPrintable(button));
     QCOMPARE(pdeMonth()->date().value(), expected);

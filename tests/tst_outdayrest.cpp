@@ -3,6 +3,7 @@
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "FixedClock.h"
 #include "KovoApplication.h"
 #include "FrmDspMsgU.h"
 #include "FrmOutDayRestU.h"
@@ -176,9 +177,11 @@ QList<CapturedPreview> TstOutDayRest::runPrint()
 
 void TstOutDayRest::showing()
 {
+    const FixedClock clock(QDate(2100, 2, 28));
     m_window = std::make_unique<TFrmOutDayRest>();
     m_window->show();
-    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDTE")->date(), QDate::currentDate());
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDTE")->date(), Clock::current().today());
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpDTE")->date(), QDate(2100, 2, 28));
     QCOMPARE(child<QLabel>(m_window.get(), "slblTitle")->text(), QStringLiteral("指定日付身体拘束患者一覧"));
     QCOMPARE(m_window->windowTitle(), AppTitle);
     QVERIFY(child<QRadioButton>(m_window.get(), "rbRecord0")->isChecked());

@@ -5,6 +5,7 @@
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "FixedClock.h"
 #include "FrmOutKeikaU.h"
 #include "NumberEdit.h"
 #include "PreviewCapture.h"
@@ -200,7 +201,7 @@ void TstOutKeika::openedPresets_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
 
-    const QDate today = QDate::currentDate();
+    const QDate today(2024, 2, 29); // where openedPresets sets the clock
     QTest::newRow("print menu") << 0 << "" << "全患者対象" << today << today;
     QTest::newRow("ended case") << 1 << "100" << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
     QTest::newRow("open end") << 2 << "200" << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2100, 12, 31);
@@ -210,6 +211,7 @@ void TstOutKeika::openedPresets_data()
 void TstOutKeika::openedPresets()
 {
     QFETCH(int, kno);
+    const FixedClock clock(QDate(2024, 2, 29));
     bool opened = false;
     QString id, name, title;
     QDate from, to;

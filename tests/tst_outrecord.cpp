@@ -3,6 +3,7 @@
 #include "CommonU.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmOutRecordU.h"
 #include "KovoApplication.h"
 #include "NumberEdit.h"
@@ -244,7 +245,7 @@ void TstOutRecord::openedPresets_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
 
-    const QDate today = QDate::currentDate();
+    const QDate today(2024, 2, 29); // where openedPresets sets the clock
     QTest::newRow("print menu") << 0 << "" << "全患者対象" << today << today;
     QTest::newRow("ended case") << 1 << "100" << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
     QTest::newRow("planned end") << 2 << "200" << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2024, 4, 10);
@@ -255,6 +256,7 @@ void TstOutRecord::openedPresets_data()
 void TstOutRecord::openedPresets()
 {
     QFETCH(int, kno);
+    const FixedClock clock(QDate(2024, 2, 29));
     bool opened = false;
     QString id, name, caption;
     QDate from, to;

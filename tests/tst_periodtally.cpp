@@ -4,6 +4,7 @@
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
+#include "FixedClock.h"
 #include "FrmOutKKSyukeiU.h"
 #include "PdfText.h"
 #include "PreviewCapture.h"
@@ -71,6 +72,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void showingProposesPreviousMonth_data();
     void showingProposesPreviousMonth();
     void startAfterEndIsRefused_data();
     void startAfterEndIsRefused();
@@ -132,9 +134,29 @@ void TstPeriodTally::setPeriod(const QDate &from, const QDate &to)
     child<QDateEdit>(m_window.get(), "dtpTo")->setDate(to);
 }
 
+void TstPeriodTally::showingProposesPreviousMonth_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("mid-month") << QDate(2026, 12, 14) << QDate(2026, 11, 1) << QDate(2026, 11, 30);
+    QTest::newRow("new year's day") << QDate(2024, 1, 1) << QDate(2023, 12, 1) << QDate(2023, 12, 31);
+    QTest::newRow("after a leap February") << QDate(2024, 3, 31) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+    QTest::newRow("2100 is not leap") << QDate(2100, 3, 1) << QDate(2100, 2, 1) << QDate(2100, 2, 28);
+    QTest::newRow("first day of Reiwa") << QDate(2019, 5, 1) << QDate(2019, 4, 1) << QDate(2019, 4, 30);
+}
+
 void TstPeriodTally::showingProposesPreviousMonth()
 {
-    const QDate today = QDate::currentDate();
+    QFETCH(QDate, today);
+    const FixedClock clock(today);
+    m_window = std::make_unique<TFrmOutKKSyukei>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpFr")->date(), from);
+    QCOMPARE(child<QDateEdit>(m_window.get(), "dtpTo")->date(), to);
     const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
     QCOMPARE(child<QDateEdit>(m_window.get(), "dtpFr")->date(), first);
     QCOMPARE(child<QDateEdit>(m_window.get(), "dtpTo")->date(), first.addDays(first.daysInMonth() - 1));

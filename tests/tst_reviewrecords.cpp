@@ -2,6 +2,7 @@
 #include "DBGridEx.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
+#include "FixedClock.h"
 #include "FrmInpRecordU.h"
 #include "FrmSelRecordU.h"
 #include "RecordFixture.h"
@@ -459,7 +460,9 @@ void TstReviewRecords::exclusionDaysRereadMarks()
 
 void TstReviewRecords::newRecordState()
 {
-    const QDateTime before = QDateTime::currentDateTime();
+    // A new record proposes now on this PC's clock, to the minute.
+    const FixedClock clock(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    const QDateTime before = Clock::current().now();
     Entry e(1, 0);
     QCOMPARE(child<QLabel>(&e.frm, "slblTitle")->text(), kTitle);
     QCOMPARE(e.frm.size(), QSize(660, 650));
@@ -470,6 +473,8 @@ void TstReviewRecords::newRecordState()
     QCOMPARE(e.date()->date(), before.date());
     const QTime shown = e.time()->dateTime()->time();
     QVERIFY(qAbs(shown.secsTo(QTime(before.time().hour(), before.time().minute()))) <= 60);
+    QCOMPARE(e.date()->date(), QDate(2024, 2, 29));
+    QCOMPARE(shown, QTime(23, 59));
     QVERIFY(e.recorder()->text().isEmpty() && e.member()->toPlainText().isEmpty() && e.kento()->toPlainText().isEmpty());
     child<QPushButton>(&e.frm, "Button1")->click();
     QCOMPARE(e.recorder()->text(), QStringLiteral("記録 太郎"));

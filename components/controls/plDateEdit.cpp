@@ -1,5 +1,6 @@
 #include "plDateEdit.h"
 
+#include "Clock.h"
 #include "DateEntryCheck.h"
 #include "Dialogs.h"
 #include "HalfWidth.h"
@@ -442,7 +443,7 @@ bool TplDateEdit::validateInput()
     rules.canEmpty = m_canEmpty;
     rules.eraYears = m_gengo;
     rules.twoDigitYears = m_yeardigit == yddigit2;
-    rules.currentYear = QDate::currentDate().year();
+    rules.currentYear = Clock::current().today().year();
     const TDateEntryCheck check = CheckDateEntry(fieldTexts(), rules);
     if (!check.ok) {
         showInputError(check);
