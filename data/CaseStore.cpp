@@ -250,6 +250,8 @@ TCaseConflict CancelEnd(DbConnection &connection, int KNO)
         RefuseWrite(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1 ? DeletedText()
                                                                                        : ChangedElsewhereText());
     }
+    // Without its end the case runs to its planned end again: days excluded after that go.
+    ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
     transaction.commit();
     return {};
 }

@@ -406,8 +406,8 @@ inline void checkAcknowledged(DbConnection &c, Acknowledged &ack)
             if (!acknowledged.removeOne(row) && !ack.uncertain.removeOne(key(row)))
                 unexplained << row;
         }
-        QCOMPARE(acknowledged, QStringList()); // lost
-        QCOMPARE(unexplained, QStringList());  // stored although never written
+        QVERIFY2(acknowledged.isEmpty(), qPrintable(QStringLiteral("lost: ") + acknowledged.join(u' ')));
+        QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("stored although never written: ") + unexplained.join(u' ')));
     };
     compare(column(c, QStringLiteral(R"(SELECT 'D_RESTRAINTREC/' || "KNO" || '/' || "RNO" || '/' || "KENTO" AS V)"
                                      R"( FROM "OVO2"."D_RESTRAINTREC")"

@@ -158,6 +158,7 @@ private slots:
     void cleanUpKeepsThePeriod_data();
     void cleanUpKeepsThePeriod();
     void cleanUpStaysInCallersTransaction();
+    void cancelledEndGoesBackToThePlannedEnd();
     void cleanUpFailureIsReported();
 
     void endWindowShowsTheCase();
@@ -258,6 +259,23 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
     QVERIFY(program.inTransaction());
     program.rollbackTrans();
     QCOMPARE(jogaiDays(fx.c(), 1), kAroundDays);
+}
+
+// A case ended after its planned end runs to the planned end again once its end is taken
+// back: the days excluded after that go, as with any change of the period.
+void TstCaseEnd::cancelledEndGoesBackToThePlannedEnd()
+{
+    Fixture fx{*m_db};
+    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1,
+                     QStringLiteral("202401200900"), 0});
+    addJogaiDays(fx.c(), 1, kAroundDays);
+    ExclusionDayStore::DeleteOutOfPeriod(fx.c(), 1);
+    QCOMPARE(jogaiDays(fx.c(), 1),
+             (QStringList{QStringLiteral("20240110"), QStringLiteral("20240115"), QStringLiteral("20240120")}));
+
+    QVERIFY(!CaseStore::CancelEnd(session().dmMAIN->ADOCPOST, 1));
+    QVERIFY(caseEnd(fx.c(), 1).startsWith(kZero));
+    QCOMPARE(jogaiDays(fx.c(), 1), (QStringList{QStringLiteral("20240110"), QStringLiteral("20240115")}));
 }
 
 void TstCaseEnd::cleanUpFailureIsReported()

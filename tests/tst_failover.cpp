@@ -307,6 +307,13 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
         c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
         exec(c, QStringLiteral(R"(TRUNCATE "OVO2"."M_KANJA", "OVO2"."D_RESTRAINT", "OVO2"."D_RESTRAINTJOGAI",)"
                                R"( "OVO2"."D_RESTRAINTREC", "OVO2"."D_SURVEY")"));
+        // Nothing acknowledged can be lost only while the standby confirms every commit: after
+        // a switchover the new primary runs alone until its standby has caught up.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(c, QStringLiteral("SELECT COUNT(*) AS V FROM pg_stat_replication"
+                                     " WHERE sync_state IN ('sync', 'quorum') AND state = 'streaming'"
+                                     " AND current_setting('synchronous_standby_names') <> ''")),
+            QStringLiteral("1"), 120000);
     }
 
     Acknowledged ack;
