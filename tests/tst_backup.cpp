@@ -15,10 +15,10 @@
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -110,11 +110,13 @@ QString productObjects(DbConnection &connection)
 
 } // namespace
 
-class TstBackup : public QObject {
+class TstBackup : public WindowTestBase {
     Q_OBJECT
+public:
+    TstBackup() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void pgPassFile_data();
@@ -152,7 +154,8 @@ private slots:
     void fileDialogsAreScripted();
 
 private:
-    DbConnection &program() { return session().dmMAIN->ADOCPOST; } // the program's connection
+    // The program's connection, apart from the local databases some tests name db.
+    DbConnection &program() { return db(); }
 
     // Runs the restore window on file against the program's database; returns what it showed.
     QList<Shown> restore(const QString &file, const std::function<void(QWidget *)> &whileRunning = {});
@@ -163,32 +166,23 @@ private:
     QTemporaryDir m_work;
     QString m_base;            // a backup of the program's database in its first state
     QString m_productObjects;  // the catalog of the program's database in its first state
-    std::unique_ptr<TestDatabase> m_db; // as the setup tool leaves it
-    TestSession m_session;
 };
 
 void TstBackup::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
+    WindowTestBase::initTestCase();
     m_log.start();
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
-    m_productObjects = productObjects(m_db->connection());
+    m_productObjects = productObjects(fixture());
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
     m_base = m_work.filePath(QStringLiteral("base.backup"));
-    dumpTestDatabase(m_db->name(), {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
-}
-
-void TstBackup::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    dumpTestDatabase(database().name(), {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
 }
 
 // The program's connection and shared query on the database; an application-data folder of
 // the test's own, without settings or password file.
 void TstBackup::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     CreateCommonQuery();
     QVERIFY(QDir().mkpath(session().SettingsDir));
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
@@ -451,7 +445,7 @@ void TstBackup::backupAndRestoreRoundTrip_data()
 void TstBackup::backupAndRestoreRoundTrip()
 {
     QFETCH(bool, oldServer);
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     exec(program(), QStringLiteral(
         "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"KANA\", \"NAME\", \"BIRTH\", \"ADR1\", \"BIKO\", \"INSDTM\")"
         " VALUES (7, 1, 1, 'ｺｳｿｸ ﾊﾅｺ', '拘束\t花子', '1949-04-03 00:00:00+09', E'a\\\\b\\nc', NULL,"
@@ -550,7 +544,7 @@ void TstBackup::backupAndRestoreRoundTrip()
 
 void TstBackup::failedBackupLeavesNoFile()
 {
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     QDir folder(m_work.filePath(QStringLiteral("failed")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
 
@@ -832,7 +826,7 @@ void TstBackup::failedRestoreKeepsTheData()
 {
     QFETCH(QString, archive);
     QFETCH(QString, reason);
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
                                        " VALUES (7, 1, 1, '拘束 花子')"));
     const QStringList before = TestDatabase::contentOfOVO2(program());
@@ -902,7 +896,7 @@ QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QW
 {
     TFrmRestore w;
     w.show();
-    fillConnection(&w, m_db->name(), TestDatabase::password(), QStringLiteral("pg_restore"));
+    fillConnection(&w, database().name(), TestDatabase::password(), QStringLiteral("pg_restore"));
     edit(&w, "edtBackFile")->setText(file);
     QTimer poll;
     if (whileRunning) {
@@ -1196,7 +1190,7 @@ void TstBackup::stopAndSilence()
         w = std::make_unique<TFrmBackUp>();
     w->show();
     edit(w.get(), restoreWindow ? "edtBackFile" : "edtOutPath")->setText(restoreWindow ? m_base : folder.path());
-    fillConnection(w.get(), m_db->name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+    fillConnection(w.get(), database().name(), TestDatabase::password(), QStringLiteral("pg_dump"));
     edit(w.get(), "edtExePath")->setText(silentProgram(m_work.path()));
     auto *stop = child<QPushButton>(w.get(), "bbtnStop");
     QVERIFY(!stop->isEnabled());
@@ -1247,7 +1241,7 @@ void TstBackup::interruptedRestoreLeavesOVO2Whole()
     // the restore and kills itself once rows are loading.
     QProcess killed;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KOVO_KILL_RESTORE_DB"), m_db->name());
+    environment.insert(QStringLiteral("KOVO_KILL_RESTORE_DB"), database().name());
     environment.insert(QStringLiteral("KOVO_KILL_RESTORE_FILE"), file);
     killed.setProcessEnvironment(environment);
     killed.start(QCoreApplication::applicationFilePath(), {QStringLiteral("killedRestoreHelper")});

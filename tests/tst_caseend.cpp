@@ -13,12 +13,13 @@
 #include "ShadoLbl.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "plDateEdit.h"
+#include "RecordFixture.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -29,66 +30,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace RecordFixture;
+
 namespace {
 
-const QString kZero = QStringLiteral("18991230");
 const QString kOutOfStart = QStringLiteral("拘束開始日未満の日付です。");
 const QString kOutOfEnd = QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。");
 const QString kLaterThanPlanned = QStringLiteral("拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
 const QString kBeforeStart = QStringLiteral("拘束終了日時が拘束開始日時未満です。");
-
-void addPatient(DbConnection &c, int id, int act, int del, const QString &name)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
-    q.add(QStringLiteral(" VALUES (:ID, (SELECT COALESCE(MAX(\"RNO\"),0) + 1 FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = :ID), :ACT, :DEL, :NAME, 'かな')"));
-    q.setInteger(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    q.execSQL();
-}
-
-// A case; dates "yyyymmdd" (kZero for none), the end as "yyyymmddhhnn" or kZero.
-struct Case {
-    int kno;
-    qint64 id;
-    QString strdate;
-    int strtime;
-    QString enddate;
-    int endtime;
-    QString enddtm;
-    int delkbn;
-};
-
-void addCase(DbConnection &c, const Case &k)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME,"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME, TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'), 0, :DELKBN,"));
-    q.add(QStringLiteral("  'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
-    q.setInteger(QStringLiteral("KNO"), k.kno);
-    q.setInt64(QStringLiteral("ID"), k.id);
-    q.setText(QStringLiteral("STRDATE"), k.strdate);
-    q.setInteger(QStringLiteral("STRTIME"), k.strtime);
-    q.setText(QStringLiteral("ENDDATE"), k.enddate);
-    q.setInteger(QStringLiteral("ENDTIME"), k.endtime);
-    q.setText(QStringLiteral("ENDDTM"), k.enddtm == kZero ? kZero + QStringLiteral("0000") : k.enddtm);
-    q.setInteger(QStringLiteral("DELKBN"), k.delkbn);
-    q.execSQL();
-}
-
-void addJogai(DbConnection &c, int kno, const QString &day, int riyu)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" ("KNO","DTE","JRIYU","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
-    q.setInteger(QStringLiteral("KNO"), kno);
-    q.setText(QStringLiteral("DTE"), day);
-    q.setInteger(QStringLiteral("JRIYU"), riyu);
-    q.execSQL();
-}
 
 void addJogaiDays(DbConnection &c, int kno, const QStringList &days)
 {
@@ -141,18 +90,13 @@ const QStringList kAroundDays{QStringLiteral("20240109"), QStringLiteral("202401
 
 } // namespace
 
-// The program's database with the real schema; the program's connection and shared query
-// are opened on it before every test.
-struct Fixture {
-    TestDatabase &db;
-    DbConnection &c() { return db.connection(); }
-};
-
-class TstCaseEnd : public QObject {
+class TstCaseEnd : public WindowTestBase {
     Q_OBJECT
+public:
+    TstCaseEnd() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void cleanUpKeepsThePeriod_data();
@@ -179,32 +123,20 @@ private slots:
     void jogaiDeleteFailureIsReported();
     void jogaiTitleClickSorts();
     void jogaiHelpAndOpener();
-
-private:
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 void TstCaseEnd::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    addPatient(m_db->connection(), 100, 0, 0, QStringLiteral("旧名"));
-    addPatient(m_db->connection(), 100, 1, 0, QStringLiteral("山田 花子"));
-    addPatient(m_db->connection(), 200, 0, 1, QStringLiteral("削除 患者"));
-    m_db->keepRowsAsBase();
-}
-
-void TstCaseEnd::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    WindowTestBase::initTestCase();
+    addPatient(fixture(), {.id = 100, .act = 0, .name = QStringLiteral("旧名")});
+    addPatient(fixture(), {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子")});
+    addPatient(fixture(), {.id = 200, .act = 0, .del = 1, .name = QStringLiteral("削除 患者")});
+    database().keepRowsAsBase();
 }
 
 void TstCaseEnd::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
 }
@@ -232,33 +164,31 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
     QFETCH(QString, enddtm);
     QFETCH(int, delkbn);
     QFETCH(QStringList, kept);
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 23, enddate, 5, enddtm, delkbn});
-    addCase(fx.c(), {2, 100, QStringLiteral("20240201"), -1, QStringLiteral("20240202"), -1, kZero, 0});
-    addJogaiDays(fx.c(), 1, kAroundDays);
-    addJogaiDays(fx.c(), 2, kAroundDays);
-    addJogaiDays(fx.c(), 3, kAroundDays); // days of a case that does not exist
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 23, .enddate = enddate, .endtime = 5, .enddtm = enddtm, .delkbn = delkbn});
+    addCase(fixture(), {.kno = 2, .id = 100, .strdate = QStringLiteral("20240201"), .enddate = QStringLiteral("20240202")});
+    addJogaiDays(fixture(), 1, kAroundDays);
+    addJogaiDays(fixture(), 2, kAroundDays);
+    addJogaiDays(fixture(), 3, kAroundDays); // days of a case that does not exist
 
     Dialogs::Script script;
     ExclusionDayStore::DeleteOutOfPeriod(session().dmMAIN->ADOCPOST, 1);
     ExclusionDayStore::DeleteOutOfPeriod(session().dmMAIN->ADOCPOST, 3);
-    QCOMPARE(jogaiDays(fx.c(), 1), kept);
-    QCOMPARE(jogaiDays(fx.c(), 2), kAroundDays);
-    QCOMPARE(jogaiDays(fx.c(), 3), kAroundDays);
+    QCOMPARE(jogaiDays(fixture(), 1), kept);
+    QCOMPARE(jogaiDays(fixture(), 2), kAroundDays);
+    QCOMPARE(jogaiDays(fixture(), 3), kAroundDays);
     QVERIFY(script.shown().isEmpty());
 }
 
 void TstCaseEnd::cleanUpStaysInCallersTransaction()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
-    addJogaiDays(fx.c(), 1, kAroundDays);
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
+    addJogaiDays(fixture(), 1, kAroundDays);
     DbConnection &program = session().dmMAIN->ADOCPOST;
     program.beginTrans();
     ExclusionDayStore::DeleteOutOfPeriod(program, 1);
     QVERIFY(program.inTransaction());
     program.rollbackTrans();
-    QCOMPARE(jogaiDays(fx.c(), 1), kAroundDays);
+    QCOMPARE(jogaiDays(fixture(), 1), kAroundDays);
 }
 
 // A case ended after its planned end runs to the planned end again once its end is taken
@@ -280,14 +210,13 @@ void TstCaseEnd::cancelledEndGoesBackToThePlannedEnd()
 
 void TstCaseEnd::cleanUpFailureIsReported()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1, kZero, 0});
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
-    const QString before = caseEnd(fx.c(), 1);
+    const QString before = caseEnd(fixture(), 1);
     QVERIFY(!ErrorGuard::run(nullptr, &session().dmMAIN->ADOCPOST,
                              [] { CaseStore::End(session().dmMAIN->ADOCPOST, 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0))); }));
-    QCOMPARE(caseEnd(fx.c(), 1), before); // the end went back with the failed clean-up
+    QCOMPARE(caseEnd(fixture(), 1), before); // the end went back with the failed clean-up
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
@@ -296,9 +225,8 @@ void TstCaseEnd::cleanUpFailureIsReported()
 
 void TstCaseEnd::endWindowShowsTheCase()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
-    addCase(fx.c(), {2, 200, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 9});
+    addCase(fixture(), {.kno = 2, .id = 200, .strdate = QStringLiteral("20240110"), .strtime = 9});
     Dialogs::Script script;
     // The end proposed is now on this PC's clock, to the minute: the last of Heisei.
     const FixedClock clock(QDateTime(QDate(2019, 4, 30), QTime(23, 59, 30)));
@@ -325,7 +253,6 @@ void TstCaseEnd::endWindowShowsTheCase()
 
 void TstCaseEnd::endWindowMissingCaseAborts()
 {
-    Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
     QVERIFY(WindowOpeners().RestraintEnd);
@@ -387,9 +314,8 @@ void TstCaseEnd::endWindowChecks()
     QFETCH(QStringList, texts);
     QFETCH(QString, saved);
     QFETCH(QStringList, kept);
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), strtime, enddate, 17, kZero, 0});
-    addJogaiDays(fx.c(), 1, {QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = strtime, .enddate = enddate, .endtime = 17});
+    addJogaiDays(fixture(), 1, {QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
                              QStringLiteral("20240120")});
 
     Dialogs::Script script;
@@ -413,17 +339,16 @@ void TstCaseEnd::endWindowChecks()
                  texts.at(0) == kBeforeStart ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
     }
     // INSID is not touched by ending a case.
-    QCOMPARE(caseEnd(fx.c(), 1), (saved.isEmpty() ? QStringLiteral("189912300000") : saved) + QStringLiteral("/setup"));
+    QCOMPARE(caseEnd(fixture(), 1), (saved.isEmpty() ? QStringLiteral("189912300000") : saved) + QStringLiteral("/setup"));
     QCOMPARE(frm.result(), saved.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(frm.isVisible(), saved.isEmpty());
-    QCOMPARE(jogaiDays(fx.c(), 1), kept);
+    QCOMPARE(jogaiDays(fixture(), 1), kept);
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
 void TstCaseEnd::endWindowBadTimeStopsSilently()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 9});
     Dialogs::Script script;
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
@@ -433,15 +358,14 @@ void TstCaseEnd::endWindowBadTimeStopsSilently()
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown().at(0).caption, QStringLiteral("日付時刻入力"));
-    QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
+    QCOMPARE(caseEnd(fixture(), 1), QStringLiteral("189912300000/setup"));
     QVERIFY(frm.isVisible());
 }
 
 void TstCaseEnd::endWindowFailedCleanUpRollsBack()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 9});
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
@@ -450,26 +374,25 @@ void TstCaseEnd::endWindowFailedCleanUpRollsBack()
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
-    QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
+    QCOMPARE(caseEnd(fixture(), 1), QStringLiteral("189912300000/setup"));
     QVERIFY(frm.isVisible());
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
 void TstCaseEnd::endWindowFailedReadCloses()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 9, kZero, -1, kZero, 0});
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "GONE")"));
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 9});
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "GONE")"));
     Dialogs::Script script;
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
     QTRY_VERIFY(!frm.isVisible());
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINT")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINT")"));
     QCOMPARE(frm.result(), int(TFrmRestraintEnd::AbortResult));
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
-    QCOMPARE(caseEnd(fx.c(), 1), QStringLiteral("189912300000/setup"));
+    QCOMPARE(caseEnd(fixture(), 1), QStringLiteral("189912300000/setup"));
 }
 
 void TstCaseEnd::jogaiHeader_data()
@@ -495,8 +418,7 @@ void TstCaseEnd::jogaiHeader()
     QFETCH(QString, enddtm);
     QFETCH(QString, start);
     QFETCH(QString, end);
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), strtime, enddate, endtime, enddtm, 0});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = strtime, .enddate = enddate, .endtime = endtime, .enddtm = enddtm});
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -533,8 +455,7 @@ void TstCaseEnd::jogaiPeriodLimits()
     QFETCH(int, delkbn);
     QFETCH(QString, chosen);
     QFETCH(QString, refusal);
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), 12, enddate, -1, enddtm, delkbn});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 12, .enddate = enddate, .enddtm = enddtm, .delkbn = delkbn});
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -553,19 +474,18 @@ void TstCaseEnd::jogaiPeriodLimits()
     QCOMPARE(script.texts(), expected);
     QCOMPARE(script.shown().last().caption, AppTitle);
     QCOMPARE(script.shown().last().icon, refusal.isEmpty() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
-    QCOMPARE(jogaiRow(fx.c(), 1, chosen), refusal.isEmpty() ? QStringLiteral("2/nurse1/false") : QString());
+    QCOMPARE(jogaiRow(fixture(), 1, chosen), refusal.isEmpty() ? QStringLiteral("2/nurse1/false") : QString());
     auto *model = child<TDBGridEx>(&frm, "dbgMei")->recordSetModel();
     QCOMPARE(model->rowCount(), refusal.isEmpty() ? 1 : 0);
 }
 
 void TstCaseEnd::jogaiListAndSelection()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
-    addJogai(fx.c(), 1, QStringLiteral("20240112"), 2);
-    addJogai(fx.c(), 1, QStringLiteral("20240111"), 1);
-    addJogai(fx.c(), 1, QStringLiteral("20240113"), 7);
-    addJogai(fx.c(), 2, QStringLiteral("20240111"), 1);
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110")});
+    addJogai(fixture(), 1, QStringLiteral("20240112"), 2);
+    addJogai(fixture(), 1, QStringLiteral("20240111"), 1);
+    addJogai(fixture(), 1, QStringLiteral("20240113"), 7);
+    addJogai(fixture(), 2, QStringLiteral("20240111"), 1);
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -610,10 +530,9 @@ void TstCaseEnd::jogaiListAndSelection()
 
 void TstCaseEnd::jogaiRegisterExistingDayUpdates()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
-    addJogai(fx.c(), 1, QStringLiteral("20240111"), 1);
-    addJogai(fx.c(), 1, QStringLiteral("20240115"), 1);
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110")});
+    addJogai(fixture(), 1, QStringLiteral("20240111"), 1);
+    addJogai(fixture(), 1, QStringLiteral("20240115"), 1);
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -625,7 +544,7 @@ void TstCaseEnd::jogaiRegisterExistingDayUpdates()
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 15));
     child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
     child<QPushButton>(&frm, "bbtnInsert")->click();
-    QCOMPARE(jogaiRow(fx.c(), 1, QStringLiteral("20240115")), QStringLiteral("1/setup/true"));
+    QCOMPARE(jogaiRow(fixture(), 1, QStringLiteral("20240115")), QStringLiteral("1/setup/true"));
 
     // Yes: the reason and the audit columns change, the day stays one row; the list shows it
     // and stands on it.
@@ -633,8 +552,8 @@ void TstCaseEnd::jogaiRegisterExistingDayUpdates()
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 15));
     child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
     child<QPushButton>(&frm, "bbtnInsert")->click();
-    QCOMPARE(jogaiRow(fx.c(), 1, QStringLiteral("20240115")), QStringLiteral("2/nurse1/false"));
-    QCOMPARE(jogaiDays(fx.c(), 1), (QStringList{"20240111", "20240115"}));
+    QCOMPARE(jogaiRow(fixture(), 1, QStringLiteral("20240115")), QStringLiteral("2/nurse1/false"));
+    QCOMPARE(jogaiDays(fixture(), 1), (QStringList{"20240111", "20240115"}));
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->currentField(QStringLiteral("PKEY")).asString(), QStringLiteral("20240115"));
     QCOMPARE(model->currentField(QStringLiteral("RIYUNM")).asString(), QStringLiteral("アイウ該当"));
@@ -643,9 +562,8 @@ void TstCaseEnd::jogaiRegisterExistingDayUpdates()
 
 void TstCaseEnd::jogaiDeleteTakesListRow()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
-    addJogaiDays(fx.c(), 1, {QStringLiteral("20240111"), QStringLiteral("20240205")});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110")});
+    addJogaiDays(fixture(), 1, {QStringLiteral("20240111"), QStringLiteral("20240205")});
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -655,9 +573,9 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 11));
     script.answer(false);
     child<QPushButton>(&frm, "bbtnDelete")->click();
-    QCOMPARE(jogaiDays(fx.c(), 1), (QStringList{"20240111", "20240205"}));
+    QCOMPARE(jogaiDays(fixture(), 1), (QStringList{"20240111", "20240205"}));
     child<QPushButton>(&frm, "bbtnDelete")->click();
-    QCOMPARE(jogaiDays(fx.c(), 1), QStringList{"20240111"});
+    QCOMPARE(jogaiDays(fixture(), 1), QStringList{"20240111"});
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(script.texts(), (QStringList{"2024/2/5を拘束除外日から削除しますか？", "2024/2/5を拘束除外日から削除しますか？"}));
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
@@ -667,37 +585,35 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
     script.clear();
     child<QPushButton>(&frm, "bbtnDelete")->click();
     QVERIFY(script.shown().isEmpty());
-    QVERIFY(jogaiDays(fx.c(), 1).isEmpty());
+    QVERIFY(jogaiDays(fixture(), 1).isEmpty());
 }
 
 // A failed delete is reported with the driver's text; the day stays and so does the list.
 void TstCaseEnd::jogaiDeleteFailureIsReported()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
-    addJogaiDays(fx.c(), 1, {QStringLiteral("20240111")});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110")});
+    addJogaiDays(fixture(), 1, {QStringLiteral("20240111")});
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
     frm.show();
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "D_RESTRAINTJOGAI_X")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "D_RESTRAINTJOGAI_X")"));
     child<QPushButton>(&frm, "bbtnDelete")->click();
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI_X" RENAME TO "D_RESTRAINTJOGAI")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI_X" RENAME TO "D_RESTRAINTJOGAI")"));
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown().at(0).text, QStringLiteral("2024/1/11を拘束除外日から削除しますか？"));
     QVERIFY(script.shown().at(1).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
     QVERIFY(frm.isVisible());
-    QCOMPARE(jogaiDays(fx.c(), 1), QStringList{"20240111"});
+    QCOMPARE(jogaiDays(fixture(), 1), QStringList{"20240111"});
     QCOMPARE(child<TDBGridEx>(&frm, "dbgMei")->recordSetModel()->rowCount(), 1);
 }
 
 void TstCaseEnd::jogaiTitleClickSorts()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
-    addJogai(fx.c(), 1, QStringLiteral("20240111"), 2);
-    addJogai(fx.c(), 1, QStringLiteral("20240112"), 1);
-    addJogai(fx.c(), 1, QStringLiteral("20240113"), 2);
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110")});
+    addJogai(fixture(), 1, QStringLiteral("20240111"), 2);
+    addJogai(fixture(), 1, QStringLiteral("20240112"), 1);
+    addJogai(fixture(), 1, QStringLiteral("20240113"), 2);
     TFrmSetJogai frm;
     frm.set_KNO(1);
     frm.show();
@@ -719,8 +635,7 @@ void TstCaseEnd::jogaiTitleClickSorts()
 
 void TstCaseEnd::jogaiHelpAndOpener()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, kZero, -1, kZero, 0});
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110")});
     Dialogs::Script script;
     QWidget owner;
     QString help, preselected;

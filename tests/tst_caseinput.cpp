@@ -10,11 +10,12 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,54 +26,31 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace RecordFixture;
+
 namespace {
 
-const QString kZero = QStringLiteral("18991230");
 const QString kAskSave = QStringLiteral("登録します。よろしいですか？");
 
-void addPatient(DbConnection &c, int id, int rno, int act, int del, const QString &name)
+// A patient and a case with every column filled, as the entry window shows them.
+void addFilledPatient(DbConnection &c, Patient p)
 {
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA","SEX","BIRTH"))"));
-    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, 'やまだ はなこ', 1, TO_TIMESTAMP('1950-04-01','YYYY-MM-DD'))"));
-    q.setInteger(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    q.execSQL();
+    p.kana = QStringLiteral("やまだ はなこ");
+    p.sex = 1;
+    p.birth = QStringLiteral("19500401");
+    addPatient(c, p);
 }
 
-// A stored case; dates "yyyymmdd", the end "yyyymmddhhnn" (kZero for none).
-struct Case {
-    int kno;
-    qint64 id;
-    QString strdate;
-    int strtime;
-    QString enddate;
-    int endtime;
-    QString enddtm;
-    int prnkbn;
-    int delkbn;
-};
-
-void addCase(DbConnection &c, const Case &k)
+void addFilledCase(DbConnection &c, Case k)
 {
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI","STRDATE","STRTIME","ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","BIKO","DELKBN","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), '理由', '方法', '時間帯', '特記', TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME,"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME, '説明 者', '同席 者', TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'), :PRNKBN, '備考', :DELKBN,"));
-    q.add(QStringLiteral("  'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
-    q.setInteger(QStringLiteral("KNO"), k.kno);
-    q.setInt64(QStringLiteral("ID"), k.id);
-    q.setText(QStringLiteral("STRDATE"), k.strdate);
-    q.setInteger(QStringLiteral("STRTIME"), k.strtime);
-    q.setText(QStringLiteral("ENDDATE"), k.enddate);
-    q.setInteger(QStringLiteral("ENDTIME"), k.endtime);
-    q.setText(QStringLiteral("ENDDTM"), k.enddtm == kZero ? kZero + QStringLiteral("0000") : k.enddtm);
-    q.setInteger(QStringLiteral("PRNKBN"), k.prnkbn);
-    q.setInteger(QStringLiteral("DELKBN"), k.delkbn);
-    q.execSQL();
+    k.riyu = QStringLiteral("理由");
+    k.hoho = QStringLiteral("方法");
+    k.kdtm = QStringLiteral("時間帯");
+    k.tokki = QStringLiteral("特記");
+    k.sname = QStringLiteral("説明 者");
+    k.dname = QStringLiteral("同席 者");
+    k.biko = QStringLiteral("備考");
+    addCase(c, k);
 }
 
 // The stored columns of a case, joined with "|"; "" when there is no such case.
@@ -160,16 +138,14 @@ const QString kDefaultSaved = QStringLiteral(
 // The program's database, on which the program's connection and shared query are opened
 // before every test: the real schema and the patients 100 current, 300 only as a retired
 // version, 400 deleted.
-struct Fixture {
-    TestDatabase &db;
-    DbConnection &c() { return db.connection(); }
-};
 
-class TstCaseInput : public QObject {
+class TstCaseInput : public WindowTestBase {
     Q_OBJECT
+public:
+    TstCaseInput() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void newCaseIsSavedAndNumbered();
@@ -191,38 +167,27 @@ private slots:
     void patientSearchFillsNumber();
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 void TstCaseInput::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    addPatient(m_db->connection(), 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
-    addPatient(m_db->connection(), 100, 2, 1, 0, QStringLiteral("山田 花子"));
-    addPatient(m_db->connection(), 300, 1, 0, 0, QStringLiteral("退職 版"));
-    addPatient(m_db->connection(), 400, 1, 0, 1, QStringLiteral("削除 患者"));
-    m_db->keepRowsAsBase();
-}
-
-void TstCaseInput::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    WindowTestBase::initTestCase();
+    addFilledPatient(fixture(), {.id = 100, .act = 0, .name = QStringLiteral("旧姓 花子")});
+    addFilledPatient(fixture(), {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子")});
+    addFilledPatient(fixture(), {.id = 300, .act = 0, .name = QStringLiteral("退職 版")});
+    addFilledPatient(fixture(), {.id = 400, .act = 0, .del = 1, .name = QStringLiteral("削除 患者")});
+    database().keepRowsAsBase();
 }
 
 void TstCaseInput::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
 }
 
 void TstCaseInput::newCaseIsSavedAndNumbered()
 {
-    Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
     const FixedClock clock(QDate(2024, 2, 29));
@@ -246,11 +211,11 @@ void TstCaseInput::newCaseIsSavedAndNumbered()
     QCOMPARE(kno, 1);
     QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
-    QCOMPARE(caseRow(fx.c(), 1), kDefaultSaved);
+    QCOMPARE(caseRow(fixture(), 1), kDefaultSaved);
 
     // The next number is the highest plus one; no hours and no planned end are stored as
     // -1 and the zero date.
-    exec(fx.c(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "KNO" = 41, "ENDDTM" = TO_TIMESTAMP('202403101200','YYYYMMDDHH24MI'))"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "KNO" = 41, "ENDDTM" = TO_TIMESTAMP('202403101200','YYYYMMDDHH24MI'))"));
     TFrmInput frm;
     frm.show();
     Entry e;
@@ -260,7 +225,7 @@ void TstCaseInput::newCaseIsSavedAndNumbered()
     fill(&frm, e);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(frm._KNO(), 42);
-    QCOMPARE(caseRow(fx.c(), 42).section(u'|', 6, 9), QStringLiteral("202404010000|-1|189912300000|-1"));
+    QCOMPARE(caseRow(fixture(), 42).section(u'|', 6, 9), QStringLiteral("202404010000|-1|189912300000|-1"));
 }
 
 void TstCaseInput::checks_data()
@@ -308,7 +273,6 @@ void TstCaseInput::checks()
     QFETCH(bool, answer);
     QFETCH(QStringList, texts);
     QFETCH(QString, focus);
-    Fixture fx{*m_db};
     Entry e;
     if (field == "id") e.id = value.toLongLong();
     if (field == "riyu") e.riyu = value;
@@ -340,7 +304,7 @@ void TstCaseInput::checks()
             QCOMPARE(shown.icon, Dialogs::Icon::Warning);
         QCOMPARE(shown.buttons.size(), shown.text.endsWith(QStringLiteral("か？")) ? 2 : 1);
     }
-    QCOMPARE(caseCount(fx.c()), focus.isEmpty() ? 1 : 0);
+    QCOMPARE(caseCount(fixture()), focus.isEmpty() ? 1 : 0);
     QCOMPARE(frm.isVisible(), !focus.isEmpty());
     if (!focus.isEmpty() && focus != "-") {
         QWidget *expected = frm.findChild<QWidget *>(focus);
@@ -374,11 +338,10 @@ void TstCaseInput::openCaseAndOverlap()
     QFETCH(QString, strdate);
     QFETCH(QString, strtime);
     QFETCH(int, overlapping);
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, "20240110", 9, kZero, -1, "202401201430", 0, 0});
-    addCase(fx.c(), {2, 100, "20240210", 24, kZero, -1, "202402152310", 0, 0});
-    addCase(fx.c(), {3, 100, "20240301", -1, kZero, -1, "202403312359", 0, 1});
-    addCase(fx.c(), {4, 100, "20240401", -1, kZero, -1, kZero, 0, 0});
+    addFilledCase(fixture(), {.kno = 1, .id = 100, .strdate = "20240110", .strtime = 9, .enddtm = "202401201430"});
+    addFilledCase(fixture(), {.kno = 2, .id = 100, .strdate = "20240210", .strtime = 24, .enddtm = "202402152310"});
+    addFilledCase(fixture(), {.kno = 3, .id = 100, .strdate = "20240301", .enddtm = "202403312359", .delkbn = 1});
+    addFilledCase(fixture(), {.kno = 4, .id = 100, .strdate = "20240401"});
 
     Dialogs::Script script;
     Entry e;
@@ -396,7 +359,7 @@ void TstCaseInput::openCaseAndOverlap()
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
     }
     // Case 4 itself can still be changed: it does not block itself.
-    exec(fx.c(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 4)"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 4)"));
     script.clear();
     TFrmInput frm;
     frm.show();
@@ -407,7 +370,7 @@ void TstCaseInput::openCaseAndOverlap()
         QCOMPARE(frm._KNO(), 5);
     } else {
         QCOMPARE(script.texts(), QStringList{QStringLiteral("管理番号：%1 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。").arg(overlapping)});
-        QCOMPARE(caseCount(fx.c()), 4);
+        QCOMPARE(caseCount(fixture()), 4);
     }
 }
 
@@ -427,15 +390,14 @@ void TstCaseInput::admissionQuestion()
     QFETCH(bool, ntData);
     QFETCH(QString, discharged);
     QFETCH(bool, asked);
-    Fixture fx{*m_db};
     session().NtDataExists = ntData;
     if (ntData) {
-        exec(fx.c(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
-        exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1))")
+        exec(fixture(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
+        exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1))")
                          .arg(discharged.isEmpty() ? QStringLiteral("NULL")
                                                    : QStringLiteral("TO_TIMESTAMP('%1','YYYYMMDD') + INTERVAL '18 hours'").arg(discharged)));
         // An admission of another kind does not count.
-        exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 2, TO_TIMESTAMP('20240101','YYYYMMDD'), NULL))"));
+        exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 2, TO_TIMESTAMP('20240101','YYYYMMDD'), NULL))"));
     }
     const QString question = QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？");
     Dialogs::Script script;
@@ -447,7 +409,7 @@ void TstCaseInput::admissionQuestion()
     QCOMPARE(script.texts(), asked ? QStringList{question} : QStringList{kAskSave});
     if (asked)
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
-    QCOMPARE(caseCount(fx.c()), 0); // No to either question
+    QCOMPARE(caseCount(fixture()), 0); // No to either question
 }
 
 void TstCaseInput::existingCaseStates_data()
@@ -473,8 +435,7 @@ void TstCaseInput::existingCaseStates()
     QFETCH(QString, mark);
     QFETCH(QString, ended);
     QFETCH(bool, locked);
-    Fixture fx{*m_db};
-    addCase(fx.c(), {7, 100, "20240301", -1, kZero, 5, enddtm, prnkbn, delkbn});
+    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .endtime = 5, .enddtm = enddtm, .delkbn = delkbn, .prnkbn = prnkbn});
     Dialogs::Script script;
     TFrmInput frm;
     frm.set_KNO(7);
@@ -510,10 +471,9 @@ void TstCaseInput::existingCaseStates()
 
 void TstCaseInput::changeRemovesExclusionDaysOutside()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {7, 100, "20240301", 9, "20240320", 17, kZero, 0, 0});
+    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240320", .endtime = 17});
     for (const char *d : {"20240301", "20240303", "20240310", "20240315", "20240320"})
-        exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('%1','YYYYMMDD'), 1, 'x', NOW()))").arg(QString::fromLatin1(d)));
+        exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('%1','YYYYMMDD'), 1, 'x', NOW()))").arg(QString::fromLatin1(d)));
     Dialogs::Script script;
     TFrmInput frm;
     frm.set_KNO(7);
@@ -524,23 +484,22 @@ void TstCaseInput::changeRemovesExclusionDaysOutside()
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(frm._KNO(), 7);
-    QCOMPARE(jogaiDays(fx.c(), 7), (QStringList{"20240303", "20240310"}));
+    QCOMPARE(jogaiDays(fixture(), 7), (QStringList{"20240303", "20240310"}));
     // The change is stamped; the explained and deleted flags stay as they were.
-    QCOMPARE(caseRow(fx.c(), 7).section(u'|', 6, 9), QStringLiteral("202403030000|9|202403100000|17"));
-    QCOMPARE(caseRow(fx.c(), 7).section(u'|', -4), QStringLiteral("0|nurse1|false").prepend(QStringLiteral("備考|")));
+    QCOMPARE(caseRow(fixture(), 7).section(u'|', 6, 9), QStringLiteral("202403030000|9|202403100000|17"));
+    QCOMPARE(caseRow(fixture(), 7).section(u'|', -4), QStringLiteral("0|nurse1|false").prepend(QStringLiteral("備考|")));
 }
 
 void TstCaseInput::failedSavesLoseNothing()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {7, 100, "20240301", 9, "20240320", 17, kZero, 0, 0});
-    exec(fx.c(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('20240315','YYYYMMDD'), 1, 'x', NOW()))"));
-    const QString before = caseRow(fx.c(), 7);
+    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240320", .endtime = 17});
+    exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('20240315','YYYYMMDD'), 1, 'x', NOW()))"));
+    const QString before = caseRow(fixture(), 7);
     Dialogs::Script script;
     const QString dbError = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
 
     // A change whose clean-up fails is rolled back whole.
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     {
         TFrmInput frm;
         frm.set_KNO(7);
@@ -550,11 +509,11 @@ void TstCaseInput::failedSavesLoseNothing()
         QCOMPARE(script.shown().size(), 2);
         QVERIFY(script.shown().at(1).text.startsWith(dbError));
         QVERIFY(frm.isVisible());
-        QCOMPARE(caseRow(fx.c(), 7), before);
+        QCOMPARE(caseRow(fixture(), 7), before);
         QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     }
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINTJOGAI")"));
-    exec(fx.c(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202403201200','YYYYMMDDHH24MI'))"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINTJOGAI")"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202403201200','YYYYMMDDHH24MI'))"));
 
     // A new case that the database refuses stays new; the typed values stay for a second try.
     script.clear();
@@ -569,7 +528,7 @@ void TstCaseInput::failedSavesLoseNothing()
     QCOMPARE(script.shown().size(), 2);
     QVERIFY(script.shown().at(1).text.startsWith(dbError));
     QCOMPARE(frm._KNO(), 0);
-    QCOMPARE(caseCount(fx.c()), 1);
+    QCOMPARE(caseCount(fixture()), 1);
     QCOMPARE(child<QPlainTextEdit>(&frm, "memTOKKI")->toPlainText(), e.tokki);
     child<QPlainTextEdit>(&frm, "memTOKKI")->setPlainText(QStringLiteral("短く"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
@@ -580,11 +539,10 @@ void TstCaseInput::failedSavesLoseNothing()
 // cannot read the patient keeps what was typed and saves nothing.
 void TstCaseInput::failedReadsAreReported()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {7, 100, "20240301", 9, kZero, -1, kZero, 0, 0});
+    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9});
     const QString dbError = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
     Dialogs::Script script;
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "GONE")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "GONE")"));
     {
         TFrmInput frm;
         frm.set_KNO(7);
@@ -593,7 +551,7 @@ void TstCaseInput::failedReadsAreReported()
         QCOMPARE(script.shown().size(), 1);
         QVERIFY(script.shown().at(0).text.startsWith(dbError));
     }
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINT")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINT")"));
 
     script.clear();
     TFrmInput frm;
@@ -602,19 +560,18 @@ void TstCaseInput::failedReadsAreReported()
     e.dte = e.strdate = QStringLiteral("20240401");
     e.tokki = QStringLiteral("特記");
     fill(&frm, e);
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" RENAME TO "GONE")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" RENAME TO "GONE")"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
-    exec(fx.c(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "M_KANJA")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "M_KANJA")"));
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(dbError));
     QVERIFY(frm.isVisible());
-    QCOMPARE(caseCount(fx.c()), 1);
+    QCOMPARE(caseCount(fixture()), 1);
     QCOMPARE(child<QPlainTextEdit>(&frm, "memTOKKI")->toPlainText(), e.tokki);
 }
 
 void TstCaseInput::missingCaseCloses()
 {
-    Fixture fx{*m_db};
     Dialogs::Script script;
     QWidget owner;
     int kno = 9;
@@ -649,7 +606,6 @@ void TstCaseInput::inputAids()
     QFETCH(QStringList, ticked);
     QFETCH(bool, ok);
     QFETCH(QString, memo);
-    Fixture fx{*m_db};
     TFrmInput frm;
     frm.show();
     auto *target = child<QPlainTextEdit>(&frm, aid == 1 ? "memHOHO" : "memKDTM");
@@ -673,7 +629,6 @@ void TstCaseInput::inputAids()
 
 void TstCaseInput::endDateTickEnablesEndHour()
 {
-    Fixture fx{*m_db};
     TFrmInput frm;
     frm.show();
     auto *end = child<TCheckedDateEdit>(&frm, "dtpENDDATE");
@@ -687,7 +642,6 @@ void TstCaseInput::endDateTickEnablesEndHour()
 
 void TstCaseInput::patientSearchFillsNumber()
 {
-    Fixture fx{*m_db};
     TFrmInput frm;
     frm.show();
     whenModal([](QWidget *w) {

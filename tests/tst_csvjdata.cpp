@@ -1,5 +1,6 @@
 #include "CommonU.h"
 #include "Cp932.h"
+#include "CsvLines.h"
 #include "DbConnection.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
@@ -10,11 +11,12 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -25,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace RecordFixture;
+
 namespace {
 
 const QString Question = QStringLiteral("実行しますか？");
@@ -32,48 +36,6 @@ const QString Written = QStringLiteral("出力しました。");
 const QString NoData = QStringLiteral("対象データはありません。");
 const QString Header = QStringLiteral(
     "\"日付\",\"患者番号\",\"患者氏名\",\"算定病棟コード\",\"除外対象入院料\",\"身体拘束実施\",\"身体拘束除外時理由\"");
-
-void insertPatient(DbConnection &db, int id, int rno, int actkbn, int delkbn, const QString &name)
-{
-    DbQuery q(db);
-    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\",\"RNO\",\"ACTKBN\",\"DELKBN\",\"NAME\")"));
-    q.add(QStringLiteral("VALUES (:ID, :RNO, :ACT, :DEL, :NAME)"));
-    q.setInteger(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACT"), actkbn);
-    q.setInteger(QStringLiteral("DEL"), delkbn);
-    q.setText(QStringLiteral("NAME"), name);
-    q.execSQL();
-}
-
-// A restraint case; an empty planned end or end stands for none (the zero date).
-void insertCase(DbConnection &db, int kno, qint64 id, const QString &start, const QString &plannedEnd,
-                const QString &ended, int delkbn = 0)
-{
-    DbQuery q(db);
-    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINT\" (\"KNO\",\"ID\",\"DTE\",\"STRDATE\",\"STRTIME\",\"ENDDATE\","));
-    q.add(QStringLiteral("  \"ENDTIME\",\"ENDDTM\",\"DELKBN\",\"INSDTM\")"));
-    q.add(QStringLiteral("VALUES (:KNO, :ID, TO_TIMESTAMP(:STR,'YYYYMMDD'), TO_TIMESTAMP(:STR,'YYYYMMDD'), -1,"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:PLAN,'YYYYMMDD'), -1, TO_TIMESTAMP(:ENDED,'YYYYMMDDHH24MI'), :DEL, NOW())"));
-    q.setInteger(QStringLiteral("KNO"), kno);
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("STR"), start);
-    q.setText(QStringLiteral("PLAN"), plannedEnd.isEmpty() ? QStringLiteral("18991230") : plannedEnd);
-    q.setText(QStringLiteral("ENDED"), ended.isEmpty() ? QStringLiteral("189912300000") : ended);
-    q.setInteger(QStringLiteral("DEL"), delkbn);
-    q.execSQL();
-}
-
-void insertExclusionDay(DbConnection &db, int kno, const QString &day, int reason)
-{
-    DbQuery q(db);
-    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\",\"DTE\",\"JRIYU\",\"INSDTM\")"));
-    q.add(QStringLiteral("VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, NOW())"));
-    q.setInteger(QStringLiteral("KNO"), kno);
-    q.setText(QStringLiteral("DTE"), day);
-    q.setInteger(QStringLiteral("JRIYU"), reason);
-    q.execSQL();
-}
 
 // A fee day; jkbn -1 leaves JKBN NULL.
 void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, const QString &ward = QStringLiteral("3"))
@@ -93,8 +55,11 @@ void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, con
 
 } // namespace
 
-class TstCsvJData : public QObject {
+class TstCsvJData : public WindowTestBase {
     Q_OBJECT
+public:
+    TstCsvJData() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void ratioText_data();
     void ratioText();
@@ -105,8 +70,6 @@ private slots:
     void csvLineQuotes_data();
     void csvLineQuotes();
 
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void showingProposesThreeMonths_data();
@@ -132,14 +95,11 @@ private:
     // Runs the export, answering Yes and saving to the fixture file; the file's lines
     // (without their CR LF), or the failure.
     QStringList runExport(bool save = true);
-    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
+    
     QString figure(const char *name) { return child<QLabel>(m_window.get(), name)->text(); }
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmOutCsvJData> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Dialogs::Script> m_dialogs;
     std::unique_ptr<TFileDialog::Script> m_files;
 };
 
@@ -236,24 +196,10 @@ void TstCsvJData::csvLineQuotes()
     QCOMPARE(RestraintCsvLine(rec), line);
 }
 
-void TstCsvJData::initTestCase()
-{
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle); // as the program sets it at start
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-}
-
-void TstCsvJData::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
-}
-
 void TstCsvJData::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();
 }
 
@@ -261,8 +207,8 @@ void TstCsvJData::cleanup()
 {
     m_window.reset();
     m_files.reset();
-    m_dialogs.reset();
     m_dir.reset();
+    WindowTestBase::cleanup();
 }
 
 void TstCsvJData::openWindow()
@@ -285,19 +231,10 @@ QStringList TstCsvJData::runExport(bool save)
         openWindow();
     const QString file = m_dir->filePath(QStringLiteral("out.csv"));
     QFile::remove(file);
-    m_dialogs->clear();
+    dialogs().clear();
     m_files->answer(save ? file : QString());
     child<QPushButton>(m_window.get(), "bbtnExec")->click();
-    if (!QFile::exists(file))
-        return {};
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    if (!bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF"))
-        return {QStringLiteral("<not CP932 lines ending in CR LF>")};
-    QStringList lines = Cp932::decode(bytes).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
+    return readCp932Lines(file);
 }
 
 void TstCsvJData::showingProposesThreeMonths_data()
@@ -368,9 +305,9 @@ void TstCsvJData::caseCoversDays()
     QFETCH(int, delkbn);
     QFETCH(QStringList, days);
     QFETCH(QStringList, covered);
-    insertPatient(db(), 1, 1, 1, 0, QStringLiteral("山田太郎"));
-    insertCase(db(), 1, 1, start, plannedEnd, ended, delkbn);
-    insertCase(db(), 2, 2, QStringLiteral("20240101"), QString(), QString()); // another patient's case
+    addPatient(db(), {.id = 1, .name = QStringLiteral("山田太郎")});
+    addCase(db(), {.kno = 1, .id = 1, .strdate = start, .enddate = plannedEnd, .enddtm = ended, .delkbn = delkbn});
+    addCase(db(), {.kno = 2, .id = 2, .strdate = QStringLiteral("20240101")}); // another patient's case
     for (const QString &day : days)
         insertFeeDay(db(), 1, day, 0);
     openWindow();
@@ -400,7 +337,7 @@ void TstCsvJData::figures()
     QFETCH(int, feeDays);
     QFETCH(QStringList, shown);
     // Patient 1 is restrained from March 1st; patient 2 never. Each has fee days from the 1st.
-    insertCase(db(), 1, 1, QStringLiteral("20240301"), QString(), QString());
+    addCase(db(), {.kno = 1, .id = 1, .strdate = QStringLiteral("20240301")});
     const QDate first(2024, 3, 1);
     for (int i = 0; i < restraintDays; ++i)
         insertFeeDay(db(), 1, first.addDays(i).toString(QStringLiteral("yyyyMMdd")), 0);
@@ -410,22 +347,22 @@ void TstCsvJData::figures()
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     QCOMPARE(runExport().size(), feeDays + 1);
     QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}), shown);
-    QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
 }
 
 void TstCsvJData::csvFileAndExcludedDays()
 {
-    insertPatient(db(), 1, 1, 0, 0, QStringLiteral("旧姓太郎"));
-    insertPatient(db(), 1, 2, 1, 0, QStringLiteral("山田太郎"));
-    insertPatient(db(), 2, 1, 0, 1, QStringLiteral("削除患者"));
+    addPatient(db(), {.id = 1, .act = 0, .name = QStringLiteral("旧姓太郎")});
+    addPatient(db(), {.id = 1, .rno = 2, .name = QStringLiteral("山田太郎")});
+    addPatient(db(), {.id = 2, .act = 0, .del = 1, .name = QStringLiteral("削除患者")});
     const QString longName = QString(40, QChar(0x3042)); // 40 full-width characters
-    insertPatient(db(), 3, 1, 1, 0, longName);
-    insertPatient(db(), 4, 1, 1, 0, QStringLiteral("佐藤,\"花子\""));
-    insertCase(db(), 1, 1, QStringLiteral("20240301"), QString(), QString());
-    insertCase(db(), 2, 4, QStringLiteral("20240301"), QString(), QString());
-    insertExclusionDay(db(), 1, QStringLiteral("20240303"), 2);
-    insertExclusionDay(db(), 1, QStringLiteral("20240304"), 1);
-    insertExclusionDay(db(), 2, QStringLiteral("20240303"), 1); // patient 4's own case
+    addPatient(db(), {.id = 3, .name = longName});
+    addPatient(db(), {.id = 4, .name = QStringLiteral("佐藤,\"花子\"")});
+    addCase(db(), {.kno = 1, .id = 1, .strdate = QStringLiteral("20240301")});
+    addCase(db(), {.kno = 2, .id = 4, .strdate = QStringLiteral("20240301")});
+    addJogai(db(), 1, QStringLiteral("20240303"), 2);
+    addJogai(db(), 1, QStringLiteral("20240304"), 1);
+    addJogai(db(), 2, QStringLiteral("20240303"), 1); // patient 4's own case
     insertFeeDay(db(), 1, QStringLiteral("20240229"), 0);       // before the period
     insertFeeDay(db(), 1, QStringLiteral("20240301"), 0);
     insertFeeDay(db(), 1, QStringLiteral("20240302"), 1);       // excluded fee day, covered
@@ -452,9 +389,9 @@ void TstCsvJData::csvFileAndExcludedDays()
         "2024/03/05,4,\"佐藤,\"\"花子\"\"\",\"3\",\"\",\"実施\",\"\"",
     };
     QCOMPARE(runExport(), all);
-    QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
-    QCOMPARE(m_dialogs->shown().at(1).icon, Dialogs::Icon::Information);
-    QCOMPARE(m_dialogs->shown().at(1).caption, AppTitle);
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
+    QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().shown().at(1).caption, AppTitle);
     QCOMPARE(m_files->shown().size(), 1);
     QCOMPARE(m_files->shown().at(0).kind, TFileDialog::Save);
     QCOMPARE(m_files->shown().at(0).fileName, QStringLiteral("身体拘束情報CSV.Csv"));
@@ -505,8 +442,8 @@ void TstCsvJData::wardFilter()
         written << line.split(u',').value(1).toLongLong();
     QCOMPARE(written, patients);
     if (patients.isEmpty()) {
-        QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
-        QCOMPARE(m_dialogs->shown().at(1).icon, Dialogs::Icon::Information);
+        QCOMPARE(dialogs().texts(), (QStringList{Question, NoData}));
+        QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Information);
         QVERIFY(m_files->shown().isEmpty());
         QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
                  (QStringList{"0", "0", "0.0"}));
@@ -554,9 +491,9 @@ void TstCsvJData::reversedPeriodRefused()
     setPeriod(QDate(2024, 3, 11), QDate(2024, 3, 10));
     child<QCheckBox>(m_window.get(), "cbJSANTEI")->setFocus();
     QCOMPARE(runExport(), QStringList());
-    QCOMPARE(m_dialogs->texts(), QStringList{"対象期間が開始日＞終了日になっています。"});
-    QCOMPARE(m_dialogs->shown().at(0).caption, AppTitle);
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().texts(), QStringList{"対象期間が開始日＞終了日になっています。"});
+    QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QCOMPARE(QApplication::focusWidget(), child<QDateEdit>(m_window.get(), "dtpDteFr"));
     QCOMPARE(figure("lblSANDAY"), QString());
 
@@ -570,11 +507,11 @@ void TstCsvJData::answerNoRunsNothing()
     insertFeeDay(db(), 1, QStringLiteral("20240310"), 0);
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    m_dialogs->answer(false);
+    dialogs().answer(false);
     QCOMPARE(runExport(), QStringList());
-    QCOMPARE(m_dialogs->texts(), QStringList{Question});
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Information);
-    QCOMPARE(m_dialogs->shown().at(0).buttons.size(), 2);
+    QCOMPARE(dialogs().texts(), QStringList{Question});
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().shown().at(0).buttons.size(), 2);
     QVERIFY(m_files->shown().isEmpty());
     QCOMPARE(figure("lblSANDAY"), QString());
 }
@@ -585,7 +522,7 @@ void TstCsvJData::cancelledSaveWritesNothing()
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     QCOMPARE(runExport(false), QStringList());
-    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QCOMPARE(dialogs().texts(), QStringList{Question});
     QCOMPARE(m_files->shown().size(), 1);
     QCOMPARE(figure("lblSANDAY"), QStringLiteral("1"));
     QCOMPARE(figure("lblMsg"), QString());
@@ -600,13 +537,13 @@ void TstCsvJData::failedExtractionReachesTheErrorDisplay()
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     QCOMPARE(runExport().size(), 2);
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT\" RENAME TO \"D_RESTRAINT_AWAY\""));
-    m_dialogs->clear();
+    dialogs().clear();
     // A real click: the failure is reported by the window, under the standard heading.
     QTest::mouseClick(child<QPushButton>(m_window.get(), "bbtnExec"), Qt::LeftButton);
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT_AWAY\" RENAME TO \"D_RESTRAINT\""));
-    QCOMPARE(m_dialogs->shown().size(), 2);
-    QCOMPARE(m_dialogs->shown().at(0).text, Question);
-    const QString shown = m_dialogs->shown().at(1).text;
+    QCOMPARE(dialogs().shown().size(), 2);
+    QCOMPARE(dialogs().shown().at(0).text, Question);
+    const QString shown = dialogs().shown().at(1).text;
     QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("D_RESTRAINT")), qPrintable(shown));
     QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),

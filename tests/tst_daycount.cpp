@@ -114,21 +114,21 @@ void TstDayCount::overlappingCases()
 {
     TestDatabase db(TestDatabase::Content::Tables);
     DbConnection &c = db.connection();
-    addPatient(c, 100, 1, QStringLiteral("旧姓 花子"), 0);
-    addPatient(c, 100, 2, QStringLiteral("山田 花子"));
-    addPatient(c, 200, 1, QStringLiteral("削除 太郎"), 0, 1); // deleted patient: no name
+    addPatient(c, {.id = 100, .rno = 1, .act = 0, .name = QStringLiteral("旧姓 花子")});
+    addPatient(c, {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子")});
+    addPatient(c, {.id = 200, .act = 0, .del = 1, .name = QStringLiteral("削除 太郎")}); // deleted patient: no name
     // Listed.
-    addCase(c, {1, 300, "20260115", "", ""});                     // open, started before
-    addCase(c, {2, 100, "20260331", "", ""});                     // starts on the last day
-    addCase(c, {3, 100, "20260201", "", "202603010900"});         // ended on the first day
-    addCase(c, {4, 200, "20260201", "20260220", "202603020800"}); // planned before, ended inside
-    addCase(c, {5, 100, "20260210", "20260301", ""});             // planned to end on the first day
+    addCase(c, {.kno = 1, .id = 300, .strdate = "20260115"});                     // open, started before
+    addCase(c, {.kno = 2, .id = 100, .strdate = "20260331"});                     // starts on the last day
+    addCase(c, {.kno = 3, .id = 100, .strdate = "20260201", .enddtm = "202603010900"});         // ended on the first day
+    addCase(c, {.kno = 4, .id = 200, .strdate = "20260201", .enddate = "20260220", .enddtm = "202603020800"}); // planned before, ended inside
+    addCase(c, {.kno = 5, .id = 100, .strdate = "20260210", .enddate = "20260301"});             // planned to end on the first day
     // Not listed.
-    addCase(c, {6, 100, "20260401", "", ""});                     // starts after
-    addCase(c, {7, 100, "20260101", "", "202602282359"});         // ended the day before
-    addCase(c, {8, 100, "20260101", "20260228", ""});             // planned to end the day before
-    addCase(c, {9, 100, "20260101", "20260310", "202602271200"}); // planned inside, ended before
-    addCase(c, {10, 100, "20260305", "", "", 1});                 // deleted
+    addCase(c, {.kno = 6, .id = 100, .strdate = "20260401"});                     // starts after
+    addCase(c, {.kno = 7, .id = 100, .strdate = "20260101", .enddtm = "202602282359"});         // ended the day before
+    addCase(c, {.kno = 8, .id = 100, .strdate = "20260101", .enddate = "20260228"});             // planned to end the day before
+    addCase(c, {.kno = 9, .id = 100, .strdate = "20260101", .enddate = "20260310", .enddtm = "202602271200"}); // planned inside, ended before
+    addCase(c, {.kno = 10, .id = 100, .strdate = "20260305", .delkbn = 1});                 // deleted
 
     DbQuery q(c);
     AddOverlappingCasesSql(q);

@@ -6,9 +6,10 @@
 #include "RecordFixture.h"
 #include "Session.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
+
+#include "WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,12 +48,13 @@ QString recordValue(DbConnection &c, int kno, int rno, const QString &expression
 
 } // namespace
 
-class TstDayMarks : public QObject {
+class TstDayMarks : public WindowTestBase {
     Q_OBJECT
+public:
+    TstDayMarks() : WindowTestBase(TestDatabase::Content::Tables) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init() { m_session.start(*m_db); }
 
     void listMarks_data();
     void listMarks();
@@ -73,27 +75,23 @@ private slots:
     void deleting_data();
     void deleting();
     void deleteFailureIsReported();
-
-private:
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 void TstDayMarks::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, 0, QStringLiteral("旧名"));
-    addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"));
-    addPatient(c, 200, 1, 1, 1, QStringLiteral("削除 患者"));
+    WindowTestBase::initTestCase();
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .act = 0, .name = QStringLiteral("旧名")});
+    addPatient(c, {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子")});
+    addPatient(c, {.id = 200, .del = 1, .name = QStringLiteral("削除 患者")});
     // 1 open, hours given; 2 planned end, no hours; 3 ended; 4 deleted case of patient 100;
     // 5 a patient whose current row is deleted; 6 a patient number beyond 32 bits.
-    addCase(c, {1, 100, "20240110", 9, kZero, -1, kZero});
-    addCase(c, {2, 100, "20240201", -1, "20240301", 17, kZero});
-    addCase(c, {3, 100, "20240305", -1, "20240331", 8, "202403200730"});
-    addCase(c, {4, 100, "20240110", 9, kZero, -1, kZero, 1});
-    addCase(c, {5, 200, "20240110", 0, "20240110", -1, kZero});
-    addCase(c, {6, 9000000001LL, "20240110", 24, "20240401", 0, "202404012359"});
+    addCase(c, {.kno = 1, .id = 100, .strdate = "20240110", .strtime = 9});
+    addCase(c, {.kno = 2, .id = 100, .strdate = "20240201", .enddate = "20240301", .endtime = 17});
+    addCase(c, {.kno = 3, .id = 100, .strdate = "20240305", .enddate = "20240331", .endtime = 8, .enddtm = "202403200730"});
+    addCase(c, {.kno = 4, .id = 100, .strdate = "20240110", .strtime = 9, .delkbn = 1});
+    addCase(c, {.kno = 5, .id = 200, .strdate = "20240110", .strtime = 0, .enddate = "20240110"});
+    addCase(c, {.kno = 6, .id = 9000000001LL, .strdate = "20240110", .strtime = 24, .enddate = "20240401", .endtime = 0, .enddtm = "202404012359"});
 
     // Case 1's days: the 11th no restraint, the 12th ア/イ/ウ; the patient's fee days: the
     // 11th and 13th of the excluded kind, the 14th of another kind.
@@ -116,13 +114,7 @@ void TstDayMarks::initTestCase()
         addRecord(c, table, 4, 1, "202401110800", 0);
         addRecord(c, table, 2, 1, "202401131000", 0);
     }
-    m_db->keepRowsAsBase();
-}
-
-void TstDayMarks::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    database().keepRowsAsBase();
 }
 
 void TstDayMarks::listMarks_data()

@@ -9,10 +9,10 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -95,14 +95,16 @@ QString storedAddend(DbConnection &db)
 
 } // namespace
 
-class TstEfile : public QObject {
+class TstEfile : public WindowTestBase {
     Q_OBJECT
+public:
+    TstEfile() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void splitTabLine_data();
     void splitTabLine();
 
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void checksRefuse_data();
@@ -134,14 +136,11 @@ private:
     QString writeBytes(const QByteArray &bytes, const QString &name = QStringLiteral("En202403.txt"));
     void openWindow();
     void runImport(const QString &path, qint64 addend = 0);
-    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
+    
 
     LogFile m_log;
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmImpEfile> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Dialogs::Script> m_dialogs;
 };
 
 void TstEfile::splitTabLine_data()
@@ -170,32 +169,23 @@ void TstEfile::splitTabLine()
 
 void TstEfile::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppCaption); // as the program sets it at start
+    WindowTestBase::initTestCase();
     m_log.start();
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    exec(m_db->connection(), QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
-    m_db->keepRowsAsBase();
-}
-
-void TstEfile::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    exec(fixture(), QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
+    database().keepRowsAsBase();
 }
 
 void TstEfile::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<Dialogs::Script>();
 }
 
 void TstEfile::cleanup()
 {
     m_window.reset();
-    m_dialogs.reset();
     m_dir.reset();
+    WindowTestBase::cleanup();
 }
 
 QString TstEfile::writeBytes(const QByteArray &bytes, const QString &name)
@@ -225,7 +215,7 @@ void TstEfile::runImport(const QString &path, qint64 addend)
         openWindow();
     child<TNumberEdit>(m_window.get(), "nedtAdd")->setAsInt64(addend);
     child<QLineEdit>(m_window.get(), "edtPathE")->setText(path);
-    m_dialogs->clear();
+    dialogs().clear();
     child<QPushButton>(m_window.get(), "bbtnUpdate")->click();
     QVERIFY(child<QPushButton>(m_window.get(), "bbtnUpdate")->isEnabled());
     QVERIFY(child<QPushButton>(m_window.get(), "bbtnClose")->isEnabled());
@@ -258,10 +248,10 @@ void TstEfile::checksRefuse()
         writeFile(lines, name);
     openWindow();
     runImport(path.replace(QStringLiteral("@"), m_dir->path()));
-    QCOMPARE(m_dialogs->shown().size(), 1);
-    QCOMPARE(m_dialogs->shown().at(0).caption, AppCaption);
-    QCOMPARE(m_dialogs->shown().at(0).text, message);
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().shown().size(), 1);
+    QCOMPARE(dialogs().shown().at(0).caption, AppCaption);
+    QCOMPARE(dialogs().shown().at(0).text, message);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QCOMPARE(feeDays(db()), QStringList{"1 20240305 0 3"});
     QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
 }
@@ -279,9 +269,9 @@ void TstEfile::acceptedNames()
     QFETCH(QString, name);
     QDir(m_dir->path()).mkpath(QFileInfo(m_dir->filePath(name)).path());
     runImport(writeFile({fee(7, OrdinaryCode, QStringLiteral("20240310"))}, name));
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
-    QCOMPARE(m_dialogs->shown().at(0).caption, ImportCaption);
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().texts(), QStringList{Done});
+    QCOMPARE(dialogs().shown().at(0).caption, ImportCaption);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
     QCOMPARE(feeDays(db()), QStringList{"7 20240310 0 3"});
     QCOMPARE(child<QLabel>(m_window.get(), "lblMsg")->text(), QString());
     QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
@@ -343,7 +333,7 @@ void TstEfile::linesBecomeFeeDays()
     QFETCH(qint64, addend);
     QFETCH(QStringList, rows);
     runImport(writeFile(lines), addend);
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), rows);
 }
 
@@ -361,7 +351,7 @@ void TstEfile::monthOfFirstLineIsReplaced()
                          fee(1, ExcludedCode, QStringLiteral("20240401"), "NEW"),
                          fee(2, OrdinaryCode, QStringLiteral("20240402"), "NEW"),
                          fee(3, OrdinaryCode, QStringLiteral("20240403"), "NEW")}));
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), (QStringList{"1 20240229 0 3", "1 20240401 1 NEW", "2 20240402 1 OLD",
                                          "3 20240403 0 NEW", "5 20240310 0 NEW"}));
 }
@@ -377,7 +367,7 @@ void TstEfile::importingTwiceGivesTheSameRows()
     const QStringList once = feeDays(db());
     QCOMPARE(once, (QStringList{"5 20241201 1 B", "6 20241231 0 C", "9 20250101 0 3"}));
     runImport(path);
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), once);
 }
 
@@ -395,7 +385,7 @@ void TstEfile::largeFileAcrossWrites()
         rows << QStringLiteral("%1 20240310 %2").arg(p).arg(p % 2 ? "1 B" : "0 A");
     insertFeeDay(db(), 1, QStringLiteral("20240310"), 0, QStringLiteral("OLD"));
     runImport(writeFile(lines));
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), rows);
     QCOMPARE(child<QProgressBar>(m_window.get(), "pgbSts")->maximum(), 1300);
 }
@@ -416,7 +406,7 @@ void TstEfile::fileTextEncodings()
 {
     QFETCH(QByteArray, bytes);
     runImport(writeBytes(bytes));
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), (QStringList{"5 20240310 0 東３", "6 20240311 0 ア病棟"}));
 }
 
@@ -442,7 +432,7 @@ void TstEfile::patientNumberMapping()
     runImport(writeFile({fee(1000123, OrdinaryCode, QStringLiteral("20240310")),
                          fee(1000124, OrdinaryCode, QStringLiteral("20240311"))}),
               1000000);
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), rows);
 }
 
@@ -499,15 +489,15 @@ void TstEfile::failureRollsBack()
     const QStringList before = feeDays(db());
     m_log.mark();
     runImport(writeFile(lines), addend);
-    QCOMPARE(m_dialogs->shown().size(), 1);
+    QCOMPARE(dialogs().shown().size(), 1);
     // Shown through the one failure path, which logs it with the window.
     QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")), qPrintable(m_log.sinceMark()));
     QVERIFY(m_log.sinceMark().contains(message.section(QStringLiteral("\r\n"), 1)));
-    QCOMPARE(m_dialogs->shown().at(0).caption, ImportCaption);
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
-    QVERIFY2(m_dialogs->shown().at(0).text.startsWith(message), qPrintable(m_dialogs->shown().at(0).text));
+    QCOMPARE(dialogs().shown().at(0).caption, ImportCaption);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
+    QVERIFY2(dialogs().shown().at(0).text.startsWith(message), qPrintable(dialogs().shown().at(0).text));
     if (message.endsWith(u'\n'))
-        QVERIFY(m_dialogs->shown().at(0).text.size() > message.size()); // the server's own words follow
+        QVERIFY(dialogs().shown().at(0).text.size() > message.size()); // the server's own words follow
     QVERIFY(!db().inTransaction());
     QCOMPARE(feeDays(db()), before);
     // The status line and the bar keep their last state until the next import.
@@ -518,7 +508,7 @@ void TstEfile::failureRollsBack()
     exec(db(), QStringLiteral("DELETE FROM \"OVO2\".\"M_SYSTEM\""));
     m_window.reset(); // the mapping switch is read when the window shows
     runImport(writeFile({fee(5, OrdinaryCode, QStringLiteral("20240310"))}, QStringLiteral("En2.txt")));
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), QStringList{"5 20240310 0 3"});
 }
 
@@ -539,11 +529,11 @@ void TstEfile::monthDeletionFailureReportsOnce()
     insertFeeDay(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
     m_log.mark();
     runImport(writeFile({efLine("5", "90", "1", date, "3"), fee(6, OrdinaryCode, QStringLiteral("20240301"))}));
-    QCOMPARE(m_dialogs->shown().size(), 1);
+    QCOMPARE(dialogs().shown().size(), 1);
     QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")), qPrintable(m_log.sinceMark()));
     QCOMPARE(m_log.sinceMark().count(QStringLiteral("kovo.failure")), 1);
-    QCOMPARE(m_dialogs->shown().at(0).caption, AppCaption);
-    QCOMPARE(m_dialogs->shown().at(0).text, message);
+    QCOMPARE(dialogs().shown().at(0).caption, AppCaption);
+    QCOMPARE(dialogs().shown().at(0).text, message);
     QCOMPARE(feeDays(db()), QStringList{"1 20240301 1 3"});
     QVERIFY(!db().inTransaction());
 }
@@ -589,7 +579,7 @@ void TstEfile::closeButtonStoresAddend()
     q.add(QStringLiteral("SELECT \"NUM1\" FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 1"));
     q.open();
     QCOMPARE(q.field(QStringLiteral("NUM1")).asInteger(), 4);
-    QVERIFY(m_dialogs->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
     QVERIFY(!db().inTransaction());
 
     // Changed over another PC's change: refused with the reason, nothing stored.
@@ -598,9 +588,9 @@ void TstEfile::closeButtonStoresAddend()
     child<TNumberEdit>(m_window.get(), "nedtAdd")->setAsInt64(8);
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
     QCOMPARE(storedAddend(db()), QStringLiteral("7"));
-    QCOMPARE(m_dialogs->texts(),
+    QCOMPARE(dialogs().texts(),
              QStringList{"他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"});
-    m_dialogs->clear();
+    dialogs().clear();
 
     // A failing store is reported and the window closes all the same.
     openWindow();
@@ -609,10 +599,10 @@ void TstEfile::closeButtonStoresAddend()
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
     exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM_AWAY\" RENAME TO \"M_SYSTEM\""));
     QVERIFY(!m_window->isVisible());
-    QCOMPARE(m_dialogs->shown().size(), 1);
-    QVERIFY(m_dialogs->texts().at(0).startsWith(" 加算数値の登録に失敗しました。\r\nエラー内容: "));
-    QCOMPARE(m_dialogs->shown().at(0).caption, AppCaption);
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().shown().size(), 1);
+    QVERIFY(dialogs().texts().at(0).startsWith(" 加算数値の登録に失敗しました。\r\nエラー内容: "));
+    QCOMPARE(dialogs().shown().at(0).caption, AppCaption);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY(!db().inTransaction());
 }
 

@@ -11,10 +11,12 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "plPrev.h"
+#include "RecordFixture.h"
+
+#include "WindowTestBase.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,70 +25,28 @@
 #include <QtTest>
 #include <optional>
 
+using namespace RecordFixture;
+
 namespace {
 
-void addPatient(DbConnection &c, qint64 id, int act, int del, const QString &name)
+constexpr int kNullHour = -99; // an hour stored as NULL
+
+// The case the document is drawn for: case 7 of patient 100 with every text given.
+Case documentCase()
 {
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
-    q.add(QStringLiteral(" VALUES (:ID, 1, :ACT, :DEL, :NAME, 'かな')"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    q.execSQL();
-}
-
-// An hour stored as NULL, as rows of older versions may hold it.
-constexpr int kNullHour = -99;
-
-// One case; dates as "yyyymmdd" ("18991230": no planned end).
-struct Case {
-    int kno = 7;
-    qint64 id = 100;
-    QString dte = QStringLiteral("20240305");
-    QString riyu = QStringLiteral("転倒の危険");
-    QString hoho = QStringLiteral("ベッド柵");
-    QString kdtm = QStringLiteral("夜間");
-    QString tokki = QStringLiteral("せん妄");
-    QString strdate = QStringLiteral("20240306");
-    int strtime = 9;
-    QString enddate = QStringLiteral("20241231");
-    int endtime = 18;
-    QString sname = QStringLiteral("看護 花子");
-    QString dname = QStringLiteral("家族 太郎");
-    int delkbn = 0;
-};
-
-void addCase(DbConnection &c, const Case &k)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI",)"));
-    q.add(QStringLiteral(R"( "STRDATE","STRTIME","ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","DELKBN","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :RIYU, :HOHO, :KDTM, :TOKKI,"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME, TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME,"));
-    q.add(QStringLiteral("  :SNAME, :DNAME, TO_TIMESTAMP('18991230','YYYYMMDD'), 0, :DELKBN, 'test', CURRENT_TIMESTAMP(0))"));
-    q.setInteger(QStringLiteral("KNO"), k.kno);
-    q.setInt64(QStringLiteral("ID"), k.id);
-    q.setText(QStringLiteral("DTE"), k.dte);
-    q.setText(QStringLiteral("RIYU"), k.riyu);
-    q.setText(QStringLiteral("HOHO"), k.hoho);
-    q.setText(QStringLiteral("KDTM"), k.kdtm);
-    q.setText(QStringLiteral("TOKKI"), k.tokki);
-    q.setText(QStringLiteral("STRDATE"), k.strdate);
-    const auto setHour = [&q](const QString &name, int hour) {
-        if (hour == kNullHour)
-            q.setNull(name, DbQuery::Type::Integer);
-        else
-            q.setInteger(name, hour);
-    };
-    setHour(QStringLiteral("STRTIME"), k.strtime);
-    q.setText(QStringLiteral("ENDDATE"), k.enddate);
-    setHour(QStringLiteral("ENDTIME"), k.endtime);
-    q.setText(QStringLiteral("SNAME"), k.sname);
-    q.setText(QStringLiteral("DNAME"), k.dname);
-    q.setInteger(QStringLiteral("DELKBN"), k.delkbn);
-    q.execSQL();
+    return {.kno = 7,
+            .id = 100,
+            .strdate = QStringLiteral("20240306"),
+            .strtime = 9,
+            .enddate = QStringLiteral("20241231"),
+            .endtime = 18,
+            .dte = QStringLiteral("20240305"),
+            .riyu = QStringLiteral("転倒の危険"),
+            .hoho = QStringLiteral("ベッド柵"),
+            .kdtm = QStringLiteral("夜間"),
+            .tokki = QStringLiteral("せん妄"),
+            .sname = QStringLiteral("看護 花子"),
+            .dname = QStringLiteral("家族 太郎")};
 }
 
 void setFacility(DbConnection &c, const QString &name)
@@ -137,11 +97,13 @@ std::optional<PdfWord> findPhrase(const QList<PdfWord> &words, const QString &te
 
 } // namespace
 
-class TstExplanation : public QObject {
+class TstExplanation : public WindowTestBase {
     Q_OBJECT
+public:
+    TstExplanation() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -156,46 +118,29 @@ private slots:
     void printedPdf();
 
 private:
-    // The program's database with the rows every test starts from.
-    void prepareDatabase();
     // The page that DrawExplanationSheet records for case KNO.
     std::shared_ptr<const PageImage> drawn(int KNO, bool *found = nullptr);
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     QTemporaryDir m_dir;
 };
 
 void TstExplanation::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle);
+    WindowTestBase::initTestCase();
     // Measured and printed in the faces the program prints with.
     KovoApplication::installFontSubstitutions();
-    prepareDatabase();
-}
-
-void TstExplanation::prepareDatabase()
-{
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_db->keepRowsAsBase();
-}
-
-void TstExplanation::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
 }
 
 void TstExplanation::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     CreateCommonQuery();
 }
 
 void TstExplanation::cleanup()
 {
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 std::shared_ptr<const PageImage> TstExplanation::drawn(int KNO, bool *found)
@@ -211,10 +156,10 @@ std::shared_ptr<const PageImage> TstExplanation::drawn(int KNO, bool *found)
 
 void TstExplanation::fullSheet()
 {
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
     setFacility(c, QStringLiteral("  さくら病院　"));
-    addCase(c, Case{});
+    addCase(c, documentCase());
     const auto page = drawn(7);
 
     const PageItem *number = findText(*page, QStringLiteral("管理№：7"));
@@ -266,7 +211,7 @@ void TstExplanation::fullSheet()
 
 void TstExplanation::criterionLinesArePrintedWhole()
 {
-    addCase(m_db->connection(), Case{});
+    addCase(fixture(), documentCase());
     const auto page = drawn(7);
     const QString texts[] = {
         QStringLiteral("入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"),
@@ -327,14 +272,14 @@ void TstExplanation::variants()
     QFETCH(QString, facility);
     QFETCH(QString, dname);
     QFETCH(int, patientDel);
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, patientDel ? 0 : 1, patientDel, QStringLiteral("山田 花子"));
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .act = patientDel ? 0 : 1, .del = patientDel, .name = QStringLiteral("山田 花子")});
     if (facility != "-")
         setFacility(c, facility);
-    Case k;
+    Case k = documentCase();
     k.enddate = enddate;
-    k.strtime = strtime;
-    k.endtime = endtime;
+    k.strtime = strtime == kNullHour ? std::nullopt : std::optional(strtime);
+    k.endtime = endtime == kNullHour ? std::nullopt : std::optional(endtime);
     k.dname = dname;
     addCase(c, k);
     const auto page = drawn(7);
@@ -350,9 +295,9 @@ void TstExplanation::variants()
 
 void TstExplanation::longTextsStopAtTheirCells()
 {
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
-    Case k;
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
+    Case k = documentCase();
     QStringList reasons;
     for (int i = 1; i <= 8; ++i)
         reasons << QStringLiteral("理由%1").arg(i);
@@ -382,10 +327,10 @@ void TstExplanation::missingCaseDrawsNothing()
 
 void TstExplanation::mainWindowPreviewsOnDefaultA4()
 {
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
-    addCase(c, Case{});
-    Case deleted;
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
+    addCase(c, documentCase());
+    Case deleted = documentCase();
     deleted.kno = 8;
     deleted.delkbn = 1;
     addCase(c, deleted);
@@ -419,9 +364,9 @@ void TstExplanation::mainWindowPreviewsOnDefaultA4()
 
 void TstExplanation::databaseFailureReachesTheCaller()
 {
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
-    addCase(c, Case{});
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
+    addCase(c, documentCase());
     PreviewCapture capture;
     TFrmMain frm;
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
@@ -437,10 +382,10 @@ void TstExplanation::databaseFailureReachesTheCaller()
 
 void TstExplanation::printedPdf()
 {
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, QStringLiteral("山田 花子"));
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
     setFacility(c, QStringLiteral("さくら病院"));
-    addCase(c, Case{});
+    addCase(c, documentCase());
     PrinterObject::setQueuesForTesting(QStringList{});
     const QString pdf = m_dir.filePath("explanation.pdf");
     PreviewCapture capture;

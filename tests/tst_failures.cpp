@@ -16,9 +16,9 @@
 #include "SetupSettings.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "plDateEdit.h"
 
 #include <QApplication>
@@ -147,11 +147,13 @@ bool openSetUpPrivateCluster(DbConnection &c)
 
 } // namespace
 
-class TstFailures : public QObject {
+class TstFailures : public WindowTestBase {
     Q_OBJECT
+public:
+    TstFailures() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void connectionLossIsRecognised_data();
@@ -167,31 +169,21 @@ private slots:
 
 private:
     LogFile m_log;
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 // The program's database as the setup tool leaves it, with a user who may delete and one
 // open case; the program's connection is opened on it before every test.
 void TstFailures::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
+    WindowTestBase::initTestCase();
     m_log.start();
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
-    addUserAndCase(m_db->connection());
-    m_db->keepRowsAsBase();
-}
-
-void TstFailures::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    addUserAndCase(fixture());
+    database().keepRowsAsBase();
 }
 
 void TstFailures::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     QDir().mkpath(session().SettingsDir);
     m_log.mark();
 }
@@ -219,7 +211,7 @@ void TstFailures::connectionLossIsRecognised()
 
 void TstFailures::writeRefusedByTheDatabase()
 {
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     exec(db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
 
@@ -248,7 +240,7 @@ void TstFailures::writeRefusedByTheDatabase()
 
 void TstFailures::sessionKilledWhileIdle()
 {
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     Dialogs::Script script;
     StartedMain m;
     script.clear();
@@ -274,7 +266,7 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
     // During a failover the session can reach a server whose transactions are read-only for
     // a moment (the standby being promoted, the primary being demoted). Such a server is set
     // here by making this session's transactions read-only.
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     Dialogs::Script script;
     StartedMain m;
     exec(session().dmMAIN->ADOCPOST, QStringLiteral("SET default_transaction_read_only = on"));
@@ -305,7 +297,7 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
 
 void TstFailures::sessionKilledInsideATransaction()
 {
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     DbConnection &c = session().dmMAIN->ADOCPOST;
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
     QWidget window;
@@ -524,7 +516,7 @@ void TstFailures::lastResortHandlerUsesTheHeading()
 void TstFailures::legacyPasswordsOfEveryVersion()
 {
     // Users restored from an old backup: every version of the user holds a clear text.
-    TestDatabase &db = *m_db;
+    TestDatabase &db = database();
     exec(db.connection(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
     exec(db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
                                          " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"

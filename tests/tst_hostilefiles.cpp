@@ -12,9 +12,9 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,12 +73,13 @@ const QString TooManyColumns =
 
 Q_DECLARE_METATYPE(Kind)
 
-class TstHostileFiles : public QObject {
+class TstHostileFiles : public WindowTestBase {
     Q_OBJECT
+public:
+    TstHostileFiles() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
     void cleanup();
     void refusedQuickly_data();
     void refusedQuickly();
@@ -88,29 +89,14 @@ private:
     void importEfile(const QString &path);
 
     LogFile m_log;
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     QTemporaryDir m_dir;
 };
 
 void TstHostileFiles::initTestCase()
 {
-    FillWindowOpeners();
-    Dialogs::setApplicationTitle(AppTitle);
+    WindowTestBase::initTestCase();
     m_log.start();
     QVERIFY(m_dir.isValid());
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-}
-
-void TstHostileFiles::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
-}
-
-void TstHostileFiles::init()
-{
-    m_session.start(*m_db);
 }
 
 void TstHostileFiles::cleanup()
@@ -118,6 +104,7 @@ void TstHostileFiles::cleanup()
     QFile::remove(SettingsFilePath());
     for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
         QFile::remove(m_dir.filePath(name));
+    WindowTestBase::cleanup();
 }
 
 void TstHostileFiles::refusedQuickly_data()

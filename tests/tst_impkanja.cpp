@@ -10,10 +10,11 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace RecordFixture;
 
 namespace {
 
@@ -88,30 +91,25 @@ QStringList patientRows(DbConnection &c, int id)
     return rows;
 }
 
-void addPatient(DbConnection &c, int id, int rno, int act, int del, const QString &name, const QString &adr2)
+// A version of a patient as an earlier import stored it.
+void addStoredPatient(DbConnection &c, Patient p)
 {
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID", "RNO", "ACTKBN", "DELKBN", "KANA", "NAME", "SEX", "BIRTH", "ADR2", "INSUSERID"))"));
-    q.add(QStringLiteral(R"(VALUES (:ID, :RNO, :ACT, :DEL, 'カナ', :NAME, 0, TO_TIMESTAMP('1949-04-03', 'YYYY-MM-DD'), :ADR2, 'old'))"));
-    q.setInteger(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    if (adr2.isEmpty())
-        q.setNull(QStringLiteral("ADR2"), DbQuery::Type::Text);
-    else
-        q.setText(QStringLiteral("ADR2"), adr2);
-    q.execSQL();
+    p.kana = QStringLiteral("カナ");
+    p.sex = 0;
+    p.birth = QStringLiteral("19490403");
+    p.insUser = QStringLiteral("old");
+    addPatient(c, p);
 }
 
 } // namespace
 
-class TstImpKanja : public QObject {
+class TstImpKanja : public WindowTestBase {
     Q_OBJECT
+public:
+    TstImpKanja() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void checkRows_data();
@@ -146,8 +144,6 @@ private:
 
     LogFile m_log;
     QTemporaryDir m_dir;
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 QString TstImpKanja::csv(const QString &name, const QString &text)
@@ -174,20 +170,13 @@ void TstImpKanja::mapBasic(QWidget *w)
 
 void TstImpKanja::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
+    WindowTestBase::initTestCase();
     m_log.start();
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-}
-
-void TstImpKanja::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
 }
 
 void TstImpKanja::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     QVERIFY(QDir().mkpath(session().SettingsDir));
     session().LoginUserID = QStringLiteral("importer");
     session().LoginUserRank = 1;
@@ -462,11 +451,11 @@ void TstImpKanja::importWritesVersions()
     QFETCH(bool, overwrite);
     QFETCH(QList<QStringList>, expected);
     DbConnection &db = session().dmMAIN->ADOCPOST;
-    addPatient(db, 1, 1, 1, 0, QStringLiteral("名一"), QString());
-    addPatient(db, 2, 1, 1, 0, QStringLiteral("旧名"), QString());
-    addPatient(db, 3, 1, 0, 0, QStringLiteral("古"), QString());
-    addPatient(db, 3, 2, 0, 1, QStringLiteral("古"), QString());
-    addPatient(db, 5, 1, 1, 0, QStringLiteral("名五"), QStringLiteral("住所"));
+    addStoredPatient(db, {.id = 1, .name = QStringLiteral("名一")});
+    addStoredPatient(db, {.id = 2, .name = QStringLiteral("旧名")});
+    addStoredPatient(db, {.id = 3, .act = 0, .name = QStringLiteral("古")});
+    addStoredPatient(db, {.id = 3, .rno = 2, .act = 0, .del = 1, .name = QStringLiteral("古")});
+    addStoredPatient(db, {.id = 5, .name = QStringLiteral("名五"), .adr2 = QStringLiteral("住所")});
     // 1949-04-03 began a daylight-saving period in Tokyo at midnight: the stored birth
     // still counts as the same day.
     const QString file = csv(QStringLiteral("patients.csv"),

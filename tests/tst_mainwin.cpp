@@ -12,10 +12,11 @@
 #include "Session.h"
 #include "Shell.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
+
+using namespace RecordFixture;
 
 namespace {
 
@@ -45,39 +48,6 @@ void addUser(DbConnection &c, const QString &id, const QString &name, int rank)
     q.execSQL();
 }
 
-void addPatient(DbConnection &c, int id, int rno, int act, int del, const QString &name, const QString &kana)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
-    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, :KANA)"));
-    q.setInteger(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    q.setText(QStringLiteral("KANA"), kana);
-    q.execSQL();
-}
-
-// Dates as "yyyymmdd"; "18991230" is the zero date.
-void addCase(DbConnection &c, int kno, qint64 id, const QString &dte, const QString &enddate,
-             const QString &enddtm, int prnkbn, int delkbn)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","PRNKBN","DELKBN","SNAME","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), TO_TIMESTAMP(:DTE,'YYYYMMDD'),"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'), :PRNKBN, :DELKBN,"));
-    q.add(QStringLiteral("  '説明者', 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
-    q.setInteger(QStringLiteral("KNO"), kno);
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("DTE"), dte);
-    q.setText(QStringLiteral("ENDDATE"), enddate);
-    q.setText(QStringLiteral("ENDDTM"), enddtm);
-    q.setInteger(QStringLiteral("PRNKBN"), prnkbn);
-    q.setInteger(QStringLiteral("DELKBN"), delkbn);
-    q.execSQL();
-}
-
 // One column of one case as text, straight from the table.
 QString caseValue(DbConnection &c, int kno, const QString &expression)
 {
@@ -88,23 +58,28 @@ QString caseValue(DbConnection &c, int kno, const QString &expression)
     return q.field(QStringLiteral("V")).asString();
 }
 
-const QString kZero = QStringLiteral("18991230");
+// A case of the list, explained by "説明者".
+void addListCase(DbConnection &c, Case k)
+{
+    k.sname = QStringLiteral("説明者");
+    addCase(c, k);
+}
 
 // The cases of the list tests, by number:
 // 1 open, 2 explained with a planned end, 3 ended, 4 deleted, 5 before the first day of the
 // default range, 6 on that first day (its patient's current row is deleted).
 void addCases(DbConnection &c)
 {
-    addPatient(c, 100, 1, 0, 0, QStringLiteral("旧名"), QStringLiteral("きゅうめい"));
-    addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"), QStringLiteral("やまだ はなこ"));
-    addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"), QStringLiteral("さとう いちろう"));
-    addPatient(c, 300, 1, 0, 1, QStringLiteral("削除 患者"), QStringLiteral("さくじょ"));
-    addCase(c, 1, 100, QStringLiteral("20240110"), kZero, kZero, 0, 0);
-    addCase(c, 2, 100, QStringLiteral("20240201"), QStringLiteral("20240301"), kZero, 1, 0);
-    addCase(c, 3, 200, QStringLiteral("20240305"), kZero, QStringLiteral("20240320"), 0, 0);
-    addCase(c, 4, 200, QStringLiteral("20240401"), kZero, kZero, 0, 1);
-    addCase(c, 5, 300, QStringLiteral("20191231"), kZero, kZero, 0, 0);
-    addCase(c, 6, 300, QStringLiteral("20200101"), kZero, kZero, 0, 0);
+    addPatient(c, {.id = 100, .act = 0, .name = QStringLiteral("旧名"), .kana = QStringLiteral("きゅうめい")});
+    addPatient(c, {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子"), .kana = QStringLiteral("やまだ はなこ")});
+    addPatient(c, {.id = 200, .name = QStringLiteral("佐藤 一郎"), .kana = QStringLiteral("さとう いちろう")});
+    addPatient(c, {.id = 300, .act = 0, .del = 1, .name = QStringLiteral("削除 患者"), .kana = QStringLiteral("さくじょ")});
+    addListCase(c, {.kno = 1, .id = 100, .strdate = "20240110"});
+    addListCase(c, {.kno = 2, .id = 100, .strdate = "20240201", .enddate = "20240301", .prnkbn = 1});
+    addListCase(c, {.kno = 3, .id = 200, .strdate = "20240305", .enddtm = "202403200000"});
+    addListCase(c, {.kno = 4, .id = 200, .strdate = "20240401", .delkbn = 1});
+    addListCase(c, {.kno = 5, .id = 300, .strdate = "20191231"});
+    addListCase(c, {.kno = 6, .id = 300, .strdate = "20200101"});
 }
 
 void logInWith(const QString &user, const QString &pass)
@@ -117,11 +92,6 @@ void logInWith(const QString &user, const QString &pass)
 }
 
 } // namespace
-
-// The program's database: the real schema and the users of the tests.
-struct MainFixture {
-    TestDatabase &db;
-};
 
 // A main window started by the given user.
 struct StartedMain {
@@ -176,12 +146,13 @@ struct StartedMain {
     }
 };
 
-class TstMainWin : public QObject {
+class TstMainWin : public WindowTestBase {
     Q_OBJECT
+public:
+    TstMainWin() : WindowTestBase(TestDatabase::Content::Tables) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
     void cleanup();
 
     void cancelledLoginClosesAndKeepsFilters();
@@ -216,40 +187,27 @@ private slots:
 
 private:
     LogFile m_log;
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 void TstMainWin::initTestCase()
 {
-    Dialogs::setApplicationTitle(AppTitle);
+    WindowTestBase::initTestCase();
+    WindowTestBase::initTestCase();
     m_log.start();
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    addUser(m_db->connection(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
-    addUser(m_db->connection(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
-    addUser(m_db->connection(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
-    m_db->keepRowsAsBase();
-}
-
-void TstMainWin::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
-}
-
-void TstMainWin::init()
-{
-    m_session.start(*m_db);
+    addUser(fixture(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
+    addUser(fixture(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
+    addUser(fixture(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
+    database().keepRowsAsBase();
 }
 
 void TstMainWin::cleanup()
 {
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 void TstMainWin::cancelledLoginClosesAndKeepsFilters()
 {
-    MainFixture fx{*m_db};
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), 1);
     Dialogs::Script script;
     TFrmMain frm;
@@ -282,7 +240,6 @@ void TstMainWin::userLabels()
     QFETCH(QString, user);
     QFETCH(QString, rank);
     QFETCH(QString, name);
-    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m(user);
     QVERIFY(script.shown().isEmpty());
@@ -291,7 +248,7 @@ void TstMainWin::userLabels()
     QCOMPARE(m.text("lblUserNm"), name);
 
     // Logging in as another user sets the labels again; the list is not loaded again.
-    exec(fx.db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","INSDTM") VALUES (9, 1, NOW(), NOW(), NOW(), NOW(), NOW()))"));
+    exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","INSDTM") VALUES (9, 1, NOW(), NOW(), NOW(), NOW(), NOW()))"));
     logInWith(QStringLiteral("ippan"), QStringLiteral("pw"));
     m.trigger("miLogIn");
     QCOMPARE(m.text("lblUserID"), QStringLiteral("ippan"));
@@ -302,8 +259,7 @@ void TstMainWin::userLabels()
 
 void TstMainWin::filtersRestoredAndStoredOnEsc()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("ENDDISP"), 1);
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     Dialogs::Script script;
@@ -327,12 +283,11 @@ void TstMainWin::filtersRestoredAndStoredOnEsc()
 
 void TstMainWin::ntDataExists()
 {
-    MainFixture fx{*m_db};
     {
         StartedMain m;
         QVERIFY(!session().NtDataExists);
     }
-    exec(fx.db.connection(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint))"));
+    exec(fixture(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint))"));
     StartedMain m;
     QVERIFY(session().NtDataExists);
 }
@@ -358,14 +313,13 @@ void TstMainWin::stepErrors_data()
 void TstMainWin::stepErrors()
 {
     QFETCH(int, step);
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     m_log.mark();
     std::unique_ptr<TFrmMain> frm(step == 4 ? new FailingGridMain : new TFrmMain);
     frm->show();
     if (step == 5)
-        exec(fx.db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
+        exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
     QString backend;
     if (step == 3) {
         DbQuery q(session().dmMAIN->ADOCPOST);
@@ -379,7 +333,7 @@ void TstMainWin::stepErrors()
         child<QPushButton>(w, "Button1")->click();
         // The program's connection dies right after the login.
         if (step == 3)
-            exec(fx.db.connection(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+            exec(fixture(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
     });
     frm->InitMain();
 
@@ -438,8 +392,7 @@ void TstMainWin::refreshList()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QList<int>, cases);
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     StartedMain m;
     QCOMPARE(m.shownCases(), (QList<int>{3, 2, 1, 6}));
@@ -487,8 +440,7 @@ void TstMainWin::dateButtons()
 
 void TstMainWin::listTextsAndColumns()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     StartedMain m;
     m.frm.resize(1500, 600);
     m.frm.show();
@@ -541,8 +493,7 @@ void TstMainWin::listTextsAndColumns()
 
 void TstMainWin::rowColours()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     StartedMain m;
     m.frm.resize(1500, 600);
@@ -575,8 +526,7 @@ void TstMainWin::contextMenu()
 {
     QFETCH(int, kno);
     QFETCH(QString, shown);
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     StartedMain m;
     if (kno == 0) {
@@ -591,16 +541,15 @@ void TstMainWin::contextMenu()
 
 void TstMainWin::titleClicksSortWithoutQuery()
 {
-    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m;
     // A click on an empty list changes nothing.
     emit m.grid()->horizontalHeader()->sectionClicked(0);
-    addCases(fx.db.connection());
+    addCases(fixture());
     m.refresh();
     QCOMPARE(m.shownCases(), (QList<int>{3, 2, 1, 6}));
     // A new case after the loading shows that no click runs the statement again.
-    addCase(fx.db.connection(), 7, 100, QStringLiteral("20240601"), kZero, kZero, 0, 0);
+    addListCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240601"});
     m.select(2);
 
     QHeaderView *titles = m.grid()->horizontalHeader();
@@ -619,15 +568,14 @@ void TstMainWin::titleClicksSortWithoutQuery()
 
 void TstMainWin::explainedMarkWithoutRank()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("ippan"));
     m.select(1);
     m.trigger("ppmLock");
     QVERIFY(script.shown().isEmpty());
-    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
-    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"(TO_CHAR("INSDTM",'YYYYMMDD'))")),
+    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
+    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"(TO_CHAR("INSDTM",'YYYYMMDD'))")),
              QStringLiteral("20240101"));
     QCOMPARE(m.currentCase(), 1);
     QCOMPARE(m.cell(m.rowOf(1), 8), QStringLiteral("〇"));
@@ -637,8 +585,7 @@ void TstMainWin::explainedMarkWithoutRank()
 
 void TstMainWin::refusalsBelowUpdater()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("ippan"));
     m.select(2);
@@ -653,28 +600,27 @@ void TstMainWin::refusalsBelowUpdater()
         QCOMPARE(s.icon, Dialogs::Icon::Warning);
         QCOMPARE(s.buttons.size(), 1);
     }
-    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
-    QCOMPARE(caseValue(fx.db.connection(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")),
+    QCOMPARE(caseValue(fixture(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
+    QCOMPARE(caseValue(fixture(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")),
              QStringLiteral("20240320"));
-    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
+    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
 }
 
 void TstMainWin::unmarkAndEndCancel()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("koushin"));
     m.select(2);
     m.trigger("ppmUnlock");
-    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("0"));
+    QCOMPARE(caseValue(fixture(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("0"));
     QCOMPARE(m.currentCase(), 2);
     QVERIFY(m.visible("ppmLock"));
 
     m.select(3);
     m.trigger("ppmEndBack");
-    QCOMPARE(caseValue(fx.db.connection(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")), kZero);
-    QCOMPARE(caseValue(fx.db.connection(), 3, QStringLiteral(R"("INSID")")), QStringLiteral("setup"));
+    QCOMPARE(caseValue(fixture(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")), kZero);
+    QCOMPARE(caseValue(fixture(), 3, QStringLiteral(R"("INSID")")), QStringLiteral("setup"));
     QCOMPARE(m.currentCase(), 3);
     QCOMPARE(m.cell(m.rowOf(3), 9), QString());
     QVERIFY(m.visible("ppmLock"));
@@ -683,8 +629,7 @@ void TstMainWin::unmarkAndEndCancel()
 
 void TstMainWin::deleteAsksAndReselects()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     StartedMain m(QStringLiteral("koushin"));
     const QString question = QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？");
@@ -696,13 +641,13 @@ void TstMainWin::deleteAsksAndReselects()
     QCOMPARE(script.shown().at(0).caption, AppTitle);
     QCOMPARE(script.shown().at(0).buttons.size(), 2);
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
-    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
+    QCOMPARE(caseValue(fixture(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
 
     // Deleted cases hidden: the case leaves the list.
     script.clear();
     m.click("bbtnDelete");
     QCOMPARE(script.texts(), QStringList{question});
-    QCOMPARE(caseValue(fx.db.connection(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("1"));
+    QCOMPARE(caseValue(fixture(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("1"));
     QCOMPARE(m.shownCases(), (QList<int>{3, 1, 6}));
     QCOMPARE(m.text("lblKENSU"), QStringLiteral("3"));
 
@@ -724,15 +669,14 @@ void TstMainWin::deleteAsksAndReselects()
 
 void TstMainWin::endWindowAndRecordLists()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     Dialogs::Script script;
     StartedMain m;
     QList<int> ended, progress, review;
     WindowOpeners().RestraintEnd = [&](QWidget *, int kno) {
         ended << kno;
-        exec(fx.db.connection(),
+        exec(fixture(),
              QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('20240115','YYYYMMDD') WHERE "KNO" = %1)").arg(kno));
         return true;
     };
@@ -789,8 +733,7 @@ void TstMainWin::endWindowAndRecordLists()
 
 void TstMainWin::printOffersMarkOnlyForOpenCases()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     Dialogs::Script script;
     StartedMain m;
@@ -823,7 +766,7 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
     m.select(1);
     script.answer(false);
     m.click("bbtnPrint");
-    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("0"));
+    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("0"));
     script.answer(true);
     m.click("bbtnPrint");
     QCOMPARE(script.texts(), (QStringList{mark, mark}));
@@ -833,14 +776,13 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
         QCOMPARE(shown.icon, Dialogs::Icon::Information);
         QCOMPARE(shown.buttons.size(), 2);
     }
-    QCOMPARE(caseValue(fx.db.connection(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
+    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
     QCOMPARE(m.currentCase(), 1);
     QCOMPARE(m.cell(m.rowOf(1), 8), QStringLiteral("〇"));
 }
 
 void TstMainWin::inputReselectsNewCase()
 {
-    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m;
     QCOMPARE(m.model()->rowCount(), 0);
@@ -848,7 +790,7 @@ void TstMainWin::inputReselectsNewCase()
     WindowOpeners().CaseEntry = [&](QWidget *, int &kno) {
         opened << kno;
         if (kno == 0) {
-            addCases(fx.db.connection());
+            addCases(fixture());
             kno = 2;
         }
         return true;
@@ -869,7 +811,6 @@ void TstMainWin::inputReselectsNewCase()
 
 void TstMainWin::backupRestoreNeedAdministrator()
 {
-    MainFixture fx{*m_db};
     Dialogs::Script script;
     StartedMain m(QStringLiteral("koushin"));
     QStringList opened;
@@ -899,7 +840,6 @@ void TstMainWin::helpOpensOnlyAnExistingFile_data()
 void TstMainWin::helpOpensOnlyAnExistingFile()
 {
     QFETCH(QString, folder);
-    MainFixture fx{*m_db};
     StartedMain m;
     QList<QUrl> opened;
     Shell::setUrlOpener([&](const QUrl &url) {
@@ -923,8 +863,7 @@ void TstMainWin::helpOpensOnlyAnExistingFile()
 
 void TstMainWin::patientSearchFillsPatientNumber()
 {
-    MainFixture fx{*m_db};
-    addCases(fx.db.connection());
+    addCases(fixture());
     Dialogs::Script script;
     StartedMain m;
     auto *id = child<TNumberEdit>(&m.frm, "nedtID");

@@ -12,10 +12,10 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "plDateEdit.h"
 
 #include <QInputMethodEvent>
@@ -65,18 +65,6 @@ TKanjaVersion sample(int id)
     return v;
 }
 
-QString textOf(QWidget *window, const char *name)
-{
-    if (auto *edit = window->findChild<QLineEdit *>(name))
-        return edit->text();
-    return child<QLabel>(window, name)->text();
-}
-
-void setEdit(QWidget *window, const char *name, const QString &text)
-{
-    child<QLineEdit>(window, name)->setText(text);
-}
-
 // A text converted by the input method: the kana composition, then its conversion, then
 // the commit.
 void convertInName(QWidget *window, const QStringList &compositions, const QString &result)
@@ -116,11 +104,13 @@ QList<Version> versions(DbConnection &db, int id)
 
 } // namespace
 
-class TstMntKanja : public QObject {
+class TstMntKanja : public WindowTestBase {
     Q_OBJECT
+public:
+    TstMntKanja() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void insertNumbersAfterEveryStoredRow_data();
     void insertNumbersAfterEveryStoredRow();
@@ -156,19 +146,15 @@ private slots:
 
 private:
     void enterNumber(const QString &text);
-    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
+    
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmMntKanja> m_window;
-    std::unique_ptr<Dialogs::Script> m_script;
 };
 
 void TstMntKanja::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbConnection &db = m_db->connection();
+    WindowTestBase::initTestCase();
+    DbConnection &db = fixture();
     InsertKanjaVersion(db, sample(301), QStringLiteral("nurse1")); // for differences()
     // Patients of loadingANumber(): 401 current, 402 deleted, 404 born on a skipped midnight.
     InsertKanjaVersion(db, sample(401), QStringLiteral("nurse1"));
@@ -181,20 +167,13 @@ void TstMntKanja::initTestCase()
                           R"( (901, 1, 0, '一', 'イチ', 1, TO_TIMESTAMP('1949-04-03','YYYY-MM-DD'), '03-9', 0, '2024-05-06 07:08:09', 'nurse1', '2024-06-01 10:00:00', 'clerk7'),)"
                           R"( (901, 2, 0, '二', 'ニ', 0, NULL, NULL, 1, '2024-06-01 10:00:00', 'clerk7', '2024-07-01 11:00:00', 'clerk9'),)"
                           R"( (901, 3, 1, '三', 'サン', 0, TO_TIMESTAMP('2000-01-01','YYYY-MM-DD'), NULL, 0, '2024-07-01 11:00:00', 'clerk9', NULL, NULL))"));
-    m_db->keepRowsAsBase();
-}
-
-void TstMntKanja::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    database().keepRowsAsBase();
 }
 
 void TstMntKanja::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     session().LoginUserID = QStringLiteral("clerk7");
-    m_script = std::make_unique<Dialogs::Script>();
     m_window = std::make_unique<TFrmMntKanja>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -203,7 +182,7 @@ void TstMntKanja::init()
 void TstMntKanja::cleanup()
 {
     m_window.reset();
-    m_script.reset();
+    WindowTestBase::cleanup();
 }
 
 void TstMntKanja::enterNumber(const QString &text)
@@ -233,7 +212,7 @@ void TstMntKanja::insertNumbersAfterEveryStoredRow()
     QFETCH(QString, before);
     QFETCH(int, expectedRno);
 
-    DbConnection &db = m_db->connection();
+    DbConnection &db = fixture();
     exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","DELKBN") VALUES (999, 50, 1, 'x', 0))"));
     for (const QString &row : before.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList parts = row.split(u':');
@@ -251,7 +230,7 @@ void TstMntKanja::insertNumbersAfterEveryStoredRow()
 
 void TstMntKanja::insertStoresTrimmedTextsAndNulls()
 {
-    DbConnection &db = m_db->connection();
+    DbConnection &db = fixture();
     TKanjaVersion v = sample(201);
     v.KANA = QStringLiteral("  ");
     v.NAME = QStringLiteral(" \t山田　花子 ");      // the ideographic space inside and at the end stays
@@ -292,7 +271,7 @@ void TstMntKanja::insertStoresTrimmedTextsAndNulls()
 void TstMntKanja::insertKeepsBirthDayInSkippedMidnight()
 {
     // Tokyo's clocks jumped from 00:00 to 01:00 on 1949-04-03.
-    DbConnection &db = m_db->connection();
+    DbConnection &db = fixture();
     TKanjaVersion v = sample(202);
     v.BIRTH = QDate(1949, 4, 3);
     InsertKanjaVersion(db, v, QStringLiteral("nurse1"));
@@ -342,7 +321,7 @@ void TstMntKanja::differences()
     if (column == "SEX") v.SEX = value.toInt();
     if (column == "BIRTH") v.BIRTH = QDate::fromString(value, Qt::ISODate);
 
-    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(m_db->connection(), 301);
+    const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(fixture(), 301);
     QVERIFY(current);
     QCOMPARE(current->RNO, 1);
     QCOMPARE(PatientStore::VersionDiffers(current->version, v), differs);
@@ -359,7 +338,7 @@ void TstMntKanja::showingLeavesNumberEmpty()
     QVERIFY(child<QRadioButton>(w, "rbMale")->isChecked());
     QVERIFY(child<TplDateEdit>(w, "pdeBirth")->isEmpty());
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 }
 
 // Enter and Tab go from the number straight to the name: the search button beside the
@@ -375,7 +354,7 @@ void TstMntKanja::enterGoesFromNumberToName()
         QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "edtName"));
     }
     QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 }
 
 void TstMntKanja::loadingANumber_data()
@@ -430,7 +409,7 @@ void TstMntKanja::loadingANumber()
         QVERIFY(child<QRadioButton>(w, "rbMale")->isChecked());
         QVERIFY(child<TplDateEdit>(w, "pdeBirth")->isEmpty());
     }
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 
     enterNumber(QString());
     QVERIFY(!child<QWidget>(w, "shpSts")->isVisible());
@@ -482,17 +461,17 @@ void TstMntKanja::numberBeyondTheColumnIsRefused()
 {
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("2147483648"));
-    QCOMPARE(m_script->texts(), QStringList{"患者番号は2147483647以下で入力してください。"});
-    QCOMPARE(m_script->shown().at(0).caption, QStringLiteral("OVO2"));
-    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().texts(), QStringList{"患者番号は2147483647以下で入力してください。"});
+    QCOMPARE(dialogs().shown().at(0).caption, QStringLiteral("OVO2"));
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY(!child<QWidget>(w, "shpSts")->isVisible());
     QVERIFY(!child<QPushButton>(w, "bbtnDelete")->isEnabled());
 
-    m_script->clear();
+    dialogs().clear();
     setEdit(w, "edtName", QStringLiteral("大きな番号"));
     child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1960, 1, 1));
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"患者番号は2147483647以下で入力してください。"});
+    QCOMPARE(dialogs().texts(), QStringList{"患者番号は2147483647以下で入力してください。"});
 
     DbQuery q(db());
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_KANJA" WHERE "NAME" = '大きな番号')"));
@@ -508,15 +487,15 @@ void TstMntKanja::failedLookupShowsTheDatabaseHeading()
     enterNumber(QStringLiteral("401"));
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA_ASIDE" RENAME TO "M_KANJA")"));
 
-    QCOMPARE(m_script->shown().size(), 1);
-    const QString shown = m_script->texts().at(0);
+    QCOMPARE(dialogs().shown().size(), 1);
+    const QString shown = dialogs().texts().at(0);
     QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("M_KANJA")), qPrintable(shown));
     QCOMPARE(textOf(m_window.get(), "nedtID"), QStringLiteral("401"));
 
-    m_script->clear();
+    dialogs().clear();
     enterNumber(QStringLiteral("401"));
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
     QCOMPARE(textOf(m_window.get(), "lblSts"), QStringLiteral("更　新"));
 }
 
@@ -547,9 +526,9 @@ void TstMntKanja::saveRefusals()
     if (birth)
         child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1960, 1, 1));
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{message});
-    QCOMPARE(m_script->shown().at(0).caption, QStringLiteral("OVO2"));
-    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().texts(), QStringList{message});
+    QCOMPARE(dialogs().shown().at(0).caption, QStringLiteral("OVO2"));
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY(QApplication::focusWidget());
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused->objectName() == focus || focused->parentWidget()->objectName() == focus);
@@ -568,9 +547,9 @@ void TstMntKanja::savingNewAndChangedPatients()
     child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1949, 4, 3));
     setEdit(w, "edtAdr1", QStringLiteral("  "));
     save();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
-    QCOMPARE(m_script->shown().at(0).caption, QStringLiteral("OVO2"));
-    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().shown().at(0).caption, QStringLiteral("OVO2"));
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
     QCOMPARE(textOf(w, "lblSts"), QStringLiteral("更　新"));
     QCOMPARE(textOf(w, "edtName"), QStringLiteral("佐藤 花子"));
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
@@ -580,10 +559,10 @@ void TstMntKanja::savingNewAndChangedPatients()
     QCOMPARE(rows[0].actkbn, 1);
 
     // A change of the mobile number alone is a change: one row retired, one added.
-    m_script->clear();
+    dialogs().clear();
     setEdit(w, "edtKeitai", QStringLiteral("080-1234"));
     save();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     rows = versions(db(), 501);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].actkbn, 0);
@@ -614,7 +593,7 @@ void TstMntKanja::savingWithoutChangeWritesNothing()
     enterNumber(QStringLiteral("601"));
     setEdit(m_window.get(), "edtAdr1", QStringLiteral(" 東京都  ")); // blanks around are no change
     child<QPushButton>(m_window.get(), "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(versions(db(), 601).size(), 1);
 }
 
@@ -624,9 +603,9 @@ void TstMntKanja::answeringNoWritesNothing()
     enterNumber(QStringLiteral("602"));
     setEdit(w, "edtName", QStringLiteral("山田"));
     child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1960, 1, 1));
-    m_script->answer(false);
+    dialogs().answer(false);
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QVERIFY(versions(db(), 602).isEmpty());
     QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
 }
@@ -642,12 +621,12 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
     child<QPushButton>(w, "bbtnInsert")->click();
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT tst_no_failure)"));
 
-    QCOMPARE(m_script->shown().size(), 2);
-    QCOMPARE(m_script->texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
-    QVERIFY(m_script->texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
-    QVERIFY(m_script->texts().at(1).contains(QStringLiteral("tst_no_failure")));
-    QCOMPARE(m_script->shown().at(1).caption, QStringLiteral("OVO2"));
-    QCOMPARE(m_script->shown().at(1).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().shown().size(), 2);
+    QCOMPARE(dialogs().texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
+    QVERIFY(dialogs().texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
+    QVERIFY(dialogs().texts().at(1).contains(QStringLiteral("tst_no_failure")));
+    QCOMPARE(dialogs().shown().at(1).caption, QStringLiteral("OVO2"));
+    QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Warning);
     const QList<Version> rows = versions(db(), 603);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].actkbn, 1);
@@ -663,8 +642,8 @@ void TstMntKanja::deleting()
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("701"));
     child<QPushButton>(w, "bbtnDelete")->click();
-    QCOMPARE(m_script->texts(), QStringList{"削除します。\r\nよろしいですか？"});
-    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().texts(), QStringList{"削除します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
     const QList<Version> rows = versions(db(), 701);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].actkbn, 0);
@@ -712,13 +691,13 @@ void TstMntKanja::deleteRefusals()
     if (case_ == "notable")
         exec(db(), QStringLiteral(R"(DROP TABLE "OVO2"."D_NTDATA")"));
     if (case_ == "no")
-        m_script->answer(false);
+        dialogs().answer(false);
 
     enterNumber(QString::number(id));
     if (case_ == "gone")
         exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "DELKBN" = 1, "ACTKBN" = 0 WHERE "ID" = %1)").arg(id));
     child<QPushButton>(m_window.get(), "bbtnDelete")->click();
-    QCOMPARE(m_script->texts(), messages);
+    QCOMPARE(dialogs().texts(), messages);
     const QList<Version> rows = versions(db(), id);
     QCOMPARE(rows.size(), 1);
     if (case_ != "gone") {

@@ -11,10 +11,10 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,18 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-QString textOf(QWidget *window, const char *name)
-{
-    if (auto *edit = window->findChild<QLineEdit *>(name))
-        return edit->text();
-    return child<QLabel>(window, name)->text();
-}
-
-void setEdit(QWidget *window, const char *name, const QString &text)
-{
-    child<QLineEdit>(window, name)->setText(text);
-}
 
 QStringList column(QWidget *window, int col)
 {
@@ -75,11 +63,13 @@ QList<UserRow> userRows(DbConnection &db, const QString &userID)
 
 } // namespace
 
-class TstMntUser : public QObject {
+class TstMntUser : public WindowTestBase {
     Q_OBJECT
+public:
+    TstMntUser() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -107,21 +97,17 @@ private slots:
 private:
     void openWindow();
     void enterID(const QString &userID);
-    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
+    
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmMntUser> m_window;
-    std::unique_ptr<Dialogs::Script> m_script;
 };
 
 // Users: two administrators, an updater, a general user with a legacy clear-text password,
 // a superseded version, a deleted user and a deleted administrator.
 void TstMntUser::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbQuery q(m_db->connection());
+    WindowTestBase::initTestCase();
+    DbQuery q(fixture());
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERKANA","USERNM","RANK","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"));
     q.add(QStringLiteral(R"( ('admin', 1, 1, :BOSS, 'かんり', '管理者', 2, 0, '2024-01-01 09:00:00', 'setup', NULL, NULL),)"));
     q.add(QStringLiteral(R"( ('boss', 1, 0, :BOSS, 'ぼす', '旧ボス', 1, 0, '2024-01-01 09:00:00', 'admin', '2024-02-01 09:00:00', 'admin'),)"));
@@ -132,27 +118,20 @@ void TstMntUser::initTestCase()
     q.add(QStringLiteral(R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
     q.setText(QStringLiteral("BOSS"), PasswordHash::hash(QStringLiteral("boss-pw")));
     q.execSQL();
-    m_db->keepRowsAsBase();
-}
-
-void TstMntUser::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    database().keepRowsAsBase();
 }
 
 void TstMntUser::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     session().LoginUserID = QStringLiteral("admin");
     session().LoginUserRank = 2;
-    m_script = std::make_unique<Dialogs::Script>();
 }
 
 void TstMntUser::cleanup()
 {
     m_window.reset();
-    m_script.reset();
+    WindowTestBase::cleanup();
 }
 
 void TstMntUser::openWindow()
@@ -200,7 +179,7 @@ void TstMntUser::listShowsCurrentUsersWithoutPasswords()
     // A second click on the same title sorts descending.
     emit child<TDBGridEx>(w, "dbgMei")->titleClick(0);
     QCOMPARE(column(w, 0), (QStringList{"staff2", "staff", "clerk", "boss", "admin"}));
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 }
 
 void TstMntUser::leavingTheIdField_data()
@@ -236,7 +215,7 @@ void TstMntUser::leavingTheIdField()
     QCOMPARE(textOf(w, "edtPass"), QString());
     if (name.isEmpty())
         QVERIFY(child<QRadioButton>(w, "rbRank0")->isChecked());
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 }
 
 // A lookup that the database refuses, on leaving the ID field: the standard heading with the
@@ -248,8 +227,8 @@ void TstMntUser::failedLookupShowsTheDatabaseHeading()
     enterID(QStringLiteral("clerk"));
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER_ASIDE" RENAME TO "M_SUSER")"));
 
-    QCOMPARE(m_script->shown().size(), 1);
-    const QString shown = m_script->texts().at(0);
+    QCOMPARE(dialogs().shown().size(), 1);
+    const QString shown = dialogs().texts().at(0);
     QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("M_SUSER")), qPrintable(shown));
     QCOMPARE(textOf(m_window.get(), "edtID"), QStringLiteral("clerk"));
@@ -293,9 +272,9 @@ void TstMntUser::saving()
     setEdit(w, "edtName", name);
     child<QRadioButton>(w, QStringLiteral("rbRank%1").arg(rank).toLatin1())->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
-    QCOMPARE(m_script->shown().at(0).caption, AppTitle);
-    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
 
     const QList<UserRow> rows = userRows(db(), id);
     QCOMPARE(rows.size(), before.size() + 1);
@@ -330,7 +309,7 @@ void TstMntUser::savingWithoutChangeWritesNothing()
     enterID(QStringLiteral("clerk"));
     setEdit(w, "edtPass", QStringLiteral("boss-pw")); // the current password is no change
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(userRows(db(), QStringLiteral("clerk")).size(), 1);
 }
 
@@ -356,15 +335,15 @@ void TstMntUser::ownRankHoldsForTheSession()
     enterID(userID);
     child<QRadioButton>(w, "rbRank1")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"更新します。\r\nよろしいですか？"});
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(session().LoginUserRank, sessionRank);
 
-    m_script->clear();
+    dialogs().clear();
     const int rows = userRows(db(), userID).size();
     enterID(userID);
     child<QRadioButton>(w, "rbRank2")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{regrant});
+    QCOMPARE(dialogs().texts(), QStringList{regrant});
     QCOMPARE(userRows(db(), userID).size(), sessionRank == 2 ? rows + 1 : rows);
 }
 
@@ -408,9 +387,9 @@ void TstMntUser::saveRefusals()
     count.open();
     const int rows = count.field(QStringLiteral("N")).asInteger();
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{message});
-    QCOMPARE(m_script->shown().at(0).caption, AppTitle);
-    QCOMPARE(m_script->shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().texts(), QStringList{message});
+    QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     count.open();
     QCOMPARE(count.field(QStringLiteral("N")).asInteger(), rows);
@@ -425,21 +404,21 @@ void TstMntUser::failedSaveRollsBack()
     enterID(QStringLiteral("admin"));
     child<QRadioButton>(w, "rbRank1")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
-    QCOMPARE(m_script->texts(), QStringList{"管理者は最低一人は必要です。権限の変更はできません。"});
+    QCOMPARE(dialogs().texts(), QStringList{"管理者は最低一人は必要です。権限の変更はできません。"});
     QCOMPARE(userRows(db(), QStringLiteral("admin")).size(), 1);
 
     // A write that fails undoes the retiring of the current row.
-    m_script->clear();
+    dialogs().clear();
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
     enterID(QStringLiteral("clerk"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
-    QCOMPARE(m_script->shown().size(), 2);
-    QCOMPARE(m_script->texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
-    QVERIFY(m_script->texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
-    QVERIFY(m_script->texts().at(1).contains(QStringLiteral("tst_no_failure")));
-    QCOMPARE(m_script->shown().at(1).icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().shown().size(), 2);
+    QCOMPARE(dialogs().texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
+    QVERIFY(dialogs().texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
+    QVERIFY(dialogs().texts().at(1).contains(QStringLiteral("tst_no_failure")));
+    QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Warning);
     const QList<UserRow> rows = userRows(db(), QStringLiteral("clerk"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].actkbn, 1);
@@ -448,7 +427,7 @@ void TstMntUser::failedSaveRollsBack()
 
     // A new ID whose save fails is in no row: the list stays on the row it showed, and does
     // not jump to a user whose ID merely begins with the typed one.
-    m_script->clear();
+    dialogs().clear();
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
     enterID(QStringLiteral("admin"));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
@@ -458,7 +437,7 @@ void TstMntUser::failedSaveRollsBack()
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
-    QVERIFY(m_script->texts().last().startsWith(QStringLiteral("更新に失敗しました。")));
+    QVERIFY(dialogs().texts().last().startsWith(QStringLiteral("更新に失敗しました。")));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
     QCOMPARE(textOf(w, "edtID"), QStringLiteral("cl"));
     QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
@@ -503,7 +482,7 @@ void TstMntUser::deleting()
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
     QVERIFY(model->locate(QStringLiteral("USERID"), userID));
     child<QPushButton>(w, "bbtnDelete")->click();
-    QCOMPARE(m_script->texts(), messages);
+    QCOMPARE(dialogs().texts(), messages);
     const UserRow last = userRows(db(), userID).last();
     QCOMPARE(last.delkbn, deleted ? 1 : 0);
     QCOMPARE(last.actkbn, 1);
@@ -600,7 +579,7 @@ void TstMntUser::facilityName()
         q.execSQL();
     }
     for (bool yes : answers)
-        m_script->answer(yes);
+        dialogs().answer(yes);
     // The checks run after the window has closed: a failing check inside would leave it open.
     QString title, shownName, focused;
     bool closedByRegister = false;
@@ -624,8 +603,8 @@ void TstMntUser::facilityName()
     QCOMPARE(title, QStringLiteral("施設名称登録"));
     QCOMPARE(shownName, stored == "-" ? QString() : stored.trimmed());
     QCOMPARE(focused, QStringLiteral("edtMyName"));
-    QCOMPARE(m_script->texts(), questions);
-    for (const Dialogs::Shown &s : m_script->shown()) {
+    QCOMPARE(dialogs().texts(), questions);
+    for (const Dialogs::Shown &s : dialogs().shown()) {
         QCOMPARE(s.caption, AppTitle);
         QCOMPARE(s.icon, Dialogs::Icon::Information);
     }

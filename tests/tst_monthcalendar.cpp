@@ -10,8 +10,8 @@
 #include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "UntDM.h"
 #include "plPrev.h"
 #include "plDateEdit.h"
@@ -110,16 +110,13 @@ double pointSize(const PageItem &item)
 
 } // namespace
 
-class TstMonthCalendar : public QObject {
+class TstMonthCalendar : public WindowTestBase {
     Q_OBJECT
+public:
+    TstMonthCalendar() : WindowTestBase(TestDatabase::Content::Tables) {}
+
 private slots:
-    // Measured and printed in the faces the program prints with.
-    void initTestCase()
-    {
-        KovoApplication::installFontSubstitutions();
-        prepareDatabase();
-    }
-    void cleanupTestCase();
+    void initTestCase();
     void init();
     void cleanup();
     void showingProposesThisMonth_data();
@@ -138,33 +135,24 @@ private slots:
     void printedPdfIsLandscape();
 
 private:
-    // The program's database with the rows every test starts from.
-    void prepareDatabase();
     const CapturedPreview &print(const QDate &month);
     TplDateEdit *pdeMonth() { return child<TplDateEdit>(m_window.get(), "pdeMonth"); }
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmOutKKMonth> m_window;
     std::unique_ptr<PreviewCapture> m_capture;
 };
 
-void TstMonthCalendar::prepareDatabase()
+void TstMonthCalendar::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_db->keepRowsAsBase();
-}
-
-void TstMonthCalendar::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    WindowTestBase::initTestCase();
+    // Measured and printed in the faces the program prints with.
+    KovoApplication::installFontSubstitutions();
 }
 
 void TstMonthCalendar::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_capture = std::make_unique<PreviewCapture>();
     m_window = std::make_unique<TFrmOutKKMonth>();
     m_window->show();
@@ -175,7 +163,8 @@ void TstMonthCalendar::cleanup()
 {
     m_window.reset();
     m_capture.reset();
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 const CapturedPreview &TstMonthCalendar::print(const QDate &month)
@@ -237,7 +226,7 @@ void TstMonthCalendar::monthButtons()
 
 void TstMonthCalendar::noAnswerLoadsNothing()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     Dialogs::Script script;
     script.answer(false);
     pdeMonth()->setDate(QDate(2026, 3, 1));
@@ -249,7 +238,7 @@ void TstMonthCalendar::noAnswerLoadsNothing()
 
 void TstMonthCalendar::noCaseInMonth()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     Dialogs::Script script;
     pdeMonth()->setDate(QDate(2025, 12, 1));
     click("bbtnPrint");
@@ -261,7 +250,7 @@ void TstMonthCalendar::noCaseInMonth()
 
 void TstMonthCalendar::daysMarksAndSums()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     const CapturedPreview &shown = print(QDate(2026, 3, 1));
     QCOMPARE(shown.title, QString("月間身体拘束一覧"));
     QVERIFY(shown.printer.landscape);
@@ -325,7 +314,7 @@ void TstMonthCalendar::columnsFollowTheMonth()
     QFETCH(QDate, month);
     QFETCH(int, days);
     // In force all month without marks.
-    addCase(m_db->connection(), {1, 77, "20230101", "", ""});
+    addCase(fixture(), {.kno = 1, .id = 77, .strdate = "20230101"});
     const PageImage &page = *print(month).pages.first();
 
     QStringList header;
@@ -362,8 +351,8 @@ void TstMonthCalendar::nameShrinksToFit()
 {
     QFETCH(QString, name);
     QFETCH(int, points);
-    addPatient(m_db->connection(), 42, 1, name);
-    addCase(m_db->connection(), {1, 42, "20260301", "", ""});
+    addPatient(fixture(), {.id = 42, .name = name});
+    addCase(fixture(), {.kno = 1, .id = 42, .strdate = "20260301"});
     const PageImage &page = *print(QDate(2026, 3, 1)).pages.first();
     const PageItem *drawn = findText(page, name);
     QVERIFY(drawn);
@@ -374,7 +363,7 @@ void TstMonthCalendar::nameShrinksToFit()
 
 void TstMonthCalendar::datesFitTheirCells()
 {
-    addCase(m_db->connection(), {1, 42, "20260128", "20260329", "202603281530"});
+    addCase(fixture(), {.kno = 1, .id = 42, .strdate = "20260128", .enddate = "20260329", .enddtm = "202603281530"});
     const PageImage &page = *print(QDate(2026, 3, 1)).pages.first();
     const struct {
         const char *text;
@@ -391,7 +380,7 @@ void TstMonthCalendar::datesFitTheirCells()
 void TstMonthCalendar::pagesOfFortyCases()
 {
     for (int kno = 1; kno <= 40; ++kno)
-        addCase(m_db->connection(), {kno, 5000 + kno, "20260301", "", ""});
+        addCase(fixture(), {.kno = kno, .id = 5000 + kno, .strdate = "20260301"});
     const CapturedPreview &shown = print(QDate(2026, 3, 1));
     QCOMPARE(shown.pages.size(), 2);
     const PageImage &first = *shown.pages.at(0);
@@ -411,7 +400,7 @@ void TstMonthCalendar::pagesOfFortyCases()
 
 void TstMonthCalendar::printedPdfIsLandscape()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     PrinterObject::setQueuesForTesting(QStringList{});
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("calendar.pdf"));

@@ -1,5 +1,6 @@
 #include "CommonU.h"
 #include "Cp932.h"
+#include "CsvLines.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
@@ -15,10 +16,10 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -41,36 +42,14 @@ const QString CsvHeader = QStringLiteral(
 const QString Survey = QStringLiteral("D_SURVEY");
 const QString Review = QStringLiteral("D_RESTRAINTREC");
 
-void addNamedPatient(DbConnection &c, qint64 id, int rno, int act, int del, const QString &name, const QString &kana)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
-    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, :KANA)"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    q.setText(QStringLiteral("KANA"), kana);
-    q.execSQL();
-}
-
-// A case of patient id from start, with a planned end and an end ("yyyymmddhhmm"); empty
-// texts stand for none.
-void addSimpleCase(DbConnection &c, int kno, qint64 id, const QString &start, const QString &planned = QString(),
-                   const QString &ended = QString(), int delkbn = 0)
-{
-    addCase(c, Case{kno, id, start, -1, planned.isEmpty() ? kZero : planned, -1,
-                    ended.isEmpty() ? kZero + QStringLiteral("0000") : ended, delkbn});
-}
-
 } // namespace
 
-class TstOutDayRest : public QObject {
+class TstOutDayRest : public WindowTestBase {
     Q_OBJECT
+public:
+    TstOutDayRest() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -98,34 +77,17 @@ private:
     QStringList runCsv();
     // Runs the print action answering Yes; the documents previewed.
     QList<CapturedPreview> runPrint();
-    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
+    
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmOutDayRest> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Dialogs::Script> m_dialogs;
     std::unique_ptr<TFileDialog::Script> m_files;
 };
 
-void TstOutDayRest::initTestCase()
-{
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-}
-
-void TstOutDayRest::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
-}
-
 void TstOutDayRest::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();
 }
 
@@ -133,8 +95,8 @@ void TstOutDayRest::cleanup()
 {
     m_window.reset();
     m_files.reset();
-    m_dialogs.reset();
     m_dir.reset();
+    WindowTestBase::cleanup();
 }
 
 void TstOutDayRest::openWindow(const QDate &day)
@@ -153,24 +115,16 @@ QStringList TstOutDayRest::runCsv()
 {
     const QString file = m_dir->filePath(QStringLiteral("out.csv"));
     QFile::remove(file);
-    m_dialogs->clear();
+    dialogs().clear();
     m_files->answer(file);
     child<QPushButton>(m_window.get(), "bbtnCsv")->click();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    if (!bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF"))
-        return {QStringLiteral("<not CP932 lines ending in CR LF>")};
-    QStringList lines = Cp932::decode(bytes).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
+    return readCp932Lines(file);
 }
 
 QList<CapturedPreview> TstOutDayRest::runPrint()
 {
     PreviewCapture capture;
-    m_dialogs->clear();
+    dialogs().clear();
     child<QPushButton>(m_window.get(), "bbtnPrint")->click();
     return capture.shown();
 }
@@ -207,7 +161,7 @@ void TstOutDayRest::aiuButtonExplainsTheCategories()
     QCOMPARE(owner, m_window.get());
     QCOMPARE(shown, AiuHelpLines().join(u'\n'));
     QVERIFY(shown.startsWith(QStringLiteral("ア 衣服に触れるものの、")));
-    QVERIFY(m_dialogs->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 }
 
 void TstOutDayRest::casesInForce_data()
@@ -246,12 +200,12 @@ void TstOutDayRest::casesInForce()
     QFETCH(int, delkbn);
     QFETCH(QDate, day);
     QFETCH(bool, listed);
-    addSimpleCase(db(), 5, 77, start, planned, ended, delkbn);
+    addCase(db(), {.kno = 5, .id = 77, .strdate = start, .enddate = planned, .enddtm = ended, .delkbn = delkbn});
     openWindow(day);
     const QStringList lines = runCsv();
     if (!listed) {
         QCOMPARE(lines, QStringList());
-        QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
+        QCOMPARE(dialogs().texts(), (QStringList{Question, NoData}));
         QVERIFY(m_files->shown().isEmpty());
         return;
     }
@@ -278,7 +232,7 @@ void TstOutDayRest::recordCounts()
     QFETCH(QString, filter);
     QFETCH(QStringList, rows);
     for (int kno : {3, 1, 2})
-        addSimpleCase(db(), kno, 100 + kno, QStringLiteral("20240301"));
+        addCase(db(), {.kno = kno, .id = 100 + kno, .strdate = QStringLiteral("20240301")});
     // Case 1: two progress records of the day, a deleted one, one review record.
     addRecord(db(), Survey, 1, 1, QStringLiteral("202403100900"), 0);
     addRecord(db(), Survey, 1, 2, QStringLiteral("202403102100"), 0);
@@ -304,20 +258,20 @@ void TstOutDayRest::recordCounts()
 
 void TstOutDayRest::csvFile()
 {
-    addNamedPatient(db(), 101, 1, 0, 0, QStringLiteral("旧姓一郎"), QStringLiteral("キュウセイ"));
-    addNamedPatient(db(), 101, 2, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダイチロウ"));
-    addNamedPatient(db(), 102, 1, 0, 1, QStringLiteral("削除花子"), QStringLiteral("サクジョ"));
+    addPatient(db(), {.id = 101, .act = 0, .name = QStringLiteral("旧姓一郎"), .kana = QStringLiteral("キュウセイ")});
+    addPatient(db(), {.id = 101, .rno = 2, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダイチロウ")});
+    addPatient(db(), {.id = 102, .act = 0, .del = 1, .name = QStringLiteral("削除花子"), .kana = QStringLiteral("サクジョ")});
     const QString longName = QString(40, QChar(0x3042));
     // One byte, then two bytes a character: the cut at 64 bytes must not split one.
     const QString longKana = QStringLiteral("ｱ") + QString(40, u'ア');
-    addNamedPatient(db(), 103, 1, 1, 0, longName, longKana);
-    addNamedPatient(db(), 104, 1, 1, 0, QStringLiteral("佐藤,\"花\""), QStringLiteral("サトウ"));
+    addPatient(db(), {.id = 103, .name = longName, .kana = longKana});
+    addPatient(db(), {.id = 104, .name = QStringLiteral("佐藤,\"花\""), .kana = QStringLiteral("サトウ")});
 
-    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"), QStringLiteral("20240320"));
-    addSimpleCase(db(), 2, 102, QStringLiteral("20240310"), QString(), QStringLiteral("202403101530"));
-    addSimpleCase(db(), 3, 103, QStringLiteral("20240305"), QStringLiteral("20240308"), QStringLiteral("202403111000"));
-    addSimpleCase(db(), 4, 104, QStringLiteral("20240301"));
-    addSimpleCase(db(), 5, 999, QStringLiteral("20240301")); // patient missing from the master
+    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
+    addCase(db(), {.kno = 2, .id = 102, .strdate = QStringLiteral("20240310"), .enddtm = QStringLiteral("202403101530")});
+    addCase(db(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240305"), .enddate = QStringLiteral("20240308"), .enddtm = QStringLiteral("202403111000")});
+    addCase(db(), {.kno = 4, .id = 104, .strdate = QStringLiteral("20240301")});
+    addCase(db(), {.kno = 5, .id = 999, .strdate = QStringLiteral("20240301")}); // patient missing from the master
     addJogai(db(), 1, QStringLiteral("20240310"), 1);
     addJogai(db(), 2, QStringLiteral("20240310"), 2);
     addJogai(db(), 3, QStringLiteral("20240309"), 1); // another day
@@ -340,8 +294,8 @@ void TstOutDayRest::csvFile()
         QStringLiteral(R"(5,999,"","",2024/03/01,,,0,"","Eファイル未取込または入院料算定無")"),
     };
     QCOMPARE(runCsv(), expected);
-    QCOMPARE(m_dialogs->texts(), (QStringList{Question, Written}));
-    for (const Dialogs::Shown &shown : m_dialogs->shown()) {
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
+    for (const Dialogs::Shown &shown : dialogs().shown()) {
         QCOMPARE(shown.caption, AppTitle);
         QCOMPARE(shown.icon, Dialogs::Icon::Information);
     }
@@ -354,7 +308,7 @@ void TstOutDayRest::csvFile()
 void TstOutDayRest::exclusionDaysLeftOut()
 {
     for (int kno : {1, 2, 3})
-        addSimpleCase(db(), kno, 100 + kno, QStringLiteral("20240301"));
+        addCase(db(), {.kno = kno, .id = 100 + kno, .strdate = QStringLiteral("20240301")});
     addJogai(db(), 1, QStringLiteral("20240310"), 1);
     addJogai(db(), 2, QStringLiteral("20240310"), 2);
     addJogai(db(), 3, QStringLiteral("20240311"), 1); // not the chosen day
@@ -368,17 +322,17 @@ void TstOutDayRest::exclusionDaysLeftOut()
     // Only excluded cases: nothing to report.
     exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
     QCOMPARE(runCsv(), QStringList());
-    QCOMPARE(m_dialogs->texts(), (QStringList{Question, NoData}));
+    QCOMPARE(dialogs().texts(), (QStringList{Question, NoData}));
 }
 
 void TstOutDayRest::cancelledCsvWritesNothing()
 {
-    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"));
+    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
     m_files->answer(QString());
     child<QPushButton>(m_window.get(), "bbtnCsv")->click();
     QCOMPARE(m_files->shown().size(), 1);
-    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QCOMPARE(dialogs().texts(), QStringList{Question});
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
@@ -396,16 +350,16 @@ void TstOutDayRest::noDataAndNo()
     QFETCH(bool, withCase);
     QFETCH(bool, answer);
     QFETCH(QStringList, texts);
-    addSimpleCase(db(), 1, 101, withCase ? QStringLiteral("20240301") : QStringLiteral("20240311"));
+    addCase(db(), {.kno = 1, .id = 101, .strdate = withCase ? QStringLiteral("20240301") : QStringLiteral("20240311")});
     openWindow(QDate(2024, 3, 10));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
-        m_dialogs->clear();
-        m_dialogs->answer(answer);
+        dialogs().clear();
+        dialogs().answer(answer);
         child<QPushButton>(m_window.get(), button)->click();
-        QCOMPARE(m_dialogs->texts(), texts);
-        QCOMPARE(m_dialogs->shown().last().caption, AppTitle);
-        QCOMPARE(m_dialogs->shown().last().icon, Dialogs::Icon::Information);
+        QCOMPARE(dialogs().texts(), texts);
+        QCOMPARE(dialogs().shown().last().caption, AppTitle);
+        QCOMPARE(dialogs().shown().last().icon, Dialogs::Icon::Information);
         QVERIFY(capture.shown().isEmpty());
         QVERIFY(m_files->shown().isEmpty());
     }
@@ -414,10 +368,10 @@ void TstOutDayRest::noDataAndNo()
 void TstOutDayRest::printedPages()
 {
     for (int kno = 1; kno <= 45; ++kno)
-        addSimpleCase(db(), kno, 1000 + kno, QStringLiteral("20240301"));
+        addCase(db(), {.kno = kno, .id = 1000 + kno, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 5));
     const QList<CapturedPreview> shown = runPrint();
-    QCOMPARE(m_dialogs->texts(), QStringList{Question});
+    QCOMPARE(dialogs().texts(), QStringList{Question});
     QCOMPARE(shown.size(), 1);
     const CapturedPreview &doc = shown.first();
     QCOMPARE(doc.title, QStringLiteral("指定日付身体拘束患者一覧"));
@@ -476,10 +430,10 @@ void TstOutDayRest::printedPages()
 
 void TstOutDayRest::printedRowTexts()
 {
-    addNamedPatient(db(), 101, 1, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダ"));
-    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"), QStringLiteral("20240320"));
-    addSimpleCase(db(), 2, 102, QStringLiteral("20240302"), QString(), QStringLiteral("202403101530"));
-    addSimpleCase(db(), 3, 103, QStringLiteral("20240303"));
+    addPatient(db(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
+    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
+    addCase(db(), {.kno = 2, .id = 102, .strdate = QStringLiteral("20240302"), .enddtm = QStringLiteral("202403101530")});
+    addCase(db(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240303")});
     addJogai(db(), 1, QStringLiteral("20240310"), 1);
     addJogai(db(), 2, QStringLiteral("20240310"), 2);
     addSantei(db(), 101, QStringLiteral("20240310"), 0);
@@ -518,8 +472,8 @@ void TstOutDayRest::printedRowTexts()
 
 void TstOutDayRest::printedPdf()
 {
-    addNamedPatient(db(), 101, 1, 1, 0, QStringLiteral("山田一郎"), QStringLiteral("ヤマダ"));
-    addSimpleCase(db(), 7, 101, QStringLiteral("20240301"));
+    addPatient(db(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
+    addCase(db(), {.kno = 7, .id = 101, .strdate = QStringLiteral("20240301")});
     const QString pdf = m_dir->filePath(QStringLiteral("dayrest.pdf"));
     {
         PdfPrintCapture printing(pdf);
@@ -543,19 +497,19 @@ void TstOutDayRest::printedPdf()
 
 void TstOutDayRest::failedLoadReachesTheErrorDisplay()
 {
-    addSimpleCase(db(), 1, 101, QStringLiteral("20240301"));
+    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
     QCOMPARE(runCsv().size(), 3);
     exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
-        m_dialogs->clear();
+        dialogs().clear();
         // A real click, so that the failure travels through the application's event handling.
         QTest::mouseClick(child<QPushButton>(m_window.get(), button), Qt::LeftButton);
-        QCOMPARE(m_dialogs->shown().size(), 2);
-        QCOMPARE(m_dialogs->shown().at(0).text, Question);
-        QVERIFY2(m_dialogs->shown().at(1).text.contains(QStringLiteral("D_SANTEI")),
-                 qPrintable(m_dialogs->shown().at(1).text));
+        QCOMPARE(dialogs().shown().size(), 2);
+        QCOMPARE(dialogs().shown().at(0).text, Question);
+        QVERIFY2(dialogs().shown().at(1).text.contains(QStringLiteral("D_SANTEI")),
+                 qPrintable(dialogs().shown().at(1).text));
         QVERIFY(capture.shown().isEmpty());
         QCOMPARE(m_files->shown().size(), 1); // only the earlier run's
         QVERIFY(!QApplication::overrideCursor());

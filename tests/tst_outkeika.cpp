@@ -13,11 +13,11 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -92,16 +92,13 @@ bool hasFullLineAt(const PageImage &page, double y)
 
 } // namespace
 
-class TstOutKeika : public QObject {
+class TstOutKeika : public WindowTestBase {
     Q_OBJECT
+public:
+    TstOutKeika() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
-    void initTestCase()
-    {
-        FillWindowOpeners(); // the shell fills the table at program start
-        Dialogs::setApplicationTitle(AppTitle);
-        prepareDatabase();
-    }
-    void cleanupTestCase();
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -122,31 +119,27 @@ private slots:
     void csvCancelledWritesNothing();
 
 private:
-    // The program's database with the rows every test starts from.
-    void prepareDatabase();
     std::unique_ptr<TFrmOutKeika> window(int KNO, const QDate &from, const QDate &to);
     // Prints with the print button, answering Yes; the messages shown.
     QStringList print(TFrmOutKeika &frm, bool eco = false);
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<PreviewCapture> m_capture;
 };
 
-void TstOutKeika::prepareDatabase()
+void TstOutKeika::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
-    addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"));
+    WindowTestBase::initTestCase();
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
+    addPatient(c, {.id = 200, .name = QStringLiteral("佐藤 一郎")});
     setBirth(c, 100, "19500415", 1);
     setBirth(c, 200, "19890110", 0);
     // 1 ended, with planned hours and end; 2 open without planned end or hours; 3 deleted.
-    addCase(c, {1, 100, "20240301", 9, "20240331", 17, "202403201530"});
-    addCase(c, {2, 200, "20240305", -1, kZero, -1, kZero});
-    addCase(c, {3, 200, "20240301", -1, kZero, -1, kZero, 1});
+    addCase(c, {.kno = 1, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240331", .endtime = 17, .enddtm = "202403201530"});
+    addCase(c, {.kno = 2, .id = 200, .strdate = "20240305"});
+    addCase(c, {.kno = 3, .id = 200, .strdate = "20240301", .delkbn = 1});
     // 4 of a patient without a row in the patient master.
-    addCase(c, {4, 300, "20240310", -1, kZero, -1, kZero});
+    addCase(c, {.kno = 4, .id = 300, .strdate = "20240310"});
     for (int n = 1; n <= 3; ++n) {
         addItem(c, 10, n * 10, QStringLiteral("行動%1").arg(n));
         addItem(c, 20, n * 10, QStringLiteral("行為%1").arg(n));
@@ -154,25 +147,20 @@ void TstOutKeika::prepareDatabase()
     }
     addItem(c, 40, 10, QStringLiteral("センサー1"));
     addItem(c, 50, 10, QStringLiteral("日中"));
-    m_db->keepRowsAsBase();
-}
-
-void TstOutKeika::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    database().keepRowsAsBase();
 }
 
 void TstOutKeika::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_capture = std::make_unique<PreviewCapture>();
 }
 
 void TstOutKeika::cleanup()
 {
     m_capture.reset();
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 std::unique_ptr<TFrmOutKeika> TstOutKeika::window(int KNO, const QDate &from, const QDate &to)
@@ -293,7 +281,7 @@ void TstOutKeika::caseSelection()
     QFETCH(bool, endedOnly);
     QFETCH(int, patient);
     QFETCH(QStringList, names);
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, "D_SURVEY", 1, 1, "202403072359", 0);
     addRecord(c, "D_SURVEY", 2, 1, "202403061000", 1);
     addRecord(c, "D_SURVEY", 2, 2, "202403151000", 0);
@@ -344,7 +332,7 @@ void TstOutKeika::caseHeading()
     QFETCH(int, kno);
     QFETCH(bool, eco);
     QFETCH(QStringList, texts);
-    addRecord(m_db->connection(), "D_SURVEY", kno, 1, "202403151000", 0);
+    addRecord(fixture(), "D_SURVEY", kno, 1, "202403151000", 0);
     std::unique_ptr<TFrmOutKeika> frm;
     {
         // Opened with the case of a missing patient, the window says so and keeps the number.
@@ -399,7 +387,7 @@ void TstOutKeika::recordBlock()
     QFETCH(bool, eco);
     QFETCH(bool, remarks);
     QFETCH(QStringList, texts);
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, QStringLiteral("良好"));
     addRecord(c, "D_SURVEY", 1, 2, "202403161000", 0);
     // Item 4 of group 10 has no master row: its name is empty, its "/" stays.
@@ -436,7 +424,7 @@ void TstOutKeika::recordBlock()
 
 void TstOutKeika::tooLongItemLineShrinksToFivePoints()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     const QString longName(120, QChar(0x3042)); // 120 full-width letters, far over 1490 at 6 pt
     addItem(c, 40, 20, longName);
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0);
@@ -459,7 +447,7 @@ void TstOutKeika::longTextContinuesOnTheNextPage()
     QStringList lines;
     for (int n = 0; n < 100; ++n)
         lines << QString::number(n % 10);
-    addRecord(m_db->connection(), "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
+    addRecord(fixture(), "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
     auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
     const auto &pages = m_capture->shown().first().pages;
@@ -479,7 +467,7 @@ void TstOutKeika::textUnderAHeadingJustAboveTheLimitMovesOn()
 {
     // Two empty blocks of 1140 put the third at 2590; its one-line state text ends at 2790,
     // so the progress heading passes its check (2790 <= 2820) and its text would start at 2850.
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, "D_SURVEY", 1, 1, "202403101000", 0);
     addRecord(c, "D_SURVEY", 1, 2, "202403111000", 0);
     addRecord(c, "D_SURVEY", 1, 3, "202403121000", 0, QStringLiteral("経過の本文"));
@@ -536,7 +524,7 @@ void TstOutKeika::csvFile()
     QFETCH(bool, periodOnly);
     QFETCH(QStringList, selection);
     QFETCH(QStringList, records);
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '山田 "花子"' WHERE "ID" = 100)"));
     addItem(c, 10, 50, QStringLiteral("行動5"));
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, QStringLiteral("経過\r\n良好"));
@@ -580,7 +568,7 @@ void TstOutKeika::csvFile()
 
 void TstOutKeika::csvCancelledWritesNothing()
 {
-    addRecord(m_db->connection(), "D_SURVEY", 1, 1, "202403151000", 0);
+    addRecord(fixture(), "D_SURVEY", 1, 1, "202403151000", 0);
     auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     TFileDialog::Script files; // no answer: cancelled
     Dialogs::Script script;

@@ -1,5 +1,6 @@
 #include "CommonU.h"
 #include "Cp932.h"
+#include "CsvLines.h"
 #include "DbQuery.h"
 #include "Dialogs.h"
 #include "FileDialog.h"
@@ -11,10 +12,11 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,6 +27,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace RecordFixture;
 
 namespace {
 
@@ -52,97 +56,26 @@ void addUser(DbConnection &c, const QString &id, int rno, int act, int del, cons
     q.execSQL();
 }
 
-struct Patient {
-    qint64 id = 0;
-    QString name = {};
-    QString kana = {};
-    QString birth = {}; // "yyyymmdd"; empty: NULL
-    QVariant sex = {};  // int, or invalid for NULL
-    QString post = {};
-    QString adr1 = {};
-    QVariant adr2 = {}; // QString, or invalid for NULL
-    QString tel = {};
-    QString keitai = {};
-    QString fax = {};
-    QString mail = {};
-    QString biko = {};
-    int rno = 1;
-    int act = 1;
-    int del = 0;
-};
-
-void addPatient(DbConnection &c, const Patient &p)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA","SEX","BIRTH","POSTCD",)"));
-    q.add(QStringLiteral(R"( "ADR1","ADR2","TEL","KEITAI","FAX","MAIL","BIKO"))"));
-    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, :KANA, :SEX, TO_TIMESTAMP(:BIRTH,'YYYYMMDD'), :POST,"));
-    q.add(QStringLiteral("  :ADR1, :ADR2, :TEL, :KEITAI, :FAX, :MAIL, :BIKO)"));
-    q.setInt64(QStringLiteral("ID"), p.id);
-    q.setInteger(QStringLiteral("RNO"), p.rno);
-    q.setInteger(QStringLiteral("ACT"), p.act);
-    q.setInteger(QStringLiteral("DEL"), p.del);
-    q.setText(QStringLiteral("NAME"), p.name);
-    q.setText(QStringLiteral("KANA"), p.kana);
-    if (p.sex.isValid())
-        q.setInteger(QStringLiteral("SEX"), p.sex.toInt());
-    else
-        q.setNull(QStringLiteral("SEX"), DbQuery::Type::Integer);
-    if (p.birth.isEmpty())
-        q.setNull(QStringLiteral("BIRTH"), DbQuery::Type::Text);
-    else
-        q.setText(QStringLiteral("BIRTH"), p.birth);
-    q.setText(QStringLiteral("POST"), p.post);
-    q.setText(QStringLiteral("ADR1"), p.adr1);
-    if (p.adr2.isValid())
-        q.setText(QStringLiteral("ADR2"), p.adr2.toString());
-    else
-        q.setNull(QStringLiteral("ADR2"), DbQuery::Type::Text);
-    q.setText(QStringLiteral("TEL"), p.tel);
-    q.setText(QStringLiteral("KEITAI"), p.keitai);
-    q.setText(QStringLiteral("FAX"), p.fax);
-    q.setText(QStringLiteral("MAIL"), p.mail);
-    q.setText(QStringLiteral("BIKO"), p.biko);
-    q.execSQL();
-}
-
 // Six patients for the condition and order tests.
 void addSearchPatients(DbConnection &c)
 {
-    addPatient(c, {.id = 5, .name = "五", .kana = "ｻﾄｳ", .post = "100-0001", .adr1 = "東京都千代田区", .adr2 = QString("1-1"),
-                   .tel = "03-1111-2222", .keitai = "090-5555-0000"});
-    addPatient(c, {.id = 3, .name = "三", .kana = "ｽｽﾞｷ", .post = "530-0001", .adr1 = "大阪府北区", .adr2 = QVariant(),
-                   .tel = "06-3333-4444"});
-    addPatient(c, {.id = 12, .name = "十二", .kana = "ｱｵｷ", .post = "100-0002", .adr1 = "東京都", .adr2 = QString("千代田区2-2"),
-                   .tel = "03-9999-0000", .keitai = "080-1111-2222"});
-    addPatient(c, {.id = 7, .name = "七", .kana = "ｻﾄｳ", .post = "460-0001", .adr1 = "愛知県名古屋市", .adr2 = QString(),
-                   .tel = "052-111-1111"});
-    addPatient(c, {.id = 9, .name = "九", .kana = "O'NEIL", .post = "100_0003", .adr1 = "東京都港区", .adr2 = QString(),
-                   .tel = ""});
-    addPatient(c, {.id = 4, .name = "四", .kana = "ｻﾄｳ", .adr1 = "沖縄県", .del = 1}); // deleted
-    addPatient(c, {.id = 6, .name = "六旧", .kana = "ｻﾄｳ", .adr1 = "東京都", .act = 0});  // an older version
-}
-
-QStringList readCsv(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    if (!bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF"))
-        return {QStringLiteral("<not CP932 lines ending in CR LF>")};
-    QStringList lines = Cp932::decode(bytes).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
+    addPatient(c, {.id = 5, .name = "五", .kana = "ｻﾄｳ", .post = "100-0001", .adr1 = "東京都千代田区", .adr2 = QString("1-1"), .tel = "03-1111-2222", .keitai = "090-5555-0000"});
+    addPatient(c, {.id = 3, .name = "三", .kana = "ｽｽﾞｷ", .post = "530-0001", .adr1 = "大阪府北区", .adr2 = std::nullopt, .tel = "06-3333-4444"});
+    addPatient(c, {.id = 12, .name = "十二", .kana = "ｱｵｷ", .post = "100-0002", .adr1 = "東京都", .adr2 = QString("千代田区2-2"), .tel = "03-9999-0000", .keitai = "080-1111-2222"});
+    addPatient(c, {.id = 7, .name = "七", .kana = "ｻﾄｳ", .post = "460-0001", .adr1 = "愛知県名古屋市", .adr2 = QString(), .tel = "052-111-1111"});
+    addPatient(c, {.id = 9, .name = "九", .kana = "O'NEIL", .post = "100_0003", .adr1 = "東京都港区", .adr2 = QString(), .tel = ""});
+    addPatient(c, {.id = 4, .del = 1, .name = "四", .kana = "ｻﾄｳ", .adr1 = "沖縄県"}); // deleted
+    addPatient(c, {.id = 6, .act = 0, .name = "六旧", .kana = "ｻﾄｳ", .adr1 = "東京都"});  // an older version
 }
 
 } // namespace
 
-class TstOutMasters : public QObject {
+class TstOutMasters : public WindowTestBase {
     Q_OBJECT
+public:
+    TstOutMasters() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -167,58 +100,41 @@ private slots:
 private:
     QStringList runCsv(QWidget *window);
     QList<CapturedPreview> runPrint(QWidget *window);
-    DbConnection &db() { return session().dmMAIN->ADOCPOST; }
+    
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Dialogs::Script> m_dialogs;
     std::unique_ptr<TFileDialog::Script> m_files;
 };
 
-void TstOutMasters::initTestCase()
-{
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-}
-
-void TstOutMasters::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
-}
-
 void TstOutMasters::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     CreateCommonQuery();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<Dialogs::Script>();
     m_files = std::make_unique<TFileDialog::Script>();
 }
 
 void TstOutMasters::cleanup()
 {
     m_files.reset();
-    m_dialogs.reset();
     m_dir.reset();
+    WindowTestBase::cleanup();
 }
 
 QStringList TstOutMasters::runCsv(QWidget *window)
 {
     const QString file = m_dir->filePath(QStringLiteral("out.csv"));
     QFile::remove(file);
-    m_dialogs->clear();
+    dialogs().clear();
     m_files->answer(file);
     child<QPushButton>(window, "bbtnCSV")->click();
-    return readCsv(file);
+    return readCp932Lines(file);
 }
 
 QList<CapturedPreview> TstOutMasters::runPrint(QWidget *window)
 {
     PreviewCapture capture;
-    m_dialogs->clear();
+    dialogs().clear();
     child<QPushButton>(window, "bbtnPrint")->click();
     return capture.shown();
 }
@@ -264,18 +180,18 @@ void TstOutMasters::userCsv()
     frm.show();
     child<QCheckBox>(&frm, "cbPass")->setChecked(withPassword);
     QCOMPARE(runCsv(&frm), lines);
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
-    QCOMPARE(m_dialogs->shown().at(0).caption, AppTitle);
+    QCOMPARE(dialogs().texts(), QStringList{Done});
+    QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
     QCOMPARE(m_files->shown().size(), 1);
     QCOMPARE(m_files->shown().at(0).fileName, QStringLiteral("ユーザ情報CSV.csv"));
     QCOMPARE(m_files->shown().at(0).filter, QStringLiteral("ユーザ情報CSV (*.csv)|*.csv"));
 
     // Cancelled: no file and no confirmation.
     QFile::remove(m_dir->filePath(QStringLiteral("out.csv")));
-    m_dialogs->clear();
+    dialogs().clear();
     m_files->answer(QString());
     child<QPushButton>(&frm, "bbtnCSV")->click();
-    QVERIFY(m_dialogs->texts().isEmpty());
+    QVERIFY(dialogs().texts().isEmpty());
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
@@ -300,8 +216,8 @@ void TstOutMasters::userPages()
     frm.show();
     child<QCheckBox>(&frm, "cbPass")->setChecked(withPassword);
     const QList<CapturedPreview> shown = runPrint(&frm);
-    QCOMPARE(m_dialogs->texts(), QStringList{PrintQuestion});
-    QCOMPARE(m_dialogs->shown().at(0).caption, AppTitle);
+    QCOMPARE(dialogs().texts(), QStringList{PrintQuestion});
+    QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().title, QStringLiteral("印刷プレビュー"));
     QVERIFY(!shown.first().printer.landscape);
@@ -377,7 +293,7 @@ void TstOutMasters::noData()
     QFETCH(QString, text);
     QFETCH(QString, focus);
     addUser(db(), "gone", 1, 1, 1, "削除 済", "さくじょ", 0);
-    addPatient(db(), {.id = 4, .name = "四", .kana = "ｻﾄｳ", .del = 1});
+    addPatient(db(), {.id = 4, .del = 1, .name = "四", .kana = "ｻﾄｳ"});
     std::unique_ptr<QDialog> frm;
     if (patients)
         frm = std::make_unique<TFrmOutKanja>();
@@ -389,8 +305,8 @@ void TstOutMasters::noData()
     child<QPushButton>(frm.get(), "bbtnClose")->setFocus();
     PreviewCapture capture;
     child<QPushButton>(frm.get(), qPrintable(button))->click();
-    QCOMPARE(m_dialogs->texts(), QStringList{text});
-    QCOMPARE(m_dialogs->shown().at(0).icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs().texts(), QStringList{text});
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
     QVERIFY(capture.shown().isEmpty());
     QVERIFY(m_files->shown().isEmpty());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -401,9 +317,9 @@ void TstOutMasters::userPrintAnsweredNo()
     addUser(db(), "a", 1, 1, 0, "名", "かな", 0);
     TFrmOutUser frm;
     frm.show();
-    m_dialogs->answer(false);
+    dialogs().answer(false);
     QVERIFY(runPrint(&frm).isEmpty());
-    QCOMPARE(m_dialogs->texts(), QStringList{PrintQuestion});
+    QCOMPARE(dialogs().texts(), QStringList{PrintQuestion});
 }
 
 void TstOutMasters::patientListShowing()
@@ -486,15 +402,12 @@ void TstOutMasters::patientConditions()
 
 void TstOutMasters::patientCsv()
 {
-    addPatient(db(), {.id = 1, .name = "山田 \"太郎\"", .kana = "ﾔﾏﾀﾞ", .birth = "19500315", .sex = 0, .post = "100-0001",
-                      .adr1 = "東京都", .adr2 = QString("千代田区"), .tel = "03-1111-2222", .keitai = "090-0000-1111",
-                      .fax = "03-1111-3333", .mail = "a@example.jp", .biko = "一行目\r\n二行目"});
-    addPatient(db(), {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .birth = "20190501", .sex = 1, .adr2 = QVariant()});
-    addPatient(db(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .birth = "19490403", .sex = 2, .adr2 = QString()});
-    addPatient(db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .birth = "18991230", .sex = QVariant(), .adr2 = QString()});
+    addPatient(db(), {.id = 1, .name = "山田 \"太郎\"", .kana = "ﾔﾏﾀﾞ", .sex = 0, .birth = "19500315", .post = "100-0001", .adr1 = "東京都", .adr2 = QString("千代田区"), .tel = "03-1111-2222", .keitai = "090-0000-1111", .fax = "03-1111-3333", .mail = "a@example.jp", .biko = "一行目\r\n二行目"});
+    addPatient(db(), {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .sex = 1, .birth = "20190501", .adr2 = std::nullopt});
+    addPatient(db(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .sex = 2, .birth = "19490403", .adr2 = QString()});
+    addPatient(db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .sex = std::nullopt, .birth = "18991230", .adr2 = QString()});
     // Texts that a spreadsheet would run as formulas are written as texts; numbers stay numbers.
-    addPatient(db(), {.id = 5, .name = "=1+2", .kana = "@ｱ", .birth = "19800101", .sex = 0, .adr1 = "-東京",
-                      .adr2 = QString("a=b"), .tel = "+81-3"});
+    addPatient(db(), {.id = 5, .name = "=1+2", .kana = "@ｱ", .sex = 0, .birth = "19800101", .adr1 = "-東京", .adr2 = QString("a=b"), .tel = "+81-3"});
     TFrmOutKanja frm;
     frm.show();
     const QStringList expected{
@@ -506,7 +419,7 @@ void TstOutMasters::patientCsv()
         R"(5,"'=1+2","'@ｱ",1980/01/01,"男性",0,"","'-東京","a=b","'+81-3","","","","")",
     };
     QCOMPARE(runCsv(&frm), expected);
-    QCOMPARE(m_dialogs->texts(), QStringList{Done});
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(m_files->shown().at(0).fileName, QStringLiteral("患者情報CSV.csv"));
     QCOMPARE(m_files->shown().at(0).filter, QStringLiteral("患者情報CSV (*.csv)|*.csv"));
 }
@@ -514,16 +427,14 @@ void TstOutMasters::patientCsv()
 void TstOutMasters::patientPages()
 {
     for (int i = 1; i <= 12; ++i)
-        addPatient(db(), {.id = i, .name = QStringLiteral("患者%1").arg(i), .kana = "ｶﾅ", .birth = "19890108", .sex = 1,
-                          .post = "100-0001", .adr1 = "東京都", .adr2 = QString("港区"), .tel = "03-1", .biko = "備考"});
-    addPatient(db(), {.id = 13, .name = QString(30, QChar(0x540D)), .kana = "ｶﾅ", .birth = "19490403", .sex = 0,
-                      .adr2 = QString()});
+        addPatient(db(), {.id = i, .name = QStringLiteral("患者%1").arg(i), .kana = "ｶﾅ", .sex = 1, .birth = "19890108", .post = "100-0001", .adr1 = "東京都", .adr2 = QString("港区"), .tel = "03-1", .biko = "備考"});
+    addPatient(db(), {.id = 13, .name = QString(30, QChar(0x540D)), .kana = "ｶﾅ", .sex = 0, .birth = "19490403", .adr2 = QString()});
     TFrmOutKanja frm;
     frm.show();
     child<TNumberEdit>(&frm, "nedtIDTo")->setAsInt64(13);
     child<QLineEdit>(&frm, "edtName")->setText(QStringLiteral(" ｶﾅ "));
     const QList<CapturedPreview> shown = runPrint(&frm);
-    QCOMPARE(m_dialogs->texts(), QStringList{PrintQuestion});
+    QCOMPARE(dialogs().texts(), QStringList{PrintQuestion});
     QCOMPARE(shown.size(), 1);
     const CapturedPreview &doc = shown.first();
     QCOMPARE(doc.title, QStringLiteral("患者情報出力"));
@@ -571,14 +482,14 @@ void TstOutMasters::patientPages()
 
 void TstOutMasters::patientSeparatorsStayDottedInPdf()
 {
-    addPatient(db(), {.id = 1, .name = QStringLiteral("患者1"), .kana = "ｶﾅ", .birth = "19890108", .sex = 1});
-    addPatient(db(), {.id = 2, .name = QStringLiteral("患者2"), .kana = "ｶﾅ", .birth = "19890108", .sex = 1});
+    addPatient(db(), {.id = 1, .name = QStringLiteral("患者1"), .kana = "ｶﾅ", .sex = 1, .birth = "19890108"});
+    addPatient(db(), {.id = 2, .name = QStringLiteral("患者2"), .kana = "ｶﾅ", .sex = 1, .birth = "19890108"});
     const QString pdf = m_dir->filePath(QStringLiteral("patients.pdf"));
     {
         PdfPrintCapture printing(pdf);
         TFrmOutKanja frm;
         frm.show();
-        m_dialogs->clear();
+        dialogs().clear();
         child<QPushButton>(&frm, "bbtnPrint")->click();
     }
 

@@ -11,11 +11,12 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WakuLabel.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,38 +24,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+using namespace RecordFixture;
+
 namespace {
-
-void addPatient(DbConnection &c, qint64 id, int rno, int act, int del, const QString &name)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"));
-    q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, :DEL, :NAME, 'かな')"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACT"), act);
-    q.setInteger(QStringLiteral("DEL"), del);
-    q.setText(QStringLiteral("NAME"), name);
-    q.execSQL();
-}
-
-// Dates as "yyyymmdd"; "18991230" is the zero date.
-void addCase(DbConnection &c, int kno, qint64 id, const QString &strdate, const QString &enddate,
-             const QString &enddtm, int delkbn = 0)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:STR,'YYYYMMDD'), TO_TIMESTAMP(:STR,'YYYYMMDD'), -1,"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), -1, TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'), 0, :DEL, 'test', CURRENT_TIMESTAMP(0))"));
-    q.setInteger(QStringLiteral("KNO"), kno);
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("STR"), strdate);
-    q.setText(QStringLiteral("ENDDATE"), enddate);
-    // An ended case ends at 15:30 of its day; the zero date stays at midnight.
-    q.setText(QStringLiteral("ENDDTM"), enddtm + (enddtm == QStringLiteral("18991230") ? "0000" : "1530"));
-    q.setInteger(QStringLiteral("DEL"), delkbn);
-    q.execSQL();
-}
 
 // DTM as "yyyymmddhhnn".
 void addRecord(DbConnection &c, int kno, int rno, const QString &dtm, const QString &kento = QStringLiteral("観察"),
@@ -71,27 +43,6 @@ void addRecord(DbConnection &c, int kno, int rno, const QString &dtm, const QStr
     q.setText(QStringLiteral("MEMBER"), member);
     q.setText(QStringLiteral("TANTO"), tanto);
     q.setInteger(QStringLiteral("DEL"), delkbn);
-    q.execSQL();
-}
-
-void addExclusionDay(DbConnection &c, int kno, const QString &dte, int reason)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" ("KNO","DTE","JRIYU","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'test', CURRENT_TIMESTAMP(0))"));
-    q.setInteger(QStringLiteral("KNO"), kno);
-    q.setText(QStringLiteral("DTE"), dte);
-    q.setInteger(QStringLiteral("JRIYU"), reason);
-    q.execSQL();
-}
-
-void addFeeDay(DbConnection &c, qint64 id, const QString &dte, int jkbn)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_SANTEI" ("ID","DTE","JKBN") VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JKBN))"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("DTE"), dte);
-    q.setInteger(QStringLiteral("JKBN"), jkbn);
     q.execSQL();
 }
 
@@ -141,18 +92,13 @@ QList<double> rowLines(const PageImage &page)
 
 } // namespace
 
-class TstOutRecord : public QObject {
+class TstOutRecord : public WindowTestBase {
     Q_OBJECT
+public:
+    TstOutRecord() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
-    void initTestCase()
-    {
-        FillWindowOpeners(); // the shell fills the table at program start
-        Dialogs::setApplicationTitle(AppTitle);
-        // Measured in the faces the program prints with.
-        KovoApplication::installFontSubstitutions();
-        prepareDatabase();
-    }
-    void cleanupTestCase();
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -170,52 +116,46 @@ private slots:
     void pageBreakBetweenRows();
 
 private:
-    // The program's database with the rows every test starts from.
-    void prepareDatabase();
     // A shown window for case KNO (0: none) with the given period.
     std::unique_ptr<TFrmOutRecord> window(int KNO, const QDate &from = {}, const QDate &to = {});
     // Clicks the print button, answering Yes; returns the texts of the messages shown.
     QStringList print(TFrmOutRecord &frm);
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<PreviewCapture> m_capture;
 };
 
-void TstOutRecord::prepareDatabase()
+void TstOutRecord::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 0, 0, QStringLiteral("旧姓 花子"));
-    addPatient(c, 100, 2, 1, 0, QStringLiteral("山田 花子"));
-    addPatient(c, 200, 1, 1, 0, QStringLiteral("佐藤 一郎"));
-    addPatient(c, 300, 1, 0, 1, QStringLiteral("削除 患者"));
+    WindowTestBase::initTestCase();
+    WindowTestBase::initTestCase();
+    // Measured in the faces the program prints with.
+    KovoApplication::installFontSubstitutions();
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .act = 0, .name = QStringLiteral("旧姓 花子")});
+    addPatient(c, {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子")});
+    addPatient(c, {.id = 200, .name = QStringLiteral("佐藤 一郎")});
+    addPatient(c, {.id = 300, .act = 0, .del = 1, .name = QStringLiteral("削除 患者")});
     // 1 ended on 2024/3/20, 2 open with a planned end, 3 open without one, 4 deleted,
-    // 5 ended, of a patient without a current row.
-    addCase(c, 1, 100, "20240301", "18991230", "20240320");
-    addCase(c, 2, 200, "20240305", "20240410", "18991230");
-    addCase(c, 3, 100, "20240310", "18991230", "18991230");
-    addCase(c, 4, 200, "20240301", "18991230", "18991230", 1);
-    addCase(c, 5, 300, "20240301", "18991230", "20240315");
-    m_db->keepRowsAsBase();
-}
-
-void TstOutRecord::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    // 5 ended, of a patient without a current row; an ended case ends at 15:30.
+    addCase(c, {.kno = 1, .id = 100, .strdate = "20240301", .enddtm = "202403201530"});
+    addCase(c, {.kno = 2, .id = 200, .strdate = "20240305", .enddate = "20240410"});
+    addCase(c, {.kno = 3, .id = 100, .strdate = "20240310"});
+    addCase(c, {.kno = 4, .id = 200, .strdate = "20240301", .delkbn = 1});
+    addCase(c, {.kno = 5, .id = 300, .strdate = "20240301", .enddtm = "202403151530"});
+    database().keepRowsAsBase();
 }
 
 void TstOutRecord::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_capture = std::make_unique<PreviewCapture>();
 }
 
 void TstOutRecord::cleanup()
 {
     m_capture.reset();
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 std::unique_ptr<TFrmOutRecord> TstOutRecord::window(int KNO, const QDate &from, const QDate &to)
@@ -290,7 +230,7 @@ void TstOutRecord::openedPresets()
 
 void TstOutRecord::unknownPatientNumber()
 {
-    addRecord(m_db->connection(), 1, 1, "202403051000");
+    addRecord(fixture(), 1, 1, "202403051000");
     auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     auto *id = child<TNumberEdit>(frm.get(), "nedtID");
     Dialogs::Script script;
@@ -314,7 +254,7 @@ void TstOutRecord::unknownPatientNumber()
 
 void TstOutRecord::answeringNoLoadsNothing()
 {
-    addRecord(m_db->connection(), 1, 1, "202403051000");
+    addRecord(fixture(), 1, 1, "202403051000");
     auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     Dialogs::Script script;
     script.answer(false);
@@ -345,7 +285,7 @@ void TstOutRecord::caseSelection_data()
 
 void TstOutRecord::caseSelection()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, 1, 1, "202403011000");
     addRecord(c, 2, 1, "202403072359");
     addRecord(c, 2, 2, "202404020900");
@@ -393,7 +333,7 @@ void TstOutRecord::recordsOfASelectedCase_data()
 
 void TstOutRecord::recordsOfASelectedCase()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, 2, 2, "202404020900");
     addRecord(c, 2, 1, "202403072359");
     addRecord(c, 2, 3, "202403080900", "消", "", "", 1);
@@ -413,14 +353,14 @@ void TstOutRecord::recordsOfASelectedCase()
 
 void TstOutRecord::dateColumnMarks()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, 1, 1, "202403020000");
     addRecord(c, 1, 2, "202403031015");
-    addExclusionDay(c, 1, "20240303", 2);
-    addFeeDay(c, 100, "20240303", 1);
+    addJogai(c, 1, "20240303", 2);
+    addSantei(c, 100, "20240303", 1);
     addRecord(c, 1, 3, "202403040800");
-    addExclusionDay(c, 1, "20240304", 1);
-    addFeeDay(c, 100, "20240304", 0);
+    addJogai(c, 1, "20240304", 1);
+    addSantei(c, 100, "20240304", 0);
     addRecord(c, 5, 1, "202403050930");
     auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     child<QCheckBox>(frm.get(), "cbEnd")->setChecked(true);
@@ -450,7 +390,7 @@ void TstOutRecord::dateColumnMarks()
 
 void TstOutRecord::rowsGrowAndKeepTheirMinimum()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     addRecord(c, 1, 1, "202403021000", "", "", "");
     QStringList eight;
     for (int i = 1; i <= 8; ++i)
@@ -470,7 +410,7 @@ void TstOutRecord::rowsGrowAndKeepTheirMinimum()
 
 void TstOutRecord::longRecordContinuesOnTheNextPage()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     QStringList lines;
     for (int i = 1; i <= 70; ++i)
         lines << QStringLiteral("行%1").arg(i);
@@ -505,7 +445,7 @@ void TstOutRecord::longRecordContinuesOnTheNextPage()
 
 void TstOutRecord::pageBreakBetweenRows()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     for (int i = 1; i <= 13; ++i)
         addRecord(c, 1, i, QStringLiteral("202403%1").arg(i, 2, 10, QChar(u'0')) + QStringLiteral("1000"), "", "", "");
     auto frm = window(1);

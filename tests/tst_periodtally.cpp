@@ -11,8 +11,8 @@
 #include "Session.h"
 #include "StatsFixture.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "UntDM.h"
 #include "plPrev.h"
 
@@ -65,11 +65,12 @@ int caseRows(const PageImage &page)
 
 } // namespace
 
-class TstPeriodTally : public QObject {
+class TstPeriodTally : public WindowTestBase {
     Q_OBJECT
+public:
+    TstPeriodTally() : WindowTestBase(TestDatabase::Content::Tables) {}
+
 private slots:
-    void initTestCase() { prepareDatabase(); }
-    void cleanupTestCase();
     void init();
     void cleanup();
     void showingProposesPreviousMonth_data();
@@ -88,35 +89,19 @@ private slots:
     void printedPdfIsLandscape();
 
 private:
-    // The program's database with the rows every test starts from.
-    void prepareDatabase();
     void setPeriod(const QDate &from, const QDate &to);
     // Writes the CSV of the period to a file of the test folder (answering the save dialog of
     // files); the file's bytes.
     QByteArray writeCsv(const QDate &from, const QDate &to, TFileDialog::Script &files);
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmOutKKSyukei> m_window;
     QTemporaryDir m_dir;
 };
 
-void TstPeriodTally::prepareDatabase()
-{
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    m_db->keepRowsAsBase();
-}
-
-void TstPeriodTally::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
-}
-
 void TstPeriodTally::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_window = std::make_unique<TFrmOutKKSyukei>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -125,7 +110,8 @@ void TstPeriodTally::init()
 void TstPeriodTally::cleanup()
 {
     m_window.reset();
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 void TstPeriodTally::setPeriod(const QDate &from, const QDate &to)
@@ -202,7 +188,7 @@ void TstPeriodTally::noAnswerLoadsNothing_data()
 void TstPeriodTally::noAnswerLoadsNothing()
 {
     QFETCH(QString, button);
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     PreviewCapture capture;
     TFileDialog::Script files;
     Dialogs::Script script;
@@ -223,13 +209,13 @@ void TstPeriodTally::noCaseInPeriod_data()
 void TstPeriodTally::noCaseInPeriod()
 {
     QFETCH(QString, button);
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     PreviewCapture capture;
     TFileDialog::Script files;
     Dialogs::Script script;
     // The deleted case 5 and case 6 (from April) alone would be in force here.
     setPeriod(QDate(2026, 4, 3), QDate(2026, 4, 30));
-    DbQuery q(m_db->connection());
+    DbQuery q(fixture());
     q.add(QStringLiteral("DELETE FROM \"OVO2\".\"D_RESTRAINT\" WHERE \"KNO\" IN (1, 4, 6)"));
     q.execSQL();
     click(qPrintable(button));
@@ -253,7 +239,7 @@ QByteArray TstPeriodTally::writeCsv(const QDate &from, const QDate &to, TFileDia
 
 void TstPeriodTally::csvHoldsEveryCount()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     TFileDialog::Script files;
     Dialogs::Script script;
     const QByteArray bytes = writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files);
@@ -281,11 +267,11 @@ void TstPeriodTally::csvHoldsEveryCount()
 
 void TstPeriodTally::csvQuotesNamesAndOrdersSameDayCases()
 {
-    DbConnection &c = m_db->connection();
-    addPatient(c, 1004, 1, QStringLiteral("佐藤 \"次郎\""));
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 1004, .name = QStringLiteral("佐藤 \"次郎\"")});
     // Two cases of the patient from the same day, the later number stored first.
-    addCase(c, {9, 1004, "20260302", "", ""});
-    addCase(c, {8, 1004, "20260302", "", ""});
+    addCase(c, {.kno = 9, .id = 1004, .strdate = "20260302"});
+    addCase(c, {.kno = 8, .id = 1004, .strdate = "20260302"});
     TFileDialog::Script files;
     Dialogs::Script script;
     const QStringList lines = Cp932::decode(writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files)).split(QStringLiteral("\r\n"));
@@ -295,7 +281,7 @@ void TstPeriodTally::csvQuotesNamesAndOrdersSameDayCases()
 
 void TstPeriodTally::csvCancelledWritesNothing()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     TFileDialog::Script files; // an empty queue cancels
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
@@ -306,7 +292,7 @@ void TstPeriodTally::csvCancelledWritesNothing()
 
 void TstPeriodTally::printedTally()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     PreviewCapture capture;
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
@@ -365,9 +351,9 @@ void TstPeriodTally::printedTally()
 
 void TstPeriodTally::pagesOfThirtyCases()
 {
-    DbConnection &c = m_db->connection();
+    DbConnection &c = fixture();
     for (int kno = 1; kno <= 30; ++kno)
-        addCase(c, {kno, 5000 + kno, "20260301", "", ""});
+        addCase(c, {.kno = kno, .id = 5000 + kno, .strdate = "20260301"});
     PreviewCapture capture;
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
@@ -392,7 +378,7 @@ void TstPeriodTally::pagesOfThirtyCases()
 
 void TstPeriodTally::printedPdfIsLandscape()
 {
-    addMarchCases(m_db->connection());
+    addMarchCases(fixture());
     PrinterObject::setQueuesForTesting(QStringList{});
     const QString pdf = m_dir.filePath(QStringLiteral("tally.pdf"));
     PreviewCapture capture;

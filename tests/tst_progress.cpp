@@ -10,10 +10,10 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "plDateEdit.h"
 
 #include <QCheckBox>
@@ -136,11 +136,13 @@ QStringList allItems()
 
 } // namespace
 
-class TstProgress : public QObject {
+class TstProgress : public WindowTestBase {
     Q_OBJECT
+public:
+    TstProgress() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -172,47 +174,35 @@ private slots:
     void listPrintAndExclusionDays();
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
-    std::unique_ptr<Dialogs::Script> m_script;
 };
 
 // The program's database with the items of the setup tool: patient 100 with case 1 (open
 // from 2024-01-10, no planned end) and case 2 (2024-02-01 to the planned end 2024-03-01).
 void TstProgress::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
+    WindowTestBase::initTestCase();
     // The tests that use these two set their own.
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ProgressRecordReport = nullptr;
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
-    addCase(c, {1, 100, "20240110", 9, kZero, -1, kZero});
-    addCase(c, {2, 100, "20240201", -1, "20240301", 17, kZero});
-    m_db->keepRowsAsBase();
-}
-
-void TstProgress::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
+    addCase(c, {.kno = 1, .id = 100, .strdate = "20240110", .strtime = 9});
+    addCase(c, {.kno = 2, .id = 100, .strdate = "20240201", .enddate = "20240301", .endtime = 17});
+    database().keepRowsAsBase();
 }
 
 void TstProgress::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     session().LoginUserID = QStringLiteral("kiroku");
     session().LoginUserName = QStringLiteral("記録 太郎");
     session().LoginUserRank = 1;
-    m_script = std::make_unique<Dialogs::Script>();
 }
 
 void TstProgress::cleanup()
 {
-    m_script.reset();
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 void TstProgress::newRecordIsInserted()
@@ -239,7 +229,7 @@ void TstProgress::newRecordIsInserted()
     e.c<QLineEdit>("edtETCTEXT2")->setText(QStringLiteral("備考2"));
     e.save();
 
-    QCOMPARE(m_script->texts(), QStringList{kConfirm});
+    QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 1);
     const auto value = [&](const QString &expression) { return surveyValue(c, 1, 1, expression); };
@@ -339,7 +329,7 @@ void TstProgress::questionsBeforeSaving()
     e.setTime(time);
     e.c<QLineEdit>("edtRECTANTO")->setText(recorder);
     e.save();
-    QCOMPARE(m_script->texts(), questions);
+    QCOMPARE(dialogs().texts(), questions);
     QVERIFY(e.saved());
     const int saved = rno ? rno : int(existing.size()) + 1;
     const QString expectedDtm = date.toString(QStringLiteral("yyyy-MM-dd ")) + (time.isEmpty() ? QStringLiteral("00:00") : time);
@@ -371,10 +361,10 @@ void TstProgress::noStopsSaving()
     e.c<QLineEdit>("edtRECTANTO")->setText(recorder);
     e.c<QPlainTextEdit>("memRECTEXT")->setFocus();
     for (int i = 0; i < noAt; ++i)
-        m_script->answer(true);
-    m_script->answer(false);
+        dialogs().answer(true);
+    dialogs().answer(false);
     e.save();
-    QCOMPARE(m_script->texts(), questions);
+    QCOMPARE(dialogs().texts(), questions);
     QVERIFY(e.w->isVisible());
     QCOMPARE(surveyCount(c, 1), 1);
     if (recorder.isEmpty())
@@ -391,16 +381,16 @@ void TstProgress::invalidTimeStopsSilently()
     time->hourEdit()->setText(QStringLiteral("9"));
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("a"));
     e.save(); // no exception leaves the button's handler
-    QCOMPARE(m_script->shown().size(), 1);
-    QCOMPARE(m_script->shown().first().caption, QStringLiteral("日付時刻入力"));
-    QCOMPARE(m_script->shown().first().text, QStringLiteral("空白の入力欄があります．　　"));
+    QCOMPARE(dialogs().shown().size(), 1);
+    QCOMPARE(dialogs().shown().first().caption, QStringLiteral("日付時刻入力"));
+    QCOMPARE(dialogs().shown().first().text, QStringLiteral("空白の入力欄があります．　　"));
     QVERIFY(e.w->isVisible());
     QCOMPARE(surveyCount(session().dmMAIN->ADOCPOST, 1), 0);
     // Closing with the date unchanged reads the entry too: it complains again, and the
     // window stays without the unsaved-changes question.
-    m_script->clear();
+    dialogs().clear();
     e.close();
-    QCOMPARE(m_script->texts(), QStringList{QStringLiteral("空白の入力欄があります．　　")});
+    QCOMPARE(dialogs().texts(), QStringList{QStringLiteral("空白の入力欄があります．　　")});
     QVERIFY(e.w->isVisible());
 }
 
@@ -424,8 +414,8 @@ void TstProgress::recorderWidthBinds()
     QCOMPARE(surveyValue(session().dmMAIN->ADOCPOST, 1, 1, QStringLiteral(R"("RECTANTO")")),
              saved ? recorder : QStringLiteral("<none>"));
     if (!saved) {
-        QCOMPARE(m_script->shown().size(), 2);
-        QVERIFY(m_script->shown().last().text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
+        QCOMPARE(dialogs().shown().size(), 2);
+        QVERIFY(dialogs().shown().last().text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
         QVERIFY(e.w->isVisible());
         QCOMPARE(e.w->_RNO(), 0);
         QCOMPARE(e.c<QLineEdit>("edtRECTANTO")->text(), recorder);
@@ -448,7 +438,7 @@ void TstProgress::failedInsertStaysNew()
     QCOMPARE(e.w->_RNO(), 0);
     addSurvey(c, 1, {1, QStringLiteral("202401110800"), 0, QStringLiteral("other")});
 
-    m_script->clear();
+    dialogs().clear();
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("mine"));
     e.save();
     QVERIFY(e.saved());
@@ -489,7 +479,7 @@ void TstProgress::existingRecordIsChanged()
     e.box(QStringLiteral("10_10"))->setChecked(true);
     e.c<QLineEdit>("edtETCTEXT2")->setText(QStringLiteral("追記"));
     e.save();
-    QCOMPARE(m_script->texts(), QStringList{kConfirm});
+    QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 1);
     QCOMPARE(surveyCount(c, 1), 1);
@@ -506,7 +496,7 @@ void TstProgress::deletedRecordIsLocked()
     QVERIFY(e.c<QPushButton>("bbtnJogai")->isEnabled());
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("changed"));
     e.close();
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
     QVERIFY(!e.w->isVisible());
 }
 
@@ -545,9 +535,9 @@ void TstProgress::copyLatest()
 
     Entry e(1, 0);
     const QDate today = e.c<QDateEdit>("dtpDATE")->date();
-    m_script->answer(answer);
+    dialogs().answer(answer);
     e.c<QPushButton>("bbtnCopy")->click();
-    QCOMPARE(m_script->texts(), shown);
+    QCOMPARE(dialogs().texts(), shown);
     if (copiedRecorder.isEmpty()) {
         QCOMPARE(e.c<QLineEdit>("edtRECTANTO")->text(), QString());
         QCOMPARE(e.c<QDateEdit>("dtpDATE")->date(), today);
@@ -578,9 +568,9 @@ void TstProgress::copiedRecordSavesAsNew()
                      {QStringLiteral("30_100")}});
     Entry e(1, 0);
     e.c<QPushButton>("bbtnCopy")->click();
-    m_script->clear();
+    dialogs().clear();
     e.save();
-    QCOMPARE(m_script->texts(), (QStringList{kSameMinute, kConfirm}));
+    QCOMPARE(dialogs().texts(), (QStringList{kSameMinute, kConfirm}));
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 2);
     QCOMPARE(surveyValue(c, 1, 2, QStringLiteral(R"(CONCAT_WS('|',"RECTANTO","ITEM30_100",TO_CHAR("DTM",'YYYYMMDDHH24MI')))")),
@@ -659,11 +649,11 @@ void TstProgress::closeQuestion()
         e.c<QLineEdit>("edtETCTEXT2")->setText(QStringLiteral("x"));
     if (change == QLatin1String("copy")) {
         e.c<QPushButton>("bbtnCopy")->click();
-        m_script->clear();
+        dialogs().clear();
     }
-    m_script->answer(false);
+    dialogs().answer(false);
     e.close();
-    QCOMPARE(m_script->texts(), asks ? QStringList{kUnsaved} : QStringList{});
+    QCOMPARE(dialogs().texts(), asks ? QStringList{kUnsaved} : QStringList{});
     QCOMPARE(e.w->isVisible(), asks); // No keeps the window open
 }
 
@@ -766,7 +756,7 @@ void TstProgress::listDeletes()
     child<QCheckBox>(&list, QStringLiteral("cbDel"))->click();
     model->locate(QStringLiteral("RNO"), 1);
     child<QPushButton>(&list, QStringLiteral("bbtnDelete"))->click();
-    QCOMPARE(m_script->texts(), QStringList{QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")});
+    QCOMPARE(dialogs().texts(), QStringList{QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")});
     QCOMPARE(surveyValue(c, 1, 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("1"));
     QCOMPARE(surveyValue(c, 1, 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
     // Deleted rows stay listed and selected while they are shown.

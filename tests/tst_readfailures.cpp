@@ -15,8 +15,8 @@
 #include "DBGridEx.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,11 +48,13 @@ std::unique_ptr<QDialog> makeWindow(const QString &name)
 
 } // namespace
 
-class TstReadFailures : public QObject {
+class TstReadFailures : public WindowTestBase {
     Q_OBJECT
+public:
+    TstReadFailures() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -70,44 +72,35 @@ private:
     // The one failure shown and logged for window, naming table.
     void verifyReported(const Dialogs::Shown &shown, const QString &window, const QString &table);
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     LogFile m_log;
 };
 
 void TstReadFailures::initTestCase()
 {
+    WindowTestBase::initTestCase();
     m_log.start();
-    FillWindowOpeners(); // the shell fills the table at program start
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
-}
-
-void TstReadFailures::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
 }
 
 void TstReadFailures::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_log.mark();
 }
 
 void TstReadFailures::cleanup()
 {
-    m_session.end();
+    WindowTestBase::cleanup();
+    testSession().end();
 }
 
 void TstReadFailures::putAside(const QString &table)
 {
-    exec(m_db->connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."%1" RENAME TO "%1_ASIDE")").arg(table));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."%1" RENAME TO "%1_ASIDE")").arg(table));
 }
 
 void TstReadFailures::putBack(const QString &table)
 {
-    exec(m_db->connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."%1_ASIDE" RENAME TO "%1")").arg(table));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."%1_ASIDE" RENAME TO "%1")").arg(table));
 }
 
 void TstReadFailures::verifyReported(const Dialogs::Shown &shown, const QString &window, const QString &table)
@@ -204,7 +197,7 @@ void TstReadFailures::savingAUser()
     verifyReported(script.shown().first(), QStringLiteral("TFrmMntUser"), table);
     QCOMPARE(child<QLineEdit>(&window, "edtID")->text(), QStringLiteral("nurse9"));
     QCOMPARE(child<QLineEdit>(&window, "edtName")->text(), QStringLiteral("看護　九"));
-    QCOMPARE(scalar(m_db->connection(), QStringLiteral(R"(SELECT count(*) AS "V" FROM "OVO2"."M_SUSER" WHERE "USERID" = 'nurse9')")).toInt(), 0);
+    QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT count(*) AS "V" FROM "OVO2"."M_SUSER" WHERE "USERID" = 'nurse9')")).toInt(), 0);
 }
 
 // Leaving the ward code looks its name up in the ward master; a failed look-up is reported
@@ -212,8 +205,8 @@ void TstReadFailures::savingAUser()
 void TstReadFailures::leavingTheWardCode()
 {
     const QString table = QStringLiteral("M_BYOTO");
-    exec(m_db->connection(), QStringLiteral(R"(CREATE TABLE "OVO2"."M_BYOTO" ("BYOCD" integer, "BYONM" varchar(40)))"));
-    exec(m_db->connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_BYOTO" VALUES (3, '東３階病棟'))"));
+    exec(fixture(), QStringLiteral(R"(CREATE TABLE "OVO2"."M_BYOTO" ("BYOCD" integer, "BYONM" varchar(40)))"));
+    exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."M_BYOTO" VALUES (3, '東３階病棟'))"));
     TFrmOutCsvJData window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -224,7 +217,7 @@ void TstReadFailures::leavingTheWardCode()
     Dialogs::Script script;
     child<QWidget>(&window, "dtpDteFr")->setFocus();
     putBack(table);
-    exec(m_db->connection(), QStringLiteral(R"(DROP TABLE "OVO2"."M_BYOTO")"));
+    exec(fixture(), QStringLiteral(R"(DROP TABLE "OVO2"."M_BYOTO")"));
 
     QCOMPARE(script.shown().size(), 1);
     verifyReported(script.shown().first(), QStringLiteral("TFrmOutCsvJData"), table);

@@ -93,16 +93,16 @@ void addFeeDayAt(DbConnection &c, qint64 id, const QString &dtm, const QString &
 // widths the reports keep and a name longer than 64 bytes.
 void addEdgeCases(DbConnection &c)
 {
-    addPatient(c, 1, 1, 1, 0, QStringLiteral("山田 花子"));
-    addPatient(c, 1, 0, 0, 0, QStringLiteral("旧姓 花子"));
-    addPatient(c, 2, 1, 1, 0, QString(40, QChar(u'長')));
-    addPatient(c, 3, 1, 0, 1, QStringLiteral("削除 太郎")); // deleted: no current row
-    addCase(c, {11, 1, "20260220", 9, "20260310", 17, kZero});
-    addCase(c, {12, 1, "20260311", -1, kZero, -1, "202603250900"});
-    addCase(c, {13, 2, "20260301", -1, kZero, -1, kZero});
-    addCase(c, {14, 3, "20260305", -1, "20260320", -1, "202603200000"});
-    addCase(c, {15, 2, "20260301", -1, kZero, -1, kZero, 1}); // deleted
-    addCase(c, {16, 2, "20260301", -1, kZero, -1, kZero});    // same patient and start as 13
+    addPatient(c, {.id = 1, .name = QStringLiteral("山田 花子")});
+    addPatient(c, {.id = 1, .rno = 0, .act = 0, .name = QStringLiteral("旧姓 花子")});
+    addPatient(c, {.id = 2, .name = QString(40, QChar(u'長'))});
+    addPatient(c, {.id = 3, .act = 0, .del = 1, .name = QStringLiteral("削除 太郎")}); // deleted: no current row
+    addCase(c, {.kno = 11, .id = 1, .strdate = "20260220", .strtime = 9, .enddate = "20260310", .endtime = 17});
+    addCase(c, {.kno = 12, .id = 1, .strdate = "20260311", .enddtm = "202603250900"});
+    addCase(c, {.kno = 13, .id = 2, .strdate = "20260301"});
+    addCase(c, {.kno = 14, .id = 3, .strdate = "20260305", .enddate = "20260320", .enddtm = "202603200000"});
+    addCase(c, {.kno = 15, .id = 2, .strdate = "20260301", .delkbn = 1}); // deleted
+    addCase(c, {.kno = 16, .id = 2, .strdate = "20260301"});    // same patient and start as 13
     for (const QString &table : {QStringLiteral("D_RESTRAINTREC"), QStringLiteral("D_SURVEY")}) {
         addRecord(c, table, 11, 1, "202602280000", 0, QStringLiteral("期間前"));
         addRecord(c, table, 11, 2, "202603010000", 0, QStringLiteral("初日の零時"));
@@ -144,13 +144,14 @@ void addMixedCases(DbConnection &c, quint32 seed, qint64 firstID)
     QRandomGenerator rnd(seed);
     int kno = int(firstID) * 10;
     for (qint64 id = firstID; id < firstID + 10; ++id) {
-        addPatient(c, id, 1, 1, 0, QStringLiteral("患者%1").arg(id));
+        addPatient(c, {.id = id, .name = QStringLiteral("患者%1").arg(id)});
         QDate start = QDate(2026, 2, 1).addDays(rnd.bounded(20));
         for (int n = 1 + rnd.bounded(3); n > 0; --n) {
             const QDate end = start.addDays(5 + rnd.bounded(30));
             const bool ended = rnd.bounded(2) == 0;
-            addCase(c, {++kno, id, dayText(start), -1, ended ? kZero : dayText(end), -1,
-                        ended ? dayText(end) + QStringLiteral("1000") : kZero, rnd.bounded(8) == 0 ? 1 : 0});
+            addCase(c, {.kno = ++kno, .id = id, .strdate = dayText(start), .enddate = ended ? QString() : dayText(end),
+                        .enddtm = ended ? dayText(end) + QStringLiteral("1000") : QString(),
+                        .delkbn = rnd.bounded(8) == 0 ? 1 : 0});
             for (const QString &table : {QStringLiteral("D_RESTRAINTREC"), QStringLiteral("D_SURVEY")})
                 for (int rno = 1; rno <= rnd.bounded(8); ++rno) {
                     const QDate day = start.addDays(rnd.bounded(start.daysTo(end) + 3));

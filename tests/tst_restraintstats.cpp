@@ -64,8 +64,8 @@ void addMixedCases(DbConnection &db, quint32 seed)
     int kno = 100;
     for (qint64 id = 1; id <= 12; ++id) {
         if (id != 12) // patient 12 has no current row
-            addPatient(db, id, 1, QStringLiteral("患者%1").arg(id));
-        addPatient(db, id, 0, QStringLiteral("旧姓%1").arg(id), 0);
+            addPatient(db, {.id = id, .name = QStringLiteral("患者%1").arg(id)});
+        addPatient(db, {.id = id, .rno = 0, .act = 0, .name = QStringLiteral("旧姓%1").arg(id)});
         QDate cursor = origin.addDays(rnd.bounded(10));
         const int cases = 2 + rnd.bounded(4);
         for (int n = 0; n < cases; ++n) {
@@ -74,14 +74,14 @@ void addMixedCases(DbConnection &db, quint32 seed)
             const QDate ended = start.addDays(rnd.bounded(45) - (rnd.bounded(12) == 0 ? 10 : 0));
             const QString hour = QStringList{"0000", "0900", "2359", "1530"}.at(rnd.bounded(4));
             const bool last = n == cases - 1;
-            Case c{++kno, id, dayText(start), "", ""};
+            Case c{.kno = ++kno, .id = id, .strdate = dayText(start)};
             QDate caseEnd = origin.addYears(100);
             switch (rnd.bounded(last ? 4 : 3)) {
-            case 0: c.plannedEnd = dayText(planned); caseEnd = planned; break;
-            case 1: c.ended = dayText(ended) + hour; caseEnd = ended; break;
+            case 0: c.enddate = dayText(planned); caseEnd = planned; break;
+            case 1: c.enddtm = dayText(ended) + hour; caseEnd = ended; break;
             case 2:
-                c.plannedEnd = dayText(planned);
-                c.ended = dayText(ended) + hour;
+                c.enddate = dayText(planned);
+                c.enddtm = dayText(ended) + hour;
                 caseEnd = std::max(planned, ended);
                 break;
             default: break; // open
@@ -103,7 +103,7 @@ void addMixedCases(DbConnection &db, quint32 seed)
         }
         for (QDate day = origin; day < QDate(2026, 6, 1); day = day.addDays(1))
             if (rnd.bounded(10) < 4)
-                addFeeDay(db, id, dayText(day), rnd.bounded(4) == 0 ? 1 : 0);
+                addSantei(db, id, dayText(day), rnd.bounded(4) == 0 ? 1 : 0);
     }
 }
 
@@ -232,17 +232,17 @@ void TstRestraintStats::dayOfTwoCases()
     QFETCH(int, reason2);
     QFETCH(int, expected);
     DbConnection &c = m_db->connection();
-    addPatient(c, 1, 1, QStringLiteral("山田 花子"));
-    const Case ending{1, 1, "20260301", "", "202603100900"};
-    const Case starting{2, 1, "20260310", "", ""};
+    addPatient(c, {.id = 1, .name = QStringLiteral("山田 花子")});
+    const Case ending{.kno = 1, .id = 1, .strdate = "20260301", .enddtm = "202603100900"};
+    const Case starting{.kno = 2, .id = 1, .strdate = "20260310"};
     const QList<QPair<Case, int>> rows = secondFirst ? QList<QPair<Case, int>>{{starting, reason2}, {ending, reason1}}
                                                      : QList<QPair<Case, int>>{{ending, reason1}, {starting, reason2}};
     for (const auto &[stored, reason] : rows) {
         addCase(c, stored);
         if (reason)
-            addExclusionDay(c, stored.kno, "20260310", reason);
+            addJogai(c, stored.kno, "20260310", reason);
     }
-    addFeeDay(c, 1, "20260310", 0);
+    addSantei(c, 1, "20260310", 0);
     const QVector<TFeeDayRestraint> days = ReadFeeDayRestraints(c, QDate(2026, 3, 10), QDate(2026, 3, 10), QString());
     QCOMPARE(days.size(), 1);
     QVERIFY(days.first().covered);

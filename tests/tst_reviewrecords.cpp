@@ -10,10 +10,10 @@
 #include "Session.h"
 #include "ShellOpeners.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "UntDM.h"
 #include "WindowOpeners.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "plDateEdit.h"
 
 #include <QCheckBox>
@@ -129,11 +129,13 @@ struct Entry {
 
 } // namespace
 
-class TstReviewRecords : public QObject {
+class TstReviewRecords : public WindowTestBase {
     Q_OBJECT
+public:
+    TstReviewRecords() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -165,22 +167,17 @@ private slots:
     void invalidTimeStopsSilently();
     void closingAsksAboutChanges_data();
     void closingAsksAboutChanges();
-
-private:
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 void TstReviewRecords::initTestCase()
 {
-    FillWindowOpeners(); // the shell fills the table at program start
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbConnection &c = m_db->connection();
-    addPatient(c, 100, 1, 1, 0, QStringLiteral("山田 花子"));
+    WindowTestBase::initTestCase();
+    DbConnection &c = fixture();
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
     // 1: planned 2024-01-10 9時 to 2024-01-31 17時; 2: open-ended, no records; 3: ended.
-    addCase(c, {1, 100, "20240110", 9, "20240131", 17, kZero});
-    addCase(c, {2, 100, "20240201", -1, kZero, -1, kZero});
-    addCase(c, {3, 100, "20240301", -1, "20240331", -1, "202403201030"});
+    addCase(c, {.kno = 1, .id = 100, .strdate = "20240110", .strtime = 9, .enddate = "20240131", .endtime = 17});
+    addCase(c, {.kno = 2, .id = 100, .strdate = "20240201"});
+    addCase(c, {.kno = 3, .id = 100, .strdate = "20240301", .enddate = "20240331", .enddtm = "202403201030"});
     addJogai(c, 1, "20240111", 1);
     addJogai(c, 1, "20240112", 2);
     addSantei(c, 100, "20240112", 1);
@@ -190,19 +187,12 @@ void TstReviewRecords::initTestCase()
     addRecord(c, kTable, 1, 3, "202401111200", 1, QStringLiteral("削除した記録"));
     addRecord(c, kTable, 1, 4, "202401121545", 0, QStringLiteral("算定日"));
     addRecord(c, kTable, 3, 1, "202403051000", 0);
-    m_db->keepRowsAsBase();
-    Dialogs::setApplicationTitle(AppTitle);
-}
-
-void TstReviewRecords::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    database().keepRowsAsBase();
 }
 
 void TstReviewRecords::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     session().LoginUserID = QStringLiteral("kiroku");
     session().LoginUserName = QStringLiteral("記録 太郎");
     WindowOpeners().ExclusionDays = nullptr;
@@ -213,6 +203,7 @@ void TstReviewRecords::cleanup()
 {
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ReviewRecordReport = nullptr;
+    WindowTestBase::cleanup();
 }
 
 void TstReviewRecords::mainWindowOpensTheList()

@@ -7,8 +7,9 @@
 #include "SearchText.h"
 #include "Session.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
+#include "RecordFixture.h"
 #include "UntDM.h"
 #include "plDateEdit.h"
 
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+using namespace RecordFixture;
 
 namespace {
 
@@ -39,57 +42,26 @@ QString shownText(QWidget *window, int row, int column)
     return model->data(model->index(row, column)).toString();
 }
 
-struct Patient {
-    int id;
-    int rno;
-    int actkbn;
-    int delkbn;
-    QString kana;
-    QVariant sex; // null for none
-    QString birth; // "yyyy-mm-dd", empty for NULL
-    QString adr1;
-    QString adr2;
-    QString tel;
-    QString keitai;
-};
-
-void insertPatient(DbConnection &db, const Patient &p)
+// A patient of the search tests: named after its number, with a postcode.
+void insertPatient(DbConnection &db, Patient p)
 {
-    DbQuery q(db);
-    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"DELKBN\", \"KANA\", \"NAME\", \"SEX\", \"BIRTH\","));
-    q.add(QStringLiteral("  \"POSTCD\", \"ADR1\", \"ADR2\", \"TEL\", \"KEITAI\")"));
-    q.add(QStringLiteral("VALUES (:ID, :RNO, :ACT, :DEL, :KANA, :NAME, :SEX,"));
-    q.add(p.birth.isEmpty() ? QStringLiteral("NULL,") : QStringLiteral("TO_TIMESTAMP(:BIRTH, 'YYYY-MM-DD'),"));
-    q.add(QStringLiteral("  '100-0001', :ADR1, :ADR2, :TEL, :KEITAI)"));
-    q.setInteger(QStringLiteral("ID"), p.id);
-    q.setInteger(QStringLiteral("RNO"), p.rno);
-    q.setInteger(QStringLiteral("ACT"), p.actkbn);
-    q.setInteger(QStringLiteral("DEL"), p.delkbn);
-    q.setText(QStringLiteral("KANA"), p.kana);
-    q.setText(QStringLiteral("NAME"), QStringLiteral("患者") + QString::number(p.id));
-    if (p.sex.isNull())
-        q.setNull(QStringLiteral("SEX"), DbQuery::Type::Integer);
-    else
-        q.setInteger(QStringLiteral("SEX"), p.sex.toInt());
-    if (!p.birth.isEmpty())
-        q.setText(QStringLiteral("BIRTH"), p.birth);
-    q.setText(QStringLiteral("ADR1"), p.adr1);
-    q.setText(QStringLiteral("ADR2"), p.adr2);
-    q.setText(QStringLiteral("TEL"), p.tel);
-    q.setText(QStringLiteral("KEITAI"), p.keitai);
-    q.execSQL();
+    p.name = QStringLiteral("患者") + QString::number(p.id);
+    p.post = QStringLiteral("100-0001");
+    addPatient(db, p);
 }
 
 } // namespace
 
-class TstSrcKanja : public QObject {
+class TstSrcKanja : public WindowTestBase {
     Q_OBJECT
+public:
+    TstSrcKanja() : WindowTestBase(TestDatabase::Content::Tables) {}
+
 private slots:
     void statementBuilding_data();
     void statementBuilding();
 
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void showingRunsNoSearchAndOkIsOff();
@@ -107,8 +79,6 @@ private slots:
 private:
     void search(const QString &kana = QString());
 
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
     std::unique_ptr<TFrmSrcKanja> m_window;
 };
 
@@ -184,28 +154,22 @@ void TstSrcKanja::statementBuilding()
 
 void TstSrcKanja::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    DbConnection &db = m_db->connection();
+    WindowTestBase::initTestCase();
+    DbConnection &db = fixture();
     // ID 1 has an older version; ID 2 is deleted; ID 4 lives in 東京 only on its second
     // address line; 1949-04-03 began a daylight-saving period in Tokyo at midnight.
-    insertPatient(db, {1, 1, 0, 0, "ヤマダタロウ", 0, "1950-01-01", "東京都", "", "03-1111", ""});
-    insertPatient(db, {1, 2, 1, 0, "ヤマダ タロウ", 0, "1950-01-02", "千葉県", "", "043-1111", ""});
-    insertPatient(db, {2, 1, 0, 1, "ヤマダハナコ", 1, "1960-05-05", "東京都", "", "", ""});
-    insertPatient(db, {3, 1, 1, 0, "オ'ニール", 1, "1949-04-03", "東京都港区", "", "03-5555", "090-2222"});
-    insertPatient(db, {4, 1, 1, 0, "スズキ%", QVariant(), "", "大阪府", "東京都", "", ""});
-    insertPatient(db, {5, 1, 1, 0, "サトウ", 0, "1899-12-30", "京都府", "", "075-3333", ""});
-    m_db->keepRowsAsBase();
-}
-
-void TstSrcKanja::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    insertPatient(db, {.id = 1, .act = 0, .kana = "ヤマダタロウ", .sex = 0, .birth = "19500101", .adr1 = "東京都", .adr2 = "", .tel = "03-1111", .keitai = ""});
+    insertPatient(db, {.id = 1, .rno = 2, .kana = "ヤマダ タロウ", .sex = 0, .birth = "19500102", .adr1 = "千葉県", .adr2 = "", .tel = "043-1111", .keitai = ""});
+    insertPatient(db, {.id = 2, .act = 0, .del = 1, .kana = "ヤマダハナコ", .sex = 1, .birth = "19600505", .adr1 = "東京都", .adr2 = "", .tel = "", .keitai = ""});
+    insertPatient(db, {.id = 3, .kana = "オ'ニール", .sex = 1, .birth = "19490403", .adr1 = "東京都港区", .adr2 = "", .tel = "03-5555", .keitai = "090-2222"});
+    insertPatient(db, {.id = 4, .kana = "スズキ%", .adr1 = "大阪府", .adr2 = "東京都", .tel = "", .keitai = ""});
+    insertPatient(db, {.id = 5, .kana = "サトウ", .sex = 0, .birth = "18991230", .adr1 = "京都府", .adr2 = "", .tel = "075-3333", .keitai = ""});
+    database().keepRowsAsBase();
 }
 
 void TstSrcKanja::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     m_window = std::make_unique<TFrmSrcKanja>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -214,6 +178,7 @@ void TstSrcKanja::init()
 void TstSrcKanja::cleanup()
 {
     m_window.reset();
+    WindowTestBase::cleanup();
 }
 
 void TstSrcKanja::search(const QString &kana)
@@ -324,7 +289,7 @@ void TstSrcKanja::kanaWidthAndBackslash()
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
     DbConnection &db = session().dmMAIN->ADOCPOST;
-    insertPatient(db, {6, 1, 1, 0, stored, 0, "1970-07-07", "港区\\芝", "", "", ""});
+    insertPatient(db, {.id = 6, .kana = stored, .sex = 0, .birth = "19700707", .adr1 = "港区\\芝", .adr2 = "", .tel = "", .keitai = ""});
     child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
     search(kana);
     DbQuery remove(db);

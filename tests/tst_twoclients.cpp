@@ -16,9 +16,9 @@
 #include "Session.h"
 #include "SystemStore.h"
 #include "TestDatabase.h"
-#include "TestSession.h"
 #include "TransactionScope.h"
 #include "WindowTest.h"
+#include "WindowTestBase.h"
 #include "UntDM.h"
 #include "UserStore.h"
 #include "WriteRefusals.h"
@@ -309,17 +309,14 @@ private:
 } // namespace
 
 // The program's database, seeded once; the program's connection and shared query are opened
-// on it before every test, and the test's own connection is the other PC.
-struct Fixture {
-    TestDatabase &db;
-    DbConnection &other() { return db.connection(); }
-};
-
-class TstTwoClients : public QObject {
+// on it before every test, and the test's own connection (fixture()) is the other PC.
+class TstTwoClients : public WindowTestBase {
     Q_OBJECT
+public:
+    TstTwoClients() : WindowTestBase(TestDatabase::Content::Tables) {}
+
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void otherPcChangedIt_data();
     void otherPcChangedIt();
@@ -332,29 +329,18 @@ private slots:
     void patientImportWaitsForTheOtherPc();
     void patientSaveWaitsForTheImport();
     void newCaseWaitsForTheOtherPcsCase();
-
-private:
-    std::unique_ptr<TestDatabase> m_db;
-    TestSession m_session;
 };
 
 void TstTwoClients::initTestCase()
 {
-    Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    seed(m_db->connection());
-    m_db->keepRowsAsBase();
-}
-
-void TstTwoClients::cleanupTestCase()
-{
-    m_session.end();
-    m_db.reset();
+    WindowTestBase::initTestCase();
+    seed(fixture());
+    database().keepRowsAsBase();
 }
 
 void TstTwoClients::init()
 {
-    m_session.start(*m_db);
+    WindowTestBase::init();
     CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
     session().LoginUserRank = 2;
@@ -371,14 +357,13 @@ void TstTwoClients::otherPcChangedIt()
 {
     QFETCH(int, index);
     const Row &row = rows()[index];
-    Fixture fx{*m_db};
     if (!row.before.isEmpty())
-        exec(fx.other(), row.before);
+        exec(fixture(), row.before);
     auto otherPc = [&] {
         if (!row.other.isEmpty())
-            exec(fx.other(), row.other);
+            exec(fixture(), row.other);
         if (row.otherWrite)
-            row.otherWrite(fx.other());
+            row.otherWrite(fixture());
     };
     Dialogs::Script script;
     // The question before a save is on the screen when the other PC changes the data.
@@ -440,14 +425,13 @@ void TstTwoClients::otherPcChangedIt()
         QCOMPARE(script.shown().last().icon, Dialogs::Icon::Warning);
         QCOMPARE(script.shown().last().caption, AppTitle);
     }
-    QCOMPARE(scalar(fx.other(), row.check), row.stored);
+    QCOMPARE(scalar(fixture(), row.check), row.stored);
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
 
 // A refused save leaves the case entry open with what was typed, ready for another try.
 void TstTwoClients::caseEntryKeepsWhatWasTyped()
 {
-    Fixture fx{*m_db};
     Dialogs::Script script;
     TFrmInput frm;
     frm.set_KNO(1);
@@ -456,7 +440,7 @@ void TstTwoClients::caseEntryKeepsWhatWasTyped()
     child<QPlainTextEdit>(&frm, "memHOHO")->setPlainText(QStringLiteral("方法"));
     child<QPlainTextEdit>(&frm, "memKDTM")->setPlainText(QStringLiteral("終日"));
     child<QLineEdit>(&frm, "edtSNAME")->setText(QStringLiteral("説明者"));
-    exec(fx.other(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QVERIFY(frm.isVisible());
     QCOMPARE(frm._KNO(), 1);
@@ -464,24 +448,23 @@ void TstTwoClients::caseEntryKeepsWhatWasTyped()
     QCOMPARE(script.texts().last(), kChanged);
 
     // Taken back on the other PC: the same window now saves what it holds.
-    exec(fx.other(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 0 WHERE "KNO" = 1)"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 0 WHERE "KNO" = 1)"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QVERIFY(!frm.isVisible());
-    QCOMPARE(scalar(fx.other(), QStringLiteral(R"(SELECT "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)")),
+    QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)")),
              QStringLiteral("変更後の理由"));
 }
 
 // After a refused day the window shows the case's new end and its list as stored.
 void TstTwoClients::exclusionWindowReadsTheCaseAgain()
 {
-    Fixture fx{*m_db};
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
     frm.show();
     QCOMPARE(child<QLabel>(&frm, "lblENDDTM")->text(), QStringLiteral("2024年1月31日"));
-    exec(fx.other(), kEndCase1);
-    exec(fx.other(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
+    exec(fixture(), kEndCase1);
+    exec(fixture(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 20));
     child<QPushButton>(&frm, "bbtnInsert")->click();
     QCOMPARE(script.texts().last(), QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。"));
@@ -494,12 +477,11 @@ void TstTwoClients::exclusionWindowReadsTheCaseAgain()
 // is refused, the window stays with what was typed, and nothing is stored.
 void TstTwoClients::progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted()
 {
-    Fixture fx{*m_db};
     const QString confirm = QStringLiteral("登録します。よろしいですか？");
     Dialogs::Script script;
     script.onShow = [&](const Dialogs::Shown &shown) {
         if (shown.text == confirm)
-            exec(fx.other(), kDeleteCase1);
+            exec(fixture(), kDeleteCase1);
     };
     TFrmInpKeika frm;
     frm.set_KNO(1);
@@ -514,7 +496,7 @@ void TstTwoClients::progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted()
     QVERIFY(frm.isVisible());
     QCOMPARE(frm._RNO(), 0);
     QCOMPARE(child<QPlainTextEdit>(&frm, "memRECTEXT")->toPlainText(), QStringLiteral("入力した経過"));
-    QCOMPARE(scalar(fx.other(), QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1)")),
+    QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1)")),
              QStringLiteral("1"));
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
 }
@@ -535,11 +517,10 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
 {
     QFETCH(int, write);
     QFETCH(QString, refusal);
-    Fixture fx{*m_db};
-    DbConnection &other = fx.other();
+    DbConnection &other = fixture();
     other.beginTrans();
     CaseStore::Delete(other, 1);
-    ThirdPc program(fx.db.name(), [write](DbConnection &c) {
+    ThirdPc program(database().name(), [write](DbConnection &c) {
         const QString user = QStringLiteral("nurse1");
         switch (write) {
         case 0:
@@ -568,11 +549,10 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
 // inside its statement, then finds the other PC's version and is refused.
 void TstTwoClients::patientSaveWaitsForTheOtherPc()
 {
-    Fixture fx{*m_db};
-    DbConnection &other = fx.other();
+    DbConnection &other = fixture();
     other.beginTrans();
     QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
-    ThirdPc program(fx.db.name(), [](DbConnection &c) {
+    ThirdPc program(database().name(), [](DbConnection &c) {
         PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, QStringLiteral("nurse1"));
     });
     QVERIFY(someoneWaitsForALock(other));
@@ -608,11 +588,10 @@ QString currentVersions100(DbConnection &c)
 // with the other PC's version and adds its own after it.
 void TstTwoClients::patientImportWaitsForTheOtherPc()
 {
-    Fixture fx{*m_db};
-    DbConnection &other = fx.other();
+    DbConnection &other = fixture();
     other.beginTrans();
     QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
-    ThirdPc program(fx.db.name(), [](DbConnection &c) { importPatient100(c, QStringLiteral("取込")); });
+    ThirdPc program(database().name(), [](DbConnection &c) { importPatient100(c, QStringLiteral("取込")); });
     QVERIFY(someoneWaitsForALock(other));
     PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
     other.commitTrans();
@@ -624,11 +603,10 @@ void TstTwoClients::patientImportWaitsForTheOtherPc()
 // import's version and is refused.
 void TstTwoClients::patientSaveWaitsForTheImport()
 {
-    Fixture fx{*m_db};
-    DbConnection &other = fx.other();
+    DbConnection &other = fixture();
     other.beginTrans();
     importPatient100(other, QStringLiteral("取込"));
-    ThirdPc program(fx.db.name(), [](DbConnection &c) {
+    ThirdPc program(database().name(), [](DbConnection &c) {
         PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, QStringLiteral("nurse1"));
     });
     QVERIFY(someoneWaitsForALock(other));
@@ -641,8 +619,7 @@ void TstTwoClients::patientSaveWaitsForTheImport()
 // patient waits for it and then meets it as the patient's open case.
 void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
 {
-    Fixture fx{*m_db};
-    DbConnection &other = fx.other();
+    DbConnection &other = fixture();
     exec(other, kEndCase1);
     TCaseEntry entry;
     entry.ID = 100;
@@ -651,7 +628,7 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     TCaseConflict conflict;
     QCOMPARE(CaseStore::Save(other, entry, QStringLiteral("other"), conflict), 2);
     QVERIFY(!conflict);
-    ThirdPc program(fx.db.name(), [](DbConnection &c) {
+    ThirdPc program(database().name(), [](DbConnection &c) {
         TCaseEntry mine;
         mine.ID = 100;
         mine.DTE = mine.STRDATE = QDate(2024, 4, 1);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,19 @@ T *child(QObject *window, const QString &name)
     if (!c)
         qFatal("no control %s", qPrintable(name));
     return c;
+}
+
+// The text of an edit or a label of a window.
+inline QString textOf(QWidget *window, const char *name)
+{
+    if (auto *edit = window->findChild<QLineEdit *>(name))
+        return edit->text();
+    return child<QLabel>(window, name)->text();
+}
+
+inline void setEdit(QWidget *window, const char *name, const QString &text)
+{
+    child<QLineEdit>(window, name)->setText(text);
 }
 
 // Runs action on the next modal window that opens (the caller's exec() is running then).
