@@ -40,17 +40,7 @@ const QString Header = QStringLiteral(
 // A fee day; jkbn -1 leaves JKBN NULL.
 void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, const QString &ward = QStringLiteral("3"))
 {
-    DbQuery q(db);
-    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\",\"DTE\",\"JKBN\",\"BYOCD\")"));
-    q.add(QStringLiteral("VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JKBN, :BYOCD)"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("DTE"), day);
-    if (jkbn < 0)
-        q.setNull(QStringLiteral("JKBN"), DbQuery::Type::Integer);
-    else
-        q.setInteger(QStringLiteral("JKBN"), jkbn);
-    q.setText(QStringLiteral("BYOCD"), ward);
-    q.execSQL();
+    addSantei(db, id, day, jkbn < 0 ? std::nullopt : std::optional(jkbn), ward);
 }
 
 } // namespace

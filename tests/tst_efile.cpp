@@ -13,6 +13,7 @@
 #include "WindowOpeners.h"
 #include "WindowTest.h"
 #include "WindowTestBase.h"
+#include "RecordFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+using namespace RecordFixture;
 
 namespace {
 
@@ -71,18 +74,6 @@ QStringList feeDays(DbConnection &db)
                          q.field(QStringLiteral("BYOCD")).asString());
     }
     return rows;
-}
-
-void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, const QString &ward)
-{
-    DbQuery q(db);
-    q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\",\"DTE\",\"JKBN\",\"BYOCD\")"));
-    q.add(QStringLiteral("VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JKBN, :BYOCD)"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("DTE"), day);
-    q.setInteger(QStringLiteral("JKBN"), jkbn);
-    q.setText(QStringLiteral("BYOCD"), ward);
-    q.execSQL();
 }
 
 QString storedAddend(DbConnection &db)
@@ -241,7 +232,7 @@ void TstEfile::checksRefuse()
 {
     QFETCH(QString, path);
     QFETCH(QString, message);
-    insertFeeDay(db(), 1, QStringLiteral("20240305"), 0, QStringLiteral("3"));
+    addSantei(db(), 1, QStringLiteral("20240305"), 0, QStringLiteral("3"));
     QDir(m_dir->path()).mkdir(QStringLiteral("Endir"));
     const QStringList lines{fee(7, OrdinaryCode, QStringLiteral("20240310"))};
     for (const char *name : {"en202403.txt", "EN202403.txt", "Endir/Xn202403.txt", "E"})
@@ -340,12 +331,12 @@ void TstEfile::linesBecomeFeeDays()
 void TstEfile::monthOfFirstLineIsReplaced()
 {
     // Fee days already there: end of February, all of March of two patients, April.
-    insertFeeDay(db(), 1, QStringLiteral("20240229"), 0, QStringLiteral("3"));
-    insertFeeDay(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
-    insertFeeDay(db(), 2, QStringLiteral("20240331"), 0, QStringLiteral("3"));
-    insertFeeDay(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
-    insertFeeDay(db(), 1, QStringLiteral("20240401"), 0, QStringLiteral("OLD"));
-    insertFeeDay(db(), 2, QStringLiteral("20240402"), 1, QStringLiteral("OLD"));
+    addSantei(db(), 1, QStringLiteral("20240229"), 0, QStringLiteral("3"));
+    addSantei(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    addSantei(db(), 2, QStringLiteral("20240331"), 0, QStringLiteral("3"));
+    addSantei(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
+    addSantei(db(), 1, QStringLiteral("20240401"), 0, QStringLiteral("OLD"));
+    addSantei(db(), 2, QStringLiteral("20240402"), 1, QStringLiteral("OLD"));
     // The first line is in March; the April lines merge into what is there.
     runImport(writeFile({fee(5, OrdinaryCode, QStringLiteral("20240310"), "NEW"),
                          fee(1, ExcludedCode, QStringLiteral("20240401"), "NEW"),
@@ -361,8 +352,8 @@ void TstEfile::importingTwiceGivesTheSameRows()
     const QString path = writeFile({fee(5, OrdinaryCode, QStringLiteral("20241201"), "A"),
                                     fee(5, ExcludedCode, QStringLiteral("20241201"), "B"),
                                     fee(6, OrdinaryCode, QStringLiteral("20241231"), "C")});
-    insertFeeDay(db(), 9, QStringLiteral("20241215"), 0, QStringLiteral("3"));
-    insertFeeDay(db(), 9, QStringLiteral("20250101"), 0, QStringLiteral("3")); // the month after December
+    addSantei(db(), 9, QStringLiteral("20241215"), 0, QStringLiteral("3"));
+    addSantei(db(), 9, QStringLiteral("20250101"), 0, QStringLiteral("3")); // the month after December
     runImport(path);
     const QStringList once = feeDays(db());
     QCOMPARE(once, (QStringList{"5 20241201 1 B", "6 20241231 0 C", "9 20250101 0 3"}));
@@ -383,7 +374,7 @@ void TstEfile::largeFileAcrossWrites()
         lines << fee(p, p % 2 ? ExcludedCode : OrdinaryCode, d, p % 2 ? "B" : "C");
     for (int p = 1; p <= 650; ++p)
         rows << QStringLiteral("%1 20240310 %2").arg(p).arg(p % 2 ? "1 B" : "0 A");
-    insertFeeDay(db(), 1, QStringLiteral("20240310"), 0, QStringLiteral("OLD"));
+    addSantei(db(), 1, QStringLiteral("20240310"), 0, QStringLiteral("OLD"));
     runImport(writeFile(lines));
     QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), rows);
@@ -482,8 +473,8 @@ void TstEfile::failureRollsBack()
     QFETCH(bool, mappingOn);
     QFETCH(QString, message);
     QFETCH(qint64, addend);
-    insertFeeDay(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
-    insertFeeDay(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
+    addSantei(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    addSantei(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
     if (mappingOn)
         exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, 2)"));
     const QStringList before = feeDays(db());
@@ -526,7 +517,7 @@ void TstEfile::monthDeletionFailureReportsOnce()
 {
     QFETCH(QString, date);
     QFETCH(QString, message);
-    insertFeeDay(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    addSantei(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
     m_log.mark();
     runImport(writeFile({efLine("5", "90", "1", date, "3"), fee(6, OrdinaryCode, QStringLiteral("20240301"))}));
     QCOMPARE(dialogs().shown().size(), 1);

@@ -75,17 +75,6 @@ void setColumns(DbConnection &c, const QString &table, int kno, int rno, const Q
     }
 }
 
-void addFeeDayAt(DbConnection &c, qint64 id, const QString &dtm, const QString &jkbn)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_SANTEI" ("ID","DTE","JKBN","BYOCD"))"));
-    q.add(QStringLiteral(" VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDDHH24MI'), CAST(NULLIF(:JKBN,'') AS integer), '01')"));
-    q.setInt64(QStringLiteral("ID"), id);
-    q.setText(QStringLiteral("DTE"), dtm);
-    q.setText(QStringLiteral("JKBN"), jkbn);
-    q.execSQL();
-}
-
 // Cases in every shape the selection knows, each with records in both tables at the edges
 // of a March 2026 period: at 00:00 of the first day, 23:59 of the last, just outside, two at
 // one time, deleted; exclusion days of both reasons and an unknown one; fee days excluded,
@@ -130,10 +119,10 @@ void addEdgeCases(DbConnection &c)
     addJogai(c, 12, "20260331", 3);
     addJogai(c, 13, "20260314", 2); // the day before its record
     addSantei(c, 1, "20260301", 1);
-    addFeeDayAt(c, 1, "202603050900", "0");  // a time of day on the record's day
-    addFeeDayAt(c, 1, "202603311200", "1");
-    addFeeDayAt(c, 1, "202603312330", "");   // a second fee row on that day, without a kind
-    addFeeDayAt(c, 2, "202603142330", "1");  // the evening before the record's day
+    addSantei(c, 1, "202603050900", 0);  // a time of day on the record's day
+    addSantei(c, 1, "202603311200", 1);
+    addSantei(c, 1, "202603312330", std::nullopt);   // a second fee row on that day, without a kind
+    addSantei(c, 2, "202603142330", 1);  // the evening before the record's day
     addSantei(c, 3, "20260308", 1);
 }
 

@@ -150,15 +150,18 @@ inline void addJogai(DbConnection &c, int kno, const QString &day, int jriyu)
     q.execSQL();
 }
 
-// A fee day of a patient; jkbn 1 marks an excluded fee day.
-inline void addSantei(DbConnection &c, qint64 id, const QString &day, int jkbn = 1)
+// A fee day of a patient (table "D_SANTEI") on day ("yyyymmdd", or "yyyymmddhhmm" for a time of
+// day) in ward; jkbn 1 marks an excluded fee day, none leaves it NULL.
+inline void addSantei(DbConnection &c, qint64 id, const QString &day, std::optional<int> jkbn = 1,
+                      const QString &ward = QStringLiteral("01"))
 {
     DbQuery q(c);
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_SANTEI" ("ID","DTE","JKBN","BYOCD"))"));
-    q.add(QStringLiteral(" VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JKBN, '01')"));
+    q.add(QStringLiteral(" VALUES (:ID, TO_TIMESTAMP(:DTE,'YYYYMMDDHH24MI'), :JKBN, :BYOCD)"));
     q.setInt64(QStringLiteral("ID"), id);
     q.setText(QStringLiteral("DTE"), day);
-    q.setInteger(QStringLiteral("JKBN"), jkbn);
+    detail::setInteger(q, QStringLiteral("JKBN"), jkbn);
+    q.setText(QStringLiteral("BYOCD"), ward);
     q.execSQL();
 }
 
