@@ -195,17 +195,16 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
 // back: the days excluded after that go, as with any change of the period.
 void TstCaseEnd::cancelledEndGoesBackToThePlannedEnd()
 {
-    Fixture fx{*m_db};
-    addCase(fx.c(), {1, 100, QStringLiteral("20240110"), -1, QStringLiteral("20240115"), -1,
-                     QStringLiteral("202401200900"), 0});
-    addJogaiDays(fx.c(), 1, kAroundDays);
-    ExclusionDayStore::DeleteOutOfPeriod(fx.c(), 1);
-    QCOMPARE(jogaiDays(fx.c(), 1),
+    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"),
+                        .enddate = QStringLiteral("20240115"), .enddtm = QStringLiteral("202401200900")});
+    addJogaiDays(fixture(), 1, kAroundDays);
+    ExclusionDayStore::DeleteOutOfPeriod(fixture(), 1);
+    QCOMPARE(jogaiDays(fixture(), 1),
              (QStringList{QStringLiteral("20240110"), QStringLiteral("20240115"), QStringLiteral("20240120")}));
 
-    QVERIFY(!CaseStore::CancelEnd(session().dmMAIN->ADOCPOST, 1));
-    QVERIFY(caseEnd(fx.c(), 1).startsWith(kZero));
-    QCOMPARE(jogaiDays(fx.c(), 1), (QStringList{QStringLiteral("20240110"), QStringLiteral("20240115")}));
+    QVERIFY(!CaseStore::CancelEnd(db(), 1));
+    QVERIFY(caseEnd(fixture(), 1).startsWith(kZero));
+    QCOMPARE(jogaiDays(fixture(), 1), (QStringList{QStringLiteral("20240110"), QStringLiteral("20240115")}));
 }
 
 void TstCaseEnd::cleanUpFailureIsReported()

@@ -454,7 +454,7 @@ void TstMntKanja::ageIsOnThisPcsDate()
     enterNumber(QStringLiteral("501"));
     QCOMPARE(textOf(m_window.get(), "lblBIRTH"), shownBirth);
     QCOMPARE(textOf(m_window.get(), "lblAGE"), age);
-    QVERIFY(m_script->shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
 }
 
 void TstMntKanja::numberBeyondTheColumnIsRefused()
