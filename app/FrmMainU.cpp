@@ -4,6 +4,7 @@
 
 #include "CaseStore.h"
 #include "CommonU.h"
+#include "RankCheck.h"
 #include "DbError.h"
 #include "Dialogs.h"
 #include "AppPaths.h"

@@ -3,6 +3,7 @@
 
 #include "ShadoLbl.h"
 #include "CommonU.h"
+#include "RankCheck.h"
 #include "WindowOpeners.h"
 
 TFrmMntMenu::TFrmMntMenu(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMntMenu)

@@ -3,6 +3,7 @@
 #include "CaseStore.h"
 #include "CommonU.h"
 #include "DbDate.h"
+#include "RankCheck.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "RecordStore.h"

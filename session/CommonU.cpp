@@ -2,8 +2,6 @@
 
 #include "AppPaths.h"
 #include "DbQuery.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
 #include "IniFile.h"
 #include "SecretStore.h"
 #include "Session.h"
@@ -113,14 +111,6 @@ void ClearDBSettings()
 const QString RankUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");
 const QString RankAdminRefusal = QStringLiteral("この処理は「管理者」の権限が必要です。");
 const QString RankAdminMenuRefusal = QStringLiteral("この処理は「管理者」以上の権限が必要です。");
-
-bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
-{
-    if (session().LoginUserRank >= Needed)
-        return true;
-    Dialogs::warning(Parent, AppTitle, Refusal);
-    return false;
-}
 
 void CreateCommonQuery()
 {

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QWidget;
 class DbQuery;
 
 // The shared routines of the application: the settings file, the data source and the
@@ -37,9 +36,7 @@ void SaveDBSettings();
 // Empties the stored source and password, so that the next start asks for them again.
 void ClearDBSettings();
 
-// Rights checks: true when the logged-in user has at least rank Needed; otherwise the
-// warning Refusal, headed with the application title, and false.
-bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal);
+// The warnings of the rights checks (CheckRank, RankCheck.h of the windows).
 extern const QString RankUpdaterRefusal;   // "この処理は「更新ユーザー」以上の権限が必要です。"
 extern const QString RankAdminRefusal;     // "この処理は「管理者」の権限が必要です。"
 extern const QString RankAdminMenuRefusal; // "この処理は「管理者」以上の権限が必要です。"

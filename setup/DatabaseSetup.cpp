@@ -4,7 +4,6 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbQuery.h"
-#include "ErrorGuard.h"
 #include "PasswordHash.h"
 #include "TextTrim.h"
 #include "TransactionScope.h"
@@ -140,9 +139,11 @@ void DatabaseSetup::inTransaction(const std::function<void()> &work)
 // What the log adds is kept for the window.
 QString DatabaseSetup::failureText(const QString &what, const std::exception &e)
 {
-    m_failureDetail = ErrorGuard::logDetail(e);
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
+    m_failureDetail.clear();
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        m_failureDetail = QStringLiteral("in ") + db->where();
         return what + QStringLiteral("\r\nエラー内容: ") + db->text();
+    }
     return what + QStringLiteral("エラー内容: ") + QString::fromUtf8(e.what());
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Rights checks: true when the logged-in user has at least rank Needed; otherwise the
+// warning Refusal (one of the refusal texts of CommonU.h), headed with the application
+// title, and false.
+bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal);
