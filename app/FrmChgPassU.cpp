@@ -1,15 +1,15 @@
-#include "FrmChgPassU.h"
+#include "app/FrmChgPassU.h"
 #include "ui_FrmChgPassU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "InitialPassword.h"
-#include "PasswordHash.h"
-#include "Session.h"
-#include "TextTrim.h"
-#include "UiHelpers.h"
-#include "WriteRefusals.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "data/InitialPassword.h"
+#include "platform/core/PasswordHash.h"
+#include "session/Session.h"
+#include "platform/core/TextTrim.h"
+#include "platform/widgets/UiHelpers.h"
+#include "data/WriteRefusals.h"
 
 #include <QTimer>
 

@@ -1,12 +1,12 @@
-#include "FrmDBSettingU.h"
+#include "app/FrmDBSettingU.h"
 #include "ui_FrmDBSettingU.h"
 
-#include "AppPaths.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "Session.h"
-#include "TextTrim.h"
-#include "UiHelpers.h"
+#include "platform/core/AppPaths.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/Session.h"
+#include "platform/core/TextTrim.h"
+#include "platform/widgets/UiHelpers.h"
 
 #include <QTimer>
 

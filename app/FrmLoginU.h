@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FirstShowDialog.h"
-#include "UserStore.h"
+#include "ui/FirstShowDialog.h"
+#include "data/UserStore.h"
 
 #include <memory>
 #include <optional>

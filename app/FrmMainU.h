@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaseStore.h"
-#include "DBGridEx.h"
-#include "FrmOBaseU.h"
+#include "data/CaseStore.h"
+#include "components/controls/DBGridEx.h"
+#include "ui/FrmOBaseU.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "FrmMntMenuU.h"
+#include "app/FrmMntMenuU.h"
 #include "ui_FrmMntMenuU.h"
 
-#include "ShadoLbl.h"
-#include "CommonU.h"
-#include "RankCheck.h"
-#include "WindowOpeners.h"
+#include "components/controls/ShadoLbl.h"
+#include "session/CommonU.h"
+#include "ui/RankCheck.h"
+#include "ui/WindowOpeners.h"
 
 TFrmMntMenu::TFrmMntMenu(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMntMenu)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrmOBaseU.h"
+#include "ui/FrmOBaseU.h"
 
 #include <memory>
 

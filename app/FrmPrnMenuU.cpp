@@ -1,8 +1,8 @@
-#include "FrmPrnMenuU.h"
+#include "app/FrmPrnMenuU.h"
 #include "ui_FrmPrnMenuU.h"
 
-#include "ShadoLbl.h"
-#include "WindowOpeners.h"
+#include "components/controls/ShadoLbl.h"
+#include "ui/WindowOpeners.h"
 
 TFrmPrnMenu::TFrmPrnMenu(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmPrnMenu)
 {

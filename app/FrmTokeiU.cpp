@@ -1,8 +1,8 @@
-#include "FrmTokeiU.h"
+#include "app/FrmTokeiU.h"
 #include "ui_FrmTokeiU.h"
 
-#include "ShadoLbl.h"
-#include "WindowOpeners.h"
+#include "components/controls/ShadoLbl.h"
+#include "ui/WindowOpeners.h"
 
 TFrmTokei::TFrmTokei(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmTokei)
 {

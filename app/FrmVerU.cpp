@@ -1,8 +1,8 @@
-#include "FrmVerU.h"
+#include "app/FrmVerU.h"
 #include "ui_FrmVerU.h"
 
-#include "Shell.h"
-#include "Version.h"
+#include "platform/widgets/Shell.h"
+#include "app/Version.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FirstShowDialog.h"
+#include "ui/FirstShowDialog.h"
 #include <memory>
 
 namespace Ui {

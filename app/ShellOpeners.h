@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowOpeners.h"
+#include "ui/WindowOpeners.h"
 
 // Points every entry of the window table at its window; the program calls it once at start.
 void FillWindowOpeners();

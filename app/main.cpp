@@ -1,7 +1,7 @@
-#include "CoreDumps.h"
-#include "KovoApplication.h"
-#include "Log.h"
-#include "ProgramStart.h"
+#include "platform/core/CoreDumps.h"
+#include "platform/widgets/KovoApplication.h"
+#include "platform/core/Log.h"
+#include "app/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,16 +1,16 @@
-#include "BenchCaseList.h"
+#include "bench/BenchCaseList.h"
 
-#include "BenchConnection.h"
-#include "CaseStore.h"
-#include "DBGridEx.h"
-#include "DbConnection.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "FrmMainU.h"
-#include "RecordSetModel.h"
-#include "Session.h"
-#include "SqlParams.h"
-#include "UntDM.h"
+#include "bench/BenchConnection.h"
+#include "data/CaseStore.h"
+#include "components/controls/DBGridEx.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "app/FrmMainU.h"
+#include "platform/core/RecordSetModel.h"
+#include "session/Session.h"
+#include "platform/core/SqlParams.h"
+#include "session/UntDM.h"
 
 #include <QCheckBox>
 #include <QCollator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BenchCases.h"
-#include "CaseStore.h"
+#include "bench/BenchCases.h"
+#include "data/CaseStore.h"
 
 // The main list of cases as the user waits for it: the main window's refresh until the rows
 // are drawn in its grid beside the raw fetch of the same statement, and a title click on 氏名

@@ -1,7 +1,7 @@
-#include "BenchCases.h"
+#include "bench/BenchCases.h"
 
-#include "DbQuery.h"
-#include "RestraintStats.h"
+#include "platform/core/DbQuery.h"
+#include "data/RestraintStats.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "BenchConnection.h"
+#include "bench/BenchConnection.h"
 
-#include "DbError.h"
-#include "DbQuery.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
 
 namespace {
 

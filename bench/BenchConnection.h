@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbConnection.h"
-#include "DbQuery.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbQuery.h"
 
 #include <QString>
 

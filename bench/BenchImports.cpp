@@ -1,15 +1,15 @@
-#include "BenchImports.h"
+#include "bench/BenchImports.h"
 
-#include "Cp932.h"
-#include "DbConnection.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "FeeDayStore.h"
-#include "FrmImpEfileU.h"
-#include "PatientImport.h"
-#include "PatientImportStore.h"
-#include "TextFile.h"
-#include "WriteLocks.h"
+#include "platform/core/Cp932.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "data/FeeDayStore.h"
+#include "masters/FrmImpEfileU.h"
+#include "masters/PatientImport.h"
+#include "data/PatientImportStore.h"
+#include "platform/core/TextFile.h"
+#include "data/WriteLocks.h"
 
 #include <QFile>
 #include <QLocale>

@@ -2,14 +2,14 @@
 // benchmark database and prints one table. A path whose results differ from its baseline's
 // fails the run; times are reported, never judged.
 
-#include "BenchCaseList.h"
-#include "BenchCases.h"
-#include "BenchConnection.h"
-#include "BenchImports.h"
-#include "BenchPrint.h"
-#include "BenchStartup.h"
-#include "DbError.h"
-#include "KovoApplication.h"
+#include "bench/BenchCaseList.h"
+#include "bench/BenchCases.h"
+#include "bench/BenchConnection.h"
+#include "bench/BenchImports.h"
+#include "bench/BenchPrint.h"
+#include "bench/BenchStartup.h"
+#include "platform/core/DbError.h"
+#include "platform/widgets/KovoApplication.h"
 
 #include <QCommandLineParser>
 #include <QApplication>

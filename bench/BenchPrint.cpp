@@ -1,12 +1,12 @@
-#include "BenchPrint.h"
+#include "bench/BenchPrint.h"
 
-#include "PrinterObject.h"
-#include "ProgressRecordPages.h"
-#include "RecordReportStore.h"
-#include "ReportFrame.h"
-#include "ReviewRecordPages.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "components/print/PrinterObject.h"
+#include "reports/ProgressRecordPages.h"
+#include "data/RecordReportStore.h"
+#include "ui/ReportFrame.h"
+#include "reports/ReviewRecordPages.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

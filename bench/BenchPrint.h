@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchCases.h"
+#include "bench/BenchCases.h"
 
 // The review- and progress-record reports of a month as the user waits for them: read, laid
 // out into the preview and printed from it to PDF; beside the same read and the same pages

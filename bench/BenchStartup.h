@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchCases.h"
+#include "bench/BenchCases.h"
 
 // The program's start through the login to the first list in its grid, beside a new
 // connection, one password check and the raw fetch of the same list. Runs where

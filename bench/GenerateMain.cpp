@@ -4,12 +4,12 @@
 // large hospital. The rows are made by the server from series, so that the sizes, not the
 // generator, set the time it takes.
 
-#include "BenchConnection.h"
-#include "DatabaseSetup.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "SetupSettings.h"
-#include "WardTexts.h"
+#include "bench/BenchConnection.h"
+#include "setup/DatabaseSetup.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "setup/SetupSettings.h"
+#include "bench/WardTexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

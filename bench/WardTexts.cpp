@@ -1,4 +1,4 @@
-#include "WardTexts.h"
+#include "bench/WardTexts.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "DayMarks.h"
+#include "cases/DayMarks.h"
 
 #include <QLabel>
 

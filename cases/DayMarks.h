@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DayMarkStore.h"
+#include "data/DayMarkStore.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "ExplanationSheet.h"
+#include "cases/ExplanationSheet.h"
 
-#include "CaseStore.h"
-#include "CommonU.h"
-#include "ReportFrame.h"
-#include "Session.h"
-#include "SystemStore.h"
-#include "TextTrim.h"
-#include "plPrev.h"
+#include "data/CaseStore.h"
+#include "session/CommonU.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "data/SystemStore.h"
+#include "platform/core/TextTrim.h"
+#include "components/print/plPrev.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "FrmInpHojo1U.h"
+#include "cases/FrmInpHojo1U.h"
 #include "ui_FrmInpHojo1U.h"
 
 TFrmInpHojo1 *FrmInpHojo1 = nullptr;

@@ -1,4 +1,4 @@
-#include "FrmInpHojo2U.h"
+#include "cases/FrmInpHojo2U.h"
 #include "ui_FrmInpHojo2U.h"
 
 TFrmInpHojo2 *FrmInpHojo2 = nullptr;

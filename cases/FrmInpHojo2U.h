@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InputAidWindow.h"
+#include "cases/InputAidWindow.h"
 
 #include <memory>
 

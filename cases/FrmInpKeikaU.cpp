@@ -1,12 +1,12 @@
-#include "FrmInpKeikaU.h"
-#include "Clock.h"
+#include "cases/FrmInpKeikaU.h"
+#include "platform/core/Clock.h"
 #include "ui_FrmInpKeikaU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "ItemStore.h"
-#include "Session.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "data/ItemStore.h"
+#include "session/Session.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

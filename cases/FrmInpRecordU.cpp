@@ -1,7 +1,7 @@
-#include "FrmInpRecordU.h"
+#include "cases/FrmInpRecordU.h"
 #include "ui_FrmInpRecordU.h"
 
-#include "UiHelpers.h"
+#include "platform/widgets/UiHelpers.h"
 
 TFrmInpRecord *FrmInpRecord = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordEntryWindow.h"
+#include "cases/RecordEntryWindow.h"
 
 #include <memory>
 

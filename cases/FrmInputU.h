@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaseStore.h"
+#include "data/CaseStore.h"
 
-#include "FrmOBaseU.h"
+#include "ui/FrmOBaseU.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
-#include "FrmRestraintEndU.h"
-#include "Clock.h"
+#include "cases/FrmRestraintEndU.h"
+#include "platform/core/Clock.h"
 #include "ui_FrmRestraintEndU.h"
 
-#include "CaseStore.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "Session.h"
-#include "ShadoLbl.h"
+#include "data/CaseStore.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "FrmSelKeikaU.h"
+#include "cases/FrmSelKeikaU.h"
 #include "ui_FrmSelKeikaU.h"
 
-#include "FrmInpKeikaU.h"
+#include "cases/FrmInpKeikaU.h"
 
 #include <QBoxLayout>
 

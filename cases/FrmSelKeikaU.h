@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordListWindow.h"
+#include "cases/RecordListWindow.h"
 
 #include <memory>
 

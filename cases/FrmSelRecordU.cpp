@@ -1,7 +1,7 @@
-#include "FrmSelRecordU.h"
+#include "cases/FrmSelRecordU.h"
 #include "ui_FrmSelRecordU.h"
 
-#include "FrmInpRecordU.h"
+#include "cases/FrmInpRecordU.h"
 
 #include <QBoxLayout>
 

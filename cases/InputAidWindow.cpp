@@ -1,6 +1,6 @@
-#include "InputAidWindow.h"
+#include "cases/InputAidWindow.h"
 
-#include "ShadoLbl.h"
+#include "components/controls/ShadoLbl.h"
 
 #include <QCheckBox>
 #include <QPushButton>

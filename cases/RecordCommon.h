@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DayMarks.h"
+#include "cases/DayMarks.h"
 
 #include <QDate>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "RecordEntryWindow.h"
+#include "cases/RecordEntryWindow.h"
 
-#include "Clock.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "Session.h"
-#include "WindowOpeners.h"
-#include "plDateEdit.h"
+#include "platform/core/Clock.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "session/Session.h"
+#include "ui/WindowOpeners.h"
+#include "components/controls/plDateEdit.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>

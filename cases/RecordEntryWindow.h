@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FrmOBaseU.h"
-#include "RecordCommon.h"
-#include "RecordSet.h"
-#include "RecordStore.h"
+#include "ui/FrmOBaseU.h"
+#include "cases/RecordCommon.h"
+#include "platform/core/RecordSet.h"
+#include "data/RecordStore.h"
 
 #include <QVariantList>
 #include <optional>

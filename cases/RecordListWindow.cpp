@@ -1,10 +1,10 @@
-#include "RecordListWindow.h"
+#include "cases/RecordListWindow.h"
 
-#include "ErrorGuard.h"
-#include "RecordSetModel.h"
-#include "Session.h"
-#include "ShadoLbl.h"
-#include "UiHelpers.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/core/RecordSetModel.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
+#include "platform/widgets/UiHelpers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DBGridEx.h"
-#include "DayMarks.h"
-#include "FrmOBaseU.h"
-#include "RecordCommon.h"
-#include "WindowOpeners.h"
+#include "components/controls/DBGridEx.h"
+#include "cases/DayMarks.h"
+#include "ui/FrmOBaseU.h"
+#include "cases/RecordCommon.h"
+#include "ui/WindowOpeners.h"
 
 #include <QVector>
 

@@ -1,12 +1,12 @@
-#include "CaseStore.h"
+#include "data/CaseStore.h"
 
-#include "CurrentVersion.h"
-#include "DbDate.h"
-#include "DbQuery.h"
-#include "ExclusionDayStore.h"
-#include "TransactionScope.h"
-#include "WriteLocks.h"
-#include "WriteRefusals.h"
+#include "data/CurrentVersion.h"
+#include "data/DbDate.h"
+#include "platform/core/DbQuery.h"
+#include "data/ExclusionDayStore.h"
+#include "platform/core/TransactionScope.h"
+#include "data/WriteLocks.h"
+#include "data/WriteRefusals.h"
 
 namespace {
 

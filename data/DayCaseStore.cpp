@@ -1,9 +1,9 @@
-#include "DayCaseStore.h"
+#include "data/DayCaseStore.h"
 
-#include "CurrentVersion.h"
-#include "DbDate.h"
-#include "DbQuery.h"
-#include "RestraintDayCount.h"
+#include "data/CurrentVersion.h"
+#include "data/DbDate.h"
+#include "platform/core/DbQuery.h"
+#include "data/RestraintDayCount.h"
 
 namespace DayCaseStore {
 

@@ -1,4 +1,4 @@
-#include "DayMarkStore.h"
+#include "data/DayMarkStore.h"
 
 namespace {
 

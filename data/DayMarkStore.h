@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DbQuery.h"
-#include "RecordSet.h"
-#include "RecordStore.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/RecordSet.h"
+#include "data/RecordStore.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
-#include "DbDate.h"
+#include "data/DbDate.h"
 
-#include "RecordSet.h"
+#include "platform/core/RecordSet.h"
 
 namespace DbDate {
 

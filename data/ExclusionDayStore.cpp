@@ -1,7 +1,7 @@
-#include "ExclusionDayStore.h"
+#include "data/ExclusionDayStore.h"
 
-#include "DbQuery.h"
-#include "WriteRefusals.h"
+#include "platform/core/DbQuery.h"
+#include "data/WriteRefusals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "FeeDayStore.h"
+#include "data/FeeDayStore.h"
 
-#include "DbQuery.h"
+#include "platform/core/DbQuery.h"
 
 namespace FeeDayStore {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StagingTable.h"
+#include "data/StagingTable.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "InitialPassword.h"
+#include "data/InitialPassword.h"
 
-#include "AppPaths.h"
-#include "IniFile.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/IniFile.h"
 
 namespace InitialPassword {
 

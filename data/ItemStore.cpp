@@ -1,6 +1,6 @@
-#include "ItemStore.h"
+#include "data/ItemStore.h"
 
-#include "DbQuery.h"
+#include "platform/core/DbQuery.h"
 
 namespace ItemStore {
 

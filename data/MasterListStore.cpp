@@ -1,9 +1,9 @@
-#include "MasterListStore.h"
+#include "data/MasterListStore.h"
 
-#include "CurrentVersion.h"
-#include "DbDate.h"
-#include "DbQuery.h"
-#include "SearchText.h"
+#include "data/CurrentVersion.h"
+#include "data/DbDate.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/SearchText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "NursingNeedStore.h"
+#include "data/NursingNeedStore.h"
 
-#include "DbQuery.h"
+#include "platform/core/DbQuery.h"
 
 namespace {
 

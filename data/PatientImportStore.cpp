@@ -1,9 +1,9 @@
-#include "PatientImportStore.h"
+#include "data/PatientImportStore.h"
 
-#include "CurrentVersion.h"
-#include "DbQuery.h"
-#include "TextTrim.h"
-#include "WriteLocks.h"
+#include "data/CurrentVersion.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/TextTrim.h"
+#include "data/WriteLocks.h"
 
 namespace PatientStore {
 

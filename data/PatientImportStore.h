@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PatientStore.h"
-#include "StagingTable.h"
+#include "data/PatientStore.h"
+#include "data/StagingTable.h"
 
 class DbConnection;
 

@@ -1,13 +1,13 @@
-#include "PatientStore.h"
+#include "data/PatientStore.h"
 
-#include "CurrentVersion.h"
-#include "DbQuery.h"
-#include "RecordSet.h"
-#include "SearchText.h"
-#include "TextTrim.h"
-#include "TransactionScope.h"
-#include "WriteLocks.h"
-#include "WriteRefusals.h"
+#include "data/CurrentVersion.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/RecordSet.h"
+#include "platform/core/SearchText.h"
+#include "platform/core/TextTrim.h"
+#include "platform/core/TransactionScope.h"
+#include "data/WriteLocks.h"
+#include "data/WriteRefusals.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "RecordReportStore.h"
+#include "data/RecordReportStore.h"
 
-#include "Cp932.h"
-#include "CurrentVersion.h"
-#include "DayMarkStore.h"
-#include "DbDate.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "RestraintDayCount.h"
-#include "TextTrim.h"
+#include "platform/core/Cp932.h"
+#include "data/CurrentVersion.h"
+#include "data/DayMarkStore.h"
+#include "data/DbDate.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "data/RestraintDayCount.h"
+#include "platform/core/TextTrim.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordStore.h"
+#include "data/RecordStore.h"
 
 #include <QDate>
 #include <QDateTime>

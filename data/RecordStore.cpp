@@ -1,9 +1,9 @@
-#include "RecordStore.h"
+#include "data/RecordStore.h"
 
-#include "DbQuery.h"
-#include "TransactionScope.h"
-#include "WriteLocks.h"
-#include "WriteRefusals.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/TransactionScope.h"
+#include "data/WriteLocks.h"
+#include "data/WriteRefusals.h"
 
 QString RecordTableName(TRecordTable table)
 {

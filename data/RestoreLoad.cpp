@@ -1,8 +1,8 @@
-#include "RestoreLoad.h"
+#include "data/RestoreLoad.h"
 
-#include "DbConnection.h"
-#include "DbQuery.h"
-#include "StagingTable.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbQuery.h"
+#include "data/StagingTable.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "RestraintDayCount.h"
+#include "data/RestraintDayCount.h"
 
-#include "CurrentVersion.h"
-#include "DbQuery.h"
+#include "data/CurrentVersion.h"
+#include "platform/core/DbQuery.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "RestraintStats.h"
+#include "data/RestraintStats.h"
 
-#include "CurrentVersion.h"
-#include "DbDate.h"
-#include "DbQuery.h"
+#include "data/CurrentVersion.h"
+#include "data/DbDate.h"
+#include "platform/core/DbQuery.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RestraintDayCount.h"
+#include "data/RestraintDayCount.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "SchemaAside.h"
+#include "data/SchemaAside.h"
 
-#include "DbConnection.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "Log.h"
-#include "TransactionScope.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/Log.h"
+#include "platform/core/TransactionScope.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "ServerTime.h"
+#include "data/ServerTime.h"
 
-#include "Clock.h"
-#include "DbQuery.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DbQuery.h"
 
 QDateTime GetServerDateTime(DbConnection &connection)
 {

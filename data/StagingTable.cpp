@@ -1,6 +1,6 @@
-#include "StagingTable.h"
+#include "data/StagingTable.h"
 
-#include "DbError.h"
+#include "platform/core/DbError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbQuery.h"
+#include "platform/core/DbQuery.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
-#include "SystemStore.h"
+#include "data/SystemStore.h"
 
-#include "DbQuery.h"
-#include "WriteRefusals.h"
+#include "platform/core/DbQuery.h"
+#include "data/WriteRefusals.h"
 
 namespace SystemStore {
 

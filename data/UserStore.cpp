@@ -1,13 +1,13 @@
-#include "UserStore.h"
+#include "data/UserStore.h"
 
-#include "CurrentVersion.h"
-#include "DbQuery.h"
-#include "PasswordHash.h"
-#include "RecordSet.h"
-#include "TextTrim.h"
-#include "TransactionScope.h"
-#include "WriteLocks.h"
-#include "WriteRefusals.h"
+#include "data/CurrentVersion.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/PasswordHash.h"
+#include "platform/core/RecordSet.h"
+#include "platform/core/TextTrim.h"
+#include "platform/core/TransactionScope.h"
+#include "data/WriteLocks.h"
+#include "data/WriteRefusals.h"
 
 namespace UserStore {
 

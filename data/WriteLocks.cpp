@@ -1,6 +1,6 @@
-#include "WriteLocks.h"
+#include "data/WriteLocks.h"
 
-#include "DbQuery.h"
+#include "platform/core/DbQuery.h"
 
 namespace {
 

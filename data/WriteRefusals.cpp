@@ -1,6 +1,6 @@
-#include "WriteRefusals.h"
+#include "data/WriteRefusals.h"
 
-#include "DbError.h"
+#include "platform/core/DbError.h"
 
 QString ChangedElsewhereText()
 {

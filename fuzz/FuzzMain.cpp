@@ -1,6 +1,6 @@
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "KovoApplication.h"
+#include "platform/widgets/KovoApplication.h"
 
 #include <QDir>
 #include <QStringList>

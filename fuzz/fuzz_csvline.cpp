@@ -1,9 +1,9 @@
 // The CSV line splitter: any line splits, and fields written back with quotes (a quote
 // doubled) split into the same fields again.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "CsvLine.h"
+#include "platform/core/CsvLine.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 // The check of a date and time entry: whatever stands in its shown fields, it either refuses
 // them (a message, no value) or gives a valid value that, typed in again, checks the same.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "DateEntryCheck.h"
-#include "JapaneseEra.h"
+#include "components/controls/DateEntryCheck.h"
+#include "components/controls/JapaneseEra.h"
 
 #include <QDate>
 

@@ -1,10 +1,10 @@
 // Lines of the E-file: each is skipped, read into a fee day, or refused with a message that
 // names the line; a fee day is always a real calendar day.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "FrmImpEfileU.h"
-#include "TextTrim.h"
+#include "masters/FrmImpEfileU.h"
+#include "platform/core/TextTrim.h"
 
 #include <QDate>
 #include <stdexcept>

@@ -2,9 +2,9 @@
 // it works, and a value written to it is the value read back from the text written, blanks
 // and quotes included, its line breaks as blanks.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "IniFile.h"
+#include "platform/core/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

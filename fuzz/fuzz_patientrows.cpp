@@ -2,9 +2,9 @@
 // data row is either taken, with values that pass the checks, or logged with its reason;
 // a row too short for a mapped column stops the import with a message.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "PatientImport.h"
+#include "masters/PatientImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

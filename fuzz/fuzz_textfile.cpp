@@ -2,10 +2,10 @@
 // undecodable bytes become U+FFFD, and the lines come back whole. Writing the text in CP932
 // and cutting it at a byte width never fails or splits a character.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "Cp932.h"
-#include "TextFile.h"
+#include "platform/core/Cp932.h"
+#include "platform/core/TextFile.h"
 
 namespace {
 

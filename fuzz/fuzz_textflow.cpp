@@ -2,10 +2,10 @@
 // of the documents: it ends, no character is lost or doubled (only blanks at a break go),
 // every row has one advance per character, and what does not fit stays for the next page.
 
-#include "Fuzz.h"
+#include "fuzz/Fuzz.h"
 
-#include "PageCanvas.h"
-#include "TextFlow.h"
+#include "components/print/PageCanvas.h"
+#include "components/print/TextFlow.h"
 
 #include <array>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "FrmBackUpU.h"
-#include "Clock.h"
+#include "masters/FrmBackUpU.h"
+#include "platform/core/Clock.h"
 #include "ui_FrmBackUpU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "FileDialog.h"
-#include "ShadoLbl.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/FileDialog.h"
+#include "components/controls/ShadoLbl.h"
 
 #include <QFile>
 #include <QFileInfo>

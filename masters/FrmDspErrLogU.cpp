@@ -1,9 +1,9 @@
-#include "FrmDspErrLogU.h"
+#include "masters/FrmDspErrLogU.h"
 #include "ui_FrmDspErrLogU.h"
 
-#include "CommonU.h"
-#include "Cp932.h"
-#include "FileDialog.h"
+#include "session/CommonU.h"
+#include "platform/core/Cp932.h"
+#include "platform/widgets/FileDialog.h"
 
 #include <QKeyEvent>
 #include <QSaveFile>

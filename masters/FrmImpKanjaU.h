@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileDialog.h"
-#include "FrmOBaseDlgU.h"
-#include "PatientImport.h"
+#include "platform/widgets/FileDialog.h"
+#include "ui/FrmOBaseDlgU.h"
+#include "masters/PatientImport.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "FrmMntMynameU.h"
+#include "masters/FrmMntMynameU.h"
 #include "ui_FrmMntMynameU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "Session.h"
-#include "SystemStore.h"
-#include "ShadoLbl.h"
-#include "TextTrim.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "session/Session.h"
+#include "data/SystemStore.h"
+#include "components/controls/ShadoLbl.h"
+#include "platform/core/TextTrim.h"
 
 
 TFrmMntMyname *FrmMntMyname = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileDialog.h"
-#include "FrmOBaseU.h"
+#include "platform/widgets/FileDialog.h"
+#include "ui/FrmOBaseU.h"
 
 #include <QDate>
 #include <QVector>

@@ -1,10 +1,10 @@
-#include "FrmPgClientU.h"
+#include "masters/FrmPgClientU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "Session.h"
-#include "TextTrim.h"
-#include "UntDM.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/Session.h"
+#include "platform/core/TextTrim.h"
+#include "session/UntDM.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

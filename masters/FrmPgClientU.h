@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrmOBaseU.h"
-#include "PgClient.h"
+#include "ui/FrmOBaseU.h"
+#include "masters/PgClient.h"
 
 class QCheckBox;
 class QLabel;

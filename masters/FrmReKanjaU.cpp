@@ -1,13 +1,13 @@
-#include "FrmReKanjaU.h"
+#include "masters/FrmReKanjaU.h"
 #include "ui_FrmReKanjaU.h"
 
-#include "DbDate.h"
-#include "JapaneseEra.h"
-#include "MasterHistory.h"
-#include "PatientStore.h"
-#include "RecordSetModel.h"
-#include "UiHelpers.h"
-#include "WakuLabel.h"
+#include "data/DbDate.h"
+#include "components/controls/JapaneseEra.h"
+#include "masters/MasterHistory.h"
+#include "data/PatientStore.h"
+#include "platform/core/RecordSetModel.h"
+#include "platform/widgets/UiHelpers.h"
+#include "components/controls/WakuLabel.h"
 
 
 TFrmReKanja *FrmReKanja = nullptr;

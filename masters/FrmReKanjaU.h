@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrmOBaseU.h"
-#include "DBGridEx.h"
+#include "ui/FrmOBaseU.h"
+#include "components/controls/DBGridEx.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
-#include "FrmReUserU.h"
+#include "masters/FrmReUserU.h"
 #include "ui_FrmReUserU.h"
 
-#include "MasterHistory.h"
-#include "RecordSetModel.h"
-#include "ShadoLbl.h"
-#include "TextTrim.h"
-#include "UiHelpers.h"
-#include "UserMaster.h"
-#include "UserStore.h"
+#include "masters/MasterHistory.h"
+#include "platform/core/RecordSetModel.h"
+#include "components/controls/ShadoLbl.h"
+#include "platform/core/TextTrim.h"
+#include "platform/widgets/UiHelpers.h"
+#include "masters/UserMaster.h"
+#include "data/UserStore.h"
 
 
 TFrmReUser *FrmReUser = nullptr;

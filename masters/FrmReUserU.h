@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DBGridEx.h"
-#include "FrmOBaseU.h"
+#include "components/controls/DBGridEx.h"
+#include "ui/FrmOBaseU.h"
 
 #include <memory>
 

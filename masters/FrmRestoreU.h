@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrmPgClientU.h"
+#include "masters/FrmPgClientU.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "MasterHistory.h"
+#include "masters/MasterHistory.h"
 
-#include "ErrorGuard.h"
-#include "RecordSet.h"
-#include "RecordSetModel.h"
-#include "Session.h"
-#include "UiHelpers.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/core/RecordSet.h"
+#include "platform/core/RecordSetModel.h"
+#include "session/Session.h"
+#include "platform/widgets/UiHelpers.h"
 
 #include <QLabel>
 

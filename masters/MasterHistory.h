@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DBGridEx.h"
+#include "components/controls/DBGridEx.h"
 
 #include <QString>
 

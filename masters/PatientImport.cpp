@@ -1,11 +1,11 @@
-#include "PatientImport.h"
+#include "masters/PatientImport.h"
 
-#include "CommonU.h"
-#include "CsvLine.h"
-#include "PatientImportStore.h"
-#include "TextFile.h"
-#include "TextTrim.h"
-#include "TransactionScope.h"
+#include "session/CommonU.h"
+#include "platform/core/CsvLine.h"
+#include "data/PatientImportStore.h"
+#include "platform/core/TextFile.h"
+#include "platform/core/TextTrim.h"
+#include "platform/core/TransactionScope.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PatientStore.h"
+#include "data/PatientStore.h"
 
 #include <QStringList>
 #include <QVector>

@@ -1,7 +1,7 @@
-#include "PgClient.h"
+#include "masters/PgClient.h"
 
-#include "CommonU.h"
-#include "DbConnection.h"
+#include "session/CommonU.h"
+#include "platform/core/DbConnection.h"
 
 #include <QDir>
 #include <QFile>

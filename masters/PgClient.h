@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChildProcess.h"
+#include "platform/core/ChildProcess.h"
 
 #include <QDateTime>
 #include <QString>

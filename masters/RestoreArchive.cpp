@@ -1,6 +1,6 @@
-#include "RestoreArchive.h"
+#include "masters/RestoreArchive.h"
 
-#include "RestoreLoad.h"
+#include "data/RestoreLoad.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
-#include "UserMaster.h"
+#include "masters/UserMaster.h"
 
-#include "PasswordHash.h"
-#include "RecordSet.h"
-#include "TextTrim.h"
+#include "platform/core/PasswordHash.h"
+#include "platform/core/RecordSet.h"
+#include "platform/core/TextTrim.h"
 
 const QString kRankGrantRefusal = QStringLiteral("自分の権限より上の権限は設定できません。");
 const QString kRankChangeRefusal = QStringLiteral("自分より上の権限のユーザーは変更できません。");

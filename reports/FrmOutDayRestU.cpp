@@ -1,15 +1,15 @@
-#include "FrmOutDayRestU.h"
-#include "Clock.h"
+#include "reports/FrmOutDayRestU.h"
+#include "platform/core/Clock.h"
 #include "ui_FrmOutDayRestU.h"
 
-#include "CommonU.h"
-#include "FrmDspMsgU.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
-#include "ReportFrame.h"
-#include "Session.h"
-#include "ShadoLbl.h"
-#include "UiHelpers.h"
+#include "session/CommonU.h"
+#include "ui/FrmDspMsgU.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
+#include "platform/widgets/UiHelpers.h"
 
 #include <QButtonGroup>
 

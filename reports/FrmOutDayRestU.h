@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DayCaseStore.h"
-#include "FileDialog.h"
-#include "FrmOBaseU.h"
+#include "data/DayCaseStore.h"
+#include "platform/widgets/FileDialog.h"
+#include "ui/FrmOBaseU.h"
 
 #include <QDate>
 #include <QVector>

@@ -1,13 +1,13 @@
-#include "FrmOutKKMonthU.h"
-#include "Clock.h"
+#include "reports/FrmOutKKMonthU.h"
+#include "platform/core/Clock.h"
 #include "ui_FrmOutKKMonthU.h"
 
-#include "CommonU.h"
-#include "ReportFrame.h"
-#include "Session.h"
-#include "ShadoLbl.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "session/CommonU.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 
 namespace {

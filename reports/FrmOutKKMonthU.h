@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrmOBaseU.h"
-#include "RestraintStats.h"
+#include "ui/FrmOBaseU.h"
+#include "data/RestraintStats.h"
 
 #include <QDate>
 #include <QDateTime>

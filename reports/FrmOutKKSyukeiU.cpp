@@ -1,14 +1,14 @@
-#include "FrmOutKKSyukeiU.h"
-#include "Clock.h"
+#include "reports/FrmOutKKSyukeiU.h"
+#include "platform/core/Clock.h"
 #include "ui_FrmOutKKSyukeiU.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ReportFrame.h"
-#include "Session.h"
-#include "ShadoLbl.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileDialog.h"
-#include "FrmOBaseU.h"
-#include "RestraintStats.h"
+#include "platform/widgets/FileDialog.h"
+#include "ui/FrmOBaseU.h"
+#include "data/RestraintStats.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,13 +1,13 @@
-#include "FrmOutKanjaU.h"
+#include "reports/FrmOutKanjaU.h"
 #include "ui_FrmOutKanjaU.h"
 
-#include "JapaneseEra.h"
-#include "ReportFrame.h"
-#include "Session.h"
-#include "ShadoLbl.h"
-#include "TextTrim.h"
-#include "UiHelpers.h"
-#include "plPrev.h"
+#include "components/controls/JapaneseEra.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
+#include "platform/core/TextTrim.h"
+#include "platform/widgets/UiHelpers.h"
+#include "components/print/plPrev.h"
 
 #include <QButtonGroup>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrmOutMasterList.h"
-#include "MasterListStore.h"
+#include "reports/FrmOutMasterList.h"
+#include "data/MasterListStore.h"
 
 #include <QVector>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "FrmOutKeikaU.h"
+#include "reports/FrmOutKeikaU.h"
 #include "ui_FrmOutKeikaU.h"
 
-#include "CommonU.h"
-#include "ReportFrame.h"
-#include "Session.h"
-#include "UiHelpers.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "session/CommonU.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "platform/widgets/UiHelpers.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 
 namespace {

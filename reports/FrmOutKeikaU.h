@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileDialog.h"
-#include "FrmOutRecordBase.h"
-#include "ProgressRecordPages.h"
+#include "platform/widgets/FileDialog.h"
+#include "reports/FrmOutRecordBase.h"
+#include "reports/ProgressRecordPages.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
-#include "FrmOutMasterList.h"
+#include "reports/FrmOutMasterList.h"
 
-#include "Clock.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "ReportFrame.h"
-#include "UiHelpers.h"
-#include "plPrev.h"
+#include "platform/core/Clock.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "ui/ReportFrame.h"
+#include "platform/widgets/UiHelpers.h"
+#include "components/print/plPrev.h"
 
 #include <QPushButton>
 

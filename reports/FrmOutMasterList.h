@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileDialog.h"
-#include "FrmOBaseDlgU.h"
-#include "plSetPrinter.h"
+#include "platform/widgets/FileDialog.h"
+#include "ui/FrmOBaseDlgU.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,16 +1,16 @@
-#include "FrmOutRecordBase.h"
+#include "reports/FrmOutRecordBase.h"
 
-#include "Clock.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "FrmSrcKanjaU.h"
-#include "NumberEdit.h"
-#include "ReportFrame.h"
-#include "ShadoLbl.h"
-#include "UiHelpers.h"
-#include "Session.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "platform/core/Clock.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "ui/FrmSrcKanjaU.h"
+#include "components/controls/NumberEdit.h"
+#include "ui/ReportFrame.h"
+#include "components/controls/ShadoLbl.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/Session.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

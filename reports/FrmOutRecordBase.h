@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrmOBaseU.h"
-#include "RecordReportStore.h"
+#include "ui/FrmOBaseU.h"
+#include "data/RecordReportStore.h"
 
 #include <initializer_list>
 

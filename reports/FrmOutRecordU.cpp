@@ -1,11 +1,11 @@
-#include "FrmOutRecordU.h"
+#include "reports/FrmOutRecordU.h"
 #include "ui_FrmOutRecordU.h"
 
-#include "ReportFrame.h"
-#include "ReviewRecordPages.h"
-#include "Session.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "ui/ReportFrame.h"
+#include "reports/ReviewRecordPages.h"
+#include "session/Session.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 TFrmOutRecord::TFrmOutRecord(QWidget *parent)
     : TFrmOutRecordBase(parent, TRecordTable::Review)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrmOutRecordBase.h"
+#include "reports/FrmOutRecordBase.h"
 
 #include <memory>
 

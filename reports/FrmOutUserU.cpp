@@ -1,10 +1,10 @@
-#include "FrmOutUserU.h"
+#include "reports/FrmOutUserU.h"
 #include "ui_FrmOutUserU.h"
 
-#include "ReportFrame.h"
-#include "Session.h"
-#include "ShadoLbl.h"
-#include "plPrev.h"
+#include "ui/ReportFrame.h"
+#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
+#include "components/print/plPrev.h"
 
 TFrmOutUser *FrmOutUser = nullptr;
 

@@ -1,10 +1,10 @@
-#include "ProgressRecordPages.h"
+#include "reports/ProgressRecordPages.h"
 
-#include "CommonU.h"
-#include "JapaneseEra.h"
-#include "ReportFrame.h"
-#include "TextTrim.h"
-#include "plPrev.h"
+#include "session/CommonU.h"
+#include "components/controls/JapaneseEra.h"
+#include "ui/ReportFrame.h"
+#include "platform/core/TextTrim.h"
+#include "components/print/plPrev.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordReportStore.h"
+#include "data/RecordReportStore.h"
 
 #include <QStringList>
 

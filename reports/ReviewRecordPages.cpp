@@ -1,7 +1,7 @@
-#include "ReviewRecordPages.h"
+#include "reports/ReviewRecordPages.h"
 
-#include "ReportFrame.h"
-#include "plPrev.h"
+#include "ui/ReportFrame.h"
+#include "components/print/plPrev.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "CommonU.h"
+#include "session/CommonU.h"
 
-#include "AppPaths.h"
-#include "DbQuery.h"
-#include "IniFile.h"
-#include "SecretStore.h"
-#include "Session.h"
-#include "TextTrim.h"
-#include "UntDM.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/SecretStore.h"
+#include "session/Session.h"
+#include "platform/core/TextTrim.h"
+#include "session/UntDM.h"
 
 const QString AppTitle = QStringLiteral("身体拘束管理支援「Kovo」");
 

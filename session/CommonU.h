@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaseStore.h"
+#include "data/CaseStore.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "Session.h"
+#include "session/Session.h"
 
-#include "Clock.h"
-#include "DbQuery.h"
-#include "ServerTime.h"
-#include "UntDM.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DbQuery.h"
+#include "data/ServerTime.h"
+#include "session/UntDM.h"
 
 void Session::reset()
 {

@@ -1,13 +1,13 @@
-#include "DatabaseSetup.h"
+#include "setup/DatabaseSetup.h"
 
-#include "CsvLine.h"
-#include "DbConnection.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "PasswordHash.h"
-#include "TextTrim.h"
-#include "TransactionScope.h"
-#include "UserStore.h"
+#include "platform/core/CsvLine.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/PasswordHash.h"
+#include "platform/core/TextTrim.h"
+#include "platform/core/TransactionScope.h"
+#include "data/UserStore.h"
 
 #include <QFile>
 #include <QRegularExpression>

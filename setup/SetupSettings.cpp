@@ -1,8 +1,8 @@
-#include "SetupSettings.h"
+#include "setup/SetupSettings.h"
 
-#include "AppPaths.h"
-#include "IniFile.h"
-#include "InitialPassword.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/IniFile.h"
+#include "data/InitialPassword.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
-#include "CoreDumps.h"
-#include "DbConnection.h"
-#include "Dialogs.h"
-#include "FrmFstMainU.h"
-#include "KovoApplication.h"
-#include "Log.h"
+#include "platform/core/CoreDumps.h"
+#include "platform/core/DbConnection.h"
+#include "platform/widgets/Dialogs.h"
+#include "setup/FrmFstMainU.h"
+#include "platform/widgets/KovoApplication.h"
+#include "platform/core/Log.h"
 
 int main(int argc, char *argv[])
 {

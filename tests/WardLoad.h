@@ -3,14 +3,14 @@
 // Several PCs on one database at once, each a thread with its own connection writing
 // through the program's own write routines, and the rules the data must keep afterwards.
 
-#include "CaseStore.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "ErrorGuard.h"
-#include "ExclusionDayStore.h"
-#include "PatientStore.h"
-#include "RecordStore.h"
-#include "TestDatabase.h"
+#include "data/CaseStore.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "data/ExclusionDayStore.h"
+#include "data/PatientStore.h"
+#include "data/RecordStore.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QHash>

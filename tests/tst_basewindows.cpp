@@ -1,8 +1,8 @@
-#include "CommonU.h"
-#include "FrmOBaseDlgU.h"
-#include "FrmOBaseU.h"
-#include "ShadoLbl.h"
-#include "WindowTest.h"
+#include "session/CommonU.h"
+#include "ui/FrmOBaseDlgU.h"
+#include "ui/FrmOBaseU.h"
+#include "components/controls/ShadoLbl.h"
+#include "tests/support/WindowTest.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,12 +1,12 @@
-#include "Clock.h"
-#include "CommonU.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "FrmDspMsgU.h"
-#include "ServerTime.h"
-#include "Session.h"
-#include "TestDatabase.h"
-#include "UntDM.h"
+#include "platform/core/Clock.h"
+#include "session/CommonU.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "ui/FrmDspMsgU.h"
+#include "data/ServerTime.h"
+#include "session/Session.h"
+#include "tests/support/TestDatabase.h"
+#include "session/UntDM.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

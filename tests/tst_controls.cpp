@@ -1,7 +1,7 @@
-#include "DBGridEx.h"
-#include "RecordSetModel.h"
-#include "ShadoLbl.h"
-#include "WakuLabel.h"
+#include "components/controls/DBGridEx.h"
+#include "platform/core/RecordSetModel.h"
+#include "components/controls/ShadoLbl.h"
+#include "components/controls/WakuLabel.h"
 
 #include <QHeaderView>
 #include <QImage>

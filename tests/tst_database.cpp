@@ -1,7 +1,7 @@
-#include "DbError.h"
-#include "DbQuery.h"
-#include "TransactionScope.h"
-#include "TestDatabase.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/TransactionScope.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QtTest>
 

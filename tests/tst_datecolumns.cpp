@@ -1,9 +1,9 @@
-#include "CaseStore.h"
-#include "DayCaseStore.h"
-#include "RecordFixture.h"
-#include "RecordReportStore.h"
-#include "RestraintStats.h"
-#include "TestDatabase.h"
+#include "data/CaseStore.h"
+#include "data/DayCaseStore.h"
+#include "tests/support/RecordFixture.h"
+#include "data/RecordReportStore.h"
+#include "data/RestraintStats.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QtTest>
 

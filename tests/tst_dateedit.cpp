@@ -1,7 +1,7 @@
-#include "Dialogs.h"
-#include "FixedClock.h"
-#include "JapaneseEra.h"
-#include "plDateEdit.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/FixedClock.h"
+#include "components/controls/JapaneseEra.h"
+#include "components/controls/plDateEdit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

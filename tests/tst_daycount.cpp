@@ -1,7 +1,7 @@
-#include "DbQuery.h"
-#include "RestraintDayCount.h"
-#include "StatsFixture.h"
-#include "TestDatabase.h"
+#include "platform/core/DbQuery.h"
+#include "data/RestraintDayCount.h"
+#include "tests/support/StatsFixture.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QtTest>
 

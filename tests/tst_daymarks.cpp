@@ -1,15 +1,15 @@
-#include "CommonU.h"
-#include "DayMarks.h"
-#include "DbQuery.h"
-#include "Dialogs.h"
-#include "RecordCommon.h"
-#include "RecordFixture.h"
-#include "Session.h"
-#include "TestDatabase.h"
-#include "UntDM.h"
-#include "plDateEdit.h"
+#include "session/CommonU.h"
+#include "cases/DayMarks.h"
+#include "platform/core/DbQuery.h"
+#include "platform/widgets/Dialogs.h"
+#include "cases/RecordCommon.h"
+#include "tests/support/RecordFixture.h"
+#include "session/Session.h"
+#include "tests/support/TestDatabase.h"
+#include "session/UntDM.h"
+#include "components/controls/plDateEdit.h"
 
-#include "WindowTestBase.h"
+#include "tests/support/WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,20 +1,20 @@
 // Files far outside what any real file of their kind holds (one line of 100 MB, a first line
 // of a million columns) are refused at once with a message, holding no more of them in
 // memory than a piece at a time.
-#include "AppPaths.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "FileDialog.h"
-#include "FrmImpEfileU.h"
-#include "FrmImpKanjaU.h"
-#include "LogFile.h"
-#include "ProgramStart.h"
-#include "Session.h"
-#include "ShellOpeners.h"
-#include "TestDatabase.h"
-#include "UntDM.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
+#include "platform/core/AppPaths.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FileDialog.h"
+#include "masters/FrmImpEfileU.h"
+#include "masters/FrmImpKanjaU.h"
+#include "tests/support/LogFile.h"
+#include "app/ProgramStart.h"
+#include "session/Session.h"
+#include "app/ShellOpeners.h"
+#include "tests/support/TestDatabase.h"
+#include "session/UntDM.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "AppPaths.h"
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "FrmBackUpU.h"
-#include "FrmRestoreU.h"
-#include "SecretStore.h"
-#include "Session.h"
+#include "platform/core/AppPaths.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "masters/FrmBackUpU.h"
+#include "masters/FrmRestoreU.h"
+#include "platform/core/SecretStore.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QLineEdit>

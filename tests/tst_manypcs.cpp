@@ -1,4 +1,4 @@
-#include "WardLoad.h"
+#include "tests/WardLoad.h"
 
 // Several PCs on one database at once, each a thread with its own connection writing
 // through the program's own write routines, for a while; afterwards the data must keep

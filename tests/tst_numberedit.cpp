@@ -1,5 +1,5 @@
-#include "DbError.h"
-#include "NumberEdit.h"
+#include "platform/core/DbError.h"
+#include "components/controls/NumberEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

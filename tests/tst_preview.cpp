@@ -1,12 +1,12 @@
 // The preview window: page moves, zoom, the page image, copying and printing a page range.
-#include "Dialogs.h"
-#include "KovoApplication.h"
-#include "LogFile.h"
-#include "PageView.h"
-#include "PdfText.h"
-#include "PrinterObject.h"
-#include "plPrev.h"
-#include "plPrevFrm.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/KovoApplication.h"
+#include "tests/support/LogFile.h"
+#include "components/print/PageView.h"
+#include "tests/support/PdfText.h"
+#include "components/print/PrinterObject.h"
+#include "components/print/plPrev.h"
+#include "components/print/plPrevFrm.h"
 
 #include <QClipboard>
 #include <QLabel>

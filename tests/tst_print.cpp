@@ -1,9 +1,9 @@
 // The print engine: printer settings, page recording, drawing and real PDF output.
-#include "Dialogs.h"
-#include "KovoApplication.h"
-#include "PdfText.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/KovoApplication.h"
+#include "tests/support/PdfText.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QApplication>
 #include <QDialog>

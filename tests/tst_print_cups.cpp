@@ -1,9 +1,9 @@
 // One document printed through a private CUPS server to a queue whose backend writes each
 // job to a file: the same path a ward printer takes, checked in the PDF that CUPS received.
-#include "KovoApplication.h"
-#include "PdfText.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
+#include "platform/widgets/KovoApplication.h"
+#include "tests/support/PdfText.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,22 +1,22 @@
 // Reads that the database refuses while a window is being shown or while a report or CSV
 // output runs: the standard heading with the driver's text in one message box, one log line
 // naming the window, and the window stays open and usable.
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "FrmMntKanjaU.h"
-#include "FrmMntUserU.h"
-#include "FrmOutCsvJDataU.h"
-#include "FrmOutKKMonthU.h"
-#include "FrmOutKeikaU.h"
-#include "FrmReKanjaU.h"
-#include "FrmReUserU.h"
-#include "LogFile.h"
-#include "RecordSetModel.h"
-#include "DBGridEx.h"
-#include "ShellOpeners.h"
-#include "TestDatabase.h"
-#include "WindowTest.h"
-#include "WindowTestBase.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "masters/FrmMntKanjaU.h"
+#include "masters/FrmMntUserU.h"
+#include "masters/FrmOutCsvJDataU.h"
+#include "reports/FrmOutKKMonthU.h"
+#include "reports/FrmOutKeikaU.h"
+#include "masters/FrmReKanjaU.h"
+#include "masters/FrmReUserU.h"
+#include "tests/support/LogFile.h"
+#include "platform/core/RecordSetModel.h"
+#include "components/controls/DBGridEx.h"
+#include "app/ShellOpeners.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
 
 #include <QLabel>
 #include <QLineEdit>

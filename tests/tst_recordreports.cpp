@@ -1,7 +1,7 @@
-#include "RecordFixture.h"
-#include "RecordReportStore.h"
-#include "RowByRowRecords.h"
-#include "TestDatabase.h"
+#include "tests/support/RecordFixture.h"
+#include "data/RecordReportStore.h"
+#include "tests/support/RowByRowRecords.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,14 +1,14 @@
 // The skeleton shared by every report: the action, the printer set-up, the document
 // sequence, CSV files and the byte cut of names.
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "FileDialog.h"
-#include "PageView.h"
-#include "PreviewCapture.h"
-#include "ReportFrame.h"
-#include "plPrev.h"
-#include "plSetPrinter.h"
-#include "WindowTest.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FileDialog.h"
+#include "components/print/PageView.h"
+#include "tests/support/PreviewCapture.h"
+#include "ui/ReportFrame.h"
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QFile>

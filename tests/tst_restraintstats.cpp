@@ -1,7 +1,7 @@
-#include "RestraintStats.h"
-#include "RowByRowStats.h"
-#include "StatsFixture.h"
-#include "TestDatabase.h"
+#include "data/RestraintStats.h"
+#include "tests/support/RowByRowStats.h"
+#include "tests/support/StatsFixture.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

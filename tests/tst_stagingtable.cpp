@@ -1,8 +1,8 @@
-#include "DbError.h"
-#include "DbQuery.h"
-#include "StagingTable.h"
-#include "TestDatabase.h"
-#include "TransactionScope.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "data/StagingTable.h"
+#include "tests/support/TestDatabase.h"
+#include "platform/core/TransactionScope.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "Cp932.h"
-#include "KovoApplication.h"
-#include "TextFlow.h"
-#include "TextUtils.h"
-#include "plPrev.h"
+#include "platform/core/Cp932.h"
+#include "platform/widgets/KovoApplication.h"
+#include "components/print/TextFlow.h"
+#include "components/print/TextUtils.h"
+#include "components/print/plPrev.h"
 
 #include <QFontDatabase>
 #include <QtTest>

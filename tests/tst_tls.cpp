@@ -1,7 +1,7 @@
-#include "DbConnection.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "TestDatabase.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "FirstShowDialog.h"
+#include "ui/FirstShowDialog.h"
 
-#include "Session.h"
+#include "session/Session.h"
 
 void TFirstShowDialog::showEvent(QShowEvent *event)
 {

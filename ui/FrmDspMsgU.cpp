@@ -1,4 +1,4 @@
-#include "FrmDspMsgU.h"
+#include "ui/FrmDspMsgU.h"
 #include "ui_FrmDspMsgU.h"
 
 TFrmDspMsg *FrmDspMsg = nullptr;

@@ -1,7 +1,7 @@
-#include "FrmOBaseDlgU.h"
+#include "ui/FrmOBaseDlgU.h"
 #include "ui_FrmOBaseDlgU.h"
 
-#include "FrmOBaseU.h"
+#include "ui/FrmOBaseU.h"
 
 TFrmOBaseDlg::TFrmOBaseDlg(QWidget *parent) : TFirstShowDialog(parent), baseUi(new Ui::TFrmOBaseDlg)
 {

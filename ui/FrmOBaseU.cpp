@@ -1,9 +1,9 @@
-#include "FrmOBaseU.h"
+#include "ui/FrmOBaseU.h"
 #include "ui_FrmOBaseU.h"
 
-#include "CommonU.h"
-#include "UiHelpers.h"
-#include "WakuLabel.h"
+#include "session/CommonU.h"
+#include "platform/widgets/UiHelpers.h"
+#include "components/controls/WakuLabel.h"
 
 void StyleTitleBand(TShadowLabel *title)
 {

@@ -1,13 +1,13 @@
-#include "FrmSrcKanjaU.h"
+#include "ui/FrmSrcKanjaU.h"
 #include "ui_FrmSrcKanjaU.h"
 
-#include "DbDate.h"
-#include "FrmOBaseU.h"
-#include "JapaneseEra.h"
-#include "PatientStore.h"
-#include "RecordSetModel.h"
-#include "Session.h"
-#include "UiHelpers.h"
+#include "data/DbDate.h"
+#include "ui/FrmOBaseU.h"
+#include "components/controls/JapaneseEra.h"
+#include "data/PatientStore.h"
+#include "platform/core/RecordSetModel.h"
+#include "session/Session.h"
+#include "platform/widgets/UiHelpers.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>

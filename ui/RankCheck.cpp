@@ -1,8 +1,8 @@
-#include "RankCheck.h"
+#include "ui/RankCheck.h"
 
-#include "CommonU.h"
-#include "Dialogs.h"
-#include "Session.h"
+#include "session/CommonU.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/Session.h"
 
 bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
 {

@@ -1,14 +1,14 @@
-#include "ReportFrame.h"
+#include "ui/ReportFrame.h"
 
-#include "CommonU.h"
-#include "Cp932.h"
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "FileDialog.h"
-#include "PageCanvas.h"
-#include "PrinterObject.h"
-#include "UiHelpers.h"
-#include "plPrev.h"
+#include "session/CommonU.h"
+#include "platform/core/Cp932.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/FileDialog.h"
+#include "components/print/PageCanvas.h"
+#include "components/print/PrinterObject.h"
+#include "platform/widgets/UiHelpers.h"
+#include "components/print/plPrev.h"
 
 #include <QSaveFile>
 #include <QWidget>

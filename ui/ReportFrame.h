@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plSetPrinter.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QString>
 #include <QStringList>

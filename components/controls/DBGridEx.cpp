@@ -1,6 +1,6 @@
-#include "DBGridEx.h"
+#include "components/controls/DBGridEx.h"
 
-#include "RecordSetModel.h"
+#include "platform/core/RecordSetModel.h"
 
 #include <QHeaderView>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
-#include "DateEntryCheck.h"
+#include "components/controls/DateEntryCheck.h"
 
-#include "JapaneseEra.h"
-#include "TextTrim.h"
+#include "components/controls/JapaneseEra.h"
+#include "platform/core/TextTrim.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "JapaneseEra.h"
+#include "components/controls/JapaneseEra.h"
 
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>

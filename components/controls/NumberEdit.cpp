@@ -1,7 +1,7 @@
-#include "NumberEdit.h"
+#include "components/controls/NumberEdit.h"
 
-#include "DbError.h"
-#include "HalfWidth.h"
+#include "platform/core/DbError.h"
+#include "platform/core/HalfWidth.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

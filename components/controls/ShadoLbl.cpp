@@ -1,4 +1,4 @@
-#include "ShadoLbl.h"
+#include "components/controls/ShadoLbl.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "WakuLabel.h"
+#include "components/controls/WakuLabel.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "plDateEdit.h"
+#include "components/controls/plDateEdit.h"
 
-#include "Clock.h"
-#include "DateEntryCheck.h"
-#include "Dialogs.h"
-#include "HalfWidth.h"
-#include "JapaneseEra.h"
-#include "TextTrim.h"
+#include "platform/core/Clock.h"
+#include "components/controls/DateEntryCheck.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/core/HalfWidth.h"
+#include "components/controls/JapaneseEra.h"
+#include "platform/core/TextTrim.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DateEntryCheck.h"
+#include "components/controls/DateEntryCheck.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "PageCanvas.h"
+#include "components/print/PageCanvas.h"
 
 #include <QHash>
 #include <QRawFont>

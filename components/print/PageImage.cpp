@@ -1,4 +1,4 @@
-#include "PageImage.h"
+#include "components/print/PageImage.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "PageView.h"
+#include "components/print/PageView.h"
 
 #include <QPainter>
 

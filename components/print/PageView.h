@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageImage.h"
+#include "components/print/PageImage.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "PrinterObject.h"
+#include "components/print/PrinterObject.h"
 
 #include <QHash>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "TextFlow.h"
+#include "components/print/TextFlow.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextUtils.h"
+#include "components/print/TextUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "TextUtils.h"
+#include "components/print/TextUtils.h"
 
 #include <QFontMetricsF>
 #include <QRawFont>

@@ -1,7 +1,7 @@
-#include "plPrev.h"
-#include "plPrevFrm.h"
+#include "components/print/plPrev.h"
+#include "components/print/plPrevFrm.h"
 
-#include "Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QDialog>

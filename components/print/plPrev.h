@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PageCanvas.h"
-#include "PageImage.h"
-#include "TextUtils.h"
-#include "plSetPrinter.h"
+#include "components/print/PageCanvas.h"
+#include "components/print/PageImage.h"
+#include "components/print/TextUtils.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QColor>
 #include <QIcon>

@@ -1,6 +1,6 @@
 // Drawing on the current page: font, pen and brush settings, lines, boxes, anchored and
 // boxed text, turned text, pictures and the width conversions.
-#include "plPrev.h"
+#include "components/print/plPrev.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

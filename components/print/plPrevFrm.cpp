@@ -1,9 +1,9 @@
-#include "plPrevFrm.h"
+#include "components/print/plPrevFrm.h"
 #include "ui_plPrevFrm.h"
 
-#include "Dialogs.h"
-#include "ErrorGuard.h"
-#include "PrinterObject.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "components/print/PrinterObject.h"
 
 #include <QApplication>
 #include <QClipboard>

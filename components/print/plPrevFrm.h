@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plPrev.h"
+#include "components/print/plPrev.h"
 
 #include <QDialog>
 #include <QPointer>

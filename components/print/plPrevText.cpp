@@ -1,8 +1,8 @@
 // Flowing text and text fitted to a box, drawn on the current page of a print component.
 
-#include "Cp932.h"
-#include "TextFlow.h"
-#include "plPrev.h"
+#include "platform/core/Cp932.h"
+#include "components/print/TextFlow.h"
+#include "components/print/plPrev.h"
 
 #include <QFile>
 #include <cmath>

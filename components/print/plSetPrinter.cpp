@@ -1,4 +1,4 @@
-#include "plSetPrinter.h"
+#include "components/print/plSetPrinter.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrinterObject.h"
+#include "components/print/PrinterObject.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "platform/core/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Cp932.h"
+#include "platform/core/Cp932.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "CsvLine.h"
+#include "platform/core/CsvLine.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "DbConnection.h"
+#include "platform/core/DbConnection.h"
 
-#include "DbError.h"
-#include "DbQuery.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
 
-#include "Log.h"
+#include "platform/core/Log.h"
 
 #include <odbcinst.h>
 

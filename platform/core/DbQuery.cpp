@@ -1,9 +1,9 @@
-#include "DbQuery.h"
+#include "platform/core/DbQuery.h"
 
-#include "DbConnection.h"
-#include "DbError.h"
-#include "SqlParams.h"
-#include "TransactionScope.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/core/SqlParams.h"
+#include "platform/core/TransactionScope.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "HalfWidth.h"
+#include "platform/core/HalfWidth.h"
 
 QString toHalfWidth(const QString &text)
 {

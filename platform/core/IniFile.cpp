@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/core/IniFile.h"
 
-#include "AppPaths.h"
-#include "TextTrim.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/TextTrim.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Log.h"
+#include "platform/core/Log.h"
 
-#include "AppPaths.h"
+#include "platform/core/AppPaths.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "RecordSet.h"
+#include "platform/core/RecordSet.h"
 
 #include <QCollator>
 

@@ -1,4 +1,4 @@
-#include "RecordSetModel.h"
+#include "platform/core/RecordSetModel.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSet.h"
+#include "platform/core/RecordSet.h"
 
 #include <QAbstractTableModel>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "SearchText.h"
+#include "platform/core/SearchText.h"
 
 QString likeContains(const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "SecretStore.h"
+#include "platform/core/SecretStore.h"
 
 #include <QEventLoop>
 #include <QTimer>

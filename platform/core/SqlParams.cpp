@@ -1,4 +1,4 @@
-#include "SqlParams.h"
+#include "platform/core/SqlParams.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "TextFile.h"
+#include "platform/core/TextFile.h"
 
-#include "Cp932.h"
+#include "platform/core/Cp932.h"
 
 #include <QBuffer>
 #include <QFile>

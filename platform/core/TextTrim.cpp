@@ -1,4 +1,4 @@
-#include "TextTrim.h"
+#include "platform/core/TextTrim.h"
 
 QString trimBlanks(const QString &text)
 {

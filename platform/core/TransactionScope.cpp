@@ -1,6 +1,6 @@
-#include "TransactionScope.h"
+#include "platform/core/TransactionScope.h"
 
-#include "DbConnection.h"
+#include "platform/core/DbConnection.h"
 
 TransactionScope::TransactionScope(DbConnection &connection)
     : m_connection(connection)

@@ -1,4 +1,4 @@
-#include "CheckedDateEdit.h"
+#include "platform/widgets/CheckedDateEdit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

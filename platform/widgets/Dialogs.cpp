@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
-#include "ErrorGuard.h"
+#include "platform/widgets/ErrorGuard.h"
 
-#include "DbConnection.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "Log.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/core/Log.h"
 
 #include <QApplication>
 #include <QWidget>

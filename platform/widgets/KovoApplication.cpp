@@ -1,7 +1,7 @@
-#include "KovoApplication.h"
+#include "platform/widgets/KovoApplication.h"
 
-#include "DbError.h"
-#include "ErrorGuard.h"
+#include "platform/core/DbError.h"
+#include "platform/widgets/ErrorGuard.h"
 
 #include <QFont>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "platform/widgets/Shell.h"
 
 #include <QDesktopServices>
 

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "platform/widgets/SingleInstance.h"
 
-#include "AppPaths.h"
+#include "platform/core/AppPaths.h"
 
 #include <QLocalSocket>
 #include <QStandardPaths>

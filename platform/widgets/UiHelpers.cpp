@@ -1,7 +1,7 @@
-#include "UiHelpers.h"
+#include "platform/widgets/UiHelpers.h"
 
-#include "Dialogs.h"
-#include "HalfWidth.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/core/HalfWidth.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

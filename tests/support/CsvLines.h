@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cp932.h"
+#include "platform/core/Cp932.h"
 
 #include <QFile>
 #include <QStringList>

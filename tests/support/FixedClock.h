@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "platform/core/Clock.h"
 
 // A clock that stands still where the test sets it, in place of the program's clock for its
 // own lifetime. The server's clock shows the same wall-clock time unless set apart.

@@ -1,6 +1,6 @@
-#include "PreviewCapture.h"
+#include "tests/support/PreviewCapture.h"
 
-#include "plPrev.h"
+#include "components/print/plPrev.h"
 
 #include <QDialog>
 

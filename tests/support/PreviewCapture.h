@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageImage.h"
-#include "PrinterObject.h"
+#include "components/print/PageImage.h"
+#include "components/print/PrinterObject.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbQuery.h"
-#include "TestDatabase.h"
+#include "platform/core/DbQuery.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QString>
 

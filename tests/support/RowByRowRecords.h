@@ -3,10 +3,10 @@
 // The records of the two record reports read the slow way, one statement per case, with the
 // statement the reports first used. The set-based reader must give the same records.
 
-#include "Cp932.h"
-#include "DbQuery.h"
-#include "RecordReportStore.h"
-#include "RestraintDayCount.h"
+#include "platform/core/Cp932.h"
+#include "platform/core/DbQuery.h"
+#include "data/RecordReportStore.h"
+#include "data/RestraintDayCount.h"
 
 namespace RowByRowRecords {
 

@@ -3,8 +3,8 @@
 // The restraint statistics read the slow way, one look-up per case and per day, with the
 // statements the reports first used. The set-based readers must give the same results.
 
-#include "DbQuery.h"
-#include "RestraintStats.h"
+#include "platform/core/DbQuery.h"
+#include "data/RestraintStats.h"
 
 namespace RowByRowStats {
 

@@ -2,7 +2,7 @@
 
 // Rows of the restraint statistics' tables for the tests of the tally and the calendar.
 
-#include "RecordFixture.h"
+#include "tests/support/RecordFixture.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
-#include "DatabaseSetup.h"
-#include "DbError.h"
-#include "DbQuery.h"
-#include "SetupSettings.h"
+#include "setup/DatabaseSetup.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "setup/SetupSettings.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

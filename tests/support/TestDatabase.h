@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbConnection.h"
+#include "platform/core/DbConnection.h"
 
 #include <QHash>
 #include <QString>

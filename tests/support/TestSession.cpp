@@ -1,10 +1,10 @@
-#include "TestSession.h"
+#include "tests/support/TestSession.h"
 
-#include "CommonU.h"
-#include "Session.h"
-#include "Shell.h"
-#include "TestDatabase.h"
-#include "UntDM.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "platform/widgets/Shell.h"
+#include "tests/support/TestDatabase.h"
+#include "session/UntDM.h"
 
 #include <QFile>
 

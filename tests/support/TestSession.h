@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowOpeners.h"
+#include "ui/WindowOpeners.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
-#include "WindowTestBase.h"
+#include "tests/support/WindowTestBase.h"
 
-#include "CommonU.h"
-#include "Session.h"
-#include "UntDM.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
 
 WindowTestBase::WindowTestBase(TestDatabase::Content content, void (*fillOpeners)())
     : m_content(content), m_fillOpeners(fillOpeners)

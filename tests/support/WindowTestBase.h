@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "TestDatabase.h"
-#include "TestSession.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestSession.h"
 
 #include <QObject>
 
