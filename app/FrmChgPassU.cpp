@@ -1,15 +1,15 @@
 #include "app/FrmChgPassU.h"
 #include "ui_FrmChgPassU.h"
 
-#include "session/CommonU.h"
+#include "data/InitialPassword.h"
+#include "data/WriteRefusals.h"
+#include "platform/core/PasswordHash.h"
+#include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "data/InitialPassword.h"
-#include "platform/core/PasswordHash.h"
-#include "session/Session.h"
-#include "platform/core/TextTrim.h"
 #include "platform/widgets/UiHelpers.h"
-#include "data/WriteRefusals.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 
 #include <QTimer>
 
@@ -89,8 +89,7 @@ bool TFrmChgPass::SavePassword()
     version.RANK = FUser.RANK;
     return ErrorGuard::run(this, &db(), [&] {
         version.PASSW = PasswordHash::hash(trimBlanks(ui->edtNew->text()));
-        if (UserStore::SaveVersion(db(), version, FUser.RNO, version.USERID)
-            != UserStore::TUserRefusal::None)
+        if (UserStore::SaveVersion(db(), version, FUser.RNO, version.USERID) != UserStore::TUserRefusal::None)
             RefuseWrite(ChangedElsewhereText());
     });
 }

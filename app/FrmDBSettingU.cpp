@@ -2,11 +2,11 @@
 #include "ui_FrmDBSettingU.h"
 
 #include "platform/core/AppPaths.h"
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "session/Session.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 
 #include <QTimer>
 

@@ -1,21 +1,21 @@
 #include "app/FrmLoginU.h"
 #include "ui_FrmLoginU.h"
 
-#include "platform/core/AppPaths.h"
-#include "session/CommonU.h"
-#include "platform/core/DbConnection.h"
-#include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
 #include "app/FrmChgPassU.h"
 #include "data/InitialPassword.h"
+#include "data/SchemaAside.h"
+#include "data/SystemStore.h"
+#include "data/UserStore.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
 #include "platform/core/Log.h"
 #include "platform/core/PasswordHash.h"
-#include "data/SchemaAside.h"
-#include "session/Session.h"
-#include "data/SystemStore.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiHelpers.h"
-#include "data/UserStore.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -34,17 +34,16 @@ bool sameSecret(const QString &a, const QString &b)
 {
     unsigned char ha[crypto_generichash_BYTES], hb[crypto_generichash_BYTES];
     const QByteArray ba = a.toUtf8(), bb = b.toUtf8();
-    crypto_generichash(ha, sizeof ha, reinterpret_cast<const unsigned char *>(ba.constData()),
-                       size_t(ba.size()), nullptr, 0);
-    crypto_generichash(hb, sizeof hb, reinterpret_cast<const unsigned char *>(bb.constData()),
-                       size_t(bb.size()), nullptr, 0);
+    crypto_generichash(ha, sizeof ha, reinterpret_cast<const unsigned char *>(ba.constData()), size_t(ba.size()),
+                       nullptr, 0);
+    crypto_generichash(hb, sizeof hb, reinterpret_cast<const unsigned char *>(bb.constData()), size_t(bb.size()),
+                       nullptr, 0);
     return sodium_memcmp(ha, hb, sizeof ha) == 0;
 }
 
 } // namespace
 
-TFrmLogin::TFrmLogin(QWidget *parent)
-    : TFirstShowDialog(parent), ui(new Ui::TFrmLogin)
+TFrmLogin::TFrmLogin(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFrmLogin)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/FirstShowDialog.h"
 #include "data/UserStore.h"
+#include "ui/FirstShowDialog.h"
 
 #include <memory>
 #include <optional>

@@ -2,37 +2,37 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmMainU.h"
 
-#include "data/CaseStore.h"
-#include "session/CommonU.h"
-#include "ui/RankCheck.h"
-#include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/core/AppPaths.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "cases/ExplanationSheet.h"
 #include "app/FrmLoginU.h"
 #include "app/FrmMntMenuU.h"
 #include "app/FrmPrnMenuU.h"
-#include "ui/FrmSrcKanjaU.h"
 #include "app/FrmTokeiU.h"
 #include "app/FrmVerU.h"
-#include "data/NursingNeedStore.h"
-#include "platform/core/RecordSetModel.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
+#include "cases/ExplanationSheet.h"
 #include "components/controls/ShadoLbl.h"
-#include "platform/widgets/Shell.h"
-#include "platform/widgets/UiHelpers.h"
-#include "data/WriteRefusals.h"
-#include "ui/WindowOpeners.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "data/CaseStore.h"
+#include "data/NursingNeedStore.h"
+#include "data/WriteRefusals.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/DbError.h"
+#include "platform/core/RecordSetModel.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/Shell.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/FrmSrcKanjaU.h"
+#include "ui/RankCheck.h"
+#include "ui/ReportFrame.h"
+#include "ui/WindowOpeners.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QBoxLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -425,8 +425,7 @@ bool TFrmMain::CanRecord()
         Dialogs::warning(this, AppTitle, CaseDeletedForRecordsText());
         return false;
     }
-    if (RowEnded()
-        && !Ask(this, QStringLiteral("既に拘束終了していますが記録を行いますか？")))
+    if (RowEnded() && !Ask(this, QStringLiteral("既に拘束終了していますが記録を行いますか？")))
         return false;
     return true;
 }
@@ -472,7 +471,8 @@ void TFrmMain::bbtnPrintClick()
     const int KNO = RowKNO();
     print(this, KNO);
     if (!offerMark
-        || !Ask(this, QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。")))
+        || !Ask(this,
+                QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。")))
         return;
     SetPrnKbn(KNO, 1);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/CaseStore.h"
 #include "components/controls/DBGridEx.h"
+#include "data/CaseStore.h"
 #include "ui/FrmOBaseU.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "app/FrmVerU.h"
 #include "ui_FrmVerU.h"
 
-#include "platform/widgets/Shell.h"
 #include "app/Version.h"
+#include "platform/widgets/Shell.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -13,9 +13,8 @@ TFrmVer::TFrmVer(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFrmVer
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    const QIcon icon = QApplication::windowIcon().isNull()
-                           ? style()->standardIcon(QStyle::SP_ComputerIcon)
-                           : QApplication::windowIcon();
+    const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                                           : QApplication::windowIcon();
     ui->Image1->setPixmap(icon.pixmap(48, 48));
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     ui->lblMail->setCursor(Qt::PointingHandCursor);
@@ -43,9 +42,8 @@ bool TFrmVer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->lblMail && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         QPalette pal = ui->lblMail->palette();
-        pal.setColor(QPalette::WindowText, event->type() == QEvent::Enter
-                                               ? QColor(0x00, 0x00, 0xFF)
-                                               : palette().color(QPalette::WindowText));
+        pal.setColor(QPalette::WindowText,
+                     event->type() == QEvent::Enter ? QColor(0x00, 0x00, 0xFF) : palette().color(QPalette::WindowText));
         ui->lblMail->setPalette(pal);
     }
     if ((watched == ui->lblMail || watched == ui->Image2) && event->type() == QEvent::MouseButtonRelease

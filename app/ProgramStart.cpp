@@ -1,17 +1,17 @@
 #include "app/ProgramStart.h"
 
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
 #include "app/FrmDBSettingU.h"
 #include "app/FrmMainU.h"
-#include "platform/core/IniFile.h"
-#include "platform/widgets/KovoApplication.h"
-#include "platform/core/Log.h"
-#include "session/Session.h"
 #include "app/ShellOpeners.h"
-#include "platform/widgets/SingleInstance.h"
-#include "session/UntDM.h"
 #include "app/Version.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Log.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/KovoApplication.h"
+#include "platform/widgets/SingleInstance.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
-#include "platform/core/CoreDumps.h"
-#include "platform/widgets/KovoApplication.h"
-#include "platform/core/Log.h"
 #include "app/ProgramStart.h"
+#include "platform/core/CoreDumps.h"
+#include "platform/core/Log.h"
+#include "platform/widgets/KovoApplication.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,15 +1,15 @@
 #include "bench/BenchCaseList.h"
 
+#include "app/FrmMainU.h"
 #include "bench/BenchConnection.h"
-#include "data/CaseStore.h"
 #include "components/controls/DBGridEx.h"
+#include "data/CaseStore.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "app/FrmMainU.h"
 #include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
 #include "platform/core/SqlParams.h"
+#include "session/Session.h"
 #include "session/UntDM.h"
 
 #include <QCheckBox>
@@ -63,9 +63,8 @@ public:
     }
 
 protected:
-    void FormShow() override {} // no login: the window only lists
+    void FormShow() override { } // no login: the window only lists
 public:
-
     TDBGridEx &grid() { return *findChild<TDBGridEx *>(QStringLiteral("dbgMei")); }
     RecordSetModel &model() { return *grid().recordSetModel(); }
     // The rows on screen drawn, as the user sees the list.

@@ -35,8 +35,8 @@ void recreateDatabase()
             throw DbError(QStringLiteral("invalid database name: %1").arg(name));
     DbConnection admin;
     open(admin, QString());
-    for (const QString &sql : {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)"),
-                               QStringLiteral("CREATE DATABASE %1")}) {
+    for (const QString &sql :
+         {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)"), QStringLiteral("CREATE DATABASE %1")}) {
         DbQuery q(admin);
         q.add(sql.arg(name));
         q.execSQL();

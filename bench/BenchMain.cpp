@@ -11,8 +11,8 @@
 #include "platform/core/DbError.h"
 #include "platform/widgets/KovoApplication.h"
 
-#include <QCommandLineParser>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -110,12 +110,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     KovoApplication::installFontSubstitutions();
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Benchmarks the reports on the database that kovo-benchgen filled."));
+    parser.setApplicationDescription(
+        QStringLiteral("Benchmarks the reports on the database that kovo-benchgen filled."));
     parser.addHelpOption();
-    parser.addOption({"month", QStringLiteral("first day of the month the CSV and calendar read (default 2025-06-01)"), "yyyy-mm-dd", "2025-06-01"});
+    parser.addOption({"month", QStringLiteral("first day of the month the CSV and calendar read (default 2025-06-01)"),
+                      "yyyy-mm-dd", "2025-06-01"});
     parser.addOption({"year", QStringLiteral("the year the tally reads (default 2025)"), "yyyy", "2025"});
-    parser.addOption({"runs", QStringLiteral("runs of each path, alternating with its baseline's (default 3)"), "n", "3"});
-    parser.addOption({"only", QStringLiteral("run only the operations whose name contains this text (repeatable)"), "text"});
+    parser.addOption(
+        {"runs", QStringLiteral("runs of each path, alternating with its baseline's (default 3)"), "n", "3"});
+    parser.addOption(
+        {"only", QStringLiteral("run only the operations whose name contains this text (repeatable)"), "text"});
     parser.process(app);
     const QDate month = QDate::fromString(parser.value("month"), Qt::ISODate);
     const int year = parser.value("year").toInt();
@@ -141,11 +145,11 @@ int main(int argc, char **argv)
         BenchConnection::StatementCounter *counted = counting ? &counter : nullptr;
         if (!counting)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
-        out << pad("operation", 34) << pad("size", 36) << pad("min s", 8) << pad("median s", 10)
-            << pad("base min", 10) << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12)
-            << pad("peak +MB", 26) << "baseline\n";
+        out << pad("operation", 34) << pad("size", 36) << pad("min s", 8) << pad("median s", 10) << pad("base min", 10)
+            << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12) << pad("peak +MB", 26) << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
-        for (const BenchCase &c : benchCases(period) + benchImportCases(period) + benchCaseListCases() + benchStartupCases() + benchPrintCases(period)) {
+        for (const BenchCase &c : benchCases(period) + benchImportCases(period) + benchCaseListCases()
+                 + benchStartupCases() + benchPrintCases(period)) {
             if (!chosen(c))
                 continue;
             const QString size = c.size(db);
@@ -166,7 +170,9 @@ int main(int argc, char **argv)
             b.sort();
             const bool equal = a == b;
             allEqual = allEqual && equal;
-            const auto ratio = [](double p, double b) { return b > 0 ? QString::number(p / b, 'f', 2) : QStringLiteral("-"); };
+            const auto ratio = [](double p, double b) {
+                return b > 0 ? QString::number(p / b, 'f', 2) : QStringLiteral("-");
+            };
             const auto seconds = [](double s) { return QString::number(s, 'f', 3); };
             const auto st = [](qint64 n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
             out << pad(c.operation, 34) << pad(size, 36) << pad(seconds(project.min()), 8)
@@ -182,8 +188,8 @@ int main(int argc, char **argv)
             if (!equal) {
                 for (int i = 0; i < std::max(a.size(), b.size()); ++i)
                     if (a.value(i) != b.value(i)) {
-                        QTextStream(stderr) << "first difference: project \"" << a.value(i) << "\" baseline \""
-                                            << b.value(i) << "\"\n";
+                        QTextStream(stderr)
+                            << "first difference: project \"" << a.value(i) << "\" baseline \"" << b.value(i) << "\"\n";
                         break;
                     }
             }

@@ -1,23 +1,23 @@
 #include "bench/BenchPrint.h"
 
 #include "components/print/PrinterObject.h"
-#include "reports/ProgressRecordPages.h"
-#include "data/RecordReportStore.h"
-#include "ui/ReportFrame.h"
-#include "reports/ReviewRecordPages.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "data/RecordReportStore.h"
+#include "reports/ProgressRecordPages.h"
+#include "reports/ReviewRecordPages.h"
+#include "ui/ReportFrame.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QtEndian>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -164,7 +164,8 @@ void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
             if (item.page && !item.page->size.isEmpty()) {
                 painter.save();
                 painter.translate(item.rect.topLeft());
-                painter.scale(item.rect.width() / item.page->size.width(), item.rect.height() / item.page->size.height());
+                painter.scale(item.rect.width() / item.page->size.width(),
+                              item.rect.height() / item.page->size.height());
                 paintItems(painter, *item.page, drawn);
                 painter.restore();
             }
@@ -228,13 +229,18 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                     .arg(QLocale(QLocale::English).toString(r.records))
                     .arg(read, 0, 'f', 2);
             },
-            [=](DbConnection &db) { return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf"))); },
+            [=](DbConnection &db) {
+                return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")));
+            },
             [=](DbConnection &db) {
                 return paintedStraight(db, kind, month, folder->filePath(QStringLiteral("straight.pdf")), *layout);
             },
             QStringLiteral("same read, painted straight to PDF"),
             {},
-            [=] { return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")), folder->filePath(QStringLiteral("straight.pdf"))); }};
+            [=] {
+                return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")),
+                                folder->filePath(QStringLiteral("straight.pdf")));
+            }};
 }
 
 } // namespace

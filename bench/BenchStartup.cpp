@@ -1,14 +1,14 @@
 #include "bench/BenchStartup.h"
 
+#include "app/FrmLoginU.h"
+#include "app/FrmMainU.h"
 #include "bench/BenchCaseList.h"
 #include "bench/BenchConnection.h"
-#include "data/CaseStore.h"
 #include "components/controls/DBGridEx.h"
+#include "data/CaseStore.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "app/FrmLoginU.h"
-#include "app/FrmMainU.h"
 #include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSetModel.h"
 #include "session/Session.h"
@@ -134,7 +134,8 @@ QStringList startBaseline()
     db.open(startDataSource(), password());
     {
         DbQuery user(db);
-        user.add(QStringLiteral(R"(SELECT "PASSW" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+        user.add(QStringLiteral(
+            R"(SELECT "PASSW" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
         user.setText(QStringLiteral("USERID"), BenchUser);
         user.open();
         if (!PasswordHash::verify(user.field(QStringLiteral("PASSW")).asString(), BenchPassword))
@@ -152,8 +153,9 @@ QList<BenchCase> benchStartupCases()
         {QStringLiteral("start-up to a filled list"),
          [rows](DbConnection &db) {
              *rows = addUser(db);
-             return startDataSource().isEmpty() ? QStringLiteral("(no KOVO_BENCH_START_DSN: skipped)")
-                                                : QLocale(QLocale::English).toString(*rows) + QStringLiteral(" rows at the first start");
+             return startDataSource().isEmpty()
+                 ? QStringLiteral("(no KOVO_BENCH_START_DSN: skipped)")
+                 : QLocale(QLocale::English).toString(*rows) + QStringLiteral(" rows at the first start");
          },
          [](DbConnection &) { return startProject(); }, [](DbConnection &) { return startBaseline(); },
          QStringLiteral("connect, one password hash, raw fetch of the list"), [rows] { return *rows; }},

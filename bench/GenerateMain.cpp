@@ -5,11 +5,11 @@
 // generator, set the time it takes.
 
 #include "bench/BenchConnection.h"
-#include "setup/DatabaseSetup.h"
+#include "bench/WardTexts.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
+#include "setup/DatabaseSetup.h"
 #include "setup/SetupSettings.h"
-#include "bench/WardTexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,50 +50,57 @@ const QString Slot = QStringLiteral("(3650 / GREATEST(1, CEIL(:C::numeric / :P):
 
 void generate(DbConnection &db, const Sizes &s)
 {
-    run(db, "patients", {
-        "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\",\"RNO\",\"ACTKBN\",\"NAME\",\"KANA\",\"SEX\",\"BIRTH\",\"DELKBN\",\"INSDTM\")",
-        "SELECT p, v, CASE WHEN v = :V THEN 1 ELSE 0 END, '患者' || p || '版' || v, 'カンジャ', 1 + p % 2,",
-        "       TIMESTAMP '1930-01-01' + (p % 20000) * INTERVAL '1 day', 0, CURRENT_TIMESTAMP(0)",
-        "  FROM generate_series(1::bigint, :P) p CROSS JOIN generate_series(1::bigint, :V) v"}, s);
+    run(db, "patients",
+        {"INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\",\"RNO\",\"ACTKBN\",\"NAME\",\"KANA\",\"SEX\",\"BIRTH\",\"DELKBN\",\"INSDTM\")",
+         "SELECT p, v, CASE WHEN v = :V THEN 1 ELSE 0 END, '患者' || p || '版' || v, 'カンジャ', 1 + p % 2,",
+         "       TIMESTAMP '1930-01-01' + (p % 20000) * INTERVAL '1 day', 0, CURRENT_TIMESTAMP(0)",
+         "  FROM generate_series(1::bigint, :P) p CROSS JOIN generate_series(1::bigint, :V) v"},
+        s);
     // Case k belongs to patient (k - 1) % P + 1 and takes slot (k - 1) / P of its patient's
     // years. Most end within their slot, a few have only a planned end, the last slot's
     // cases are often still open; one in fifty is deleted.
-    run(db, "cases", {
-        "INSERT INTO \"OVO2\".\"D_RESTRAINT\" (\"KNO\",\"ID\",\"DTE\",\"RIYU\",\"HOHO\",\"STRDATE\",\"STRTIME\",",
-        "  \"ENDDATE\",\"ENDTIME\",\"SNAME\",\"DNAME\",\"ENDDTM\",\"PRNKBN\",\"DELKBN\",\"INSID\",\"INSDTM\",",
-        "  \"KDTM\",\"TOKKI\",\"BIKO\")",
-        "SELECT k, (k - 1) % :P + 1, S.START, " + WardTexts::reason("k") + ", " + WardTexts::reason("k + 1") + ", S.START, 10,",
-        "  CASE WHEN k % 10 IN (6, 7) OR k % 3 = 0 THEN S.START + S.LEN * INTERVAL '1 day' ELSE TIMESTAMP '1899-12-30' END, -1,",
-        "  " + WardTexts::person("k") + ", " + WardTexts::person("k + 7") + ",",
-        "  CASE WHEN k % 10 IN (6, 7) OR (k % 10 IN (8, 9) AND (k - 1) / :P + 1 >= CEIL(:C::numeric / :P))",
-        "       THEN TIMESTAMP '1899-12-30' ELSE S.START + S.LEN * INTERVAL '1 day' + INTERVAL '9 hours' END,",
-        "  1, CASE WHEN k % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0),",
-        "  " + WardTexts::reason("k + 2") + ", " + WardTexts::reason("k + 3") + ", " + WardTexts::reason("k + 4"),
-        "  FROM generate_series(1::bigint, :C) k",
-        " CROSS JOIN LATERAL (SELECT TIMESTAMP '2016-01-01' + (((k - 1) / :P) * " + Slot + " + (k * 7919) % GREATEST(1, " + Slot + " / 2)) * INTERVAL '1 day' AS START,",
-        "                            2 + (k * 104729) % GREATEST(1, " + Slot + " / 3) AS LEN) S"}, s);
-    run(db, "exclusion days", {
-        "INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\",\"DTE\",\"JRIYU\",\"INSID\",\"INSDTM\")",
-        "SELECT D.\"KNO\", D.\"STRDATE\" + ((j - 1) / :C) * INTERVAL '1 day', 1 + j % 2, 'bench', CURRENT_TIMESTAMP(0)",
-        "  FROM generate_series(1::bigint, :J) j JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (j - 1) % :C + 1"}, s);
+    run(db, "cases",
+        {"INSERT INTO \"OVO2\".\"D_RESTRAINT\" (\"KNO\",\"ID\",\"DTE\",\"RIYU\",\"HOHO\",\"STRDATE\",\"STRTIME\",",
+         "  \"ENDDATE\",\"ENDTIME\",\"SNAME\",\"DNAME\",\"ENDDTM\",\"PRNKBN\",\"DELKBN\",\"INSID\",\"INSDTM\",",
+         "  \"KDTM\",\"TOKKI\",\"BIKO\")",
+         "SELECT k, (k - 1) % :P + 1, S.START, " + WardTexts::reason("k") + ", " + WardTexts::reason("k + 1")
+             + ", S.START, 10,",
+         "  CASE WHEN k % 10 IN (6, 7) OR k % 3 = 0 THEN S.START + S.LEN * INTERVAL '1 day' ELSE TIMESTAMP '1899-12-30' END, -1,",
+         "  " + WardTexts::person("k") + ", " + WardTexts::person("k + 7") + ",",
+         "  CASE WHEN k % 10 IN (6, 7) OR (k % 10 IN (8, 9) AND (k - 1) / :P + 1 >= CEIL(:C::numeric / :P))",
+         "       THEN TIMESTAMP '1899-12-30' ELSE S.START + S.LEN * INTERVAL '1 day' + INTERVAL '9 hours' END,",
+         "  1, CASE WHEN k % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0),",
+         "  " + WardTexts::reason("k + 2") + ", " + WardTexts::reason("k + 3") + ", " + WardTexts::reason("k + 4"),
+         "  FROM generate_series(1::bigint, :C) k",
+         " CROSS JOIN LATERAL (SELECT TIMESTAMP '2016-01-01' + (((k - 1) / :P) * " + Slot
+             + " + (k * 7919) % GREATEST(1, " + Slot + " / 2)) * INTERVAL '1 day' AS START,",
+         "                            2 + (k * 104729) % GREATEST(1, " + Slot + " / 3) AS LEN) S"},
+        s);
+    run(db, "exclusion days",
+        {"INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\",\"DTE\",\"JRIYU\",\"INSID\",\"INSDTM\")",
+         "SELECT D.\"KNO\", D.\"STRDATE\" + ((j - 1) / :C) * INTERVAL '1 day', 1 + j % 2, 'bench', CURRENT_TIMESTAMP(0)",
+         "  FROM generate_series(1::bigint, :J) j JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (j - 1) % :C + 1"},
+        s);
     // Fee days spread evenly over each patient's ten years; one in ten is excluded.
-    run(db, "fee days", {
-        "INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\",\"DTE\",\"JKBN\",\"BYOCD\")",
-        "SELECT (f - 1) % :P + 1,",
-        "       TIMESTAMP '2016-01-01' + (((f - 1) / :P) * 3650 / GREATEST(1, CEIL(:F::numeric / :P)::int) + (f % 7)) * INTERVAL '1 day',",
-        "       CASE WHEN f % 10 = 0 THEN 1 ELSE 0 END, LPAD((1 + f % 8)::text, 2, '0')",
-        "  FROM generate_series(1::bigint, :F) f ON CONFLICT DO NOTHING"}, s);
+    run(db, "fee days",
+        {"INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\",\"DTE\",\"JKBN\",\"BYOCD\")", "SELECT (f - 1) % :P + 1,",
+         "       TIMESTAMP '2016-01-01' + (((f - 1) / :P) * 3650 / GREATEST(1, CEIL(:F::numeric / :P)::int) + (f % 7)) * INTERVAL '1 day',",
+         "       CASE WHEN f % 10 = 0 THEN 1 ELSE 0 END, LPAD((1 + f % 8)::text, 2, '0')",
+         "  FROM generate_series(1::bigint, :F) f ON CONFLICT DO NOTHING"},
+        s);
     // Records are written day after day for each case, with the texts a ward writes.
     const QString recordRows = QStringLiteral(
         "  FROM generate_series(1::bigint, :%1) r JOIN \"OVO2\".\"D_RESTRAINT\" D ON D.\"KNO\" = (r - 1) % :C + 1");
     const QString recordHead = QStringLiteral(
         "SELECT D.\"KNO\", (r - 1) / :C + 1, D.\"STRDATE\" + ((r - 1) / :C) * INTERVAL '1 day' + INTERVAL '14 hours',"
         " CASE WHEN r % 50 = 0 THEN 1 ELSE 0 END, 'bench', CURRENT_TIMESTAMP(0),");
-    run(db, "review records", {
-        "INSERT INTO \"OVO2\".\"D_RESTRAINTREC\" (\"KNO\",\"RNO\",\"DTM\",\"DELKBN\",\"INSID\",\"INSDTM\",\"KENTO\",\"MEMBER\",\"RECTANTO\")",
-        recordHead,
-        "       " + WardTexts::observation("r") + ", " + WardTexts::participants("r") + ", " + WardTexts::recorder("r"),
-        recordRows.arg("R")}, s);
+    run(db, "review records",
+        {"INSERT INTO \"OVO2\".\"D_RESTRAINTREC\" (\"KNO\",\"RNO\",\"DTM\",\"DELKBN\",\"INSID\",\"INSDTM\",\"KENTO\",\"MEMBER\",\"RECTANTO\")",
+         recordHead,
+         "       " + WardTexts::observation("r") + ", " + WardTexts::participants("r") + ", "
+             + WardTexts::recorder("r"),
+         recordRows.arg("R")},
+        s);
     // About one item in five ticked, and a remark beside each group.
     QStringList itemColumns, itemValues;
     for (const auto &[group, count] : {std::pair{10, 10}, {20, 11}, {30, 10}, {40, 10}, {50, 5}}) {
@@ -104,13 +111,14 @@ void generate(DbConnection &db, const Sizes &s)
         itemColumns << QStringLiteral("\"ITEM%1TEXT\"").arg(group);
         itemValues << WardTexts::note(QStringLiteral("r + %1").arg(group));
     }
-    run(db, "progress records", {
-        "INSERT INTO \"OVO2\".\"D_SURVEY\" (\"KNO\",\"RNO\",\"DTM\",\"DELKBN\",\"INSID\",\"INSDTM\",\"RECTANTO\",\"MBTEXT\",\"RECTEXT\",",
-        "  \"ETCTEXT1\",\"ETCTEXT2\"," + itemColumns.join(u',') + ")",
-        recordHead,
-        "       " + WardTexts::recorder("r") + ", " + WardTexts::state("r") + ", " + WardTexts::progress("r") + ",",
-        "       " + WardTexts::note("r + 1") + ", " + WardTexts::note("r + 2") + ", " + itemValues.join(QStringLiteral(", ")),
-        recordRows.arg("K")}, s);
+    run(db, "progress records",
+        {"INSERT INTO \"OVO2\".\"D_SURVEY\" (\"KNO\",\"RNO\",\"DTM\",\"DELKBN\",\"INSID\",\"INSDTM\",\"RECTANTO\",\"MBTEXT\",\"RECTEXT\",",
+         "  \"ETCTEXT1\",\"ETCTEXT2\"," + itemColumns.join(u',') + ")", recordHead,
+         "       " + WardTexts::recorder("r") + ", " + WardTexts::state("r") + ", " + WardTexts::progress("r") + ",",
+         "       " + WardTexts::note("r + 1") + ", " + WardTexts::note("r + 2") + ", "
+             + itemValues.join(QStringLiteral(", ")),
+         recordRows.arg("K")},
+        s);
     run(db, "statistics", {"ANALYZE"}, s);
 }
 
@@ -120,12 +128,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Fills the benchmark database (KOVO_BENCH_DATABASE, default kovo_bench) afresh."));
+    parser.setApplicationDescription(
+        QStringLiteral("Fills the benchmark database (KOVO_BENCH_DATABASE, default kovo_bench) afresh."));
     parser.addHelpOption();
     Sizes s;
-    const QList<std::pair<QString, qint64 *>> flags{
-        {"patients", &s.patients}, {"versions", &s.versions}, {"cases", &s.cases}, {"reviews", &s.reviews},
-        {"progress", &s.progress}, {"exclusion-days", &s.exclusionDays}, {"fee-days", &s.feeDays}};
+    const QList<std::pair<QString, qint64 *>> flags{{"patients", &s.patients}, {"versions", &s.versions},
+                                                    {"cases", &s.cases},       {"reviews", &s.reviews},
+                                                    {"progress", &s.progress}, {"exclusion-days", &s.exclusionDays},
+                                                    {"fee-days", &s.feeDays}};
     for (const auto &[name, value] : flags)
         parser.addOption({name, QStringLiteral("how many (default %1)").arg(*value), QStringLiteral("n")});
     parser.process(app);

@@ -7,9 +7,12 @@ const QString SanteiDayMarkText = QStringLiteral("除外対象入院料算定日
 QString JogaiMarkText(int JRIYU)
 {
     switch (JRIYU) {
-    case jrNoRestraint: return QStringLiteral("拘束なし");
-    case jrAiu: return QStringLiteral("アイウ該当");
-    default: return QString();
+    case jrNoRestraint:
+        return QStringLiteral("拘束なし");
+    case jrAiu:
+        return QStringLiteral("アイウ該当");
+    default:
+        return QString();
     }
 }
 

@@ -1,12 +1,12 @@
 #include "cases/ExplanationSheet.h"
 
+#include "components/print/plPrev.h"
 #include "data/CaseStore.h"
-#include "session/CommonU.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
 #include "data/SystemStore.h"
 #include "platform/core/TextTrim.h"
-#include "components/print/plPrev.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 #include <QDate>
 
@@ -68,11 +68,14 @@ void DrawSheet(TCustomplPrev &Prev, const TCaseRecord &c, const QString &facilit
 
     Prev.FontSize(12);
     Prev.TextRectLT(200, 260, 480, 540, QStringLiteral("１"));
-    Flow(Prev,
-         QStringLiteral("あなたの状態が下記のＡＢＣをすべて満たしているため、緊急やむを得ず、下記の方法と時間等において最小限度の拘束を行います。"),
-         260, 1920, 480, 600, 60);
+    Flow(
+        Prev,
+        QStringLiteral(
+            "あなたの状態が下記のＡＢＣをすべて満たしているため、緊急やむを得ず、下記の方法と時間等において最小限度の拘束を行います。"),
+        260, 1920, 480, 600, 60);
     Prev.TextRectLT(200, 260, 600, 660, QStringLiteral("２"));
-    Prev.TextRectLT(260, 1920, 600, 660, QStringLiteral("ただし、解除することを目標に鋭意検討を行うことを約束いたします。"));
+    Prev.TextRectLT(260, 1920, 600, 660,
+                    QStringLiteral("ただし、解除することを目標に鋭意検討を行うことを約束いたします。"));
     Prev.TextRectCB(120, 1980, 660, 730, QStringLiteral("記"));
 
     // The three conditions under which restraint is allowed.
@@ -124,10 +127,9 @@ void DrawSheet(TCustomplPrev &Prev, const TCaseRecord &c, const QString &facilit
     ScheduleLine(Prev, false, 2010, 2070, c.ENDDATE, c.ENDTIME, QStringLiteral("まで"));
 
     Prev.TextOutLT(200, 2100, QStringLiteral("上記の通り実施いたします。"));
-    Prev.TextOutLT(250, 2170, QStringLiteral("%1年 %2月 %3日")
-                                  .arg(c.DTE.year(), 4, 10, QChar(u'0'))
-                                  .arg(c.DTE.month())
-                                  .arg(c.DTE.day()));
+    Prev.TextOutLT(
+        250, 2170,
+        QStringLiteral("%1年 %2月 %3日").arg(c.DTE.year(), 4, 10, QChar(u'0')).arg(c.DTE.month()).arg(c.DTE.day()));
     if (!facility.isEmpty())
         Prev.TextOutRT(1150, 2240, facility);
     Prev.TextOutLT(1200, 2240, QStringLiteral("説明者"));

@@ -2,10 +2,10 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmInpKeikaU.h"
 
-#include "session/CommonU.h"
+#include "data/ItemStore.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "data/ItemStore.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
 
 #include <QBoxLayout>
@@ -24,11 +24,7 @@ struct ItemGroup {
     bool hasText;
 };
 const ItemGroup kItemGroups[] = {
-    {10, 6, true},
-    {20, 11, false},
-    {30, 10, true},
-    {40, 8, true},
-    {50, 5, true},
+    {10, 6, true}, {20, 11, false}, {30, 10, true}, {40, 8, true}, {50, 5, true},
 };
 
 QString ItemColumn(int group, int item)
@@ -44,7 +40,7 @@ QString GroupTextColumn(int group)
 // The columns of the free texts, in the order of the snapshot.
 const char *const kTextColumns[] = {"ITEM10TEXT", "ITEM30TEXT", "ITEM40TEXT", "ITEM50TEXT", "ETCTEXT1", "ETCTEXT2"};
 
-const QColor kUpdColour(0x90, 0xEE, 0x90);  // light green
+const QColor kUpdColour(0x90, 0xEE, 0x90); // light green
 const QColor kMarkColour(0xA6, 0xCA, 0xF0); // sky blue
 const QColor kNavy(0x00, 0x00, 0x80);
 
@@ -55,7 +51,8 @@ bool Ask(QWidget *parent, const QString &text)
 
 } // namespace
 
-TFrmInpKeika::TFrmInpKeika(QWidget *parent) : TRecordEntryWindow(parent, TRecordTable::Progress, TCloseCompare::StopAtFirstDifference), ui(new Ui::TFrmInpKeika)
+TFrmInpKeika::TFrmInpKeika(QWidget *parent)
+    : TRecordEntryWindow(parent, TRecordTable::Progress, TCloseCompare::StopAtFirstDifference), ui(new Ui::TFrmInpKeika)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束経過記録"));
@@ -153,14 +150,12 @@ bool TFrmInpKeika::CheckMore()
     const std::optional<QString> DTM = RecordDtmText(ui->dtpDATE->date(), ui->dtpTIME);
     if (!DTM)
         return false; // the time entry has shown what is wrong and holds the focus
-    const bool sameMinute = RecordStore::LiveRecordAt(db(), Table(), _KNO(), _RNO(),
-                                                      DTM->leftJustified(12, u'0'));
+    const bool sameMinute = RecordStore::LiveRecordAt(db(), Table(), _KNO(), _RNO(), DTM->leftJustified(12, u'0'));
     if (sameMinute && !Ask(this, QStringLiteral("既に同一日時が登録済みですがよろしいですか？")))
         return false;
 
     // Blanks count as a recorder; only a field without any character asks.
-    if (ui->edtRECTANTO->text().isEmpty()
-        && !Ask(this, QStringLiteral("記録者が未入力ですがよろしいですか？"))) {
+    if (ui->edtRECTANTO->text().isEmpty() && !Ask(this, QStringLiteral("記録者が未入力ですがよろしいですか？"))) {
         ui->edtRECTANTO->setFocus();
         return false;
     }

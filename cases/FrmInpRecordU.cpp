@@ -7,13 +7,14 @@ TFrmInpRecord *FrmInpRecord = nullptr;
 
 namespace {
 
-const QColor kMarkColour(166, 202, 240);   // sky blue
-const QColor kStateColour(192, 220, 192);  // light green
+const QColor kMarkColour(166, 202, 240); // sky blue
+const QColor kStateColour(192, 220, 192); // light green
 const QColor kStateText(0x00, 0x00, 0x80); // navy
 
 } // namespace
 
-TFrmInpRecord::TFrmInpRecord(QWidget *parent) : TRecordEntryWindow(parent, TRecordTable::Review, TCloseCompare::WholeSnapshot), ui(new Ui::TFrmInpRecord)
+TFrmInpRecord::TFrmInpRecord(QWidget *parent)
+    : TRecordEntryWindow(parent, TRecordTable::Review, TCloseCompare::WholeSnapshot), ui(new Ui::TFrmInpRecord)
 {
     ui->setupUi(clientArea());
     resize(660, 650);

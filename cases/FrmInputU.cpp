@@ -2,22 +2,22 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmInputU.h"
 
-#include "data/CaseStore.h"
-#include "session/CommonU.h"
-#include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
 #include "cases/FrmInpHojo1U.h"
 #include "cases/FrmInpHojo2U.h"
-#include "ui/FrmSrcKanjaU.h"
 #include "components/controls/JapaneseEra.h"
+#include "components/controls/ShadoLbl.h"
+#include "data/CaseStore.h"
 #include "data/NursingNeedStore.h"
 #include "data/PatientStore.h"
-#include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
-#include "platform/core/TextTrim.h"
-#include "platform/widgets/UiHelpers.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
+#include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/FrmSrcKanjaU.h"
 
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -71,8 +71,7 @@ void RunInputAid(Aid *&variable, QWidget *owner, QPlainTextEdit *memo, QString (
 
 } // namespace
 
-TFrmInput::TFrmInput(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmInput)
+TFrmInput::TFrmInput(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmInput)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束情報登録"));
@@ -204,8 +203,7 @@ void TFrmInput::ShowKanjaInfo()
 
 bool TFrmInput::GetKanjaInfo()
 {
-    const std::optional<PatientStore::TKanjaCurrent> patient =
-        PatientStore::ReadCurrent(db(), int(PatientID()));
+    const std::optional<PatientStore::TKanjaCurrent> patient = PatientStore::ReadCurrent(db(), int(PatientID()));
     if (!patient) {
         for (QLabel *label : {ui->lblKANA, ui->lblNAME, ui->lblBIRTH, ui->lblSEX, ui->lblAGE})
             label->clear();
@@ -274,9 +272,10 @@ bool TFrmInput::CheckInput()
     if (session().NtDataExists) {
         const bool admitted = NursingNeedStore::AdmittedOn(db(), PatientID(), ui->dtpSTRDATE->date());
         if (!admitted
-            && !Dialogs::question(this, AppTitle,
-                                  QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？"),
-                                  Dialogs::Icon::Information))
+            && !Dialogs::question(
+                this, AppTitle,
+                QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？"),
+                Dialogs::Icon::Information))
             return false;
     }
     return true;

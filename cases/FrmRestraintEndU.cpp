@@ -2,12 +2,12 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmRestraintEndU.h"
 
+#include "components/controls/ShadoLbl.h"
 #include "data/CaseStore.h"
-#include "session/CommonU.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -26,8 +26,7 @@ QDateTime wallClock(const QDate &date, const QTime &time)
 
 } // namespace
 
-TFrmRestraintEnd::TFrmRestraintEnd(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd)
+TFrmRestraintEnd::TFrmRestraintEnd(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmRestraintEnd)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束終了処理"));
@@ -82,9 +81,11 @@ void TFrmRestraintEnd::bbtnUpdateClick()
 {
     QDate endDate = ui->dtpENDDATE->date();
     if (endDate > FENDDTM.date()) {
-        if (!Dialogs::question(this, AppTitle,
-                               QStringLiteral("拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？"),
-                               Dialogs::Icon::Information)) {
+        if (!Dialogs::question(
+                this, AppTitle,
+                QStringLiteral(
+                    "拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？"),
+                Dialogs::Icon::Information)) {
             ui->dtpENDDATE->setFocus();
             return;
         }
@@ -110,9 +111,7 @@ void TFrmRestraintEnd::bbtnUpdateClick()
 // deleted it since this window was opened.
 bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
-    return ErrorGuard::run(this, &db(), [&] {
-        CaseStore::End(db(), FKNO, ENDDTM);
-    });
+    return ErrorGuard::run(this, &db(), [&] { CaseStore::End(db(), FKNO, ENDDTM); });
 }
 
 bool OpenRestraintEnd(QWidget *owner, int KNO)

@@ -2,18 +2,18 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmSetJogaiU.h"
 
-#include "session/CommonU.h"
+#include "cases/RecordCommon.h"
+#include "components/controls/ShadoLbl.h"
 #include "data/DbDate.h"
 #include "data/ExclusionDayStore.h"
+#include "data/WriteRefusals.h"
+#include "platform/core/RecordSetModel.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "ui/FrmDspMsgU.h"
-#include "cases/RecordCommon.h"
-#include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
 #include "platform/widgets/UiHelpers.h"
-#include "data/WriteRefusals.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/FrmDspMsgU.h"
 
 #include <QButtonGroup>
 
@@ -64,8 +64,8 @@ void TFrmSetJogai::InitForm()
     STRDTE = DbDate::Zero; // no case: every day up to the open end is allowed
     ENDDTE = OpenCaseEndDay;
     ErrorGuard::run(this, nullptr, [this] {
-        const TRecordCase recordCase = ShowCaseHeader(db(), FKNO, THourStyle::List,
-                                                      {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
+        const TRecordCase recordCase =
+            ShowCaseHeader(db(), FKNO, THourStyle::List, {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM});
         if (recordCase.found) {
             STRDTE = recordCase.STRDATE;
             ENDDTE = recordCase.endDay;
@@ -157,8 +157,8 @@ bool TFrmSetJogai::SaveData()
     using ExclusionDayStore::TDayRefusal;
     TDayRefusal refusal = TDayRefusal::None;
     const bool stored = ErrorGuard::run(this, &db(), [&] {
-        refusal = ExclusionDayStore::Save(db(), FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1,
-                                          session().LoginUserID);
+        refusal =
+            ExclusionDayStore::Save(db(), FKNO, ui->dtpDTE->date(), rgpJRIYUItemIndex() + 1, session().LoginUserID);
     });
     if (!stored || refusal == TDayRefusal::None)
         return stored;
@@ -178,7 +178,8 @@ void TFrmSetJogai::bbtnDeleteClick()
         return;
     // The highlighted row is deleted, whatever day the date picker shows.
     const QDate day = dscMei->currentField(QStringLiteral("DTE")).asDate();
-    if (!Dialogs::question(this, AppTitle, day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
+    if (!Dialogs::question(this, AppTitle,
+                           day.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("を拘束除外日から削除しますか？"),
                            Dialogs::Icon::Information))
         return;
     ErrorGuard::run(this, &db(), [this, &day] {

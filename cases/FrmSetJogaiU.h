@@ -27,7 +27,6 @@ public:
     void set_DTE(const QDate &DTE) { FDTE = DTE; }
 
 protected:
-
 private:
     void FormShow() override;
     void InitForm();

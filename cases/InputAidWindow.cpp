@@ -19,8 +19,7 @@ QString TickedCaptions(QWidget *window, const QString &prefix)
 }
 
 TInputAidWindow::TInputAidWindow(QWidget *parent) : TFrmOBase(parent)
-{
-}
+{ }
 
 void TInputAidWindow::SetupAid(const QString &title)
 {

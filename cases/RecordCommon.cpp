@@ -1,17 +1,17 @@
 #include "cases/RecordCommon.h"
 
-#include "data/CaseStore.h"
-#include "session/CommonU.h"
-#include "data/DbDate.h"
-#include "ui/RankCheck.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "data/RecordStore.h"
-#include "session/Session.h"
-#include "data/WriteRefusals.h"
 #include "components/controls/ShadoLbl.h"
 #include "components/controls/WakuLabel.h"
 #include "components/controls/plDateEdit.h"
+#include "data/CaseStore.h"
+#include "data/DbDate.h"
+#include "data/RecordStore.h"
+#include "data/WriteRefusals.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/RankCheck.h"
 
 #include <QLabel>
 
@@ -90,8 +90,7 @@ std::optional<QString> RecordDtmText(const QDate &day, TplDateEdit *time)
 
 bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &recordCase)
 {
-    if (day < recordCase.STRDATE
-        && !Ask(parent, QStringLiteral("日付が拘束開始日未満ですがよろしいですか？")))
+    if (day < recordCase.STRDATE && !Ask(parent, QStringLiteral("日付が拘束開始日未満ですがよろしいですか？")))
         return false;
     if (day > recordCase.endDay
         && !Ask(parent, QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？")))
@@ -130,8 +129,7 @@ bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool ro
         return false;
     if (!Ask(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return false;
-    ErrorGuard::run(parent, &session().db(),
-                    [&] { RecordStore::Delete(session().db(), table, KNO, RNO); });
+    ErrorGuard::run(parent, &session().db(), [&] { RecordStore::Delete(session().db(), table, KNO, RNO); });
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "cases/RecordEntryWindow.h"
 
+#include "components/controls/plDateEdit.h"
 #include "platform/core/Clock.h"
-#include "session/CommonU.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/WindowOpeners.h"
-#include "components/controls/plDateEdit.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -17,8 +17,7 @@
 
 TRecordEntryWindow::TRecordEntryWindow(QWidget *parent, TRecordTable table, TCloseCompare compare)
     : TFrmOBase(parent), FTable(table), FCompare(compare), FDayMarks(db())
-{
-}
+{ }
 
 void TRecordEntryWindow::SetupEntry(const EntryControls &controls)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/FrmOBaseU.h"
 #include "cases/RecordCommon.h"
-#include "platform/core/RecordSet.h"
 #include "data/RecordStore.h"
+#include "platform/core/RecordSet.h"
+#include "ui/FrmOBaseU.h"
 
 #include <QVariantList>
 #include <optional>
@@ -50,12 +50,18 @@ public:
 protected:
     TRecordEntryWindow(QWidget *parent, TRecordTable table, TCloseCompare compare);
     // The controls of a form that names them as both entry forms do.
-    template <class Form>
-    static EntryControls ControlsOf(const Form &ui)
+    template <class Form> static EntryControls ControlsOf(const Form &ui)
     {
         return {{ui.lblID, ui.lblKNJNM, ui.lblSTRDTM, ui.lblENDDTM},
-                ui.dtpDATE, ui.dtpTIME, ui.lblUPD, ui.lblJOGAI, ui.lblJRIYU2, ui.edtRECTANTO,
-                ui.bbtnUpdate, ui.bbtnJogai, ui.Button1};
+                ui.dtpDATE,
+                ui.dtpTIME,
+                ui.lblUPD,
+                ui.lblJOGAI,
+                ui.lblJRIYU2,
+                ui.edtRECTANTO,
+                ui.bbtnUpdate,
+                ui.bbtnJogai,
+                ui.Button1};
     }
     // Called by the derived window once its form is set up.
     void SetupEntry(const EntryControls &controls);
@@ -65,7 +71,7 @@ protected:
 
     // What a record kind adds. Run inside the database guard when the window is shown,
     // before the record is read.
-    virtual void PrepareForm() {}
+    virtual void PrepareForm() { }
     // Shows the kind's own columns of a stored record (row 0 of record).
     virtual void ShowValues(const RecordSet &record) = 0;
     // The kind's own shown values, in a fixed order, for the snapshot.
@@ -109,8 +115,7 @@ void PaintEntryLabel(QLabel *label, const QColor &background, const QColor &text
 // Shows entry window W for record RNO of case KNO (RNO 0: a new record) over owner,
 // keeping it in the unit's variable while it is shown. True when it closed with OK; RNO
 // then holds the saved record's number.
-template <class W>
-bool ShowRecordEntry(W *&variable, QWidget *owner, int KNO, int &RNO)
+template <class W> bool ShowRecordEntry(W *&variable, QWidget *owner, int KNO, int &RNO)
 {
     variable = new W(owner);
     variable->set_KNO(KNO);

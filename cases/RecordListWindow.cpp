@@ -1,10 +1,10 @@
 #include "cases/RecordListWindow.h"
 
-#include "platform/widgets/ErrorGuard.h"
-#include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
+#include "platform/core/RecordSetModel.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/Session.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -157,6 +157,6 @@ void TRecordListWindow::bbtnJogaiClick()
 void TRecordListWindow::dbgMeiDrawColumnCell(int row, bool selected, TDBGridEx::CellStyle &style)
 {
     style.text = selected ? kSelectedText : QColor(Qt::black);
-    style.background = dscMei->field(row, QStringLiteral("DELKBN")).asInteger() == 1 ? kDeletedColour
-                                                                                       : QColor(Qt::white);
+    style.background =
+        dscMei->field(row, QStringLiteral("DELKBN")).asInteger() == 1 ? kDeletedColour : QColor(Qt::white);
 }

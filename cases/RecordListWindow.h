@@ -1,9 +1,9 @@
 #pragma once
 
-#include "components/controls/DBGridEx.h"
 #include "cases/DayMarks.h"
-#include "ui/FrmOBaseU.h"
 #include "cases/RecordCommon.h"
+#include "components/controls/DBGridEx.h"
+#include "ui/FrmOBaseU.h"
 #include "ui/WindowOpeners.h"
 
 #include <QVector>

@@ -2,11 +2,11 @@
 
 #include "data/CurrentVersion.h"
 #include "data/DbDate.h"
-#include "platform/core/DbQuery.h"
 #include "data/ExclusionDayStore.h"
-#include "platform/core/TransactionScope.h"
 #include "data/WriteLocks.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/TransactionScope.h"
 
 namespace {
 
@@ -98,8 +98,10 @@ void InsertCase(DbConnection &connection, const TCaseEntry &entry, int KNO, cons
     q.add(QStringLiteral(R"(("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI","STRDATE","STRTIME")"));
     q.add(QStringLiteral(R"(,"ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","BIKO","DELKBN")"));
     q.add(QStringLiteral(R"(,"INSID","INSDTM") VALUES)"));
-    q.add(QStringLiteral(R"((:KNO,:ID,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:RIYU,:HOHO,:KDTM,:TOKKI,TO_TIMESTAMP(:STRDATE,'YYYYMMDD'),:STRTIME)"));
-    q.add(QStringLiteral(R"(,TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),:ENDTIME,:SNAME,:DNAME,TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),0,:BIKO,0)"));
+    q.add(QStringLiteral(
+        R"((:KNO,:ID,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:RIYU,:HOHO,:KDTM,:TOKKI,TO_TIMESTAMP(:STRDATE,'YYYYMMDD'),:STRTIME)"));
+    q.add(QStringLiteral(
+        R"(,TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),:ENDTIME,:SNAME,:DNAME,TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),0,:BIKO,0)"));
     q.add(QStringLiteral(R"(,:INSID,CURRENT_TIMESTAMP(0)))"));
     BindEntry(q, entry, KNO, INSID);
     q.setText(QStringLiteral("ENDDTM"), DbDate::zeroText());
@@ -113,8 +115,10 @@ void UpdateCase(DbConnection &connection, const TCaseEntry &entry, const QString
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET)"));
     q.add(QStringLiteral(R"("ID" = :ID,"DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'),"RIYU" = :RIYU)"));
-    q.add(QStringLiteral(R"(,"HOHO" = :HOHO,"KDTM" = :KDTM,"TOKKI" = :TOKKI,"STRDATE" = TO_TIMESTAMP(:STRDATE,'YYYYMMDD'))"));
-    q.add(QStringLiteral(R"(,"STRTIME" = :STRTIME,"ENDDATE" = TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),"ENDTIME" = :ENDTIME)"));
+    q.add(QStringLiteral(
+        R"(,"HOHO" = :HOHO,"KDTM" = :KDTM,"TOKKI" = :TOKKI,"STRDATE" = TO_TIMESTAMP(:STRDATE,'YYYYMMDD'))"));
+    q.add(
+        QStringLiteral(R"(,"STRTIME" = :STRTIME,"ENDDATE" = TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),"ENDTIME" = :ENDTIME)"));
     q.add(QStringLiteral(R"(,"SNAME" = :SNAME,"DNAME" = :DNAME,"BIKO" = :BIKO)"));
     q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
@@ -156,7 +160,8 @@ std::optional<TCaseRecord> ReadCase(DbConnection &connection, int KNO)
 {
     DbQuery q(connection);
     q.add(QStringLiteral(R"(SELECT D.*, Z."NAME" FROM "OVO2"."D_RESTRAINT" D)"));
-    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )")
+          + CurrentVersionSql(QStringLiteral("Z")));
     q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
@@ -248,7 +253,7 @@ TCaseConflict CancelEnd(DbConnection &connection, int KNO)
         q.setInteger(QStringLiteral("KNO"), KNO);
         q.open();
         RefuseWrite(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1 ? DeletedText()
-                                                                                       : ChangedElsewhereText());
+                                                                                      : ChangedElsewhereText());
     }
     // Without its end the case runs to its planned end again: days excluded after that go.
     ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
@@ -285,15 +290,19 @@ void BuildList(DbQuery &q, const TCaseListFilter &filter)
     q.clear();
     q.add(QStringLiteral("SELECT"));
     q.add(QStringLiteral("  D.*"));
-    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)"));
-    q.add(QStringLiteral(R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)"));
+    q.add(QStringLiteral(
+        R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)"));
+    q.add(QStringLiteral(
+        R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)"));
     q.add(QStringLiteral(R"(, Z."NAME")"));
     q.add(QStringLiteral(R"(, Z."KANA")"));
     q.add(QStringLiteral(R"(, CAST((CASE WHEN D."PRNKBN" = 1 THEN '〇')"));
     q.add(QStringLiteral(R"(  ELSE '' END) AS character varying(2)) AS PRNKBNN)"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
-    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON (D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")) + u')');
-    q.add(QStringLiteral(R"( WHERE D."DTE" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))"));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON (D."ID" = Z."ID" AND )")
+          + CurrentVersionSql(QStringLiteral("Z")) + u')');
+    q.add(QStringLiteral(
+        R"( WHERE D."DTE" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD'))"));
     if (filter.openOnly)
         q.add(QStringLiteral(R"( AND D."ENDDTM" < TO_TIMESTAMP('19000101','YYYYMMDD'))"));
     if (!filter.withDeleted)

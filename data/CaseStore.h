@@ -49,7 +49,7 @@ struct TCaseRecord {
     QString SNAME;
     QString DNAME;
     std::optional<QDateTime> ENDDTM; // wall clock
-    int PRNKBN = 0;   // 1: explained
+    int PRNKBN = 0; // 1: explained
     QString BIKO;
     int DELKBN = 0;
 };
@@ -66,9 +66,9 @@ struct TCaseConflict {
 struct TCaseListFilter {
     QDate from; // registration day DTE, both ends included
     QDate to;
-    bool openOnly = false;    // only cases not ended
+    bool openOnly = false; // only cases not ended
     bool withDeleted = false; // deleted cases too
-    qint64 ID = 0;            // one patient's cases; 0 for all
+    qint64 ID = 0; // one patient's cases; 0 for all
 };
 
 namespace CaseStore {

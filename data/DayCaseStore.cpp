@@ -2,8 +2,8 @@
 
 #include "data/CurrentVersion.h"
 #include "data/DbDate.h"
-#include "platform/core/DbQuery.h"
 #include "data/RestraintDayCount.h"
+#include "platform/core/DbQuery.h"
 
 namespace DayCaseStore {
 
@@ -11,13 +11,19 @@ QVector<TDayCase> ReadCases(DbConnection &db, const TDayCaseFilter &filter)
 {
     const QString records = QStringLiteral(R"("OVO2".")") + RecordTableName(filter.records) + u'"';
     DbQuery q(db);
-    q.add(QStringLiteral(R"(SELECT D."KNO",D."ID",D."STRDATE",D."ENDDATE",D."ENDDTM",Z."NAME",Z."KANA",R.RECSU,COALESCE(S."JKBN",-1) AS SANTEI,J."JRIYU")"));
+    q.add(QStringLiteral(
+        R"(SELECT D."KNO",D."ID",D."STRDATE",D."ENDDATE",D."ENDDTM",Z."NAME",Z."KANA",R.RECSU,COALESCE(S."JKBN",-1) AS SANTEI,J."JRIYU")"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
-    q.add(QStringLiteral(R"(LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")));
-    q.add(QStringLiteral(R"(LEFT JOIN (SELECT "KNO",COUNT(*) AS RECSU FROM )") + records
-          + QStringLiteral(R"( WHERE "DELKBN" = 0 AND date_trunc('day',"DTM") = TO_TIMESTAMP(:DTE1,'YYYYMMDD') GROUP BY "KNO") R ON D."KNO" = R."KNO")"));
-    q.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND J."DTE" = TO_TIMESTAMP(:DTE2,'YYYYMMDD'))"));
-    q.add(QStringLiteral(R"(LEFT JOIN "OVO2"."D_SANTEI" S ON D."ID" = S."ID" AND S."DTE" = TO_TIMESTAMP(:DTE3,'YYYYMMDD'))"));
+    q.add(QStringLiteral(R"(LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )")
+          + CurrentVersionSql(QStringLiteral("Z")));
+    q.add(
+        QStringLiteral(R"(LEFT JOIN (SELECT "KNO",COUNT(*) AS RECSU FROM )") + records
+        + QStringLiteral(
+            R"( WHERE "DELKBN" = 0 AND date_trunc('day',"DTM") = TO_TIMESTAMP(:DTE1,'YYYYMMDD') GROUP BY "KNO") R ON D."KNO" = R."KNO")"));
+    q.add(QStringLiteral(
+        R"(LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND J."DTE" = TO_TIMESTAMP(:DTE2,'YYYYMMDD'))"));
+    q.add(QStringLiteral(
+        R"(LEFT JOIN "OVO2"."D_SANTEI" S ON D."ID" = S."ID" AND S."DTE" = TO_TIMESTAMP(:DTE3,'YYYYMMDD'))"));
     q.add(QStringLiteral(R"(WHERE D."DELKBN" = 0)"));
     q.add(QStringLiteral(R"( AND TO_TIMESTAMP(:DTE4,'YYYYMMDD') BETWEEN D."STRDATE")"));
     q.add(QStringLiteral(" AND (") + CaseEndSql(QStringLiteral("D")) + u')');

@@ -21,21 +21,21 @@ struct TDayCaseFilter {
     QDate day;
     TRecordTable records = TRecordTable::Progress; // the kind of record counted
     TDayRecordFilter withRecords = TDayRecordFilter::All;
-    bool withoutExclusionDay = false;              // leave out cases with an exclusion day then
+    bool withoutExclusionDay = false; // leave out cases with an exclusion day then
 };
 
 // One case in force on the day.
 struct TDayCase {
     int KNO = 0;
     qint64 ID = 0;
-    QString KNJNM;    // the patient's current name; empty without a current patient row
-    QString KNJKANA;  // the same
+    QString KNJNM; // the patient's current name; empty without a current patient row
+    QString KNJKANA; // the same
     QDate STRDATE;
-    std::optional<QDate> ENDDATE;    // none: no planned end
+    std::optional<QDate> ENDDATE; // none: no planned end
     std::optional<QDateTime> ENDDTM; // none: not ended
-    int RECSU = 0;    // records of the chosen kind dated on the day
-    int JOGAI = 0;    // exclusion reason of the day: 0 none, 1 no restraint, 2 ア/イ/ウ
-    int SANTEI = -1;  // fee day of the patient: -1 none, 0 ordinary, 1 excluded
+    int RECSU = 0; // records of the chosen kind dated on the day
+    int JOGAI = 0; // exclusion reason of the day: 0 none, 1 no restraint, 2 ア/イ/ウ
+    int SANTEI = -1; // fee day of the patient: -1 none, 0 ordinary, 1 excluded
 };
 
 namespace DayCaseStore {

@@ -65,9 +65,11 @@ RecordSet ReadRecordList(DbConnection &connection, TRecordTable table, int KNO, 
 void AddDayMarkJoins(DbQuery &query)
 {
     query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
-    query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
+    query.add(QStringLiteral(
+        R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
     query.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
-    query.add(QStringLiteral(R"(  AND S."DTE" >= date_trunc('day',D."DTM") AND S."DTE" < date_trunc('day',D."DTM") + INTERVAL '1 day')"));
+    query.add(QStringLiteral(
+        R"(  AND S."DTE" >= date_trunc('day',D."DTM") AND S."DTE" < date_trunc('day',D."DTM") + INTERVAL '1 day')"));
 }
 
 TJogaiFlags JogaiFlags(int JRIYU)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/RecordStore.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/RecordSet.h"
-#include "data/RecordStore.h"
 
 #include <QDate>
 
@@ -28,7 +28,7 @@ public:
     bool IsSanteiDay(qint64 ID, const QDate &day);
 
 private:
-    DbQuery ADOQJR;    // fee days
+    DbQuery ADOQJR; // fee days
     DbQuery ADOQJOGAI; // exclusion days
 };
 
@@ -47,8 +47,8 @@ void AddDayMarkJoins(DbQuery &query);
 
 // The record reports' flags of an exclusion reason; a reason they do not know sets none.
 struct TJogaiFlags {
-    int JOGAI = 0;  // the day is excluded for reason 1 or 2
-    int NODAY = 0;  // for reason 1, no restraint that day
+    int JOGAI = 0; // the day is excluded for reason 1 or 2
+    int NODAY = 0; // for reason 1, no restraint that day
     int JRIYU1 = 0; // for reason 2, only measures of ア, イ or ウ
 };
 TJogaiFlags JogaiFlags(int JRIYU);

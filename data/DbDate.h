@@ -19,9 +19,9 @@ inline const QDate Zero{1899, 12, 30};
 // The zero date as it travels: "18991230".
 QString zeroText();
 
-QString dayText(const QDate &day);               // "yyyymmdd"
+QString dayText(const QDate &day); // "yyyymmdd"
 QString dayText(const std::optional<QDate> &day); // the zero date for none
-QString minuteText(const QDateTime &moment);      // "yyyymmddhhnn"
+QString minuteText(const QDateTime &moment); // "yyyymmddhhnn"
 
 // A date or time-stamp column read back: NULL and the zero date are none. A date-time keeps
 // the wall-clock value as fetched.

@@ -1,7 +1,7 @@
 #include "data/ExclusionDayStore.h"
 
-#include "platform/core/DbQuery.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/DbQuery.h"
 
 namespace {
 
@@ -10,10 +10,10 @@ const QString kDayFormat = QStringLiteral("yyyyMMdd");
 // The case's first and last day by the case-period rule, as "yyyymmdd" texts: the end is
 // the day of the actual end, else the planned end, else 2100/12/31.
 const QString kFirstDay = QStringLiteral(R"(TO_CHAR(D."STRDATE",'YYYYMMDD'))");
-const QString kLastDay = QStringLiteral(
-    R"((CASE WHEN TO_CHAR(D."ENDDTM",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDTM",'YYYYMMDD'))"
-    R"( WHEN TO_CHAR(D."ENDDATE",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDATE",'YYYYMMDD'))"
-    R"( ELSE '21001231' END))");
+const QString kLastDay =
+    QStringLiteral(R"((CASE WHEN TO_CHAR(D."ENDDTM",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDTM",'YYYYMMDD'))"
+                   R"( WHEN TO_CHAR(D."ENDDATE",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDATE",'YYYYMMDD'))"
+                   R"( ELSE '21001231' END))");
 
 } // namespace
 
@@ -84,7 +84,8 @@ void Delete(DbConnection &connection, int KNO, const QDate &day)
 void DeleteOutOfPeriod(DbConnection &connection, int KNO)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS STRDTE, ") + kLastDay + QStringLiteral(" AS ENDDTE"));
+    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS STRDTE, ") + kLastDay
+          + QStringLiteral(" AS ENDDTE"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D WHERE D."KNO" = :KNO AND D."DELKBN" = 0)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();

@@ -8,10 +8,10 @@ class DbConnection;
 
 // One inpatient-fee line of an E-file as the import stores it.
 struct TFeeLine {
-    qint64 ID = 0;   // the patient number, or the data identification number when it is mapped
-    QString DTE;     // "yyyymmdd" of a real calendar day
-    int RDCD = 0;    // receipt computer code, 0 when the file holds no number
-    QString BYOCD;   // ward code
+    qint64 ID = 0; // the patient number, or the data identification number when it is mapped
+    QString DTE; // "yyyymmdd" of a real calendar day
+    int RDCD = 0; // receipt computer code, 0 when the file holds no number
+    QString BYOCD; // ward code
 };
 
 // The fee days of D_SANTEI, which the E-file import alone writes.
@@ -29,8 +29,8 @@ public:
     // mapDataIds: the lines carry data identification numbers, which M_IDTOSNO maps to
     // patient numbers (the lowest one where several are listed, 0 where none is).
     TImport(DbConnection &connection, bool mapDataIds); // throws DbError
-    void add(const TFeeLine &line);                     // throws DbError
-    void store();                                       // throws DbError
+    void add(const TFeeLine &line); // throws DbError
+    void store(); // throws DbError
 
 private:
     DbConnection &m_connection;

@@ -10,11 +10,16 @@ namespace {
 QString orderBy(TPatientListOrder order)
 {
     switch (order) {
-    case TPatientListOrder::ByKana: return QStringLiteral(R"( ORDER BY "KANA","ID")");
-    case TPatientListOrder::ByAddress: return QStringLiteral(R"( ORDER BY "ADR1","ADR2")");
-    case TPatientListOrder::ByPostCode: return QStringLiteral(R"( ORDER BY "POSTCD","ID")");
-    case TPatientListOrder::ByTelephone: return QStringLiteral(R"( ORDER BY "TEL","ID")");
-    case TPatientListOrder::ById: break;
+    case TPatientListOrder::ByKana:
+        return QStringLiteral(R"( ORDER BY "KANA","ID")");
+    case TPatientListOrder::ByAddress:
+        return QStringLiteral(R"( ORDER BY "ADR1","ADR2")");
+    case TPatientListOrder::ByPostCode:
+        return QStringLiteral(R"( ORDER BY "POSTCD","ID")");
+    case TPatientListOrder::ByTelephone:
+        return QStringLiteral(R"( ORDER BY "TEL","ID")");
+    case TPatientListOrder::ById:
+        break;
     }
     return QStringLiteral(R"( ORDER BY "ID")");
 }

@@ -18,9 +18,9 @@ enum class TPatientListOrder { ById, ByKana, ByAddress, ByPostCode, ByTelephone 
 struct TPatientListFilter {
     qint64 idFrom = 0;
     qint64 idTo = 0;
-    QString kana;      // anywhere in the kana name, full- and half-width alike
-    QString address;   // anywhere in the two address lines taken together
-    QString postCode;  // anywhere in the postal code
+    QString kana; // anywhere in the kana name, full- and half-width alike
+    QString address; // anywhere in the two address lines taken together
+    QString postCode; // anywhere in the postal code
     QString telephone; // anywhere in the telephone or the mobile number
     TPatientListOrder order = TPatientListOrder::ById;
 };

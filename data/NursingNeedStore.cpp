@@ -54,7 +54,8 @@ bool AdmittedOn(DbConnection &connection, qint64 ID, const QDate &day)
     DbQuery q(connection);
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_NTDATA")"));
     q.add(QStringLiteral(R"( WHERE "ID" = :ID AND "NKBN" = 1)"));
-    q.add(QStringLiteral(R"(   AND :DTE BETWEEN TO_CHAR("NYUDTM",'YYYYMMDD') AND TO_CHAR(COALESCE("TAIDTM",TO_DATE('99991231','YYYYMMDD')),'YYYYMMDD'))"));
+    q.add(QStringLiteral(
+        R"(   AND :DTE BETWEEN TO_CHAR("NYUDTM",'YYYYMMDD') AND TO_CHAR(COALESCE("TAIDTM",TO_DATE('99991231','YYYYMMDD')),'YYYYMMDD'))"));
     q.setInt64(QStringLiteral("ID"), ID);
     q.setText(QStringLiteral("DTE"), day.toString(QStringLiteral("yyyyMMdd")));
     q.open();

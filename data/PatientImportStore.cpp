@@ -1,9 +1,9 @@
 #include "data/PatientImportStore.h"
 
 #include "data/CurrentVersion.h"
+#include "data/WriteLocks.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/TextTrim.h"
-#include "data/WriteLocks.h"
 
 namespace PatientStore {
 
@@ -17,12 +17,23 @@ const char *const kTexts[] = {"KANA", "NAME", "POSTCD", "ADR1", "ADR2", "TEL", "
 TImport::TImport(DbConnection &connection, bool overwrite, const QString &userID)
     : m_connection(connection), m_overwrite(overwrite), m_userID(userID),
       m_rows(connection, QStringLiteral("patient_rows"),
-             {{"SEQ", "bigint"}, {"ROUND", "integer"}, {"ID", "integer"}, {"KANA", "text"}, {"NAME", "text"},
-              {"SEX", "integer"}, {"BIRTH", "text"}, {"POSTCD", "text"}, {"ADR1", "text"}, {"ADR2", "text"},
-              {"TEL", "text"}, {"KEITAI", "text"}, {"FAX", "text"}, {"MAIL", "text"}, {"BIKO", "text"}},
+             {{"SEQ", "bigint"},
+              {"ROUND", "integer"},
+              {"ID", "integer"},
+              {"KANA", "text"},
+              {"NAME", "text"},
+              {"SEX", "integer"},
+              {"BIRTH", "text"},
+              {"POSTCD", "text"},
+              {"ADR1", "text"},
+              {"ADR2", "text"},
+              {"TEL", "text"},
+              {"KEITAI", "text"},
+              {"FAX", "text"},
+              {"MAIL", "text"},
+              {"BIKO", "text"}},
              300)
-{
-}
+{ }
 
 void TImport::add(const TKanjaVersion &p)
 {
@@ -42,7 +53,8 @@ void TImport::store()
     // A number's n-th row in the file is written in round n, after its earlier rows.
     DbQuery rounds(m_connection);
     rounds.add(QStringLiteral(R"(UPDATE patient_rows S SET "ROUND" = R.N)"));
-    rounds.add(QStringLiteral(R"(  FROM (SELECT "SEQ", ROW_NUMBER() OVER (PARTITION BY "ID" ORDER BY "SEQ") AS N FROM patient_rows) R)"));
+    rounds.add(QStringLiteral(
+        R"(  FROM (SELECT "SEQ", ROW_NUMBER() OVER (PARTITION BY "ID" ORDER BY "SEQ") AS N FROM patient_rows) R)"));
     rounds.add(QStringLiteral(R"( WHERE S."SEQ" = R."SEQ")"));
     rounds.execSQL();
     DbQuery last(m_connection);
@@ -51,9 +63,11 @@ void TImport::store()
     const int roundCount = last.field(QStringLiteral("N")).asInteger();
 
     DbQuery retire(m_connection);
-    retire.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" K SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+    retire.add(
+        QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" K SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
     retire.add(QStringLiteral(R"(  FROM patient_rows S)"));
-    retire.add(QStringLiteral(R"( WHERE S."ROUND" = :ROUND AND K."ID" = S."ID" AND )") + CurrentVersionSql(QStringLiteral("K")));
+    retire.add(QStringLiteral(R"( WHERE S."ROUND" = :ROUND AND K."ID" = S."ID" AND )")
+               + CurrentVersionSql(QStringLiteral("K")));
     QStringList differs;
     for (const char *column : kTexts)
         differs << QStringLiteral(R"(COALESCE(K."%1",'') <> S."%1")").arg(QLatin1String(column));
@@ -66,9 +80,12 @@ void TImport::store()
     insert.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA")"));
     insert.add(QStringLiteral(R"(( "ID", "RNO", "ACTKBN", "KANA", "NAME", "SEX", "BIRTH", "POSTCD", "ADR1", "ADR2")"));
     insert.add(QStringLiteral(R"(, "TEL", "KEITAI", "FAX", "MAIL", "BIKO", "DELKBN", "INSUSERID", "INSDTM"))"));
-    insert.add(QStringLiteral(R"(SELECT S."ID", (SELECT (COALESCE(MAX("RNO"),0) + 1) FROM "OVO2"."M_KANJA" WHERE "ID" = S."ID"), 1,)"));
-    insert.add(QStringLiteral(R"(       NULLIF(S."KANA",''), S."NAME", S."SEX", TO_TIMESTAMP(S."BIRTH",'YYYY-MM-DD'), NULLIF(S."POSTCD",''),)"));
-    insert.add(QStringLiteral(R"(       NULLIF(S."ADR1",''), NULLIF(S."ADR2",''), NULLIF(S."TEL",''), NULLIF(S."KEITAI",''), NULLIF(S."FAX",''),)"));
+    insert.add(QStringLiteral(
+        R"(SELECT S."ID", (SELECT (COALESCE(MAX("RNO"),0) + 1) FROM "OVO2"."M_KANJA" WHERE "ID" = S."ID"), 1,)"));
+    insert.add(QStringLiteral(
+        R"(       NULLIF(S."KANA",''), S."NAME", S."SEX", TO_TIMESTAMP(S."BIRTH",'YYYY-MM-DD'), NULLIF(S."POSTCD",''),)"));
+    insert.add(QStringLiteral(
+        R"(       NULLIF(S."ADR1",''), NULLIF(S."ADR2",''), NULLIF(S."TEL",''), NULLIF(S."KEITAI",''), NULLIF(S."FAX",''),)"));
     insert.add(QStringLiteral(R"(       NULLIF(S."MAIL",''), NULLIF(S."BIKO",''), 0, :INSUSERID, NOW())"));
     insert.add(QStringLiteral(R"(  FROM patient_rows S WHERE S."ROUND" = :ROUND)"));
     insert.add(QStringLiteral(R"(   AND NOT EXISTS (SELECT 1 FROM "OVO2"."M_KANJA" K WHERE K."ID" = S."ID" AND )")

@@ -16,8 +16,8 @@ namespace PatientStore {
 class TImport {
 public:
     TImport(DbConnection &connection, bool overwrite, const QString &userID); // throws DbError
-    void add(const TKanjaVersion &patient);                                   // throws DbError
-    void store();                                                             // throws DbError
+    void add(const TKanjaVersion &patient); // throws DbError
+    void store(); // throws DbError
 
 private:
     DbConnection &m_connection;

@@ -1,13 +1,13 @@
 #include "data/PatientStore.h"
 
 #include "data/CurrentVersion.h"
+#include "data/WriteLocks.h"
+#include "data/WriteRefusals.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/RecordSet.h"
 #include "platform/core/SearchText.h"
 #include "platform/core/TextTrim.h"
 #include "platform/core/TransactionScope.h"
-#include "data/WriteLocks.h"
-#include "data/WriteRefusals.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ void BuildPatientSearch(DbQuery &query, const TPatientSearch &search)
     query.add(QStringLiteral("     , \"NAME\""));
     query.add(QStringLiteral("     , \"SEX\""));
     query.add(QStringLiteral("     , \"POSTCD\""));
-    query.add(QStringLiteral("     , CAST((COALESCE(\"ADR1\",'') || COALESCE(\"ADR2\",'')) AS character varying(100)) AS \"ADR\""));
+    query.add(QStringLiteral(
+        "     , CAST((COALESCE(\"ADR1\",'') || COALESCE(\"ADR2\",'')) AS character varying(100)) AS \"ADR\""));
     query.add(QStringLiteral("     , \"TEL\""));
     query.add(QStringLiteral("     , \"BIRTH\""));
     query.add(QStringLiteral("     , \"KEITAI\""));
@@ -149,9 +150,8 @@ bool VersionDiffers(const TKanjaVersion &stored, const TKanjaVersion &typed)
     auto differs = [](const QString &value, const QString &typedText) { return value != trimBlanks(typedText); };
     return differs(stored.KANA, typed.KANA) || differs(stored.NAME, typed.NAME) || stored.SEX != typed.SEX
         || stored.BIRTH != typed.BIRTH || differs(stored.POSTCD, typed.POSTCD) || differs(stored.ADR1, typed.ADR1)
-        || differs(stored.ADR2, typed.ADR2) || differs(stored.TEL, typed.TEL)
-        || differs(stored.KEITAI, typed.KEITAI) || differs(stored.FAX, typed.FAX)
-        || differs(stored.MAIL, typed.MAIL) || differs(stored.BIKO, typed.BIKO);
+        || differs(stored.ADR2, typed.ADR2) || differs(stored.TEL, typed.TEL) || differs(stored.KEITAI, typed.KEITAI)
+        || differs(stored.FAX, typed.FAX) || differs(stored.MAIL, typed.MAIL) || differs(stored.BIKO, typed.BIKO);
 }
 
 RecordSet History(DbConnection &connection)
@@ -185,7 +185,8 @@ void SaveVersion(DbConnection &connection, const TKanjaVersion &version, int see
     RequireSeen(connection, version.ID, seenRNO);
     if (seenRNO > 0) {
         DbQuery q(connection);
-        q.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+        q.add(
+            QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
         q.add(QStringLiteral(R"( WHERE "ID" = :ID AND "RNO" = :RNO)"));
         q.setText(QStringLiteral("UPDUSERID"), userID);
         q.setInteger(QStringLiteral("ID"), version.ID);

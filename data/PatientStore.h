@@ -36,11 +36,11 @@ void InsertKanjaVersion(DbConnection &connection, const TKanjaVersion &version, 
 // What the user searches patients by. Blank texts add no condition.
 struct TPatientSearch {
     QString kana;
-    QString address;   // the first address line
+    QString address; // the first address line
     QString telephone; // fixed or mobile number
     bool useBirth = false;
     QDate birth;
-    int sexIndex = 0;  // 0 all, 1 male (SEX 0), 2 female (SEX 1)
+    int sexIndex = 0; // 0 all, 1 male (SEX 0), 2 female (SEX 1)
 };
 
 // Puts the search statement on the current, not deleted patient rows into query. Every

@@ -1,12 +1,12 @@
 #include "data/RecordReportStore.h"
 
-#include "platform/core/Cp932.h"
 #include "data/CurrentVersion.h"
 #include "data/DayMarkStore.h"
 #include "data/DbDate.h"
+#include "data/RestraintDayCount.h"
+#include "platform/core/Cp932.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "data/RestraintDayCount.h"
 #include "platform/core/TextTrim.h"
 
 #include <QHash>
@@ -18,7 +18,7 @@ constexpr int kNameBytes = 64;
 // Columns of a fetched row looked up by name once, read by index for every row.
 class Columns {
 public:
-    explicit Columns(const RecordSet &rows) : m_rows(rows) {}
+    explicit Columns(const RecordSet &rows) : m_rows(rows) { }
     int operator[](const QString &name) const
     {
         const int index = m_rows.fieldIndex(name);
@@ -56,7 +56,8 @@ void openRecords(DbQuery &q, TRecordTable table, const TRecordReportFilter &filt
     q.add(QStringLiteral(R"( WHERE D."KNO" = ANY (CAST(:KNOS AS integer[])))"));
     q.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
     if (filter.periodOnly) {
-        q.add(QStringLiteral(R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
+        q.add(QStringLiteral(
+            R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
         bindPeriod(q, filter);
     }
     q.add(QStringLiteral(R"( ORDER BY D."DTM", D."RNO", S."DTE")"));
@@ -92,7 +93,8 @@ QVector<QVector<Record>> readPerCase(DbConnection &db, TRecordTable table, const
     openRecords(q, table, filter, cases);
     const RecordSet &rows = q.records();
     const Columns col(rows);
-    const int kno = col[QStringLiteral("KNO")], reason = col[QStringLiteral("JRIYU")], fee = col[QStringLiteral("JKBN")];
+    const int kno = col[QStringLiteral("KNO")], reason = col[QStringLiteral("JRIYU")],
+              fee = col[QStringLiteral("JKBN")];
     const auto fillRow = fill(col);
     for (int r = 0; r < rows.rowCount(); ++r) {
         Record record;
@@ -149,8 +151,10 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
     q.add(QStringLiteral(R"(SELECT DISTINCT D.*, Z."NAME", Z."BIRTH", Z."SEX", Z."ID" AS "ZID")"));
     q.add(QStringLiteral("  FROM ") + tableText(table) + QStringLiteral(" R"));
     q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."D_RESTRAINT" D ON R."KNO" = D."KNO" AND D."DELKBN" = 0)"));
-    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )") + CurrentVersionSql(QStringLiteral("Z")));
-    q.add(QStringLiteral(R"( WHERE R."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
+    q.add(QStringLiteral(R"( LEFT JOIN "OVO2"."M_KANJA" Z ON D."ID" = Z."ID" AND )")
+          + CurrentVersionSql(QStringLiteral("Z")));
+    q.add(QStringLiteral(
+        R"( WHERE R."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
     q.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
     q.add(QStringLiteral(R"(   AND R."DELKBN" = 0)"));
     // Ended cases only.
@@ -186,11 +190,12 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
 }
 
 QVector<QVector<TReviewReportRecord>> ReadReviewRecords(DbConnection &db, const TRecordReportFilter &filter,
-                                                       const QVector<TRecordReportCase> &cases)
+                                                        const QVector<TRecordReportCase> &cases)
 {
     return readPerCase<TReviewReportRecord>(db, TRecordTable::Review, filter, cases, [](const Columns &col) {
-        const int rno = col[QStringLiteral("RNO")], dtm = col[QStringLiteral("DTM")], kento = col[QStringLiteral("KENTO")],
-                  member = col[QStringLiteral("MEMBER")], tanto = col[QStringLiteral("RECTANTO")];
+        const int rno = col[QStringLiteral("RNO")], dtm = col[QStringLiteral("DTM")],
+                  kento = col[QStringLiteral("KENTO")], member = col[QStringLiteral("MEMBER")],
+                  tanto = col[QStringLiteral("RECTANTO")];
         return [=](const RecordSet &rows, int r, TReviewReportRecord &rec) {
             rec.RNO = rows.field(r, rno).asInteger();
             rec.DTM = rows.field(r, dtm).asDateTime();
@@ -202,7 +207,7 @@ QVector<QVector<TReviewReportRecord>> ReadReviewRecords(DbConnection &db, const 
 }
 
 QVector<QVector<TProgressReportRecord>> ReadProgressRecords(DbConnection &db, const TRecordReportFilter &filter,
-                                                           const QVector<TRecordReportCase> &cases)
+                                                            const QVector<TRecordReportCase> &cases)
 {
     return readPerCase<TProgressReportRecord>(db, TRecordTable::Progress, filter, cases, [](const Columns &col) {
         // The item columns of a group: ITEMn_10, ITEMn_20, ...

@@ -32,20 +32,20 @@ struct TRecordReportCase {
     int KNO = 0;
     qint64 ID = 0;
     bool KANJA = false; // the patient has a current, not deleted row
-    QString KNM;        // that row's name, trimmed, at most 64 bytes in the Windows Japanese code page
-    int SEX = 0;        // 0 male, otherwise female
+    QString KNM; // that row's name, trimmed, at most 64 bytes in the Windows Japanese code page
+    int SEX = 0; // 0 male, otherwise female
     QDateTime BIRTH;
     QDate STRDATE;
-    int STRTIME = -1;   // planned hours, -1 for none
-    std::optional<QDate> ENDDATE;    // none: no planned end
+    int STRTIME = -1; // planned hours, -1 for none
+    std::optional<QDate> ENDDATE; // none: no planned end
     int ENDTIME = -1;
     std::optional<QDateTime> ENDDTM; // none while the case is open
 };
 
 // What the exclusion days and fee days say about a record's day.
 struct TRecordDayMarks {
-    int JOGAI = 0;  // the case has an exclusion day on the record's day
-    int NODAY = 0;  // ... with reason 1, no restraint that day
+    int JOGAI = 0; // the case has an exclusion day on the record's day
+    int NODAY = 0; // ... with reason 1, no restraint that day
     int JRIYU1 = 0; // ... with reason 2, ア/イ/ウ applies
     int JRIYU2 = 0; // JKBN of the patient's fee day then (1: excluded fee code)
 };
@@ -55,7 +55,7 @@ struct TReviewReportRecord : TRecordDayMarks {
     int RNO = 0;
     QDateTime DTM;
     QString KENTO;
-    QString MEMBER;   // at most 255 bytes in the Windows Japanese code page
+    QString MEMBER; // at most 255 bytes in the Windows Japanese code page
     QString RECTANTO; // the same
 };
 
@@ -95,9 +95,9 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
 // The not deleted records of each case (of the period only when the filter says so), in time
 // order, one list per case in the order of cases.
 QVector<QVector<TReviewReportRecord>> ReadReviewRecords(DbConnection &db, const TRecordReportFilter &filter,
-                                                       const QVector<TRecordReportCase> &cases);
+                                                        const QVector<TRecordReportCase> &cases);
 QVector<QVector<TProgressReportRecord>> ReadProgressRecords(DbConnection &db, const TRecordReportFilter &filter,
-                                                           const QVector<TRecordReportCase> &cases);
+                                                            const QVector<TRecordReportCase> &cases);
 
 // Every item of the check item master, shown or not.
 TItemNames ReadItemNames(DbConnection &db);

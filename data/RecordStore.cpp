@@ -1,9 +1,9 @@
 #include "data/RecordStore.h"
 
-#include "platform/core/DbQuery.h"
-#include "platform/core/TransactionScope.h"
 #include "data/WriteLocks.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/TransactionScope.h"
 
 QString RecordTableName(TRecordTable table)
 {
@@ -101,8 +101,8 @@ int NextNumber(DbConnection &connection, TRecordTable table, int KNO)
 int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordEntry &entry, const QString &INSID)
 {
     TransactionScope transaction(connection);
-    LockForTransaction(connection, table == TRecordTable::Review ? WriteLock::ReviewNumbers : WriteLock::ProgressNumbers,
-                       KNO);
+    LockForTransaction(connection,
+                       table == TRecordTable::Review ? WriteLock::ReviewNumbers : WriteLock::ProgressNumbers, KNO);
     HoldLiveCase(connection, KNO);
     const int RNO = NextNumber(connection, table, KNO);
     QString columns;

@@ -1,8 +1,8 @@
 #include "data/RestoreLoad.h"
 
+#include "data/StagingTable.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
-#include "data/StagingTable.h"
 
 #include <algorithm>
 
@@ -17,8 +17,7 @@ QString quoted(const QString &name)
 
 TRestoreLoad::TRestoreLoad(DbConnection &connection, QString schema, QMap<QString, TColumnList> olderColumns)
     : m_connection(connection), m_schema(std::move(schema)), m_olderColumns(std::move(olderColumns))
-{
-}
+{ }
 
 TRestoreLoad::~TRestoreLoad() = default;
 
@@ -52,7 +51,8 @@ void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
     for (const QString &column : columns) {
         const auto named = [&](const QPair<QString, QString> &c) { return c.first == column; };
         if (std::any_of(loaded.cbegin(), loaded.cend(), named))
-            throw RestoreRefused(QStringLiteral("バックアップファイルのテーブル「%1」の列「%2」が重複しています。").arg(table, column));
+            throw RestoreRefused(
+                QStringLiteral("バックアップファイルのテーブル「%1」の列「%2」が重複しています。").arg(table, column));
         auto it = std::find_if(known.cbegin(), known.cend(), named);
         if (it != known.cend()) {
             loaded << *it;
@@ -60,9 +60,11 @@ void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
         }
         it = std::find_if(older.cbegin(), older.cend(), named);
         if (it == older.cend())
-            throw RestoreRefused(QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。").arg(table, column));
+            throw RestoreRefused(
+                QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。").arg(table, column));
         DbQuery add(m_connection);
-        add.add(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4").arg(quoted(m_schema), quoted(table), quoted(it->first), it->second));
+        add.add(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
+                    .arg(quoted(m_schema), quoted(table), quoted(it->first), it->second));
         add.execSQL();
         loaded << *it;
     }

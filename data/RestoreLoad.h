@@ -16,7 +16,7 @@ class TStagingTable;
 // A backup file that the restore will not take; text() says why, for the user.
 class RestoreRefused : public std::runtime_error {
 public:
-    explicit RestoreRefused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit RestoreRefused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) { }
     QString text() const { return m_text; }
 
 private:

@@ -32,7 +32,8 @@ void AddOverlappingCasesSql(DbQuery &query)
 {
     query.add(QStringLiteral("SELECT D.*,Z.\"NAME\""));
     query.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    query.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ") + CurrentVersionSql(QStringLiteral("Z")));
+    query.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ")
+              + CurrentVersionSql(QStringLiteral("Z")));
     AddOverlapConditionSql(query);
     query.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\",D.\"KNO\""));
 }
@@ -40,14 +41,16 @@ void AddOverlappingCasesSql(DbQuery &query)
 void AddOverlapConditionSql(DbQuery &query)
 {
     query.add(QStringLiteral(" WHERE D.\"DELKBN\" = 0"));
-    query.add(QStringLiteral("   AND ((TO_TIMESTAMP(:DTEFR,'YYYYMMDD') <= (") + CaseEndSql(QStringLiteral("D")) + QStringLiteral("))"));
+    query.add(QStringLiteral("   AND ((TO_TIMESTAMP(:DTEFR,'YYYYMMDD') <= (") + CaseEndSql(QStringLiteral("D"))
+              + QStringLiteral("))"));
     query.add(QStringLiteral(" AND (TO_TIMESTAMP(:DTETO,'YYYYMMDD') >= D.\"STRDATE\"))"));
 }
 
 QString CaseEndSql(const QString &alias)
 {
-    return QStringLiteral("CASE WHEN %1.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"
-                          " ELSE TO_TIMESTAMP(TO_CHAR(%1.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN %1.\"ENDDATE\" ELSE %1.\"ENDDTM\" END) END")
+    return QStringLiteral(
+               "CASE WHEN %1.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"
+               " ELSE TO_TIMESTAMP(TO_CHAR(%1.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN %1.\"ENDDATE\" ELSE %1.\"ENDDTM\" END) END")
         .arg(alias);
 }
 

@@ -54,16 +54,19 @@ QVector<TTallyCase> ReadPeriodTally(DbConnection &db, const QDate &from, const Q
     q.add(QStringLiteral("SELECT D.\"KNO\",D.\"ID\",D.\"STRDATE\",D.\"ENDDATE\",D.\"ENDDTM\",Z.\"NAME\","));
     q.add(QStringLiteral("       JC.\"NODAY\",JC.\"JRIYU1\",JC.\"KDAY6\",SC.\"JSANTEI\""));
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ") + CurrentVersionSql(QStringLiteral("Z")));
+    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ")
+          + CurrentVersionSql(QStringLiteral("Z")));
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT ") + CountingRangeSql() + QStringLiteral(") R"));
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) FILTER (WHERE J.\"JRIYU\" = 1) AS \"NODAY\","));
     q.add(QStringLiteral("   COUNT(*) FILTER (WHERE J.\"JRIYU\" = 2) AS \"JRIYU1\","));
-    q.add(QStringLiteral("   COUNT(*) FILTER (WHERE J.\"JRIYU\" > 0 AND EXISTS (SELECT 1 FROM \"OVO2\".\"D_SANTEI\" S"));
+    q.add(
+        QStringLiteral("   COUNT(*) FILTER (WHERE J.\"JRIYU\" > 0 AND EXISTS (SELECT 1 FROM \"OVO2\".\"D_SANTEI\" S"));
     q.add(QStringLiteral("     WHERE S.\"ID\" = D.\"ID\" AND S.\"DTE\" = J.\"DTE\" AND S.\"JKBN\" = 1)) AS \"KDAY6\""));
     q.add(QStringLiteral("   FROM \"OVO2\".\"D_RESTRAINTJOGAI\" J"));
     q.add(QStringLiteral("  WHERE J.\"KNO\" = D.\"KNO\" AND J.\"DTE\" BETWEEN R.\"FIRST\" AND R.\"LAST\") JC"));
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) AS \"JSANTEI\" FROM \"OVO2\".\"D_SANTEI\" S"));
-    q.add(QStringLiteral("  WHERE S.\"ID\" = D.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN R.\"FIRST\" AND R.\"LAST\") SC"));
+    q.add(QStringLiteral(
+        "  WHERE S.\"ID\" = D.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN R.\"FIRST\" AND R.\"LAST\") SC"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\",D.\"KNO\""));
     bindPeriod(q, from, to);
@@ -90,11 +93,13 @@ TDayMarks ReadDayMarks(DbConnection &db, const QDate &from, const QDate &to)
     q.add(QStringLiteral("SELECT 1 AS \"KIND\",CAST(D.\"KNO\" AS bigint) AS \"KEY\",J.\"DTE\",J.\"JRIYU\" AS \"VAL\""));
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
     q.add(QStringLiteral("  JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON J.\"KNO\" = D.\"KNO\""));
-    q.add(QStringLiteral("   AND J.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
+    q.add(
+        QStringLiteral("   AND J.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral("UNION ALL"));
     q.add(QStringLiteral("SELECT 2,S.\"ID\",S.\"DTE\",S.\"JKBN\" FROM \"OVO2\".\"D_SANTEI\" S"));
-    q.add(QStringLiteral(" WHERE S.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
+    q.add(
+        QStringLiteral(" WHERE S.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     q.add(QStringLiteral("   AND S.\"ID\" IN (SELECT D.\"ID\" FROM \"OVO2\".\"D_RESTRAINT\" D"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral(")"));
@@ -122,17 +127,20 @@ QVector<TFeeDayRestraint> ReadFeeDayRestraints(DbConnection &db, const QDate &fr
     DbQuery q(db);
     q.add(QStringLiteral("SELECT D.*,Z.\"NAME\",C.\"CASES\",C.\"CJRIYU\""));
     q.add(QStringLiteral(" FROM \"OVO2\".\"D_SANTEI\" D"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ") + CurrentVersionSql(QStringLiteral("Z")));
+    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ")
+          + CurrentVersionSql(QStringLiteral("Z")));
     // The patient's not deleted cases in force on the day: from the start up to the actual end
     // (with its hour when a planned end was given too), the planned end, or 2100-01-01.
     q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) AS \"CASES\","));
     q.add(QStringLiteral("   MIN(CASE WHEN J.\"JRIYU\" IN (1,2) THEN J.\"JRIYU\" ELSE 0 END) AS \"CJRIYU\""));
     q.add(QStringLiteral("   FROM \"OVO2\".\"D_RESTRAINT\" R"));
-    q.add(QStringLiteral("   LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON R.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = CAST(D.\"DTE\" AS date)"));
+    q.add(QStringLiteral(
+        "   LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON R.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = CAST(D.\"DTE\" AS date)"));
     q.add(QStringLiteral("  WHERE R.\"ID\" = D.\"ID\" AND R.\"DELKBN\" = 0"));
     q.add(QStringLiteral("    AND CAST(D.\"DTE\" AS date) BETWEEN R.\"STRDATE\""));
     q.add(QStringLiteral("    AND ") + CaseEndSql(QStringLiteral("R")) + QStringLiteral(") C"));
-    q.add(QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
+    q.add(
+        QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     if (!ward.isEmpty()) {
         q.add(QStringLiteral(" AND TRIM(D.\"BYOCD\") = :BYOCD"));
         q.setText(QStringLiteral("BYOCD"), ward);

@@ -21,13 +21,12 @@ struct TStatsCase {
     qint64 ID = 0;
     QString NAME;
     QDate STRDATE;
-    std::optional<QDate> ENDDATE;    // none: no planned end
+    std::optional<QDate> ENDDATE; // none: no planned end
     std::optional<QDateTime> ENDDTM; // none: not ended
 };
 
 // The case fields of a report's row, with the name as the report prints it.
-template <class Row>
-void SetCaseFields(Row &row, const TStatsCase &c, const QString &printedName)
+template <class Row> void SetCaseFields(Row &row, const TStatsCase &c, const QString &printedName)
 {
     row.KNO = c.KNO;
     row.ID = c.ID;
@@ -52,7 +51,7 @@ QVector<TTallyCase> ReadPeriodTally(DbConnection &db, const QDate &from, const Q
 // days of that period.
 struct TDayMarks {
     QHash<QPair<int, QDate>, int> exclusionReason; // (KNO, day) -> JRIYU of the exclusion day
-    QHash<QPair<qint64, QDate>, int> feeKind;      // (patient, day) -> JKBN of the fee day, NULL as 0
+    QHash<QPair<qint64, QDate>, int> feeKind; // (patient, day) -> JKBN of the fee day, NULL as 0
 
     int reason(int kno, const QDate &day) const { return exclusionReason.value({kno, day}); }
     int fee(qint64 id, const QDate &day) const { return feeKind.value({id, day}); }
@@ -63,9 +62,9 @@ TDayMarks ReadDayMarks(DbConnection &db, const QDate &from, const QDate &to);
 struct TFeeDayRestraint {
     QDate DTE;
     qint64 ID = 0;
-    QString NAME;  // current name of the patient, empty without one
+    QString NAME; // current name of the patient, empty without one
     QString BYOCD; // ward code as stored
-    int JKBN = 0;  // 1: an excluded fee day; NULL reads as 0
+    int JKBN = 0; // 1: an excluded fee day; NULL reads as 0
     bool covered = false; // a not deleted case of the patient was in force on the day
     // The exclusion reason of the day (1 no restraint, 2 ア/イ/ウ): 0 when any covering case
     // has none on the day, so that the day counts as a restraint day; when every covering

@@ -31,7 +31,8 @@ void exec(DbConnection &connection, const QString &sql)
 QStringList schemasLike(DbConnection &connection, const QString &pattern)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT nspname AS \"NAME\" FROM pg_catalog.pg_namespace WHERE nspname LIKE :PATTERN ORDER BY nspname"));
+    q.add(QStringLiteral(
+        "SELECT nspname AS \"NAME\" FROM pg_catalog.pg_namespace WHERE nspname LIKE :PATTERN ORDER BY nspname"));
     q.setText(QStringLiteral("PATTERN"), pattern);
     q.open();
     QStringList names;
@@ -46,16 +47,19 @@ void copyGrants(DbConnection &connection, const QString &kind, const QString &fr
                 const QString &target)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS \"GRANTEE\","));
-    q.add(QStringLiteral("       a.privilege_type AS \"PRIV\", CASE WHEN a.is_grantable THEN 1 ELSE 0 END AS \"OPTION\""));
+    q.add(QStringLiteral(
+        "SELECT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS \"GRANTEE\","));
+    q.add(QStringLiteral(
+        "       a.privilege_type AS \"PRIV\", CASE WHEN a.is_grantable THEN 1 ELSE 0 END AS \"OPTION\""));
     q.add(QStringLiteral("  FROM ") + from + QStringLiteral(" WHERE ") + where);
     q.open();
     for (q.first(); !q.eof(); q.next()) {
-        exec(connection, QStringLiteral("GRANT %1 ON %2 %3 TO %4%5")
-                             .arg(q.field(QStringLiteral("PRIV")).asString(), kind, target,
-                                  q.field(QStringLiteral("GRANTEE")).asString(),
-                                  q.field(QStringLiteral("OPTION")).asInteger() == 1 ? QStringLiteral(" WITH GRANT OPTION")
-                                                                                     : QString()));
+        exec(connection,
+             QStringLiteral("GRANT %1 ON %2 %3 TO %4%5")
+                 .arg(q.field(QStringLiteral("PRIV")).asString(), kind, target,
+                      q.field(QStringLiteral("GRANTEE")).asString(),
+                      q.field(QStringLiteral("OPTION")).asInteger() == 1 ? QStringLiteral(" WITH GRANT OPTION")
+                                                                         : QString()));
     }
 }
 
@@ -70,7 +74,8 @@ const QStringList &NursingNeedTables()
 bool TakeRestoreLock(DbConnection &connection)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock(hashtext('OVO2 restore')) THEN 1 ELSE 0 END AS \"GOT\""));
+    q.add(QStringLiteral(
+        "SELECT CASE WHEN pg_try_advisory_xact_lock(hashtext('OVO2 restore')) THEN 1 ELSE 0 END AS \"GOT\""));
     q.open();
     return q.field(QStringLiteral("GOT")).asInteger() == 1;
 }
@@ -85,7 +90,8 @@ void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
     // Another PC in the middle of a write holds its tables; the drop waits for it, not for ever.
     exec(connection, QStringLiteral("SET LOCAL lock_timeout = '30s'"));
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT CASE WHEN n.nspowner = r.oid THEN '' ELSE pg_catalog.pg_get_userbyid(n.nspowner) END AS \"OWNER\""));
+    q.add(QStringLiteral(
+        "SELECT CASE WHEN n.nspowner = r.oid THEN '' ELSE pg_catalog.pg_get_userbyid(n.nspowner) END AS \"OWNER\""));
     q.add(QStringLiteral("  FROM pg_catalog.pg_namespace n, pg_catalog.pg_roles r"));
     q.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND r.rolname = current_user"));
     q.open();
@@ -93,7 +99,9 @@ void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
     if (!owner.isEmpty()) {
         exec(connection, QStringLiteral("ALTER SCHEMA %1 OWNER TO %2").arg(quoted(kRestoreSchema), quoted(owner)));
         for (const QString &table : tables)
-            exec(connection, QStringLiteral("ALTER TABLE %1.%2 OWNER TO %3").arg(quoted(kRestoreSchema), quoted(table), quoted(owner)));
+            exec(connection,
+                 QStringLiteral("ALTER TABLE %1.%2 OWNER TO %3")
+                     .arg(quoted(kRestoreSchema), quoted(table), quoted(owner)));
     }
     copyGrants(connection, QStringLiteral("SCHEMA"), QStringLiteral("pg_namespace n, aclexplode(n.nspacl) a"),
                QStringLiteral("n.nspname = 'OVO2'"), quoted(kRestoreSchema));
@@ -103,13 +111,15 @@ void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
                    QStringLiteral("n.nspname = 'OVO2' AND c.relname = '%1'").arg(table),
                    quoted(kRestoreSchema) + u'.' + quoted(table));
     DbQuery kept(connection);
-    kept.add(QStringLiteral("SELECT c.relname AS \"NAME\" FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"));
+    kept.add(QStringLiteral(
+        "SELECT c.relname AS \"NAME\" FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"));
     kept.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND c.relkind IN ('r', 'p')"));
     kept.open();
     for (kept.first(); !kept.eof(); kept.next()) {
         const QString table = kept.field(QStringLiteral("NAME")).asString();
         if (NursingNeedTables().contains(table))
-            exec(connection, QStringLiteral("ALTER TABLE \"OVO2\".%1 SET SCHEMA %2").arg(quoted(table), quoted(kRestoreSchema)));
+            exec(connection,
+                 QStringLiteral("ALTER TABLE \"OVO2\".%1 SET SCHEMA %2").arg(quoted(table), quoted(kRestoreSchema)));
     }
     const bool hadOVO2 = !q.isEmpty();
     if (hadOVO2)

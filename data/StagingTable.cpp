@@ -67,14 +67,15 @@ void TStagingTable::prepareInsert(const QList<QPair<QString, QString>> &columns)
         names << u'"' + column + u'"';
         arrays << QStringLiteral("CAST(:%1 AS %2[])").arg(columnParameter(c), type);
     }
-    m_insert.add(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM UNNEST(%3)")
-                     .arg(m_name, names.join(u','), arrays.join(u',')));
+    m_insert.add(
+        QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM UNNEST(%3)").arg(m_name, names.join(u','), arrays.join(u',')));
 }
 
 void TStagingTable::add(const QVariantList &values)
 {
     if (values.size() != m_arrays.size())
-        throw DbError(QStringLiteral("%1: %2 values for %3 columns").arg(m_name).arg(values.size()).arg(m_arrays.size()));
+        throw DbError(
+            QStringLiteral("%1: %2 values for %3 columns").arg(m_name).arg(values.size()).arg(m_arrays.size()));
     for (int c = 0; c < m_arrays.size(); ++c)
         appendElement(m_arrays[c], values.at(c), m_waitingRows == 0);
     if (++m_waitingRows == m_batchRows)

@@ -21,7 +21,7 @@ public:
                   int batchRows = 500); // throws DbError
     // Sends the rows into an existing table instead (name as written in SQL, e.g.
     // "schema"."table"); nothing is created or dropped.
-    struct IntoExisting {};
+    struct IntoExisting { };
     TStagingTable(DbConnection &connection, const QString &table, const QList<QPair<QString, QString>> &columns,
                   IntoExisting, int batchRows = 500);
     TStagingTable(const TStagingTable &) = delete;
@@ -40,5 +40,5 @@ private:
     int m_batchRows;
     int m_waitingRows = 0;
     QVector<QString> m_arrays; // per column: the waiting rows' elements of its array literal
-    DbQuery m_insert;          // prepared once, executed for every batch
+    DbQuery m_insert; // prepared once, executed for every batch
 };

@@ -1,7 +1,7 @@
 #include "data/SystemStore.h"
 
-#include "platform/core/DbQuery.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/DbQuery.h"
 
 namespace SystemStore {
 

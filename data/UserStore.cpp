@@ -1,13 +1,13 @@
 #include "data/UserStore.h"
 
 #include "data/CurrentVersion.h"
+#include "data/WriteLocks.h"
+#include "data/WriteRefusals.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSet.h"
 #include "platform/core/TextTrim.h"
 #include "platform/core/TransactionScope.h"
-#include "data/WriteLocks.h"
-#include "data/WriteRefusals.h"
 
 namespace UserStore {
 
@@ -70,8 +70,7 @@ bool OtherAdministratorExists(DbConnection &connection, const QString &userID)
     return !q.isEmpty();
 }
 
-TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO,
-                         const QString &INSUSERID)
+TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO, const QString &INSUSERID)
 {
     TransactionScope transaction(connection);
     LockForTransaction(connection, WriteLock::UserVersions, 0);
@@ -90,7 +89,8 @@ TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, 
         return TUserRefusal::LastAdministrator;
     if (live) {
         q.clear();
-        q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
+        q.add(
+            QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = NOW(), "UPDUSERID" = :UPDUSERID)"));
         q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "RNO" = :RNO)"));
         q.setText(QStringLiteral("UPDUSERID"), INSUSERID);
         q.setText(QStringLiteral("USERID"), version.USERID);
@@ -151,7 +151,8 @@ TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, co
     LockForTransaction(connection, WriteLock::UserVersions, 0);
     if (!OtherAdministratorExists(connection, USERID)) {
         DbQuery rank(connection);
-        rank.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "RNO" = :RNO AND "RANK" = 2)"));
+        rank.add(QStringLiteral(
+            R"(SELECT * FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "RNO" = :RNO AND "RANK" = 2)"));
         rank.setText(QStringLiteral("USERID"), USERID);
         rank.setInteger(QStringLiteral("RNO"), RNO);
         rank.open();

@@ -48,8 +48,7 @@ bool OtherAdministratorExists(DbConnection &connection, const QString &userID);
 // which must still be the one with seenRNO (0: the user had no current row). Writes of the
 // user master run one at a time, so the last administrator cannot be lowered by two PCs
 // at once: that is refused (nothing written). WriteRefused when the user changed.
-TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO,
-                         const QString &INSUSERID);
+TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO, const QString &INSUSERID);
 
 // Deletes the current row USERID/RNO; WriteRefused when it is no longer the current live
 // row; LastAdministrator when it is the last administrator by now.

@@ -33,7 +33,7 @@ QString fuzzFilePath(const QString &name)
 {
     static const QString memory = QStringLiteral("/dev/shm");
     static QTemporaryDir dir(QDir(memory).exists() ? memory + QStringLiteral("/kovo-fuzz-XXXXXX")
-                                                  : QDir::tempPath() + QStringLiteral("/kovo-fuzz-XXXXXX"));
+                                                   : QDir::tempPath() + QStringLiteral("/kovo-fuzz-XXXXXX"));
     fuzzExpect(dir.isValid(), "the scratch folder is made");
     return dir.filePath(name);
 }

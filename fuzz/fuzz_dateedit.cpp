@@ -16,13 +16,13 @@ struct Layout {
     bool year, month, day, hour, minute, second;
 };
 const Layout kLayouts[] = {
-    {true, true, true, true, true, true},     // year to second
-    {true, true, true, true, true, false},    // year to minute
-    {true, true, true, true, false, false},   // year to hour
-    {true, true, true, false, false, false},  // date
+    {true, true, true, true, true, true}, // year to second
+    {true, true, true, true, true, false}, // year to minute
+    {true, true, true, true, false, false}, // year to hour
+    {true, true, true, false, false, false}, // date
     {true, true, false, false, false, false}, // year and month
     {true, false, false, false, false, false}, // year
-    {false, false, false, true, true, true},  // time with seconds
+    {false, false, false, true, true, true}, // time with seconds
     {false, false, false, true, true, false}, // hour and minute
     {false, false, false, true, false, false}, // hour
 };

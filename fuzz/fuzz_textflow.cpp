@@ -20,8 +20,7 @@ class CollectingCanvas : public FlowCanvas {
 public:
     CollectingCanvas(const ReferenceMetrics &metrics, int height, int resolution)
         : m_metrics(metrics), m_height(height), m_resolution(resolution)
-    {
-    }
+    { }
     const ReferenceMetrics &referenceMetrics() const override { return m_metrics; }
     int fontHeight() const override { return m_height; }
     int resolution() const override { return m_resolution; }

@@ -2,11 +2,11 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmBackUpU.h"
 
-#include "session/CommonU.h"
+#include "components/controls/ShadoLbl.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
-#include "components/controls/ShadoLbl.h"
+#include "session/CommonU.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +28,8 @@ TFrmBackUp::TFrmBackUp(QWidget *parent)
     addBottomButton(bbtnBackUp);
     addBottomButton(bbtnParamSave);
     setFixedSize(509, 403);
-    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath,
-                 ui->cbPostVer, bbtnBackUp, ui->lblProgress});
+    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath, ui->cbPostVer,
+                 bbtnBackUp, ui->lblProgress});
     connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmBackUp::epbExePathClick);
     connect(ui->spbOutPath, &QToolButton::clicked, this, &TFrmBackUp::spbOutPathClick);
     connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmBackUp::bbtnParamSaveClick);

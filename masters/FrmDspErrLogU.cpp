@@ -1,9 +1,9 @@
 #include "masters/FrmDspErrLogU.h"
 #include "ui_FrmDspErrLogU.h"
 
-#include "session/CommonU.h"
 #include "platform/core/Cp932.h"
 #include "platform/widgets/FileDialog.h"
+#include "session/CommonU.h"
 
 #include <QKeyEvent>
 #include <QSaveFile>

@@ -1,19 +1,19 @@
 #include "masters/FrmImpEfileU.h"
 #include "ui_FrmImpEfileU.h"
 
-#include "session/CommonU.h"
-#include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "session/Session.h"
+#include "components/controls/ShadoLbl.h"
 #include "data/FeeDayStore.h"
 #include "data/SystemStore.h"
-#include "platform/core/TransactionScope.h"
 #include "data/WriteLocks.h"
-#include "components/controls/ShadoLbl.h"
+#include "platform/core/DbError.h"
 #include "platform/core/TextFile.h"
 #include "platform/core/TextTrim.h"
+#include "platform/core/TransactionScope.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -30,10 +30,10 @@ const QString DateFormat = QStringLiteral("yyyyMMdd");
 
 // The fields of an E-file line that the import reads (counted from 0).
 enum EfileField {
-    FieldDataId = 1,     // data identification number: patient number plus the addend
-    FieldDataClass = 4,  // 90 and 92 are the inpatient-fee lines
+    FieldDataId = 1, // data identification number: patient number plus the addend
+    FieldDataClass = 4, // 90 and 92 are the inpatient-fee lines
     FieldReceiptCode = 7,
-    FieldDate = 17,      // "yyyymmdd"
+    FieldDate = 17, // "yyyymmdd"
     FieldWard = 21,
 };
 const int FieldsNeeded = FieldWard + 1;
@@ -44,8 +44,7 @@ class TEfileError : public std::runtime_error {
 public:
     TEfileError(const QString &kind, const QString &text)
         : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text)
-    {
-    }
+    { }
     QString kind() const { return m_kind; }
     QString text() const { return m_text; }
 
@@ -68,8 +67,9 @@ qint64 toInt64(const QString &field, int index, const QString &what)
     bool ok = false;
     const qint64 value = trimBlanks(field).toLongLong(&ok);
     if (!ok)
-        throw TEfileError(ConvertError, lineLabel(index) + what + QStringLiteral("「") + field
-                                            + QStringLiteral("」は整数ではありません。"));
+        throw TEfileError(ConvertError,
+                          lineLabel(index) + what + QStringLiteral("「") + field
+                              + QStringLiteral("」は整数ではありません。"));
     return value;
 }
 
@@ -78,8 +78,9 @@ int toInteger(const QString &field, int index, const QString &what)
     bool ok = false;
     const int value = trimBlanks(field).toInt(&ok);
     if (!ok)
-        throw TEfileError(ConvertError, lineLabel(index) + what + QStringLiteral("「") + field
-                                            + QStringLiteral("」は整数ではありません。"));
+        throw TEfileError(ConvertError,
+                          lineLabel(index) + what + QStringLiteral("「") + field
+                              + QStringLiteral("」は整数ではありません。"));
     return value;
 }
 
@@ -87,13 +88,14 @@ int toInteger(const QString &field, int index, const QString &what)
 // into some other day and the fee day would be stored on it.
 QString checkedDay(const QString &day, int index)
 {
-    const bool digits = day.size() == 8
-        && std::all_of(day.cbegin(), day.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool digits =
+        day.size() == 8 && std::all_of(day.cbegin(), day.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     // Read by hand: the general date parser would take most of the import's time.
     const auto number = [&](int from, int length) { return QStringView(day).mid(from, length).toInt(); };
     if (!digits || !QDate(number(0, 4), number(4, 2), number(6, 2)).isValid())
-        throw TEfileError(ConvertError, lineLabel(index) + QStringLiteral("日付「") + day
-                                            + QStringLiteral("」は正しい日付ではありません。"));
+        throw TEfileError(ConvertError,
+                          lineLabel(index) + QStringLiteral("日付「") + day
+                              + QStringLiteral("」は正しい日付ではありません。"));
     return day;
 }
 
@@ -109,8 +111,7 @@ bool readLine(TextFileReader &file, QString &line)
 
 } // namespace
 
-TFrmImpEfile::TFrmImpEfile(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), opdE(TFileDialog::Open)
+TFrmImpEfile::TFrmImpEfile(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmImpEfile), opdE(TFileDialog::Open)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("Ｅファイル取込処理"));
@@ -225,19 +226,19 @@ bool TFrmImpEfile::DeleteMonth(const QString &date)
             return ErrorGuard::databaseErrorText(db->text());
         return QStringLiteral("予期せぬエラーが発生しました。エラー内容: ") + QString::fromUtf8(e.what());
     };
-    return ErrorGuard::run(
-        this, &db(),
-        [&] {
-            const int year = toInteger(date.left(4), 0, QStringLiteral("年"));
-            const int month = toInteger(date.mid(4, 2), 0, QStringLiteral("月"));
-            const QDate first(year, month, 1);
-            if (!first.isValid())
-                throw TEfileError(ConvertError, lineLabel(0) + QStringLiteral("日付「") + date
-                                                    + QStringLiteral("」の年月は正しくありません。"));
-            const QDate last = first.addMonths(1).addDays(-1);
-            FeeDayStore::DeleteDays(db(), first.toString(DateFormat), last.toString(DateFormat));
-        },
-        {QString(), describe});
+    return ErrorGuard::run(this, &db(),
+                           [&] {
+                               const int year = toInteger(date.left(4), 0, QStringLiteral("年"));
+                               const int month = toInteger(date.mid(4, 2), 0, QStringLiteral("月"));
+                               const QDate first(year, month, 1);
+                               if (!first.isValid())
+                                   throw TEfileError(ConvertError,
+                                                     lineLabel(0) + QStringLiteral("日付「") + date
+                                                         + QStringLiteral("」の年月は正しくありません。"));
+                               const QDate last = first.addMonths(1).addDays(-1);
+                               FeeDayStore::DeleteDays(db(), first.toString(DateFormat), last.toString(DateFormat));
+                           },
+                           {QString(), describe});
 }
 
 bool TFrmImpEfile::ImportEfile()
@@ -250,18 +251,17 @@ bool TFrmImpEfile::ImportEfile()
             return file->kind() + QStringLiteral("\r\n") + file->text();
         return QStringLiteral("Exception\r\n") + QString::fromUtf8(e.what());
     };
-    return ErrorGuard::run(
-        this, &db(),
-        [&] {
-            TransactionScope transaction(db());
-            // One import at a time: a second PC importing the same month waits, then replaces
-            // the month as a whole instead of meeting the first one's days half-way.
-            LockForTransaction(db(), WriteLock::FeeDayImport, 0);
-            ImportFile(ui->edtPathE->text());
-            ui->pgbSts->hide();
-            transaction.commit();
-        },
-        {MsgCaption, describe});
+    return ErrorGuard::run(this, &db(),
+                           [&] {
+                               TransactionScope transaction(db());
+                               // One import at a time: a second PC importing the same month waits, then replaces
+                               // the month as a whole instead of meeting the first one's days half-way.
+                               LockForTransaction(db(), WriteLock::FeeDayImport, 0);
+                               ImportFile(ui->edtPathE->text());
+                               ui->pgbSts->hide();
+                               transaction.commit();
+                           },
+                           {MsgCaption, describe});
 }
 
 // The import inside its transaction, with the status line and the progress bar.
@@ -277,9 +277,10 @@ void TFrmImpEfile::ImportFile(const QString &path)
         throw TEfileError(FileError, QString::fromUtf8(e.what()));
     }
     progress.start(int(file->lineCount()));
-    ImportLines(db(), *file, static_cast<qint64>(ui->nedtAdd->value()), intCust == 2,
-                [&](int linesRead) { progress.setPosition(linesRead); },
-                [this](const QString &date) { return DeleteMonth(date); });
+    ImportLines(
+        db(), *file, static_cast<qint64>(ui->nedtAdd->value()), intCust == 2,
+        [&](int linesRead) { progress.setPosition(linesRead); },
+        [this](const QString &date) { return DeleteMonth(date); });
 }
 
 void TFrmImpEfile::ImportLines(DbConnection &connection, TextFileReader &file, qint64 addend, bool mapDataIds,
@@ -309,9 +310,9 @@ void TFrmImpEfile::ImportLines(DbConnection &connection, TextFileReader &file, q
             continue;
         qint64 patient = fee.dataId; // mapped to the patient number as the days are stored
         if (!mapDataIds && __builtin_sub_overflow(fee.dataId, addend, &patient)) // no 64-bit patient number
-            throw TEfileError(RangeError, lineLabel(i) + QStringLiteral("データ識別番号「")
-                                              + QString::number(fee.dataId)
-                                              + QStringLiteral("」から加算数値を引けません。"));
+            throw TEfileError(RangeError,
+                              lineLabel(i) + QStringLiteral("データ識別番号「") + QString::number(fee.dataId)
+                                  + QStringLiteral("」から加算数値を引けません。"));
         import.add({patient, fee.day, fee.receiptCode, fee.ward});
     }
     import.store();
@@ -330,9 +331,8 @@ bool TFrmImpEfile::SaveAddValue()
     const QString addend = QString::number(static_cast<qint64>(ui->nedtAdd->value()));
     if (addend == FShownAddend)
         return true;
-    return ErrorGuard::run(
-        this, &db(), [&] { SystemStore::SaveEfileAddend(db(), FShownAddend, addend); },
-        {AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。")});
+    return ErrorGuard::run(this, &db(), [&] { SystemStore::SaveEfileAddend(db(), FShownAddend, addend); },
+                           {AppTitle, QStringLiteral(" 加算数値の登録に失敗しました。")});
 }
 
 void ShowEfileImport(QWidget *owner)

@@ -20,9 +20,9 @@ class TFrmImpEfile;
 // replaces every fee day of the month of the file's first line.
 // What the import takes from an inpatient-fee line of the E-file.
 struct TEfileFeeLine {
-    qint64 dataId = 0;   // data identification number
+    qint64 dataId = 0; // data identification number
     int receiptCode = 0; // 0 when the field holds no number
-    QString day;         // "yyyymmdd" of a real calendar day
+    QString day; // "yyyymmdd" of a real calendar day
     QString ward;
 };
 

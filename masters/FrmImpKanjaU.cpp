@@ -1,17 +1,17 @@
 #include "masters/FrmImpKanjaU.h"
 #include "ui_FrmImpKanjaU.h"
 
-#include "session/CommonU.h"
-#include "platform/core/CsvLine.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "masters/FrmDspErrLogU.h"
-#include "platform/core/Log.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
+#include "masters/FrmDspErrLogU.h"
+#include "platform/core/CsvLine.h"
+#include "platform/core/Log.h"
 #include "platform/core/TextFile.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -31,8 +31,8 @@ TFrmImpKanja::TFrmImpKanja(QWidget *parent) : TFrmOBaseDlg(parent), ui(new Ui::T
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者CSV取込処理"));
     setFixedSize(sizeHint());
-    QComboBox *lists[PatientFieldCount] = {ui->cmbFld1, ui->cmbFld2, ui->cmbFld3, ui->cmbFld4, ui->cmbFld5,
-                                           ui->cmbFld6, ui->cmbFld7, ui->cmbFld8, ui->cmbFld9, ui->cmbFld10,
+    QComboBox *lists[PatientFieldCount] = {ui->cmbFld1,  ui->cmbFld2,  ui->cmbFld3, ui->cmbFld4, ui->cmbFld5,
+                                           ui->cmbFld6,  ui->cmbFld7,  ui->cmbFld8, ui->cmbFld9, ui->cmbFld10,
                                            ui->cmbFld11, ui->cmbFld12, ui->cmbFld13};
     std::copy(std::begin(lists), std::end(lists), cmbFld);
     opdCsv.Title = QStringLiteral("患者インポート用ＣＳＶ指定");
@@ -216,18 +216,18 @@ void TFrmImpKanja::ImportPatients()
     TPatientRowCheck check(ui->cbHead->isChecked(), Mapping());
     // The rows are checked as the file is read and gathered in the transaction; they are
     // written at its end. The window keeps painting its progress and takes no input meanwhile.
-    const bool written = ErrorGuard::run(
-        this, &db(),
-        [&] {
-            CursorGuard writing;
-            const auto hideBar = qScopeGuard([this] { ui->pgbSts->hide(); });
-            BusyProgress progress(ui->pgbSts);
-            const int header = ui->cbHead->isChecked() ? 1 : 0;
-            progress.start(int(std::max<qint64>(file->lineCount() - header, 0)));
-            ImportPatientFile(db(), *file, check, ui->cbUpd->isChecked(), session().LoginUserID,
-                              [&](qint64 read) { progress.setPosition(int(read - header)); });
-        },
-        {kCaption, QStringLiteral("更新に失敗しました。")});
+    const bool written =
+        ErrorGuard::run(this, &db(),
+                        [&] {
+                            CursorGuard writing;
+                            const auto hideBar = qScopeGuard([this] { ui->pgbSts->hide(); });
+                            BusyProgress progress(ui->pgbSts);
+                            const int header = ui->cbHead->isChecked() ? 1 : 0;
+                            progress.start(int(std::max<qint64>(file->lineCount() - header, 0)));
+                            ImportPatientFile(db(), *file, check, ui->cbUpd->isChecked(), session().LoginUserID,
+                                              [&](qint64 read) { progress.setPosition(int(read - header)); });
+                        },
+                        {kCaption, QStringLiteral("更新に失敗しました。")});
     FstrlLog = check.log();
     if (!written)
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "masters/PatientImport.h"
 #include "platform/widgets/FileDialog.h"
 #include "ui/FrmOBaseDlgU.h"
-#include "masters/PatientImport.h"
 
 #include <QStringList>
 #include <memory>

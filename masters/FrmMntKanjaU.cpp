@@ -2,20 +2,20 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmMntKanjaU.h"
 
-#include "session/CommonU.h"
-#include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "masters/FrmReKanjaU.h"
-#include "ui/FrmSrcKanjaU.h"
 #include "components/controls/JapaneseEra.h"
-#include "masters/MasterHistory.h"
+#include "components/controls/ShadoLbl.h"
 #include "data/NursingNeedStore.h"
 #include "data/PatientStore.h"
-#include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
+#include "masters/FrmReKanjaU.h"
+#include "masters/MasterHistory.h"
+#include "platform/core/DbError.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/FrmSrcKanjaU.h"
 #include "ui/WindowOpeners.h"
 
 #include <QButtonGroup>
@@ -67,8 +67,7 @@ QString ToKatakana(const QString &reading)
 
 } // namespace
 
-TFrmMntKanja::TFrmMntKanja(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmMntKanja), rgSex(new QButtonGroup(this))
+TFrmMntKanja::TFrmMntKanja(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMntKanja), rgSex(new QButtonGroup(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス"));
@@ -96,9 +95,9 @@ TFrmMntKanja::TFrmMntKanja(QWidget *parent)
     ui->pdeBirth->setDialogCaption(QStringLiteral("日付時刻入力"));
 
     // Fields of numbers and addresses in Latin letters take no input method.
-    for (QWidget *w : {static_cast<QWidget *>(ui->edtPost), static_cast<QWidget *>(ui->edtTEL),
-                       static_cast<QWidget *>(ui->edtFAX), static_cast<QWidget *>(ui->edtKeitai),
-                       static_cast<QWidget *>(ui->edtEMail)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->edtPost), static_cast<QWidget *>(ui->edtTEL), static_cast<QWidget *>(ui->edtFAX),
+          static_cast<QWidget *>(ui->edtKeitai), static_cast<QWidget *>(ui->edtEMail)})
         setInputMethodOff(w);
     ui->shpSts->setVisible(false);
 
@@ -107,8 +106,8 @@ TFrmMntKanja::TFrmMntKanja(QWidget *parent)
 
     connect(ui->nedtID, &TNumberEdit::exited, this, &TFrmMntKanja::nedtIDExit);
     connect(ui->pdeBirth, &TplDateEdit::exited, this, &TFrmMntKanja::pdeBirthExit);
-    for (QLineEdit *e : {ui->edtName, ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtFAX,
-                         ui->edtKeitai, ui->edtEMail, ui->edtBiko})
+    for (QLineEdit *e : {ui->edtName, ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtFAX, ui->edtKeitai,
+                         ui->edtEMail, ui->edtBiko})
         connect(e, &QLineEdit::textChanged, this, &TFrmMntKanja::edtNameChange);
     connect(ui->sbSrc, &QToolButton::clicked, this, &TFrmMntKanja::sbSrcClick);
     connect(ui->bbtnInsert, &QPushButton::clicked, this, &TFrmMntKanja::bbtnInsertClick);
@@ -193,8 +192,8 @@ void TFrmMntKanja::LoadPatient(int id)
         SetStateLabel(ui->lblSts, QStringLiteral("新　規"), QColor(0, 0, 0xFF));
         ui->edtKana->clear();
         ui->edtName->clear();
-        for (QLineEdit *e : {ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtKeitai, ui->edtFAX,
-                             ui->edtEMail, ui->edtBiko})
+        for (QLineEdit *e :
+             {ui->edtPost, ui->edtAdr1, ui->edtAdr2, ui->edtTEL, ui->edtKeitai, ui->edtFAX, ui->edtEMail, ui->edtBiko})
             e->clear();
         ui->rbMale->setChecked(true);
         ui->pdeBirth->setEditEmpty();
@@ -330,10 +329,9 @@ bool TFrmMntKanja::UpdatePatient()
     int id = 0;
     PatientNumber(id);
     const TKanjaVersion version = FormVersion(id, *ui, rgSex->checkedId());
-    return ErrorGuard::run(
-        this, &db(),
-        [&] { PatientStore::SaveVersion(db(), version, FShownRNO, session().LoginUserID); },
-        {kCaption, QStringLiteral("更新に失敗しました。")});
+    return ErrorGuard::run(this, &db(),
+                           [&] { PatientStore::SaveVersion(db(), version, FShownRNO, session().LoginUserID); },
+                           {kCaption, QStringLiteral("更新に失敗しました。")});
 }
 
 void TFrmMntKanja::bbtnDeleteClick()
@@ -366,9 +364,8 @@ bool TFrmMntKanja::CheckDelete()
 
 bool TFrmMntKanja::DeletePatient(int id)
 {
-    return ErrorGuard::run(
-        this, &db(), [&] { PatientStore::Delete(db(), id, FShownRNO, session().LoginUserID); },
-        {kCaption, QStringLiteral("削除に失敗しました。")});
+    return ErrorGuard::run(this, &db(), [&] { PatientStore::Delete(db(), id, FShownRNO, session().LoginUserID); },
+                           {kCaption, QStringLiteral("削除に失敗しました。")});
 }
 
 void TFrmMntKanja::bbtnReClick()

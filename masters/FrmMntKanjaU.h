@@ -46,7 +46,7 @@ private:
 
     std::unique_ptr<Ui::TFrmMntKanja> ui;
     QButtonGroup *rgSex;
-    int FShownRNO = 0;   // the current version shown, 0 for a new patient
+    int FShownRNO = 0; // the current version shown, 0 for a new patient
     QString FstrReading; // kana reading of the composition under way in the name field
 };
 

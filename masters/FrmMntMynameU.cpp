@@ -1,14 +1,13 @@
 #include "masters/FrmMntMynameU.h"
 #include "ui_FrmMntMynameU.h"
 
-#include "session/CommonU.h"
+#include "components/controls/ShadoLbl.h"
+#include "data/SystemStore.h"
+#include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "data/SystemStore.h"
-#include "components/controls/ShadoLbl.h"
-#include "platform/core/TextTrim.h"
-
 
 TFrmMntMyname *FrmMntMyname = nullptr;
 
@@ -21,8 +20,7 @@ bool Ask(QWidget *parent, const QString &text)
 
 } // namespace
 
-TFrmMntMyname::TFrmMntMyname(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmMntMyname)
+TFrmMntMyname::TFrmMntMyname(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMntMyname)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("施設名称登録"));
@@ -59,8 +57,7 @@ void TFrmMntMyname::bbtnUpdateClick()
     if (!Ask(this, QStringLiteral("登録します。よろしいですか？")))
         return;
     // Stored over the name this window showed: another PC's change since is not overwritten.
-    if (ErrorGuard::run(this, &db(),
-                        [&] { SystemStore::SaveFacilityName(db(), FShownName, name); }))
+    if (ErrorGuard::run(this, &db(), [&] { SystemStore::SaveFacilityName(db(), FShownName, name); }))
         accept();
 }
 

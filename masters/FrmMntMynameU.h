@@ -17,7 +17,6 @@ public:
     ~TFrmMntMyname() override;
 
 protected:
-
 private:
     void FormShow() override;
     void bbtnUpdateClick();

@@ -1,20 +1,20 @@
 #include "masters/FrmMntUserU.h"
 #include "ui_FrmMntUserU.h"
 
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "masters/FrmReUserU.h"
-#include "masters/MasterHistory.h"
-#include "platform/core/PasswordHash.h"
-#include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
-#include "platform/core/TextTrim.h"
 #include "data/UserStore.h"
 #include "data/WriteRefusals.h"
-#include "platform/widgets/UiHelpers.h"
+#include "masters/FrmReUserU.h"
+#include "masters/MasterHistory.h"
 #include "masters/UserMaster.h"
+#include "platform/core/PasswordHash.h"
+#include "platform/core/RecordSetModel.h"
+#include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 #include "ui/WindowOpeners.h"
 
 #include <QButtonGroup>
@@ -40,8 +40,7 @@ bool Ask(QWidget *parent, const QString &text)
 } // namespace
 
 TFrmMntUser::TFrmMntUser(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmMntUser), rgrpRank(new QButtonGroup(this)),
-      dscMei(new RecordSetModel(this))
+    : TFrmOBase(parent), ui(new Ui::TFrmMntUser), rgrpRank(new QButtonGroup(this)), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザーメンテナンス"));
@@ -169,8 +168,8 @@ void TFrmMntUser::bbtnInsertClick()
     if (!ErrorGuard::passes(this, &db(), [this] { return CheckInput() && IsChanged(); }))
         return;
     const QString userID = trimBlanks(ui->edtID->text());
-    const QString shownBefore = dscMei->currentRow() >= 0
-        ? dscMei->currentField(QStringLiteral("USERID")).asString() : QString();
+    const QString shownBefore =
+        dscMei->currentRow() >= 0 ? dscMei->currentField(QStringLiteral("USERID")).asString() : QString();
     const bool saved = SaveUser();
     // The rank rules and the menus go by the session's rank: it follows a change of one's own.
     if (saved && userID == session().LoginUserID)
@@ -179,8 +178,7 @@ void TFrmMntUser::bbtnInsertClick()
     // new ID that could not be saved is in no row: the list stays where it was.
     bool listed = saved;
     if (!saved)
-        ErrorGuard::run(this, &db(),
-                        [&] { listed = UserStore::ReadCurrent(db(), userID).has_value(); });
+        ErrorGuard::run(this, &db(), [&] { listed = UserStore::ReadCurrent(db(), userID).has_value(); });
     FScrollDetached = true;
     OpenUserList();
     MoveToUser(listed ? userID : shownBefore);
@@ -233,8 +231,7 @@ bool TFrmMntUser::CheckInput()
 
 bool TFrmMntUser::IsChanged()
 {
-    const std::optional<UserStore::TUserCurrent> current =
-        UserStore::ReadCurrent(db(), trimBlanks(ui->edtID->text()));
+    const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(db(), trimBlanks(ui->edtID->text()));
     if (!current)
         return true;
     const QString typedPassword = trimBlanks(ui->edtPass->text());
@@ -252,15 +249,14 @@ bool TFrmMntUser::SaveUser()
     version.USERKANA = ui->edtKana->text();
     version.USERNM = ui->edtName->text();
     version.RANK = rgrpRank->checkedId();
-    return ErrorGuard::run(
-        this, &db(),
-        [&] {
-            version.PASSW = PasswordToStore(FCheckedPassword, ui->edtPass->text());
-            if (UserStore::SaveVersion(db(), version, FCheckedRNO, session().LoginUserID)
-                == UserStore::TUserRefusal::LastAdministrator)
-                RefuseWrite(kLastAdministratorRankRefusal);
-        },
-        {AppTitle, QStringLiteral("更新に失敗しました。")});
+    return ErrorGuard::run(this, &db(),
+                           [&] {
+                               version.PASSW = PasswordToStore(FCheckedPassword, ui->edtPass->text());
+                               if (UserStore::SaveVersion(db(), version, FCheckedRNO, session().LoginUserID)
+                                   == UserStore::TUserRefusal::LastAdministrator)
+                                   RefuseWrite(kLastAdministratorRankRefusal);
+                           },
+                           {AppTitle, QStringLiteral("更新に失敗しました。")});
 }
 
 void TFrmMntUser::bbtnDeleteClick()
@@ -292,21 +288,21 @@ bool TFrmMntUser::CheckDelete()
         Refuse(this, kLastAdministratorDeleteRefusal);
         return false;
     }
-    return Ask(this, QStringLiteral("ユーザーＩＤ「") + userID + QStringLiteral("」を削除します。\r\nよろしいですか？"));
+    return Ask(this,
+               QStringLiteral("ユーザーＩＤ「") + userID + QStringLiteral("」を削除します。\r\nよろしいですか？"));
 }
 
 bool TFrmMntUser::DeleteUser()
 {
     const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
     const int RNO = dscMei->currentField(QStringLiteral("RNO")).asInteger();
-    return ErrorGuard::run(
-        this, &db(),
-        [&] {
-            if (UserStore::Delete(db(), userID, RNO, session().LoginUserID)
-                == UserStore::TUserRefusal::LastAdministrator)
-                RefuseWrite(kLastAdministratorDeleteRefusal);
-        },
-        {AppTitle, QStringLiteral("削除に失敗しました。")});
+    return ErrorGuard::run(this, &db(),
+                           [&] {
+                               if (UserStore::Delete(db(), userID, RNO, session().LoginUserID)
+                                   == UserStore::TUserRefusal::LastAdministrator)
+                                   RefuseWrite(kLastAdministratorDeleteRefusal);
+                           },
+                           {AppTitle, QStringLiteral("削除に失敗しました。")});
 }
 
 void TFrmMntUser::bbtnReClick()

@@ -2,16 +2,16 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmOutCsvJDataU.h"
 
-#include "session/CommonU.h"
+#include "components/controls/ShadoLbl.h"
+#include "data/NursingNeedStore.h"
+#include "data/RestraintStats.h"
+#include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "data/NursingNeedStore.h"
-#include "ui/ReportFrame.h"
-#include "data/RestraintStats.h"
-#include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
-#include "platform/core/TextTrim.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -30,7 +30,7 @@ const int WardBytes = 10;
 // Clears the status line (and puts the progress back to its start) however a step ends.
 class StatusGuard {
 public:
-    StatusGuard(QLabel *status, QProgressBar *progress) : m_status(status), m_progress(progress) {}
+    StatusGuard(QLabel *status, QProgressBar *progress) : m_status(status), m_progress(progress) { }
     ~StatusGuard()
     {
         m_status->clear();
@@ -130,8 +130,7 @@ void TFrmOutCsvJData::InitQueries()
 {
     // Without an answer the ward code is taken as typed, as where no ward master exists.
     ByoFlg = false;
-    ErrorGuard::run(this, &db(),
-                    [&] { ByoFlg = NursingNeedStore::WardMasterExists(db()); });
+    ErrorGuard::run(this, &db(), [&] { ByoFlg = NursingNeedStore::WardMasterExists(db()); });
 
     QDate from;
     QDate to;
@@ -156,8 +155,7 @@ void TFrmOutCsvJData::edtBYOCDExit()
     }
     // This runs inside a focus change, which no exception may cross.
     QString name;
-    ErrorGuard::run(this, &db(),
-                    [&] { name = NursingNeedStore::WardName(db(), ward).value_or(QString()); });
+    ErrorGuard::run(this, &db(), [&] { name = NursingNeedStore::WardName(db(), ward).value_or(QString()); });
     ui->lblBYONM->setText(name);
 }
 
@@ -193,8 +191,8 @@ void TFrmOutCsvJData::ExtractData()
     ui->lblPar->clear();
     ui->lblMsg->setText(QStringLiteral("抽出開始"));
 
-    const QVector<TFeeDayRestraint> days = ReadFeeDayRestraints(
-        db(), ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
+    const QVector<TFeeDayRestraint> days =
+        ReadFeeDayRestraints(db(), ui->dtpDteFr->date(), ui->dtpDteTo->date(), trimBlanks(ui->edtBYOCD->text()));
     aryData.clear();
     aryData.resize(days.size());
     ui->pgbSts->setMaximum(days.size());

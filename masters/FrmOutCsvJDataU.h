@@ -15,12 +15,12 @@ class TFrmOutCsvJData;
 struct TrecData {
     QDate DTE;
     qint64 ID = 0;
-    QString KNJNM;        // patient name, at most 64 bytes in CP932; empty without a current patient row
-    bool SANTEI = false;  // an ordinary fee day (JKBN 0)
-    bool JOGAI = false;   // an excluded fee day, or a day with an exclusion reason
-    bool REST = false;    // a restraint case of the patient was in force on the day
-    int JRIYU = 0;        // exclusion reason of the day: 0 none, 1 no restraint that day, 2 ア/イ/ウ
-    QString BYOCD;        // ward code of the fee day, at most 10 bytes
+    QString KNJNM; // patient name, at most 64 bytes in CP932; empty without a current patient row
+    bool SANTEI = false; // an ordinary fee day (JKBN 0)
+    bool JOGAI = false; // an excluded fee day, or a day with an exclusion reason
+    bool REST = false; // a restraint case of the patient was in force on the day
+    int JRIYU = 0; // exclusion reason of the day: 0 none, 1 no restraint that day, 2 ア/イ/ウ
+    QString BYOCD; // ward code of the fee day, at most 10 bytes
 };
 
 // The restraint ratio in percent with one decimal: restDays / feeDays x 100, rounded half

@@ -1,9 +1,9 @@
 #include "masters/FrmPgClientU.h"
 
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "session/Session.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 #include "session/UntDM.h"
 
 #include <QAbstractButton>
@@ -96,8 +96,7 @@ void TFrmPgClient::refuse(const QString &caption, QWidget *field, const QString 
     field->setFocus();
 }
 
-bool TFrmPgClient::CheckConnectionInput(const QString &caption, const QString &noProgram,
-                                        const QString &wrongProgram)
+bool TFrmPgClient::CheckConnectionInput(const QString &caption, const QString &noProgram, const QString &wrongProgram)
 {
     const auto empty = [](QLineEdit *edit) { return trimBlanks(edit->text()).isEmpty(); };
     if (empty(c.edtServer)) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/FrmOBaseU.h"
 #include "masters/PgClient.h"
+#include "ui/FrmOBaseU.h"
 
 class QCheckBox;
 class QLabel;
@@ -41,8 +41,7 @@ protected:
 
     // The checks of the connection fields and the program path, in this order; the first
     // failure is a warning headed caption and takes the focus to its field.
-    bool CheckConnectionInput(const QString &caption, const QString &noProgram,
-                              const QString &wrongProgram);
+    bool CheckConnectionInput(const QString &caption, const QString &noProgram, const QString &wrongProgram);
     void refuse(const QString &caption, QWidget *field, const QString &text);
 
     TPgConnection Connection() const;

@@ -1,14 +1,13 @@
 #include "masters/FrmReKanjaU.h"
 #include "ui_FrmReKanjaU.h"
 
-#include "data/DbDate.h"
 #include "components/controls/JapaneseEra.h"
-#include "masters/MasterHistory.h"
+#include "components/controls/WakuLabel.h"
+#include "data/DbDate.h"
 #include "data/PatientStore.h"
+#include "masters/MasterHistory.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/widgets/UiHelpers.h"
-#include "components/controls/WakuLabel.h"
-
 
 TFrmReKanja *FrmReKanja = nullptr;
 
@@ -22,8 +21,7 @@ QString StampText(const DbField &value)
 
 } // namespace
 
-TFrmReKanja::TFrmReKanja(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmReKanja), dscMei(new RecordSetModel(this))
+TFrmReKanja::TFrmReKanja(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmReKanja), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス履歴"));
@@ -106,9 +104,8 @@ void TFrmReKanja::ApplyFilter()
         dscMei->setFilter(nullptr);
         return;
     }
-    dscMei->setFilter([id](const RecordSet &rows, int row) {
-        return rows.field(row, QStringLiteral("ID")).asInt64() == id;
-    });
+    dscMei->setFilter(
+        [id](const RecordSet &rows, int row) { return rows.field(row, QStringLiteral("ID")).asInt64() == id; });
 }
 
 void TFrmReKanja::bbtnFilterClick()
@@ -124,10 +121,10 @@ void TFrmReKanja::dbgMeiDrawColumnCell(int row, int, bool selected, TDBGridEx::C
 
 void TFrmReKanja::ADOQMeiAfterScroll()
 {
-    const QList<TWakuLabel *> details = {ui->lblID, ui->lblKANA, ui->lblNAME, ui->lblBIRTH, ui->lblSEX,
-                                         ui->lblPOSTCD, ui->lblADR1, ui->lblADR2, ui->lblTEL, ui->lblFAX,
-                                         ui->lblKEITAI, ui->lblMAIL, ui->lblBIKO, ui->lblINSDTM,
-                                         ui->lblINSUSERID, ui->lblUPDDTM, ui->lblUPDUSERID};
+    const QList<TWakuLabel *> details = {ui->lblID,     ui->lblKANA,     ui->lblNAME, ui->lblBIRTH,  ui->lblSEX,
+                                         ui->lblPOSTCD, ui->lblADR1,     ui->lblADR2, ui->lblTEL,    ui->lblFAX,
+                                         ui->lblKEITAI, ui->lblMAIL,     ui->lblBIKO, ui->lblINSDTM, ui->lblINSUSERID,
+                                         ui->lblUPDDTM, ui->lblUPDUSERID};
     ui->shpSts->setVisible(MasterHistory::ShowState(*dscMei, ui->lblSts));
     if (dscMei->isEmpty() || dscMei->currentRow() < 0) {
         for (TWakuLabel *label : details)
@@ -140,8 +137,8 @@ void TFrmReKanja::ADOQMeiAfterScroll()
     ui->lblKANA->setText(field("KANA").asString());
     ui->lblNAME->setText(field("NAME").asString());
     const DbField birth = field("BIRTH");
-    ui->lblBIRTH->setText(birth.isNull() ? QString()
-                                         : JapaneseEra::format(birth.asDate(), QStringLiteral("gge\"年\"m\"月\"d\"日\"")));
+    ui->lblBIRTH->setText(
+        birth.isNull() ? QString() : JapaneseEra::format(birth.asDate(), QStringLiteral("gge\"年\"m\"月\"d\"日\"")));
     ui->lblSEX->setText(field("SEX").asInteger() != 0 ? QStringLiteral("女性") : QStringLiteral("男性"));
     ui->lblPOSTCD->setText(field("POSTCD").asString());
     ui->lblADR1->setText(field("ADR1").asString());

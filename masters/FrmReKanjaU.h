@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/FrmOBaseU.h"
 #include "components/controls/DBGridEx.h"
+#include "ui/FrmOBaseU.h"
 
 #include <memory>
 

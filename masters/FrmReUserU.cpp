@@ -1,19 +1,17 @@
 #include "masters/FrmReUserU.h"
 #include "ui_FrmReUserU.h"
 
-#include "masters/MasterHistory.h"
-#include "platform/core/RecordSetModel.h"
 #include "components/controls/ShadoLbl.h"
+#include "data/UserStore.h"
+#include "masters/MasterHistory.h"
+#include "masters/UserMaster.h"
+#include "platform/core/RecordSetModel.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/UiHelpers.h"
-#include "masters/UserMaster.h"
-#include "data/UserStore.h"
-
 
 TFrmReUser *FrmReUser = nullptr;
 
-TFrmReUser::TFrmReUser(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmReUser), dscMei(new RecordSetModel(this))
+TFrmReUser::TFrmReUser(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmReUser), dscMei(new RecordSetModel(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザーメンテナンス履歴"));

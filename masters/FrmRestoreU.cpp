@@ -1,21 +1,21 @@
 #include "masters/FrmRestoreU.h"
 #include "ui_FrmRestoreU.h"
 
-#include "session/CommonU.h"
-#include "setup/DatabaseSetup.h"
+#include "components/controls/ShadoLbl.h"
+#include "data/RestoreLoad.h"
+#include "data/SchemaAside.h"
+#include "data/UserStore.h"
+#include "masters/RestoreArchive.h"
 #include "platform/core/DbError.h"
+#include "platform/core/Log.h"
+#include "platform/core/TextTrim.h"
+#include "platform/core/TransactionScope.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
-#include "platform/core/Log.h"
-#include "masters/RestoreArchive.h"
-#include "data/RestoreLoad.h"
-#include "data/SchemaAside.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
-#include "platform/core/TextTrim.h"
-#include "platform/core/TransactionScope.h"
-#include "data/UserStore.h"
+#include "setup/DatabaseSetup.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -24,11 +24,12 @@
 namespace {
 
 const QString kCaption = QStringLiteral("OVO2");
-const ErrorGuard::OwnWords kFailedUnchanged{kCaption, QStringLiteral("リストアーに失敗しました。データは元のままです。")};
+const ErrorGuard::OwnWords kFailedUnchanged{kCaption,
+                                            QStringLiteral("リストアーに失敗しました。データは元のままです。")};
 
 // Thrown when the stop button ended a client program; the messages come once the
 // transaction is rolled back.
-struct Stopped {};
+struct Stopped { };
 
 // The entries of a file that the restore does not take, as many as a message can show.
 QString refusedText(const QStringList &entries)
@@ -53,8 +54,8 @@ TFrmRestore::TFrmRestore(QWidget *parent)
     addBottomButton(bbtnBackUp);
     addBottomButton(bbtnParamSave);
     setFixedSize(509, 363);
-    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath,
-                 ui->cbPostVer, bbtnBackUp, ui->lblProgress});
+    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath, ui->cbPostVer,
+                 bbtnBackUp, ui->lblProgress});
     connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmRestore::epbExePathClick);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFrmRestore::SpeedButton1Click);
     connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmRestore::bbtnParamSaveClick);
@@ -170,7 +171,9 @@ void TFrmRestore::RunRestore()
         stream.onEnd = [&] { load.endTable(); };
         Child().onOutput = [&](const QByteArray &bytes) { stream.feed(bytes); };
         Child().progress = [&] { return load.rows(); };
-        Child().onProgress = [this](qint64 rows) { ShowProgress(QStringLiteral("データを読み込み中… %L1 件").arg(rows)); };
+        Child().onProgress = [this](qint64 rows) {
+            ShowProgress(QStringLiteral("データを読み込み中… %L1 件").arg(rows));
+        };
         ShowProgress(QStringLiteral("データを読み込み中…"));
         const ChildResult data = RunClient(PgRestoreDataArguments(file, dataList.fileName()));
         forgetLoad();

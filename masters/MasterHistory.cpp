@@ -1,10 +1,10 @@
 #include "masters/MasterHistory.h"
 
-#include "platform/widgets/ErrorGuard.h"
 #include "platform/core/RecordSet.h"
 #include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/Session.h"
 
 #include <QLabel>
 

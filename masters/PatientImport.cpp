@@ -1,11 +1,11 @@
 #include "masters/PatientImport.h"
 
-#include "session/CommonU.h"
-#include "platform/core/CsvLine.h"
 #include "data/PatientImportStore.h"
+#include "platform/core/CsvLine.h"
 #include "platform/core/TextFile.h"
 #include "platform/core/TextTrim.h"
 #include "platform/core/TransactionScope.h"
+#include "session/CommonU.h"
 
 #include <QRegularExpression>
 
@@ -106,8 +106,7 @@ QString checkRow(const QStringList &fields, const TPatientMapping &mapping, TKan
 
 TPatientRowCheck::TPatientRowCheck(bool header, const TPatientMapping &mapping)
     : m_headerPending(header), m_mapping(mapping)
-{
-}
+{ }
 
 bool TPatientRowCheck::check(const QString &line, TKanjaVersion &patient)
 {

@@ -21,7 +21,7 @@ using TPatientMapping = std::array<int, PatientFieldCount>;
 
 struct TPatientRows {
     QVector<TKanjaVersion> accepted; // in file order
-    QStringList log;                 // one reason per rejected row
+    QStringList log; // one reason per rejected row
     QString failure; // why the check ended early (a row shorter than a mapped column); else empty
 };
 

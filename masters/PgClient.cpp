@@ -1,7 +1,7 @@
 #include "masters/PgClient.h"
 
-#include "session/CommonU.h"
 #include "platform/core/DbConnection.h"
+#include "session/CommonU.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,16 +23,15 @@ QString escapePgPassValue(QString value)
 // The entry up to and including the colon in front of the password.
 QString entryKey(const TPgConnection &c)
 {
-    return QStringList{escapePgPassValue(c.server), escapePgPassValue(c.port),
-                       escapePgPassValue(c.database), escapePgPassValue(c.user)}
+    return QStringList{escapePgPassValue(c.server), escapePgPassValue(c.port), escapePgPassValue(c.database),
+                       escapePgPassValue(c.user)}
                .join(u':')
         + u':';
 }
 
 [[noreturn]] void failWrite(const QString &path)
 {
-    throw std::runtime_error(
-        QStringLiteral("パスワードファイルを書き込めません。\r\n%1").arg(path).toStdString());
+    throw std::runtime_error(QStringLiteral("パスワードファイルを書き込めません。\r\n%1").arg(path).toStdString());
 }
 
 } // namespace
@@ -129,15 +128,30 @@ QString BackupFilePath(const QString &folder, const QDateTime &serverTime)
 QStringList PgDumpArguments(const TPgConnection &c, const QString &file, bool oldServer)
 {
     if (oldServer)
-        return {QStringLiteral("-h"), c.server, QStringLiteral("-p"), c.port, QStringLiteral("-U"), c.user,
-                QStringLiteral("--no-password"), QStringLiteral("-F"), QStringLiteral("c"), QStringLiteral("-b"), QStringLiteral("-v"),
-                QStringLiteral("-f"), file, QStringLiteral("--"), c.database};
+        return {QStringLiteral("-h"),
+                c.server,
+                QStringLiteral("-p"),
+                c.port,
+                QStringLiteral("-U"),
+                c.user,
+                QStringLiteral("--no-password"),
+                QStringLiteral("-F"),
+                QStringLiteral("c"),
+                QStringLiteral("-b"),
+                QStringLiteral("-v"),
+                QStringLiteral("-f"),
+                file,
+                QStringLiteral("--"),
+                c.database};
     // The quotes keep the schema name's case.
-    return {QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
-            QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), c.database,
-            QStringLiteral("--no-password"), QStringLiteral("--format"), QStringLiteral("tar"),
-            QStringLiteral("--verbose"), QStringLiteral("--file"), file,
-            QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")};
+    return {QStringLiteral("--host"),        c.server,
+            QStringLiteral("--port"),        c.port,
+            QStringLiteral("--username"),    c.user,
+            QStringLiteral("--dbname"),      c.database,
+            QStringLiteral("--no-password"), QStringLiteral("--format"),
+            QStringLiteral("tar"),           QStringLiteral("--verbose"),
+            QStringLiteral("--file"),        file,
+            QStringLiteral("--schema"),      QStringLiteral("\"OVO2\"")};
 }
 
 QStringList PgRestoreListArguments(const QString &file)
@@ -200,7 +214,8 @@ QString PgClientFailure(const ChildResult &result)
     if (result.stopped)
         return QStringLiteral("中止しました。");
     if (result.silent)
-        return QStringLiteral("プログラムが%1秒間応答しなかったため終了させました。").arg(PgClientSilenceLimitMs() / 1000);
+        return QStringLiteral("プログラムが%1秒間応答しなかったため終了させました。")
+            .arg(PgClientSilenceLimitMs() / 1000);
     if (!result.crashed && result.exitCode == 0)
         return QString();
     // The client stops at its first error, so its last lines say why, in the language of
@@ -218,8 +233,10 @@ QString PgClientFailure(const ChildResult &result)
                                  : QStringLiteral("終了コード %1").arg(result.exitCode));
     // libpq's refusals of a certificate, in English or Japanese.
     const QString written = lines.join(u'\n');
-    if (written.contains(QStringLiteral("certificate"), Qt::CaseInsensitive) || written.contains(QStringLiteral("証明書")))
-        lines.prepend(QStringLiteral("サーバーの証明書を確認できなかったため、接続しませんでした。"
-                                     "サーバー名が証明書の名前と合っているか、データソースの証明書を確認してください。"));
+    if (written.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)
+        || written.contains(QStringLiteral("証明書")))
+        lines.prepend(
+            QStringLiteral("サーバーの証明書を確認できなかったため、接続しませんでした。"
+                           "サーバー名が証明書の名前と合っているか、データソースの証明書を確認してください。"));
     return lines.join(QStringLiteral("\r\n"));
 }

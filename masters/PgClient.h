@@ -65,8 +65,7 @@ int PgClientSilenceLimitMs();
 // of tls (through the environment, as the password: nothing of them on the command line
 // that a server's answer could change), waited for while the windows keep working,
 // stoppable through child and ended by the silence limit.
-ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments,
-                        const TPgTls &tls = {});
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments, const TPgTls &tls = {});
 ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls = {});
 
 // Empty when the program ran and succeeded; otherwise what went wrong, for the user: the

@@ -74,7 +74,8 @@ TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList 
     return result;
 }
 
-TCopyStream::TCopyStream(QStringList tables) : m_tables(std::move(tables)) {}
+TCopyStream::TCopyStream(QStringList tables) : m_tables(std::move(tables))
+{ }
 
 void TCopyStream::feed(const QByteArray &bytes)
 {
@@ -121,9 +122,9 @@ void TCopyStream::line(const QByteArray &text)
         if (name == QLatin1String("UTF8") || name == QLatin1String("SQL_ASCII"))
             m_decoder = QStringDecoder(QStringDecoder::Utf8);
         else
-            m_decoder = QStringDecoder((name == QLatin1String("SJIS") ? QByteArray("Shift_JIS")
-                                                                      : name.toLatin1().replace('_', '-'))
-                                           .constData());
+            m_decoder = QStringDecoder(
+                (name == QLatin1String("SJIS") ? QByteArray("Shift_JIS") : name.toLatin1().replace('_', '-'))
+                    .constData());
         if (!m_decoder.isValid())
             throw RestoreRefused(refusalText(QStringLiteral("文字コード %1 は読めません").arg(name)));
     }
@@ -131,7 +132,8 @@ void TCopyStream::line(const QByteArray &text)
 
 void TCopyStream::header(const QByteArray &text)
 {
-    static const QRegularExpression copy(QStringLiteral("^COPY \"OVO2\"\\.\"([A-Z_]+)\" \\(((?:\"[A-Z0-9_]+\", )*\"[A-Z0-9_]+\")\\) FROM stdin;$"));
+    static const QRegularExpression copy(
+        QStringLiteral("^COPY \"OVO2\"\\.\"([A-Z_]+)\" \\(((?:\"[A-Z0-9_]+\", )*\"[A-Z0-9_]+\")\\) FROM stdin;$"));
     const QRegularExpressionMatch match = copy.match(QString::fromLatin1(text));
     const QString expected = m_tables.value(m_next);
     if (!match.hasMatch() || match.captured(1) != expected)
@@ -151,7 +153,8 @@ void TCopyStream::row(const QByteArray &text)
 {
     const QList<QByteArray> fields = text.split('\t');
     if (fields.size() != m_columns)
-        throw RestoreRefused(refusalText(QStringLiteral("テーブル「%1」の行の列数が違います").arg(m_tables.value(m_next - 1))));
+        throw RestoreRefused(
+            refusalText(QStringLiteral("テーブル「%1」の行の列数が違います").arg(m_tables.value(m_next - 1))));
     QVariantList values;
     values.reserve(fields.size());
     for (const QByteArray &field : fields) {
@@ -169,15 +172,28 @@ void TCopyStream::row(const QByteArray &text)
             }
             const char e = field.at(++i);
             switch (e) {
-            case 'b': bytes += '\b'; break;
-            case 'f': bytes += '\f'; break;
-            case 'n': bytes += '\n'; break;
-            case 'r': bytes += '\r'; break;
-            case 't': bytes += '\t'; break;
-            case 'v': bytes += '\v'; break;
+            case 'b':
+                bytes += '\b';
+                break;
+            case 'f':
+                bytes += '\f';
+                break;
+            case 'n':
+                bytes += '\n';
+                break;
+            case 'r':
+                bytes += '\r';
+                break;
+            case 't':
+                bytes += '\t';
+                break;
+            case 'v':
+                bytes += '\v';
+                break;
             case 'x': {
                 int value = 0, digits = 0;
-                while (digits < 2 && i + 1 < field.size() && std::isxdigit(static_cast<unsigned char>(field.at(i + 1)))) {
+                while (digits < 2 && i + 1 < field.size()
+                       && std::isxdigit(static_cast<unsigned char>(field.at(i + 1)))) {
                     value = value * 16 + QByteArray(1, field.at(++i)).toInt(nullptr, 16);
                     ++digits;
                 }
@@ -190,7 +206,9 @@ void TCopyStream::row(const QByteArray &text)
             default:
                 if (e >= '0' && e <= '7') {
                     int value = e - '0';
-                    for (int digits = 1; digits < 3 && i + 1 < field.size() && field.at(i + 1) >= '0' && field.at(i + 1) <= '7'; ++digits)
+                    for (int digits = 1;
+                         digits < 3 && i + 1 < field.size() && field.at(i + 1) >= '0' && field.at(i + 1) <= '7';
+                         ++digits)
                         value = value * 8 + (field.at(++i) - '0');
                     bytes += static_cast<char>(value);
                 } else {
@@ -208,6 +226,7 @@ QString TCopyStream::decode(const QByteArray &bytes)
 {
     QString text = m_decoder.decode(bytes);
     if (m_decoder.hasError())
-        throw RestoreRefused(refusalText(QStringLiteral("テーブル「%1」に読めない文字があります").arg(m_tables.value(m_next - 1))));
+        throw RestoreRefused(
+            refusalText(QStringLiteral("テーブル「%1」に読めない文字があります").arg(m_tables.value(m_next - 1))));
     return text;
 }

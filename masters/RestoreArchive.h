@@ -14,10 +14,10 @@
 // What pg_restore's listing of a backup holds, measured against the schema "OVO2" and its
 // tables.
 struct TArchiveListing {
-    QStringList refused;  // entries of any other kind, as "<kind> <schema> <name>"
-    QStringList missing;  // tables without rows in the file
-    QStringList order;    // the tables in the order of their rows in the file
-    QByteArray dataList;  // their table-data entries in that order, for --use-list
+    QStringList refused; // entries of any other kind, as "<kind> <schema> <name>"
+    QStringList missing; // tables without rows in the file
+    QStringList order; // the tables in the order of their rows in the file
+    QByteArray dataList; // their table-data entries in that order, for --use-list
 };
 
 // Takes the schema "OVO2", its tables and their rows; keys, indexes, comments and grants
@@ -50,9 +50,9 @@ private:
     QString decode(const QByteArray &bytes);
 
     QStringList m_tables;
-    int m_next = 0;           // index of the next table expected
+    int m_next = 0; // index of the next table expected
     bool m_inBlock = false;
     int m_columns = 0;
-    QByteArray m_pending;     // a line not yet ended
+    QByteArray m_pending; // a line not yet ended
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };

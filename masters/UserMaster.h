@@ -8,7 +8,7 @@ class DbField;
 
 // Refusals of the rank rule: nobody grants a rank above their own, nor changes or deletes
 // a user whose rank is above their own.
-extern const QString kRankGrantRefusal;  // "自分の権限より上の権限は設定できません。"
+extern const QString kRankGrantRefusal; // "自分の権限より上の権限は設定できません。"
 extern const QString kRankChangeRefusal; // "自分より上の権限のユーザーは変更できません。"
 extern const QString kRankDeleteRefusal; // "自分より上の権限のユーザーは削除できません。"
 

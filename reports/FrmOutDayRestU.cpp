@@ -2,14 +2,14 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmOutDayRestU.h"
 
-#include "session/CommonU.h"
-#include "ui/FrmDspMsgU.h"
+#include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/FrmDspMsgU.h"
+#include "ui/ReportFrame.h"
 
 #include <QButtonGroup>
 
@@ -46,11 +46,8 @@ QString OptionalDate(const std::optional<QDate> &date)
 } // namespace
 
 TFrmOutDayRest::TFrmOutDayRest(QWidget *parent)
-    : TFrmOBase(parent)
-    , ui(new Ui::TFrmOutDayRest)
-    , rgpRecord(new QButtonGroup(this))
-    , rgpKbn(new QButtonGroup(this))
-    , svdCsv(TFileDialog::Save)
+    : TFrmOBase(parent), ui(new Ui::TFrmOutDayRest), rgpRecord(new QButtonGroup(this)), rgpKbn(new QButtonGroup(this)),
+      svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(Title);
@@ -161,10 +158,12 @@ void TFrmOutDayRest::PrintList()
     TplPrev &prev = *plPrev1;
     ReportFrame::RunDocument(prev, [&] {
         prev.FontSize(14);
-        prev.TextOutLB(150, 230, FDTE.toString(QStringLiteral("yyyy年 M月 d日")) + QStringLiteral("　身体拘束患者一覧"));
+        prev.TextOutLB(150, 230,
+                       FDTE.toString(QStringLiteral("yyyy年 M月 d日")) + QStringLiteral("　身体拘束患者一覧"));
         prev.FontSize(12);
-        prev.TextOutRB(1980, 230, rgpKbn->checkedId() == KbnReview ? QStringLiteral("［検討記録］")
-                                                                    : QStringLiteral("［経過記録］"));
+        prev.TextOutRB(1980, 230,
+                       rgpKbn->checkedId() == KbnReview ? QStringLiteral("［検討記録］")
+                                                        : QStringLiteral("［経過記録］"));
         int y = kFirstTableTop;
         int page = 1;
         for (qsizetype i = 0; i < aryData.size(); ++i) {
@@ -217,7 +216,8 @@ void TFrmOutDayRest::OutputCsv()
     using ReportFrame::CsvQuoted;
     ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
         lines << FDTE.toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral("　身体拘束患者一覧");
-        lines << QStringLiteral(R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
+        lines << QStringLiteral(
+            R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
         for (const TDayCase &rec : std::as_const(aryData)) {
             QString reason;
             if (rec.JOGAI == 1)

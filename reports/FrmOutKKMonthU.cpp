@@ -2,13 +2,12 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmOutKKMonthU.h"
 
-#include "session/CommonU.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
-
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ int CellLeft(int column) // column 1 is day 1; the sums follow the month's last 
 
 } // namespace
 
-TFrmOutKKMonth::TFrmOutKKMonth(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutKKMonth)
+TFrmOutKKMonth::TFrmOutKKMonth(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmOutKKMonth)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(Title);
@@ -110,8 +108,12 @@ void TFrmOutKKMonth::bbtnPrintClick()
     if (!CheckInput())
         return;
     ReportFrame::RunReportAction(
-        this, [this] { LoadCases(); return aryData.size(); }, QStringLiteral("該当データはありませんでした。"),
-        [this] { PrintList(); });
+        this,
+        [this] {
+            LoadCases();
+            return aryData.size();
+        },
+        QStringLiteral("該当データはありませんでした。"), [this] { PrintList(); });
 }
 
 void TFrmOutKKMonth::LoadCases()
@@ -152,8 +154,13 @@ void TFrmOutKKMonth::DrawPages()
     prev.TextOutLB(100, 190, FMonthStart.toString(QStringLiteral("yyyy年M月")) + QStringLiteral(" 身体拘束一覧"));
     prev.FontSize(8);
     prev.TextOutLB(100, 220, QStringLiteral("【記号説明】"));
-    prev.TextOutLB(260, 220, QStringLiteral("「無」拘束なし日　「ア」アイウ該当日　「〇」除外対象入院料算定日　※拘束対象期間：背景色灰色"));
-    prev.TextOutLB(260, 250, QStringLiteral("*1：拘束対象日数　*2：拘束なし日数　*3：アイウ該当日数　*4：除外対象入院料算定日数　*5：拘束日数[*1 - (*2 + *3)]　*6：拘束日数[*1 - (*2 + *3) *4除外]"));
+    prev.TextOutLB(
+        260, 220,
+        QStringLiteral("「無」拘束なし日　「ア」アイウ該当日　「〇」除外対象入院料算定日　※拘束対象期間：背景色灰色"));
+    prev.TextOutLB(
+        260, 250,
+        QStringLiteral(
+            "*1：拘束対象日数　*2：拘束なし日数　*3：アイウ該当日数　*4：除外対象入院料算定日数　*5：拘束日数[*1 - (*2 + *3)]　*6：拘束日数[*1 - (*2 + *3) *4除外]"));
 
     int page = 0;
     int y = 250;
@@ -186,12 +193,11 @@ void TFrmOutKKMonth::DrawHeader(int y, int &page)
     prev.FontSize(9);
     for (int column = 1; column <= days + 6; ++column) {
         const int x1 = CellLeft(column);
-        const QString caption =
-            column <= days ? QString::number(column) : u'*' + QString::number(column - days);
+        const QString caption = column <= days ? QString::number(column) : u'*' + QString::number(column - days);
         prev.TextRectCC(x1, x1 + CellWidth, y, bottom, caption);
         prev.Line(x1 + CellWidth, x1 + CellWidth, y, bottom);
     }
-    static const QString Captions[] = {QStringLiteral("管№"),     QStringLiteral("患者番号"),
+    static const QString Captions[] = {QStringLiteral("管№"),      QStringLiteral("患者番号"),
                                        QStringLiteral("患者氏名"), QStringLiteral("拘束開始"),
                                        QStringLiteral("終了予定"), QStringLiteral("終了日")};
     int left = Left;
@@ -229,8 +235,8 @@ void TFrmOutKKMonth::DrawCase(int y, const TrecData &rec)
         if (rec.JRIYU1[d - 1] == 1)
             prev.TextRectCC(x1, x1 + CellWidth, y, bottom, QStringLiteral("ア"));
     }
-    const int sums[] = {rec.SUM.KDAY, rec.SUM.NODAY, rec.SUM.JRIYU1, rec.SUM.JSANTEI, rec.SUM.restraintDays(),
-                        rec.SUM.restraintDaysNet()};
+    const int sums[] = {rec.SUM.KDAY,    rec.SUM.NODAY,           rec.SUM.JRIYU1,
+                        rec.SUM.JSANTEI, rec.SUM.restraintDays(), rec.SUM.restraintDaysNet()};
     for (int k = 0; k < 6; ++k) {
         const int x1 = CellLeft(days + 1 + k);
         if (k == 0 || sums[k] > 0)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/FrmOBaseU.h"
 #include "data/RestraintStats.h"
+#include "ui/FrmOBaseU.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,15 +27,15 @@ public:
     struct TrecData {
         int KNO = 0;
         qint64 ID = 0;
-        QString KNJNAME;  // current name of the patient, at most 64 bytes in CP932
+        QString KNJNAME; // current name of the patient, at most 64 bytes in CP932
         QDate STRDATE;
-        std::optional<QDate> ENDDATE;    // none: no planned end
+        std::optional<QDate> ENDDATE; // none: no planned end
         std::optional<QDateTime> ENDDTM; // none: not ended
-        std::array<int, 31> KDAY{};    // 1: in force that day
-        std::array<int, 31> NODAY{};   // 1: exclusion day, no restraint
-        std::array<int, 31> JRIYU1{};  // 1: exclusion day, ア/イ/ウ
+        std::array<int, 31> KDAY{}; // 1: in force that day
+        std::array<int, 31> NODAY{}; // 1: exclusion day, no restraint
+        std::array<int, 31> JRIYU1{}; // 1: exclusion day, ア/イ/ウ
         std::array<int, 31> JSANTEI{}; // JKBN of the patient's fee day (1: excluded), 0 for none
-        TDayCounts SUM;                // the month's counts of the case
+        TDayCounts SUM; // the month's counts of the case
     };
 
     explicit TFrmOutKKMonth(QWidget *parent = nullptr);

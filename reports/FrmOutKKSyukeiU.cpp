@@ -2,14 +2,13 @@
 #include "platform/core/Clock.h"
 #include "ui_FrmOutKKSyukeiU.h"
 
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
-
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ void DrawCounts(TplPrev &prev, int y, const TDayCounts &c)
 
 } // namespace
 
-TFrmOutKKSyukei::TFrmOutKKSyukei(QWidget *parent)
-    : TFrmOBase(parent), ui(new Ui::TFrmOutKKSyukei)
+TFrmOutKKSyukei::TFrmOutKKSyukei(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmOutKKSyukei)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("指定期間身体拘束集計出力"));
@@ -102,8 +100,12 @@ void TFrmOutKKSyukei::bbtnPrintClick()
     if (!CheckPeriod())
         return;
     ReportFrame::RunReportAction(
-        this, [this] { LoadCases(); return aryData.size(); }, QStringLiteral("該当データはありませんでした。"),
-        [this] { PrintList(); });
+        this,
+        [this] {
+            LoadCases();
+            return aryData.size();
+        },
+        QStringLiteral("該当データはありませんでした。"), [this] { PrintList(); });
 }
 
 void TFrmOutKKSyukei::bbtnCsvClick()
@@ -111,8 +113,12 @@ void TFrmOutKKSyukei::bbtnCsvClick()
     if (!CheckPeriod())
         return;
     ReportFrame::RunReportAction(
-        this, [this] { LoadCases(); return aryData.size(); }, QStringLiteral("該当データはありませんでした。"),
-        [this] { OutputCsv(); });
+        this,
+        [this] {
+            LoadCases();
+            return aryData.size();
+        },
+        QStringLiteral("該当データはありませんでした。"), [this] { OutputCsv(); });
 }
 
 void TFrmOutKKSyukei::LoadCases()
@@ -144,8 +150,9 @@ void TFrmOutKKSyukei::DrawPages()
             prev.FontSize(14);
             prev.TextOutLT(140, 150, Title);
             prev.FontSize(12);
-            prev.TextOutLT(140, 200, QStringLiteral("指定期間：") + SlashDate(ui->dtpFr->date()) + u'～'
-                                         + SlashDate(ui->dtpTo->date()));
+            prev.TextOutLT(140, 200,
+                           QStringLiteral("指定期間：") + SlashDate(ui->dtpFr->date()) + u'～'
+                               + SlashDate(ui->dtpTo->date()));
             y = 250;
             DrawHeader(y, page);
             y += HeaderHeight;
@@ -201,7 +208,7 @@ void TFrmOutKKSyukei::DrawHeader(int y, int &page)
     }
 
     static const QString Captions[] = {
-        QStringLiteral("管理№"),     QStringLiteral("患者番号"),   QStringLiteral("患者氏名"),
+        QStringLiteral("管理№"),      QStringLiteral("患者番号"),   QStringLiteral("患者氏名"),
         QStringLiteral("拘束開始日"), QStringLiteral("終了予定日"), QStringLiteral("終了日"),
         QStringLiteral("拘束対象数"), QStringLiteral("拘束なし数"), QStringLiteral("アイウ該当数"),
         QStringLiteral("除外算定数"), QStringLiteral("拘束日数"),   QStringLiteral("拘束日数"),
@@ -231,10 +238,11 @@ void TFrmOutKKSyukei::OutputCsv()
     ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
         const QString longDate = QStringLiteral("yyyy年M月d日");
         lines << ui->dtpFr->date().toString(longDate) + u'～' + ui->dtpTo->date().toString(longDate)
-                     + QStringLiteral("　身体拘束集計");
-        lines << QStringLiteral("\"管理番号\",\"患者番号\",\"患者氏名\",\"拘束開始日\",\"拘束終了予定日\",\"拘束終了日\","
-                                "\"(1)拘束対象日数\",\"(2)拘束なし数\",\"(3)アイウ該当数\",\"(4)除外対象入院料算定日数\","
-                                "\"(1)-((2)+(3))拘束日数\",\"(1)-((2)+(3)+(4))拘束日数\"");
+                + QStringLiteral("　身体拘束集計");
+        lines << QStringLiteral(
+            "\"管理番号\",\"患者番号\",\"患者氏名\",\"拘束開始日\",\"拘束終了予定日\",\"拘束終了日\","
+            "\"(1)拘束対象日数\",\"(2)拘束なし数\",\"(3)アイウ該当数\",\"(4)除外対象入院料算定日数\","
+            "\"(1)-((2)+(3))拘束日数\",\"(1)-((2)+(3)+(4))拘束日数\"");
         for (const TrecData &rec : std::as_const(aryData)) {
             const QStringList fields{
                 QString::number(rec.KNO),

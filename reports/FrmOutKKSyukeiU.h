@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/RestraintStats.h"
 #include "platform/widgets/FileDialog.h"
 #include "ui/FrmOBaseU.h"
-#include "data/RestraintStats.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,9 +26,9 @@ public:
     struct TrecData : TDayCounts {
         int KNO = 0;
         qint64 ID = 0;
-        QString KNJNAME;   // current name of the patient, at most 64 bytes in CP932
+        QString KNJNAME; // current name of the patient, at most 64 bytes in CP932
         QDate STRDATE;
-        std::optional<QDate> ENDDATE;    // none: no planned end
+        std::optional<QDate> ENDDATE; // none: no planned end
         std::optional<QDateTime> ENDDTM; // none: not ended
     };
 

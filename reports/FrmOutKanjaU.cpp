@@ -2,12 +2,12 @@
 #include "ui_FrmOutKanjaU.h"
 
 #include "components/controls/JapaneseEra.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
+#include "components/print/plPrev.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/UiHelpers.h"
-#include "components/print/plPrev.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 #include <QButtonGroup>
 
@@ -28,9 +28,12 @@ QString BirthText(const QDate &birth)
 QString SexText(int sex)
 {
     switch (sex) {
-    case 0: return QStringLiteral("男性");
-    case 1: return QStringLiteral("女性");
-    default: return QString();
+    case 0:
+        return QStringLiteral("男性");
+    case 1:
+        return QStringLiteral("女性");
+    default:
+        return QString();
     }
 }
 
@@ -44,9 +47,9 @@ QString TFrmOutKanja::QuoteCsvText(const QString &text)
 }
 
 TFrmOutKanja::TFrmOutKanja(QWidget *parent)
-    : TFrmOutMasterList(parent, {QStringLiteral("患者情報CSV"), poLandscape, QStringLiteral("患者情報出力"), kPatientsPerPage})
-    , ui(new Ui::TFrmOutKanja)
-    , rdgNarabi(new QButtonGroup(this))
+    : TFrmOutMasterList(parent,
+                        {QStringLiteral("患者情報CSV"), poLandscape, QStringLiteral("患者情報出力"), kPatientsPerPage}),
+      ui(new Ui::TFrmOutKanja), rdgNarabi(new QButtonGroup(this))
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者情報　出力"));
@@ -110,8 +113,9 @@ qsizetype TFrmOutKanja::LoadRows()
 void TFrmOutKanja::CsvLines(QStringList &lines) const
 {
     using ReportFrame::CsvQuoted;
-    lines << QStringLiteral(R"("患者ID","患者氏名","患者カナ氏名","生年月日","性別","性別区分","郵便番号","住所１","住所２")")
-                 + QStringLiteral(R"(,"電話番号","携帯番号","ＦＡＸ","ＭＡＩＬ","備考")");
+    lines << QStringLiteral(
+                 R"("患者ID","患者氏名","患者カナ氏名","生年月日","性別","性別区分","郵便番号","住所１","住所２")")
+            + QStringLiteral(R"(,"電話番号","携帯番号","ＦＡＸ","ＭＡＩＬ","備考")");
     for (const TKanjaVersion &rec : aryPrn) {
         lines << QStringList{QString::number(rec.ID),
                              QuoteCsvText(rec.NAME),
@@ -137,7 +141,7 @@ QString TFrmOutKanja::ConditionLine() const
     QString line = QStringLiteral("条件：");
     if (filter.idFrom != 0 || filter.idTo != 0)
         line += QStringLiteral("　　ID：") + QString::number(filter.idFrom) + QStringLiteral(" ～ ")
-                + QString::number(filter.idTo);
+            + QString::number(filter.idTo);
     if (!filter.kana.isEmpty())
         line += QStringLiteral("　　氏名：") + filter.kana;
     if (!filter.address.isEmpty())

@@ -1,13 +1,12 @@
 #include "reports/FrmOutKeikaU.h"
 #include "ui_FrmOutKeikaU.h"
 
-#include "session/CommonU.h"
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
-#include "platform/widgets/UiHelpers.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
-
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 namespace {
 
@@ -16,9 +15,7 @@ const QString kIniSection = QStringLiteral("OUTKEIKA");
 } // namespace
 
 TFrmOutKeika::TFrmOutKeika(QWidget *parent)
-    : TFrmOutRecordBase(parent, TRecordTable::Progress)
-    , ui(new Ui::TFrmOutKeika)
-    , svdCsv(TFileDialog::Save)
+    : TFrmOutRecordBase(parent, TRecordTable::Progress), ui(new Ui::TFrmOutKeika), svdCsv(TFileDialog::Save)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束経過記録　指定期間記録一括出力"));
@@ -80,7 +77,8 @@ int TFrmOutKeika::ItemColumns(int group) const
 void TFrmOutKeika::bbtnExecClick()
 {
     ReportFrame::RunReportAction(
-        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] {
+        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"),
+        [this] {
             if (ui->cbECO->isChecked())
                 PrintReportEco();
             else
@@ -91,7 +89,8 @@ void TFrmOutKeika::bbtnExecClick()
 void TFrmOutKeika::bbtnCsvClick()
 {
     ReportFrame::RunReportAction(
-        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"), [this] { OutputCsv(); });
+        this, [this] { return LoadCases(); }, QStringLiteral("該当データはありませんでした。"),
+        [this] { OutputCsv(); });
 }
 
 void TFrmOutKeika::LoadRecords(const TRecordReportFilter &filter)
@@ -140,8 +139,8 @@ void TFrmOutKeika::OutputCsv()
         const qint64 id = ui->nedtID->asInt64();
         lines << (id > 0 ? CsvQuoted(QStringLiteral("患者番号")) + u',' + QString::number(id)
                          : QStringLiteral(R"("患者番号","全件対象")"));
-        lines << QStringList{CsvQuoted(QStringLiteral("記録日付")), slashDate(ui->dtpFr->date()), CsvQuoted(QStringLiteral("～")),
-                             slashDate(ui->dtpTo->date())}
+        lines << QStringList{CsvQuoted(QStringLiteral("記録日付")), slashDate(ui->dtpFr->date()),
+                             CsvQuoted(QStringLiteral("～")), slashDate(ui->dtpTo->date())}
                      .join(u',');
         if (ui->cbEnd->isChecked())
             lines << CsvQuoted(QStringLiteral("拘束していないものは印刷しない"));

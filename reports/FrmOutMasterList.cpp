@@ -1,11 +1,11 @@
 #include "reports/FrmOutMasterList.h"
 
-#include "platform/core/Clock.h"
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "ui/ReportFrame.h"
-#include "platform/widgets/UiHelpers.h"
 #include "components/print/plPrev.h"
+#include "platform/core/Clock.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "ui/ReportFrame.h"
 
 #include <QPushButton>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "components/print/plSetPrinter.h"
 #include "platform/widgets/FileDialog.h"
 #include "ui/FrmOBaseDlgU.h"
-#include "components/print/plSetPrinter.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -18,7 +18,7 @@ class TFrmOutMasterList : public TFrmOBaseDlg {
     Q_OBJECT
 protected:
     struct Document {
-        QString csvName;  // the CSV file's proposed name and filter, without ".csv"
+        QString csvName; // the CSV file's proposed name and filter, without ".csv"
         TPrinterOrientation orientation;
         QString printTitle;
         int rowsPerPage;

@@ -1,25 +1,23 @@
 #include "reports/FrmOutRecordBase.h"
 
-#include "platform/core/Clock.h"
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "ui/FrmSrcKanjaU.h"
 #include "components/controls/NumberEdit.h"
-#include "ui/ReportFrame.h"
 #include "components/controls/ShadoLbl.h"
-#include "platform/widgets/UiHelpers.h"
-#include "session/Session.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "platform/core/Clock.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "ui/FrmSrcKanjaU.h"
+#include "ui/ReportFrame.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 
-TFrmOutRecordBase::TFrmOutRecordBase(QWidget *parent, TRecordTable table)
-    : TFrmOBase(parent)
-    , FTable(table)
+TFrmOutRecordBase::TFrmOutRecordBase(QWidget *parent, TRecordTable table) : TFrmOBase(parent), FTable(table)
 {
     plSetPrinter1 = new TplSetPrinter(this);
     plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/FrmOBaseU.h"
 #include "data/RecordReportStore.h"
+#include "ui/FrmOBaseU.h"
 
 #include <initializer_list>
 

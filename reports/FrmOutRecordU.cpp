@@ -1,15 +1,14 @@
 #include "reports/FrmOutRecordU.h"
 #include "ui_FrmOutRecordU.h"
 
-#include "ui/ReportFrame.h"
-#include "reports/ReviewRecordPages.h"
-#include "session/Session.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "reports/ReviewRecordPages.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 TFrmOutRecord::TFrmOutRecord(QWidget *parent)
-    : TFrmOutRecordBase(parent, TRecordTable::Review)
-    , ui(new Ui::TFrmOutRecord)
+    : TFrmOutRecordBase(parent, TRecordTable::Review), ui(new Ui::TFrmOutRecord)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("身体拘束に関する経過観察・再検討　指定期間記録一括出力"));

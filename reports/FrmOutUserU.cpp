@@ -1,10 +1,10 @@
 #include "reports/FrmOutUserU.h"
 #include "ui_FrmOutUserU.h"
 
-#include "ui/ReportFrame.h"
-#include "session/Session.h"
 #include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
+#include "session/Session.h"
+#include "ui/ReportFrame.h"
 
 TFrmOutUser *FrmOutUser = nullptr;
 
@@ -20,10 +20,14 @@ constexpr int kRowHeight = 60;
 QString RankText(int rank)
 {
     switch (rank) {
-    case 0: return QStringLiteral("一般ユーザ");
-    case 1: return QStringLiteral("更新ユーザ");
-    case 2: return QStringLiteral("管理者");
-    default: return QString();
+    case 0:
+        return QStringLiteral("一般ユーザ");
+    case 1:
+        return QStringLiteral("更新ユーザ");
+    case 2:
+        return QStringLiteral("管理者");
+    default:
+        return QString();
     }
 }
 
@@ -41,8 +45,8 @@ void FittedText(TplPrev &prev, int x1, int x2, int y1, int y2, const QString &te
 } // namespace
 
 TFrmOutUser::TFrmOutUser(QWidget *parent)
-    : TFrmOutMasterList(parent, {QStringLiteral("ユーザ情報CSV"), poPortrait, PreviewTitle, kRowsPerPage})
-    , ui(new Ui::TFrmOutUser)
+    : TFrmOutMasterList(parent, {QStringLiteral("ユーザ情報CSV"), poPortrait, PreviewTitle, kRowsPerPage}),
+      ui(new Ui::TFrmOutUser)
 {
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("ユーザ情報　出力"));

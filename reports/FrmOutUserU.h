@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/FrmOutMasterList.h"
 #include "data/MasterListStore.h"
+#include "reports/FrmOutMasterList.h"
 
 #include <QVector>
 #include <memory>

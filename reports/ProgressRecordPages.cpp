@@ -1,10 +1,10 @@
 #include "reports/ProgressRecordPages.h"
 
-#include "session/CommonU.h"
 #include "components/controls/JapaneseEra.h"
-#include "ui/ReportFrame.h"
-#include "platform/core/TextTrim.h"
 #include "components/print/plPrev.h"
+#include "platform/core/TextTrim.h"
+#include "session/CommonU.h"
+#include "ui/ReportFrame.h"
 
 namespace {
 
@@ -24,11 +24,8 @@ QString hourText(int hour)
 
 ProgressRecordPages::ProgressRecordPages(TCustomplPrev &prev, const ProgressPageLayout &layout,
                                          const TItemNames &itemNames)
-    : m_prev(prev)
-    , m_layout(layout)
-    , m_itemNames(itemNames)
-{
-}
+    : m_prev(prev), m_layout(layout), m_itemNames(itemNames)
+{ }
 
 void ProgressRecordPages::print(const QVector<TRecordReportCase> &cases,
                                 const QVector<QVector<TProgressReportRecord>> &records)
@@ -190,8 +187,10 @@ void ProgressRecordPages::heading(const TRecordReportCase &base)
     if (base.KANJA) {
         m_prev.TextRectLC(745, 1180, kPageTop, r1, base.KNM);
         m_prev.TextRectCC(1310, 1450, kPageTop, r1, base.SEX == 0 ? QStringLiteral("男性") : QStringLiteral("女性"));
-        m_prev.TextRectRC(1590, 1690, kPageTop, r1, QString::number(CalcAge(base.BIRTH, QDateTime(base.STRDATE, QTime(0, 0)))));
-        m_prev.TextRectCC(1690, kRight, kPageTop, r1, JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
+        m_prev.TextRectRC(1590, 1690, kPageTop, r1,
+                          QString::number(CalcAge(base.BIRTH, QDateTime(base.STRDATE, QTime(0, 0)))));
+        m_prev.TextRectCC(1690, kRight, kPageTop, r1,
+                          JapaneseEra::format(base.BIRTH.date(), QStringLiteral("(ge.m.d生)")));
     }
 
     QString period = base.STRDATE.toString(QStringLiteral("yyyy/M/d"));
@@ -245,7 +244,8 @@ int ProgressRecordPages::block(const TProgressReportRecord &rec, int T)
 
     checkBreak(Y, m_layout.limit);
     greyBand(Y, QStringLiteral("経過記録"), !m_layout.eco);
-    const QStringList progress = trimBlanks(rec.RECTEXT).isEmpty() ? QStringList() : ReportFrame::TextLines(rec.RECTEXT);
+    const QStringList progress =
+        trimBlanks(rec.RECTEXT).isEmpty() ? QStringList() : ReportFrame::TextLines(rec.RECTEXT);
     Y = flowSection(progress, Y + m_layout.rowHeight, emptyText);
     m_prev.Line(kLeft, kRight, Y, Y);
 

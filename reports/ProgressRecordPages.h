@@ -12,7 +12,7 @@ struct ProgressPageLayout {
     int headRow1 = 210, headRow2 = 270; // case heading rows below 150
     int firstBlock = 310;
     int rowHeight = 60;
-    int limit = 2820;      // a block part that starts lower goes to the next page
+    int limit = 2820; // a block part that starts lower goes to the next page
     int stateLimit = 2820; // the same for the state heading
     int flowLimit = 2820;
 

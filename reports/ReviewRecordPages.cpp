@@ -1,7 +1,7 @@
 #include "reports/ReviewRecordPages.h"
 
-#include "ui/ReportFrame.h"
 #include "components/print/plPrev.h"
+#include "ui/ReportFrame.h"
 
 namespace {
 

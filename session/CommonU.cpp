@@ -4,8 +4,8 @@
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SecretStore.h"
-#include "session/Session.h"
 #include "platform/core/TextTrim.h"
+#include "session/Session.h"
 #include "session/UntDM.h"
 
 const QString AppTitle = QStringLiteral("身体拘束管理支援「Kovo」");
@@ -205,9 +205,12 @@ const QDate OpenCaseEndDay(2100, 12, 31);
 QString JogaiReasonText(int JRIYU)
 {
     switch (JRIYU) {
-    case 1: return QStringLiteral("当日拘束なし");
-    case 2: return QStringLiteral("アイウ該当");
-    default: return QString();
+    case 1:
+        return QStringLiteral("当日拘束なし");
+    case 2:
+        return QStringLiteral("アイウ該当");
+    default:
+        return QString();
     }
 }
 
@@ -218,6 +221,7 @@ QString CaseConflictText(const TCaseConflict &conflict)
         return QStringLiteral("管理番号：") + other + QStringLiteral("の「拘束終了」処理がされていません。")
             + QStringLiteral("\r\n")
             + QStringLiteral("新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
-    return QStringLiteral("管理番号：") + other + QStringLiteral(" の拘束期間と今回入力の拘束開始日時が重複しています。")
-        + QStringLiteral("\r\n") + QStringLiteral("拘束期間が重複する入力はできません。");
+    return QStringLiteral("管理番号：") + other
+        + QStringLiteral(" の拘束期間と今回入力の拘束開始日時が重複しています。") + QStringLiteral("\r\n")
+        + QStringLiteral("拘束期間が重複する入力はできません。");
 }

@@ -37,8 +37,8 @@ void SaveDBSettings();
 void ClearDBSettings();
 
 // The warnings of the rights checks (CheckRank, RankCheck.h of the windows).
-extern const QString RankUpdaterRefusal;   // "この処理は「更新ユーザー」以上の権限が必要です。"
-extern const QString RankAdminRefusal;     // "この処理は「管理者」の権限が必要です。"
+extern const QString RankUpdaterRefusal; // "この処理は「更新ユーザー」以上の権限が必要です。"
+extern const QString RankAdminRefusal; // "この処理は「管理者」の権限が必要です。"
 extern const QString RankAdminMenuRefusal; // "この処理は「管理者」以上の権限が必要です。"
 
 // The session's shared query on the program's connection, for the small look-ups of the

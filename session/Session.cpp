@@ -1,8 +1,8 @@
 #include "session/Session.h"
 
+#include "data/ServerTime.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DbQuery.h"
-#include "data/ServerTime.h"
 #include "session/UntDM.h"
 
 void Session::reset()
@@ -21,8 +21,7 @@ Session &session()
     static Session current;
     // The server's clock is the one of the session's connection.
     static const bool serverClockWired = [] {
-        SystemClock::instance().setServerTimeReader(
-            [] { return GetServerDateTime(session().db()); });
+        SystemClock::instance().setServerTimeReader([] { return GetServerDateTime(session().db()); });
         return true;
     }();
     Q_UNUSED(serverClockWired);

@@ -11,10 +11,10 @@ class TdmMAIN;
 // it; tests put it back to a fresh start with reset().
 class Session {
 public:
-    QString SettingsDir;   // the settings folder, ending in "/"
-    QString DBSource;      // ODBC data source name
-    QString DBPassword;    // password of the database user
-    QString LoginUserID;   // as typed at login, blanks at both ends removed
+    QString SettingsDir; // the settings folder, ending in "/"
+    QString DBSource; // ODBC data source name
+    QString DBPassword; // password of the database user
+    QString LoginUserID; // as typed at login, blanks at both ends removed
     QString LoginUserName;
     int LoginUserRank = 0; // 0 general, 1 updater, 2 administrator
     bool NtDataExists = false; // the admissions table of the nursing-need system is there

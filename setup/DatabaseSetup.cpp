@@ -1,5 +1,6 @@
 #include "setup/DatabaseSetup.h"
 
+#include "data/UserStore.h"
 #include "platform/core/CsvLine.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
@@ -7,7 +8,6 @@
 #include "platform/core/PasswordHash.h"
 #include "platform/core/TextTrim.h"
 #include "platform/core/TransactionScope.h"
-#include "data/UserStore.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -59,16 +59,15 @@ QString field(const QStringList &fields, int index)
 
 DatabaseSetup::DatabaseSetup(DbConnection &connection, QString initialPassword)
     : m_connection(connection), m_initialPassword(std::move(initialPassword))
-{
-}
+{ }
 
 const QStringList &DatabaseSetup::tableNames()
 {
-    static const QStringList names{
-        QStringLiteral("M_SUSER"), QStringLiteral("M_SYSTEM"), QStringLiteral("M_KANJA"),
-        QStringLiteral("M_JSANTEIRD"), QStringLiteral("M_ITEM"), QStringLiteral("D_RESTRAINT"),
-        QStringLiteral("D_RESTRAINTREC"), QStringLiteral("D_SANTEI"),
-        QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("D_SURVEY")};
+    static const QStringList names{QStringLiteral("M_SUSER"),          QStringLiteral("M_SYSTEM"),
+                                   QStringLiteral("M_KANJA"),          QStringLiteral("M_JSANTEIRD"),
+                                   QStringLiteral("M_ITEM"),           QStringLiteral("D_RESTRAINT"),
+                                   QStringLiteral("D_RESTRAINTREC"),   QStringLiteral("D_SANTEI"),
+                                   QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("D_SURVEY")};
     return names;
 }
 
@@ -105,14 +104,16 @@ QString DatabaseSetup::inSchema(QString sql) const
         return sql;
     const QString quoted = QString(m_schema).replace(u'"', QStringLiteral("\"\""));
     sql.replace(QStringLiteral("\"OVO2\"."), u'"' + quoted + QStringLiteral("\"."));
-    return sql.replace(QStringLiteral("'OVO2'"), u'\'' + QString(m_schema).replace(u'\'', QStringLiteral("''")) + u'\'');
+    return sql.replace(QStringLiteral("'OVO2'"),
+                       u'\'' + QString(m_schema).replace(u'\'', QStringLiteral("''")) + u'\'');
 }
 
 // The scripts' owner statements are left out: the tables belong to whoever builds them.
 void DatabaseSetup::createTablesInSchema()
 {
-    static const QRegularExpression owner(QStringLiteral("ALTER\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?\\S+\\s+OWNER\\s+TO\\s+[^;]*;"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression owner(
+        QStringLiteral("ALTER\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?\\S+\\s+OWNER\\s+TO\\s+[^;]*;"),
+        QRegularExpression::CaseInsensitiveOption);
     DbQuery q(m_connection);
     for (const QString &table : tableNames()) {
         q.clear();
@@ -276,25 +277,33 @@ void DatabaseSetup::grantToApplicationRole()
     const QString name = trimBlanks(applicationRole);
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     if (!plainName.match(name).hasMatch())
-        throw std::runtime_error(QStringLiteral("データベースユーザー名「%1」は使えません（英字・数字・_、63文字まで）。")
-                                     .arg(name).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("データベースユーザー名「%1」は使えません（英字・数字・_、63文字まで）。")
+                .arg(name)
+                .toStdString());
     const QString role = quotedIdentifier(name);
     // Server-side programs and files: membership in these runs commands on the server.
-    static const QStringList serverRoles{QStringLiteral("pg_read_server_files"), QStringLiteral("pg_write_server_files"),
+    static const QStringList serverRoles{QStringLiteral("pg_read_server_files"),
+                                         QStringLiteral("pg_write_server_files"),
                                          QStringLiteral("pg_execute_server_program")};
     inTransaction([&] {
         DbQuery q(m_connection);
         q.add(QStringLiteral("SELECT CAST(rolsuper AS integer) AS \"SUPER\", CAST(rolcanlogin AND NOT rolcreatedb"));
-        q.add(QStringLiteral("       AND NOT rolcreaterole AND NOT rolreplication AND NOT rolbypassrls AS integer) AS \"PLAIN\","));
+        q.add(QStringLiteral(
+            "       AND NOT rolcreaterole AND NOT rolreplication AND NOT rolbypassrls AS integer) AS \"PLAIN\","));
         q.add(QStringLiteral("       CAST(rolname = session_user AS integer) AS \"SELF\""));
         q.add(QStringLiteral("  FROM pg_roles WHERE rolname = :NAME"));
         q.setText(QStringLiteral("NAME"), name);
         q.open();
         if (q.isEmpty()) {
-            exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS").arg(role));
-        } else if (q.field(QStringLiteral("SUPER")).asInteger() == 1 || q.field(QStringLiteral("SELF")).asInteger() == 1) {
+            exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS")
+                     .arg(role));
+        } else if (q.field(QStringLiteral("SUPER")).asInteger() == 1
+                   || q.field(QStringLiteral("SELF")).asInteger() == 1) {
             throw std::runtime_error(QStringLiteral("データベースユーザー「%1」はスーパーユーザーです。"
-                                                    "病棟のPC用に別のユーザー名を入力してください。").arg(name).toStdString());
+                                                    "病棟のPC用に別のユーザー名を入力してください。")
+                                         .arg(name)
+                                         .toStdString());
         } else if (q.field(QStringLiteral("PLAIN")).asInteger() != 1) {
             exec(QStringLiteral("ALTER ROLE %1 LOGIN NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS").arg(role));
         }
@@ -315,8 +324,10 @@ void DatabaseSetup::grantToApplicationRole()
             q.setText(QStringLiteral("GROUP"), server);
             q.open();
             if (q.field(QStringLiteral("V")).asInteger() == 1)
-                throw std::runtime_error(QStringLiteral("データベースユーザー「%1」は他のロールを通じて %2 の権限を持っています。")
-                                             .arg(name, server).toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("データベースユーザー「%1」は他のロールを通じて %2 の権限を持っています。")
+                        .arg(name, server)
+                        .toStdString());
         }
 
         q.clear();
@@ -329,7 +340,8 @@ void DatabaseSetup::grantToApplicationRole()
             // Another application user already owns it: the ward PCs log in as that one.
             throw std::runtime_error(QStringLiteral("スキーマ\"OVO2\"はデータベースユーザー「%1」の所有です。"
                                                     "そのユーザー名を入力してください。")
-                                         .arg(q.field(QStringLiteral("OWNER")).asString()).toStdString());
+                                         .arg(q.field(QStringLiteral("OWNER")).asString())
+                                         .toStdString());
         const bool schemaExists = !q.isEmpty();
 
         q.clear();
@@ -348,7 +360,8 @@ void DatabaseSetup::grantToApplicationRole()
             exec(QStringLiteral("REVOKE ALL ON TABLE \"OVO2\".\"%1\" FROM PUBLIC").arg(table));
         }
         // The other system's tables that the application reads stay as that system left them.
-        for (const QString &table : {QStringLiteral("D_NTDATA"), QStringLiteral("M_IDTOSNO"), QStringLiteral("M_BYOTO")})
+        for (const QString &table :
+             {QStringLiteral("D_NTDATA"), QStringLiteral("M_IDTOSNO"), QStringLiteral("M_BYOTO")})
             if (!tableMissing(table))
                 exec(QStringLiteral("GRANT SELECT ON TABLE \"OVO2\".\"%1\" TO %2").arg(table, role));
     });
@@ -391,7 +404,8 @@ void DatabaseSetup::widenPasswordColumn()
     if (q.isEmpty() || q.field(QStringLiteral("LEN")).isNull() || q.field(QStringLiteral("LEN")).asInteger() >= 255)
         return;
     q.clear();
-    q.add(inSchema(QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(255)")));
+    q.add(inSchema(
+        QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(255)")));
     q.execSQL();
 }
 
@@ -441,7 +455,8 @@ void DatabaseSetup::moveOldExclusionDays()
         q.clear();
         q.add(inSchema(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\"")));
         q.add(QStringLiteral("(\"KNO\",\"DTE\",\"JRIYU\",\"INSID\",\"INSDTM\") VALUES"));
-        q.add(QStringLiteral("(:KNO,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,TO_TIMESTAMP(:INSDTM,'YYYYMMDDHH24MISS'))"));
+        q.add(QStringLiteral(
+            "(:KNO,TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,TO_TIMESTAMP(:INSDTM,'YYYYMMDDHH24MISS'))"));
         q.setInteger(QStringLiteral("KNO"), r.KNO);
         q.setText(QStringLiteral("DTE"), r.DTE.toString(QStringLiteral("yyyyMMdd")));
         q.setInteger(QStringLiteral("JRIYU"), r.JRIYU);
@@ -481,7 +496,8 @@ void DatabaseSetup::createInitialAdministrator()
         }
 
         q.clear();
-        q.add(QStringLiteral("INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\",\"RNO\",\"ACTKBN\",\"PASSW\",\"USERKANA\",\"USERNM\",\"RANK\""));
+        q.add(QStringLiteral(
+            "INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\",\"RNO\",\"ACTKBN\",\"PASSW\",\"USERKANA\",\"USERNM\",\"RANK\""));
         q.add(QStringLiteral(" ,\"DELKBN\",\"INSDTM\",\"INSUSERID\",\"UPDDTM\",\"UPDUSERID\")"));
         q.add(QStringLiteral(" VALUES  (:USERID, 1, 1, :PASSW, :USERKANA, :USERNM, :RANK"));
         q.add(QStringLiteral(" , 0, NOW(), 'admin', NULL, NULL)"));

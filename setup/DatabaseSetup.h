@@ -35,7 +35,7 @@ public:
 
     // The steps, each throwing DbError or std::exception on failure. The transactional
     // ones (migration, administrator, fee codes, items) roll back completely.
-    void createSchema();        // a failure because the schema exists is ignored
+    void createSchema(); // a failure because the schema exists is ignored
     void createMissingTables();
     void createMissingIndexes(); // the indexes the reports' reads need
     // Creates the application's database user, or takes the one of that name, and gives it
@@ -87,4 +87,3 @@ private:
     QString m_schema = QStringLiteral("OVO2");
     QString m_failureDetail;
 };
-

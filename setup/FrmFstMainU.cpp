@@ -1,18 +1,18 @@
 #include "setup/FrmFstMainU.h"
 #include "ui_FrmFstMainU.h"
 
+#include "components/controls/ShadoLbl.h"
 #include "platform/core/AppPaths.h"
-#include "setup/DatabaseSetup.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Log.h"
-#include "setup/SetupSettings.h"
-#include "components/controls/ShadoLbl.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/SetupSettings.h"
 
 #include <QCloseEvent>
 #include <QDir>

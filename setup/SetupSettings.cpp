@@ -1,8 +1,8 @@
 #include "setup/SetupSettings.h"
 
+#include "data/InitialPassword.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/IniFile.h"
-#include "data/InitialPassword.h"
 
 #include <QDir>
 
@@ -17,7 +17,8 @@ QString dataSourceName()
 {
     QString source;
     if (QDir(settingsFolder()).exists())
-        IniFile(settingsFolder() + QStringLiteral("ovo2.ini")).readString(QStringLiteral("OVODB"), QStringLiteral("SOURCE"), source);
+        IniFile(settingsFolder() + QStringLiteral("ovo2.ini"))
+            .readString(QStringLiteral("OVODB"), QStringLiteral("SOURCE"), source);
     return source;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/core/CoreDumps.h"
 #include "platform/core/DbConnection.h"
-#include "platform/widgets/Dialogs.h"
-#include "setup/FrmFstMainU.h"
-#include "platform/widgets/KovoApplication.h"
 #include "platform/core/Log.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/KovoApplication.h"
+#include "setup/FrmFstMainU.h"
 
 int main(int argc, char *argv[])
 {

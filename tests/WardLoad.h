@@ -4,12 +4,12 @@
 // through the program's own write routines, and the rules the data must keep afterwards.
 
 #include "data/CaseStore.h"
-#include "platform/core/DbError.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/ErrorGuard.h"
 #include "data/ExclusionDayStore.h"
 #include "data/PatientStore.h"
 #include "data/RecordStore.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -52,15 +52,15 @@ const QString kCasePeriods = QStringLiteral(R"(
 struct Acknowledged {
     QMutex mutex;
     QStringList patientNames; // NAME of every saved patient version
-    QList<int> cases;         // every new case number
-    QStringList records;      // "table/KNO/RNO/KENTO or RECTEXT"
-    QStringList failures;     // anything but a refusal (or a lost connection, where expected)
+    QList<int> cases; // every new case number
+    QStringList records; // "table/KNO/RNO/KENTO or RECTEXT"
+    QStringList failures; // anything but a refusal (or a lost connection, where expected)
     int writes = 0;
     int refusals = 0;
     // A clock that every PC reads: when a case's delete was acknowledged, and when each
     // acknowledged record or exclusion day of a case began to be written.
     std::atomic<qint64> clock{0};
-    QHash<int, qint64> deletedAt;             // KNO: tick after the delete was committed
+    QHash<int, qint64> deletedAt; // KNO: tick after the delete was committed
     QList<std::pair<int, qint64>> caseWrites; // KNO, tick before the write began
 
     // Where the server may die under the PCs: a write cut off by a lost connection is not
@@ -87,10 +87,8 @@ public:
         QString dataSource, password, user, database;
     };
     Pc(int number, Login login, Acknowledged &ack, const std::atomic_bool &stop)
-        : m_number(number), m_login(std::move(login)), m_ack(ack), m_stop(stop),
-          m_random(quint32(number) * 7919u + 1)
-    {
-    }
+        : m_number(number), m_login(std::move(login)), m_ack(ack), m_stop(stop), m_random(quint32(number) * 7919u + 1)
+    { }
 
 protected:
     void run() override
@@ -108,16 +106,32 @@ protected:
             m_pending.clear();
             try {
                 switch (m_random.bounded(10)) {
-                case 0: savePatient(connection, step); break;
+                case 0:
+                    savePatient(connection, step);
+                    break;
                 case 1:
-                case 2: newCase(connection, step); break;
-                case 3: endCase(connection); break;
-                case 4: excludeDay(connection); break;
+                case 2:
+                    newCase(connection, step);
+                    break;
+                case 3:
+                    endCase(connection);
+                    break;
+                case 4:
+                    excludeDay(connection);
+                    break;
                 case 5:
-                case 6: addRecord(connection, step); break;
-                case 7: deleteCase(connection); break;
-                case 8: cancelEnd(connection); break;
-                default: changeCase(connection, step); break;
+                case 6:
+                    addRecord(connection, step);
+                    break;
+                case 7:
+                    deleteCase(connection);
+                    break;
+                case 8:
+                    cancelEnd(connection);
+                    break;
+                default:
+                    changeCase(connection, step);
+                    break;
                 }
                 m_pending.clear();
                 QMutexLocker lock(&m_ack.mutex);
@@ -193,7 +207,8 @@ private:
         v.NAME = QStringLiteral("患者%1-%2-%3").arg(v.ID).arg(m_number).arg(step);
         v.BIRTH = QDate(1950, 1, 1);
         DbQuery q(c);
-        q.add(QStringLiteral(R"(SELECT "RNO" FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+        q.add(
+            QStringLiteral(R"(SELECT "RNO" FROM "OVO2"."M_KANJA" WHERE "ID" = :ID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
         q.setInteger(QStringLiteral("ID"), v.ID);
         q.open();
         const int seen = q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
@@ -268,7 +283,8 @@ private:
         DbQuery q(c);
         q.add(QStringLiteral("SELECT S.STARTHOUR,"));
         q.add(QStringLiteral("  (SELECT MIN(O.STARTHOUR) FROM (") + kCasePeriods + QStringLiteral(") O"));
-        q.add(QStringLiteral(R"(    WHERE O."ID" = S."ID" AND O."DELKBN" = 0 AND O.STARTHOUR > S.STARTHOUR) AS NEXTHOUR)"));
+        q.add(QStringLiteral(
+            R"(    WHERE O."ID" = S."ID" AND O."DELKBN" = 0 AND O.STARTHOUR > S.STARTHOUR) AS NEXTHOUR)"));
         q.add(QStringLiteral("  FROM (") + kCasePeriods + QStringLiteral(R"() S WHERE S."KNO" = :KNO)"));
         q.setInteger(QStringLiteral("KNO"), KNO);
         q.open();
@@ -312,7 +328,8 @@ private:
         if (KNO == 0)
             return;
         DbQuery q(c);
-        q.add(QStringLiteral(R"(SELECT TO_CHAR("STRDATE",'YYYYMMDD') AS S FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+        q.add(QStringLiteral(
+            R"(SELECT TO_CHAR("STRDATE",'YYYYMMDD') AS S FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
         q.setInteger(QStringLiteral("KNO"), KNO);
         q.open();
         const QDate start = QDate::fromString(q.field(QStringLiteral("S")).asString(), QStringLiteral("yyyyMMdd"));
@@ -367,23 +384,26 @@ inline QStringList column(DbConnection &c, const QString &sql)
 inline void checkRules(DbConnection &c)
 {
     // One current row per patient.
-    QCOMPARE(column(c, QStringLiteral(R"(SELECT "ID" AS V FROM "OVO2"."M_KANJA" WHERE "ACTKBN" = 1 AND "DELKBN" = 0)"
-                                      R"( GROUP BY "ID" HAVING COUNT(*) > 1)")),
+    QCOMPARE(column(c,
+                    QStringLiteral(R"(SELECT "ID" AS V FROM "OVO2"."M_KANJA" WHERE "ACTKBN" = 1 AND "DELKBN" = 0)"
+                                   R"( GROUP BY "ID" HAVING COUNT(*) > 1)")),
              QStringList());
     // No patient with two open cases, and no case starting inside another case's period.
-    QCOMPARE(column(c, QStringLiteral("SELECT A.\"KNO\" || '/' || B.\"KNO\" AS V FROM (") + kCasePeriods
-                           + QStringLiteral(") A JOIN (") + kCasePeriods
-                           + QStringLiteral(") B ON A.\"ID\" = B.\"ID\" AND A.\"KNO\" <> B.\"KNO\""
-                                            " WHERE A.\"DELKBN\" = 0 AND B.\"DELKBN\" = 0"
-                                            "   AND ((A.OPEN AND B.OPEN AND A.\"KNO\" < B.\"KNO\")"
-                                            "     OR (NOT B.OPEN AND A.STARTHOUR BETWEEN B.STARTHOUR AND B.ENDHOUR))")),
+    QCOMPARE(column(c,
+                    QStringLiteral("SELECT A.\"KNO\" || '/' || B.\"KNO\" AS V FROM (") + kCasePeriods
+                        + QStringLiteral(") A JOIN (") + kCasePeriods
+                        + QStringLiteral(") B ON A.\"ID\" = B.\"ID\" AND A.\"KNO\" <> B.\"KNO\""
+                                         " WHERE A.\"DELKBN\" = 0 AND B.\"DELKBN\" = 0"
+                                         "   AND ((A.OPEN AND B.OPEN AND A.\"KNO\" < B.\"KNO\")"
+                                         "     OR (NOT B.OPEN AND A.STARTHOUR BETWEEN B.STARTHOUR AND B.ENDHOUR))")),
              QStringList());
     // No exclusion day outside its case's period.
-    QCOMPARE(column(c, QStringLiteral("SELECT J.\"KNO\" || '/' || TO_CHAR(J.\"DTE\",'YYYYMMDD') AS V"
-                                      " FROM \"OVO2\".\"D_RESTRAINTJOGAI\" J JOIN (")
-                           + kCasePeriods
-                           + QStringLiteral(") D ON D.\"KNO\" = J.\"KNO\" WHERE D.\"DELKBN\" = 0"
-                                            " AND TO_CHAR(J.\"DTE\",'YYYYMMDD') NOT BETWEEN D.FIRSTDAY AND D.LASTDAY")),
+    QCOMPARE(column(c,
+                    QStringLiteral("SELECT J.\"KNO\" || '/' || TO_CHAR(J.\"DTE\",'YYYYMMDD') AS V"
+                                   " FROM \"OVO2\".\"D_RESTRAINTJOGAI\" J JOIN (")
+                        + kCasePeriods
+                        + QStringLiteral(") D ON D.\"KNO\" = J.\"KNO\" WHERE D.\"DELKBN\" = 0"
+                                         " AND TO_CHAR(J.\"DTE\",'YYYYMMDD') NOT BETWEEN D.FIRSTDAY AND D.LASTDAY")),
              QStringList());
 }
 
@@ -400,19 +420,22 @@ inline void checkAcknowledged(DbConnection &c, Acknowledged &ack)
             afterDelete << QString::number(KNO);
     QCOMPARE(afterDelete, QStringList());
 
-    auto compare = [&ack](QStringList present, QStringList acknowledged, const std::function<QString(const QString &)> &key) {
+    auto compare = [&ack](QStringList present, QStringList acknowledged,
+                          const std::function<QString(const QString &)> &key) {
         QStringList unexplained;
         for (const QString &row : std::as_const(present)) {
             if (!acknowledged.removeOne(row) && !ack.uncertain.removeOne(key(row)))
                 unexplained << row;
         }
         QVERIFY2(acknowledged.isEmpty(), qPrintable(QStringLiteral("lost: ") + acknowledged.join(u' ')));
-        QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("stored although never written: ") + unexplained.join(u' ')));
+        QVERIFY2(unexplained.isEmpty(),
+                 qPrintable(QStringLiteral("stored although never written: ") + unexplained.join(u' ')));
     };
-    compare(column(c, QStringLiteral(R"(SELECT 'D_RESTRAINTREC/' || "KNO" || '/' || "RNO" || '/' || "KENTO" AS V)"
-                                     R"( FROM "OVO2"."D_RESTRAINTREC")"
-                                     R"( UNION ALL SELECT 'D_SURVEY/' || "KNO" || '/' || "RNO" || '/' || "RECTEXT")"
-                                     R"( FROM "OVO2"."D_SURVEY")")),
+    compare(column(c,
+                   QStringLiteral(R"(SELECT 'D_RESTRAINTREC/' || "KNO" || '/' || "RNO" || '/' || "KENTO" AS V)"
+                                  R"( FROM "OVO2"."D_RESTRAINTREC")"
+                                  R"( UNION ALL SELECT 'D_SURVEY/' || "KNO" || '/' || "RNO" || '/' || "RECTEXT")"
+                                  R"( FROM "OVO2"."D_SURVEY")")),
             ack.records, [](const QString &row) { return row.section(u'/', 3); });
     if (QTest::currentTestFailed())
         return;

@@ -1,30 +1,30 @@
-#include "session/CommonU.h"
-#include "setup/DatabaseSetup.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/ShadoLbl.h"
+#include "data/RestoreLoad.h"
+#include "data/SchemaAside.h"
+#include "masters/FrmBackUpU.h"
+#include "masters/FrmRestoreU.h"
+#include "masters/PgClient.h"
+#include "masters/RestoreArchive.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "tests/support/FixedClock.h"
-#include "masters/FrmBackUpU.h"
-#include "masters/FrmRestoreU.h"
-#include "tests/support/LogFile.h"
-#include "masters/PgClient.h"
-#include "masters/RestoreArchive.h"
-#include "data/RestoreLoad.h"
-#include "data/SchemaAside.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "components/controls/ShadoLbl.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "setup/DatabaseSetup.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QProcess>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -90,22 +90,24 @@ void dumpTestDatabase(const QString &database, const QStringList &arguments);
 
 QString productObjects(DbConnection &connection)
 {
-    return scalar(connection, QStringLiteral(
-        "SELECT concat_ws(E'\\n',"
-        " coalesce((SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE NOT tgisinternal), '-'),"
-        " coalesce((SELECT string_agg(evtname, ',' ORDER BY evtname) FROM pg_event_trigger), '-'),"
-        " coalesce((SELECT string_agg(n.nspname || '.' || p.proname, ',' ORDER BY 1) FROM pg_proc p"
-        "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')), '-'),"
-        " coalesce((SELECT string_agg(nspname || ':' || pg_get_userbyid(nspowner) || ':' || coalesce(nspacl::text, ''), ','"
-        "   ORDER BY nspname) FROM pg_namespace WHERE nspname !~ '^pg_' AND nspname <> 'information_schema'), '-'),"
-        " coalesce((SELECT string_agg(extname, ',' ORDER BY extname) FROM pg_extension), '-'),"
-        " coalesce((SELECT string_agg(c.relname || ':' || c.relkind::text || ':' || pg_get_userbyid(c.relowner) || ':'"
-        "   || coalesce(c.relacl::text, ''), ',' ORDER BY c.relname) FROM pg_class c"
-        "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2'), '-'),"
-        " coalesce((SELECT string_agg(conname || ':' || pg_get_constraintdef(c.oid), ',' ORDER BY conname)"
-        "   FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace WHERE n.nspname = 'OVO2'), '-'),"
-        " coalesce((SELECT string_agg(rulename, ',') FROM pg_rules WHERE schemaname = 'OVO2'), '-'),"
-        " coalesce((SELECT string_agg(polname, ',') FROM pg_policy), '-')) AS V"));
+    return scalar(
+        connection,
+        QStringLiteral(
+            "SELECT concat_ws(E'\\n',"
+            " coalesce((SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE NOT tgisinternal), '-'),"
+            " coalesce((SELECT string_agg(evtname, ',' ORDER BY evtname) FROM pg_event_trigger), '-'),"
+            " coalesce((SELECT string_agg(n.nspname || '.' || p.proname, ',' ORDER BY 1) FROM pg_proc p"
+            "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')), '-'),"
+            " coalesce((SELECT string_agg(nspname || ':' || pg_get_userbyid(nspowner) || ':' || coalesce(nspacl::text, ''), ','"
+            "   ORDER BY nspname) FROM pg_namespace WHERE nspname !~ '^pg_' AND nspname <> 'information_schema'), '-'),"
+            " coalesce((SELECT string_agg(extname, ',' ORDER BY extname) FROM pg_extension), '-'),"
+            " coalesce((SELECT string_agg(c.relname || ':' || c.relkind::text || ':' || pg_get_userbyid(c.relowner) || ':'"
+            "   || coalesce(c.relacl::text, ''), ',' ORDER BY c.relname) FROM pg_class c"
+            "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2'), '-'),"
+            " coalesce((SELECT string_agg(conname || ':' || pg_get_constraintdef(c.oid), ',' ORDER BY conname)"
+            "   FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace WHERE n.nspname = 'OVO2'), '-'),"
+            " coalesce((SELECT string_agg(rulename, ',') FROM pg_rules WHERE schemaname = 'OVO2'), '-'),"
+            " coalesce((SELECT string_agg(polname, ',') FROM pg_policy), '-')) AS V"));
 }
 
 } // namespace
@@ -113,7 +115,7 @@ QString productObjects(DbConnection &connection)
 class TstBackup : public WindowTestBase {
     Q_OBJECT
 public:
-    TstBackup() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+    TstBackup() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -164,8 +166,8 @@ private:
 
     LogFile m_log;
     QTemporaryDir m_work;
-    QString m_base;            // a backup of the program's database in its first state
-    QString m_productObjects;  // the catalog of the program's database in its first state
+    QString m_base; // a backup of the program's database in its first state
+    QString m_productObjects; // the catalog of the program's database in its first state
 };
 
 void TstBackup::initTestCase()
@@ -175,7 +177,8 @@ void TstBackup::initTestCase()
     m_productObjects = productObjects(fixture());
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
     m_base = m_work.filePath(QStringLiteral("base.backup"));
-    dumpTestDatabase(database().name(), {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
+    dumpTestDatabase(database().name(),
+                     {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
 }
 
 // The program's connection and shared query on the database; an application-data folder of
@@ -197,23 +200,23 @@ void TstBackup::pgPassFile_data()
     const QStringList base{"db1", "5432", "postgres", "admin", "secret"};
     QTest::newRow("no file yet") << "<missing>" << base << "db1:5432:postgres:admin:secret\n";
     QTest::newRow("same entry again leaves the file alone")
-        << "*:*:*:other:x\ndb1:5432:postgres:admin:secret\n" << base
-        << "*:*:*:other:x\ndb1:5432:postgres:admin:secret\n";
+        << "*:*:*:other:x\ndb1:5432:postgres:admin:secret\n"
+        << base << "*:*:*:other:x\ndb1:5432:postgres:admin:secret\n";
     QTest::newRow("changed password replaces that entry only")
-        << "db1:5432:postgres:admin:old\nhost2:5432:postgres:admin:old\n" << base
-        << "db1:5432:postgres:admin:secret\nhost2:5432:postgres:admin:old\n";
+        << "db1:5432:postgres:admin:old\nhost2:5432:postgres:admin:old\n"
+        << base << "db1:5432:postgres:admin:secret\nhost2:5432:postgres:admin:old\n";
     QTest::newRow("another database is added last")
-        << "db1:5432:kovo:admin:secret\n" << base
-        << "db1:5432:kovo:admin:secret\ndb1:5432:postgres:admin:secret\n";
+        << "db1:5432:kovo:admin:secret\n"
+        << base << "db1:5432:kovo:admin:secret\ndb1:5432:postgres:admin:secret\n";
     QTest::newRow("colon and backslash escaped")
         << "<missing>" << QStringList{"db1", "5432", "postgres", "ad:min", "p\\a:ss;}"}
         << "db1:5432:postgres:ad\\:min:p\\\\a\\:ss;}\n";
     QTest::newRow("a primary and its standby: an entry for each")
-        << "db2:5432:postgres:admin:old\n" << QStringList{"db1,db2", "5432", "postgres", "admin", "secret"}
+        << "db2:5432:postgres:admin:old\n"
+        << QStringList{"db1,db2", "5432", "postgres", "admin", "secret"}
         << "db2:5432:postgres:admin:secret\ndb1:5432:postgres:admin:secret\n";
     QTest::newRow("older file with CR LF and no last line break")
-        << "db1:5432:postgres:admin:old\r\n*:*:*:x:y" << base
-        << "db1:5432:postgres:admin:secret\n*:*:*:x:y\n";
+        << "db1:5432:postgres:admin:old\r\n*:*:*:x:y" << base << "db1:5432:postgres:admin:secret\n*:*:*:x:y\n";
 }
 
 void TstBackup::pgPassFile()
@@ -227,8 +230,7 @@ void TstBackup::pgPassFile()
     AddPgPassEntry(path, {connection[0], connection[1], connection[2], connection[3], connection[4]});
     QCOMPARE(fileText(path), after);
     // libpq ignores a password file that others can read.
-    QCOMPARE(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TstBackup::backupFileName()
@@ -246,13 +248,12 @@ void TstBackup::clientArguments_data()
 
     QTest::newRow("pg_dump, current server: schema OVO2 in tar format")
         << "pg_dump" << false
-        << QStringList{"--host", "db 1", "--port", "5432", "--username", "ad min", "--dbname", "-kovo",
-                       "--no-password", "--format", "tar", "--verbose", "--file", "/b/-x.backup",
-                       "--schema", "\"OVO2\""};
+        << QStringList{"--host",   "db 1",         "--port",        "5432",     "--username", "ad min",
+                       "--dbname", "-kovo",        "--no-password", "--format", "tar",        "--verbose",
+                       "--file",   "/b/-x.backup", "--schema",      "\"OVO2\""};
     QTest::newRow("pg_dump, old server: whole database in custom format")
-        << "pg_dump" << true
-        << QStringList{"-h", "db 1", "-p", "5432", "-U", "ad min", "--no-password", "-F", "c", "-b", "-v", "-f",
-                       "/b/-x.backup", "--", "-kovo"};
+        << "pg_dump" << true << QStringList{"-h", "db 1", "-p", "5432", "-U",           "ad min", "--no-password", "-F",
+                                            "c",  "-b",   "-v", "-f",   "/b/-x.backup", "--",     "-kovo"};
     QTest::newRow("pg_restore lists the file, reaching no server")
         << "list" << false << QStringList{"--list", "--", "/b/-x.backup"};
     QTest::newRow("pg_restore writes the chosen rows as text, reaching no server")
@@ -267,8 +268,8 @@ void TstBackup::clientArguments()
     const TPgConnection c{"db 1", "5432", "-kovo", "ad min", "s3cr et"};
     const QString file = QStringLiteral("/b/-x.backup");
     const QStringList actual = program == QLatin1String("pg_dump") ? PgDumpArguments(c, file, oldServer)
-        : program == QLatin1String("list")                       ? PgRestoreListArguments(file)
-                                                                 : PgRestoreDataArguments(file, QStringLiteral("/t/list"));
+        : program == QLatin1String("list")                         ? PgRestoreListArguments(file)
+                                           : PgRestoreDataArguments(file, QStringLiteral("/t/list"));
     QCOMPARE(actual, arguments);
     for (const QString &argument : actual)
         QVERIFY(!argument.contains(QStringLiteral("s3cr")));
@@ -280,17 +281,39 @@ void TstBackup::backupChecks_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("server blank") << "edtServer" << " \t" << "サーバー名が未入力です。";
-    QTest::newRow("database empty") << "edtDb" << "" << "DataBaseが未入力です。";
-    QTest::newRow("port empty") << "edtPort" << " " << "Portが未入力です。";
-    QTest::newRow("port not a number") << "edtPort" << "54a2" << "Portが数値以外です。";
-    QTest::newRow("user empty") << "edtUser" << "" << "ユーザーIDが未入力です。";
-    QTest::newRow("password empty") << "edtPass" << "" << "パスワードが未入力です。";
-    QTest::newRow("program empty") << "edtExePath" << "" << "pg_dump.exeが未指定です。";
-    QTest::newRow("program missing") << "edtExePath" << "/nowhere/pg_dump" << "pg_dump.exeの指定が間違っています。";
-    QTest::newRow("program is a folder") << "edtExePath" << "/usr/bin" << "pg_dump.exeの指定が間違っています。";
-    QTest::newRow("folder empty") << "edtOutPath" << "" << "バックアップ保存先を指定してください。";
-    QTest::newRow("folder missing") << "edtOutPath" << "/nowhere/backup" << "バックアップ保存先が存在しません。";
+    QTest::newRow("server blank") << "edtServer"
+                                  << " \t"
+                                  << "サーバー名が未入力です。";
+    QTest::newRow("database empty") << "edtDb"
+                                    << ""
+                                    << "DataBaseが未入力です。";
+    QTest::newRow("port empty") << "edtPort"
+                                << " "
+                                << "Portが未入力です。";
+    QTest::newRow("port not a number") << "edtPort"
+                                       << "54a2"
+                                       << "Portが数値以外です。";
+    QTest::newRow("user empty") << "edtUser"
+                                << ""
+                                << "ユーザーIDが未入力です。";
+    QTest::newRow("password empty") << "edtPass"
+                                    << ""
+                                    << "パスワードが未入力です。";
+    QTest::newRow("program empty") << "edtExePath"
+                                   << ""
+                                   << "pg_dump.exeが未指定です。";
+    QTest::newRow("program missing") << "edtExePath"
+                                     << "/nowhere/pg_dump"
+                                     << "pg_dump.exeの指定が間違っています。";
+    QTest::newRow("program is a folder") << "edtExePath"
+                                         << "/usr/bin"
+                                         << "pg_dump.exeの指定が間違っています。";
+    QTest::newRow("folder empty") << "edtOutPath"
+                                  << ""
+                                  << "バックアップ保存先を指定してください。";
+    QTest::newRow("folder missing") << "edtOutPath"
+                                    << "/nowhere/backup"
+                                    << "バックアップ保存先が存在しません。";
 }
 
 void TstBackup::backupChecks()
@@ -320,11 +343,21 @@ void TstBackup::restoreChecks_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("port not a number") << "edtPort" << "54a2" << "Portが数値以外です。";
-    QTest::newRow("program empty") << "edtExePath" << "" << "pg_restore.exeが未指定です。";
-    QTest::newRow("program missing") << "edtExePath" << "/nowhere/pg_restore" << "pg_restore.exeの指定が間違っています。";
-    QTest::newRow("backup file blank") << "edtBackFile" << "  " << "バックアップファイルが未指定です。";
-    QTest::newRow("backup file missing") << "edtBackFile" << "/nowhere/OVO2.backup" << "バックアップファイルの指定が間違っています。";
+    QTest::newRow("port not a number") << "edtPort"
+                                       << "54a2"
+                                       << "Portが数値以外です。";
+    QTest::newRow("program empty") << "edtExePath"
+                                   << ""
+                                   << "pg_restore.exeが未指定です。";
+    QTest::newRow("program missing") << "edtExePath"
+                                     << "/nowhere/pg_restore"
+                                     << "pg_restore.exeの指定が間違っています。";
+    QTest::newRow("backup file blank") << "edtBackFile"
+                                       << "  "
+                                       << "バックアップファイルが未指定です。";
+    QTest::newRow("backup file missing") << "edtBackFile"
+                                         << "/nowhere/OVO2.backup"
+                                         << "バックアップファイルの指定が間違っています。";
 }
 
 void TstBackup::restoreChecks()
@@ -446,12 +479,16 @@ void TstBackup::backupAndRestoreRoundTrip()
 {
     QFETCH(bool, oldServer);
     TestDatabase &db = database();
-    exec(program(), QStringLiteral(
-        "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"KANA\", \"NAME\", \"BIRTH\", \"ADR1\", \"BIKO\", \"INSDTM\")"
-        " VALUES (7, 1, 1, 'ｺｳｿｸ ﾊﾅｺ', '拘束\t花子', '1949-04-03 00:00:00+09', E'a\\\\b\\nc', NULL,"
-        " '2024-03-05 14:07:09.123456+09'),"
-        " (7, 2, 0, '', 'COPY \"OVO2\".x FROM stdin;', NULL, E'\\\\.', '{\"a\",b}', NULL)"));
-    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\", \"DBL1\", \"STR1\") VALUES (20000, 0.1, '病院')"));
+    exec(
+        program(),
+        QStringLiteral(
+            "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"KANA\", \"NAME\", \"BIRTH\", \"ADR1\", \"BIKO\", \"INSDTM\")"
+            " VALUES (7, 1, 1, 'ｺｳｿｸ ﾊﾅｺ', '拘束\t花子', '1949-04-03 00:00:00+09', E'a\\\\b\\nc', NULL,"
+            " '2024-03-05 14:07:09.123456+09'),"
+            " (7, 2, 0, '', 'COPY \"OVO2\".x FROM stdin;', NULL, E'\\\\.', '{\"a\",b}', NULL)"));
+    exec(
+        program(),
+        QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\", \"DBL1\", \"STR1\") VALUES (20000, 0.1, '病院')"));
     const QStringList before = TestDatabase::contentOfOVO2(program());
     const QString items = QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"");
     QCOMPARE(scalar(program(), items), QStringLiteral("45"));
@@ -536,8 +573,9 @@ void TstBackup::backupAndRestoreRoundTrip()
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
     // The program's own connection sees the restored rows at once.
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
-                                                "WHERE nspname LIKE 'OVO2%'")),
+    QCOMPARE(scalar(program(),
+                    QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
+                                   "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
     QCOMPARE(productObjects(program()), m_productObjects);
 }
@@ -559,7 +597,8 @@ void TstBackup::failedBackupLeavesNoFile()
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].caption, QStringLiteral("バックアップ"));
     QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
-    QVERIFY2(all[1].text.startsWith(QStringLiteral("バックアップに失敗しました。\r\nエラー内容: ")), qPrintable(all[1].text));
+    QVERIFY2(all[1].text.startsWith(QStringLiteral("バックアップに失敗しました。\r\nエラー内容: ")),
+             qPrintable(all[1].text));
     QVERIFY2(all[1].text.contains(QStringLiteral("password authentication failed")), qPrintable(all[1].text));
     QVERIFY(!all[1].text.contains(QStringLiteral("wrong password")));
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
@@ -603,51 +642,56 @@ void TstBackup::archiveListing_data()
     QTest::addColumn<QStringList>("missing");
     QTest::addColumn<QString>("dataList");
 
-    const QString own = QStringLiteral(
-        ";\n; Archive created at 2026-12-14 01:46:13 UTC\n;\n"
-        "7; 2615 16385 SCHEMA - OVO2 postgres\n"
-        "216; 1259 16386 TABLE OVO2 M_ITEM postgres\n"
-        "217; 1259 16393 TABLE OVO2 M_SYSTEM kovo\n"
-        "3404; 0 0 COMMENT OVO2 TABLE \"M_ITEM\" postgres\n"
-        "3405; 0 0 COMMENT OVO2 COLUMN \"M_ITEM\".\"ITEMNO\" postgres\n"
-        "3396; 0 16393 TABLE DATA OVO2 M_SYSTEM kovo\n"
-        "3395; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n"
-        "3252; 2606 16391 CONSTRAINT OVO2 M_ITEM M_ITEM_pkey postgres\n"
-        "3250; 1259 16392 INDEX OVO2 D_SANTEI_DTE_idx postgres\n"
-        "3410; 0 0 ACL OVO2 TABLE \"M_ITEM\" postgres\n");
+    const QString own = QStringLiteral(";\n; Archive created at 2026-12-14 01:46:13 UTC\n;\n"
+                                       "7; 2615 16385 SCHEMA - OVO2 postgres\n"
+                                       "216; 1259 16386 TABLE OVO2 M_ITEM postgres\n"
+                                       "217; 1259 16393 TABLE OVO2 M_SYSTEM kovo\n"
+                                       "3404; 0 0 COMMENT OVO2 TABLE \"M_ITEM\" postgres\n"
+                                       "3405; 0 0 COMMENT OVO2 COLUMN \"M_ITEM\".\"ITEMNO\" postgres\n"
+                                       "3396; 0 16393 TABLE DATA OVO2 M_SYSTEM kovo\n"
+                                       "3395; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n"
+                                       "3252; 2606 16391 CONSTRAINT OVO2 M_ITEM M_ITEM_pkey postgres\n"
+                                       "3250; 1259 16392 INDEX OVO2 D_SANTEI_DTE_idx postgres\n"
+                                       "3410; 0 0 ACL OVO2 TABLE \"M_ITEM\" postgres\n");
     // The data entries keep the file's order (a tar file cannot be read in another).
     const QString ownData = QStringLiteral("3396; 0 16393 TABLE DATA OVO2 M_SYSTEM kovo\n"
                                            "3395; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n");
     QTest::newRow("the schema, its tables, rows, keys, indexes, comments, grants")
         << own << QStringList() << QStringList() << ownData;
     QTest::newRow("an older dump of a whole database: public schema and plpgsql")
-        << own + "6; 2615 2200 SCHEMA - public postgres\n3391; 0 0 COMMENT - SCHEMA public postgres\n"
-                 "1; 3079 11750 EXTENSION - plpgsql \n3392; 0 0 COMMENT - EXTENSION plpgsql \n"
+        << own
+            + "6; 2615 2200 SCHEMA - public postgres\n3391; 0 0 COMMENT - SCHEMA public postgres\n"
+              "1; 3079 11750 EXTENSION - plpgsql \n3392; 0 0 COMMENT - EXTENSION plpgsql \n"
         << QStringList() << QStringList() << ownData;
-    QTest::newRow("every other kind is refused, named as found")
-        << own + "2; 3079 16396 EXTENSION - dblink \n"
-                 "260; 1255 16442 FUNCTION OVO2 f() postgres\n"
-                 "3300; 2620 16450 TRIGGER OVO2 M_KANJA t postgres\n"
-                 "3301; 3466 16451 EVENT TRIGGER - et postgres\n"
-                 "218; 1259 16460 VIEW OVO2 v postgres\n"
-                 "219; 1259 16461 TABLE OVO2 M_ITEM_copy postgres\n"
-                 "3253; 2606 16462 FK CONSTRAINT OVO2 M_ITEM fk postgres\n"
-                 "3254; 2606 16463 CHECK CONSTRAINT OVO2 M_ITEM c postgres\n"
-                 "8; 2615 16464 SCHEMA - extra postgres\n"
-                 "3397; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n"
-                 "3398; 0 16470 TABLE DATA extra M_ITEM postgres\n"
-        << QStringList{"EXTENSION - dblink", "FUNCTION OVO2 f()", "TRIGGER OVO2 M_KANJA t", "EVENT TRIGGER - et",
-                       "VIEW OVO2 v", "TABLE OVO2 M_ITEM_copy", "FK CONSTRAINT OVO2 M_ITEM fk",
-                       "CHECK CONSTRAINT OVO2 M_ITEM c", "SCHEMA - extra", "TABLE DATA OVO2 M_ITEM",
-                       "TABLE DATA extra M_ITEM"}
-        << QStringList() << ownData;
-    QTest::newRow("the nursing-need system's tables are read past")
-        << own + "220; 1259 16470 TABLE OVO2 D_NTDATA postgres\n"
-                 "3399; 0 16470 TABLE DATA OVO2 D_NTDATA postgres\n"
-                 "3255; 2606 16471 CONSTRAINT OVO2 D_NTDATA D_NTDATA_pkey postgres\n"
-        << QStringList() << QStringList() << ownData;
-    QTest::newRow("not a listing at all")
-        << "garbage\n" << QStringList() << QStringList{"M_ITEM", "M_SYSTEM"} << "";
+    QTest::newRow("every other kind is refused, named as found") << own
+            + "2; 3079 16396 EXTENSION - dblink \n"
+              "260; 1255 16442 FUNCTION OVO2 f() postgres\n"
+              "3300; 2620 16450 TRIGGER OVO2 M_KANJA t postgres\n"
+              "3301; 3466 16451 EVENT TRIGGER - et postgres\n"
+              "218; 1259 16460 VIEW OVO2 v postgres\n"
+              "219; 1259 16461 TABLE OVO2 M_ITEM_copy postgres\n"
+              "3253; 2606 16462 FK CONSTRAINT OVO2 M_ITEM fk postgres\n"
+              "3254; 2606 16463 CHECK CONSTRAINT OVO2 M_ITEM c postgres\n"
+              "8; 2615 16464 SCHEMA - extra postgres\n"
+              "3397; 0 16386 TABLE DATA OVO2 M_ITEM postgres\n"
+              "3398; 0 16470 TABLE DATA extra M_ITEM postgres\n" << QStringList{"EXTENSION - dblink",
+                                                                                "FUNCTION OVO2 f()",
+                                                                                "TRIGGER OVO2 M_KANJA t",
+                                                                                "EVENT TRIGGER - et",
+                                                                                "VIEW OVO2 v",
+                                                                                "TABLE OVO2 M_ITEM_copy",
+                                                                                "FK CONSTRAINT OVO2 M_ITEM fk",
+                                                                                "CHECK CONSTRAINT OVO2 M_ITEM c",
+                                                                                "SCHEMA - extra",
+                                                                                "TABLE DATA OVO2 M_ITEM",
+                                                                                "TABLE DATA extra M_ITEM"}
+                                                                 << QStringList() << ownData;
+    QTest::newRow("the nursing-need system's tables are read past") << own
+            + "220; 1259 16470 TABLE OVO2 D_NTDATA postgres\n"
+              "3399; 0 16470 TABLE DATA OVO2 D_NTDATA postgres\n"
+              "3255; 2606 16471 CONSTRAINT OVO2 D_NTDATA D_NTDATA_pkey postgres\n"
+                                                                    << QStringList() << QStringList() << ownData;
+    QTest::newRow("not a listing at all") << "garbage\n" << QStringList() << QStringList{"M_ITEM", "M_SYSTEM"} << "";
 }
 
 void TstBackup::archiveListing()
@@ -656,8 +700,8 @@ void TstBackup::archiveListing()
     QFETCH(QStringList, refused);
     QFETCH(QStringList, missing);
     QFETCH(QString, dataList);
-    const TArchiveListing read = ReadArchiveListing(listing.toUtf8(), {QStringLiteral("M_ITEM"), QStringLiteral("M_SYSTEM")},
-                                                    NursingNeedTables());
+    const TArchiveListing read = ReadArchiveListing(
+        listing.toUtf8(), {QStringLiteral("M_ITEM"), QStringLiteral("M_SYSTEM")}, NursingNeedTables());
     QCOMPARE(read.refused, refused);
     QCOMPARE(read.missing, missing);
     QCOMPARE(QString::fromUtf8(read.dataList), dataList);
@@ -673,34 +717,37 @@ void TstBackup::copyStream_data()
     const QByteArray head = "--\n-- PostgreSQL database dump\n--\n\\restrict abc\nSET client_encoding = 'UTF8';\n"
                             "SELECT pg_catalog.set_config('search_path', '', false);\n";
     const QByteArray system = "COPY \"OVO2\".\"M_SYSTEM\" (\"CODE\", \"STR1\") FROM stdin;\n20000\t\\N\n\\.\n";
-    QTest::newRow("values with escapes, NULL and Japanese")
-        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMNM\") FROM stdin;\n"
-                  "1\ta\\tb\\\\c\\nd\\r\\101\\x42\n2\t\xe6\x97\xa5\xe6\x9c\xac\n3\t\\N\n4\t\n\\.\n" + system
-        << QStringList{"begin M_ITEM ITEMNO,ITEMNM", "1|a\tb\\c\nd\rAB", "2|日本", "3|<NULL>", "4|", "end",
-                       "begin M_SYSTEM CODE,STR1", "20000|<NULL>", "end"}
-        << "";
+    QTest::newRow("values with escapes, NULL and Japanese") << head
+            + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMNM\") FROM stdin;\n"
+              "1\ta\\tb\\\\c\\nd\\r\\101\\x42\n2\t\xe6\x97\xa5\xe6\x9c\xac\n3\t\\N\n4\t\n\\.\n"
+            + system << QStringList{"begin M_ITEM ITEMNO,ITEMNM", "1|a\tb\\c\nd\rAB", "2|日本", "3|<NULL>", "4|", "end",
+                                    "begin M_SYSTEM CODE,STR1",   "20000|<NULL>",     "end"}
+                                                            << "";
     QTest::newRow("the rows of an older encoding")
         << QByteArray("SET client_encoding = 'EUC_JP';\nCOPY \"OVO2\".\"M_ITEM\" (\"ITEMNM\") FROM stdin;\n"
                       "\xc6\xfc\xcb\xdc\n\\.\nCOPY \"OVO2\".\"M_SYSTEM\" (\"CODE\") FROM stdin;\n\\.\n")
         << QStringList{"begin M_ITEM ITEMNM", "日本", "end", "begin M_SYSTEM CODE", "end"} << "";
-    const QString wrongForm = QStringLiteral("バックアップファイルが正しくありません（テーブル「%1」のデータの形式が違います）。");
-    QTest::newRow("a rewritten COPY statement")
-        << head + "COPY \"OVO2\".\"M_ITEM\" TO PROGRAM 'touch /tmp/x';\n" << QStringList() << wrongForm.arg("M_ITEM");
+    const QString wrongForm =
+        QStringLiteral("バックアップファイルが正しくありません（テーブル「%1」のデータの形式が違います）。");
+    QTest::newRow("a rewritten COPY statement") << head + "COPY \"OVO2\".\"M_ITEM\" TO PROGRAM 'touch /tmp/x';\n"
+                                                << QStringList() << wrongForm.arg("M_ITEM");
     QTest::newRow("a statement behind the column list")
-        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin; DROP TABLE x;\n" << QStringList()
-        << wrongForm.arg("M_ITEM");
-    QTest::newRow("another schema's table")
-        << head + "COPY \"public\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n" << QStringList() << wrongForm.arg("M_ITEM");
-    QTest::newRow("the tables in another order")
-        << head + system << QStringList() << wrongForm.arg("M_ITEM");
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin; DROP TABLE x;\n"
+        << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("another schema's table") << head + "COPY \"public\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n"
+                                            << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("the tables in another order") << head + system << QStringList() << wrongForm.arg("M_ITEM");
     QTest::newRow("rows as statements instead of COPY")
-        << head + "INSERT INTO \"OVO2\".\"M_ITEM\" VALUES (1);\n" << QStringList()
+        << head + "INSERT INTO \"OVO2\".\"M_ITEM\" VALUES (1);\n"
+        << QStringList()
         << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータが途中で終わっています）。";
     QTest::newRow("a row with a field too many")
-        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\t2\n" << QStringList{"begin M_ITEM ITEMNO"}
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\t2\n"
+        << QStringList{"begin M_ITEM ITEMNO"}
         << "バックアップファイルが正しくありません（テーブル「M_ITEM」の行の列数が違います）。";
     QTest::newRow("cut inside the rows")
-        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\n2" << QStringList{"begin M_ITEM ITEMNO", "1", "2"}
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\n2"
+        << QStringList{"begin M_ITEM ITEMNO", "1", "2"}
         << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータが途中で終わっています）。";
 }
 
@@ -773,8 +820,8 @@ void dumpTestDatabase(const QString &database, const QStringList &arguments)
     const TPgConnection c{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), database,
                           QStringLiteral("postgres"), TestDatabase::superuserPassword()};
     AddPgPassEntry(PgPassFilePath(), c);
-    const QStringList connection{QStringLiteral("--host"), c.server, QStringLiteral("--port"), c.port,
-                                 QStringLiteral("--username"), c.user, QStringLiteral("--dbname"), database,
+    const QStringList connection{QStringLiteral("--host"),       c.server, QStringLiteral("--port"),   c.port,
+                                 QStringLiteral("--username"),   c.user,   QStringLiteral("--dbname"), database,
                                  QStringLiteral("--no-password")};
     const ChildResult result = RunPgClient(kPgBin + QStringLiteral("pg_dump"), connection + arguments);
     if (!PgClientFailure(result).isEmpty())
@@ -811,15 +858,21 @@ void TstBackup::failedRestoreKeepsTheData_data()
 {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("reason");
-    const QString otherKinds = QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n");
-    QTest::newRow("not a backup file") << "text" << "input file does not appear to be a valid archive";
+    const QString otherKinds =
+        QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n");
+    QTest::newRow("not a backup file") << "text"
+                                       << "input file does not appear to be a valid archive";
     QTest::newRow("another schema's dump")
         << "other schema" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
-    QTest::newRow("a whole database without OVO2") << "database without OVO2" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
-    QTest::newRow("a damaged archive") << "damaged" << "pg_restore: error: ";
-    QTest::newRow("a damaged custom archive") << "damaged custom" << "pg_restore: error: ";
+    QTest::newRow("a whole database without OVO2")
+        << "database without OVO2" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
+    QTest::newRow("a damaged archive") << "damaged"
+                                       << "pg_restore: error: ";
+    QTest::newRow("a damaged custom archive") << "damaged custom"
+                                              << "pg_restore: error: ";
     QTest::newRow("a schema OVO2 without all its tables")
-        << "missing table" << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY";
+        << "missing table"
+        << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY";
 }
 
 void TstBackup::failedRestoreKeepsTheData()
@@ -827,8 +880,9 @@ void TstBackup::failedRestoreKeepsTheData()
     QFETCH(QString, archive);
     QFETCH(QString, reason);
     TestDatabase &db = database();
-    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
-                                       " VALUES (7, 1, 1, '拘束 花子')"));
+    exec(program(),
+         QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
+                        " VALUES (7, 1, 1, '拘束 花子')"));
     const QStringList before = TestDatabase::contentOfOVO2(program());
 
     const QString file = m_work.filePath(archive + QStringLiteral(".backup"));
@@ -859,8 +913,10 @@ void TstBackup::failedRestoreKeepsTheData()
     }
     // The archives that pass the first look reach pg_restore itself.
     if (archive.startsWith(QStringLiteral("damaged")))
-        QVERIFY(ReadArchiveListing(RunPgClient(kPgBin + QStringLiteral("pg_restore"), PgRestoreListArguments(file)).output,
-                                   DatabaseSetup::tableNames()).refused.isEmpty());
+        QVERIFY(
+            ReadArchiveListing(RunPgClient(kPgBin + QStringLiteral("pg_restore"), PgRestoreListArguments(file)).output,
+                               DatabaseSetup::tableNames())
+                .refused.isEmpty());
 
     TFrmRestore w;
     w.show();
@@ -882,13 +938,16 @@ void TstBackup::failedRestoreKeepsTheData()
         QCOMPARE(all[1].text, heading + reason);
     QVERIFY(!all[1].text.contains(TestDatabase::password()));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
-                                                "WHERE nspname LIKE 'OVO2%'")),
+    QCOMPARE(scalar(program(),
+                    QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
+                                   "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmRestore")), qPrintable(logged));
-    QVERIFY2(logged.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")), qPrintable(logged));
-    QVERIFY2(logged.contains(QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")),
+             qPrintable(logged));
+    QVERIFY2(logged.contains(QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))),
+             qPrintable(logged));
     QVERIFY(!logged.contains(TestDatabase::password()));
 }
 
@@ -911,13 +970,14 @@ QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QW
 std::unique_ptr<TestDatabase> TstBackup::copyOfDatabase()
 {
     auto copy = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
-    AddPgPassEntry(PgPassFilePath(), {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), copy->name(),
-                                      QStringLiteral("postgres"), TestDatabase::superuserPassword()});
-    const ChildResult result = RunPgClient(kPgBin + QStringLiteral("pg_restore"),
-                                           {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                            qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"),
-                                            QStringLiteral("postgres"), QStringLiteral("--no-password"),
-                                            QStringLiteral("--dbname"), copy->name(), QStringLiteral("--"), m_base});
+    AddPgPassEntry(PgPassFilePath(),
+                   {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), copy->name(),
+                    QStringLiteral("postgres"), TestDatabase::superuserPassword()});
+    const ChildResult result = RunPgClient(
+        kPgBin + QStringLiteral("pg_restore"),
+        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+         qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"), QStringLiteral("postgres"),
+         QStringLiteral("--no-password"), QStringLiteral("--dbname"), copy->name(), QStringLiteral("--"), m_base});
     if (!PgClientFailure(result).isEmpty())
         qFatal("pg_restore failed: %s", qPrintable(PgClientFailure(result)));
     return copy;
@@ -927,34 +987,35 @@ void TstBackup::hostileFiles_data()
 {
     QTest::addColumn<QString>("form"); // tar: schema "OVO2"; custom: the whole database
     QTest::addColumn<QString>("extra"); // statements run on a copy of the database before the dump
-    QTest::addColumn<QString>("cut");   // "", "crafted", "half"
+    QTest::addColumn<QString>("cut"); // "", "crafted", "half"
     QTest::addColumn<QString>("reason"); // empty: restored
 
     const QString others = QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n");
     // A function that runs a program on the server, but not in the database it was made in.
-    const QString program = QStringLiteral(
-        "CREATE FUNCTION \"OVO2\".f(integer) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN"
-        " IF current_database() <> '@DB@' THEN COPY (SELECT 1) TO PROGRAM 'touch @MARK@/f'; END IF;"
-        " RETURN true; END $$;");
+    const QString program =
+        QStringLiteral("CREATE FUNCTION \"OVO2\".f(integer) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN"
+                       " IF current_database() <> '@DB@' THEN COPY (SELECT 1) TO PROGRAM 'touch @MARK@/f'; END IF;"
+                       " RETURN true; END $$;");
     QTest::newRow("a CHECK constraint calling a function that runs a program")
-        << "custom" << program + "ALTER TABLE \"OVO2\".\"M_ITEM\" ADD CONSTRAINT c CHECK (\"OVO2\".f(\"ITEMNO\"));" << ""
-        << others + "FUNCTION OVO2 f(integer)";
+        << "custom" << program + "ALTER TABLE \"OVO2\".\"M_ITEM\" ADD CONSTRAINT c CHECK (\"OVO2\".f(\"ITEMNO\"));"
+        << "" << others + "FUNCTION OVO2 f(integer)";
     QTest::newRow("a CHECK constraint calling a function outside the file")
-        << "tar" << QString(program).replace("\"OVO2\".f", "public.f")
-               + "ALTER TABLE \"OVO2\".\"M_ITEM\" ADD CONSTRAINT c CHECK (public.f(\"ITEMNO\"));"
-        << "" << "";
+        << "tar"
+        << QString(program).replace("\"OVO2\".f", "public.f")
+            + "ALTER TABLE \"OVO2\".\"M_ITEM\" ADD CONSTRAINT c CHECK (public.f(\"ITEMNO\"));"
+        << ""
+        << "";
     QTest::newRow("a trigger on M_KANJA")
         << "tar"
         << "CREATE FUNCTION \"OVO2\".t() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
            " COPY (SELECT 1) TO PROGRAM 'touch @MARK@/t'; RETURN NEW; END $$;"
            "CREATE TRIGGER t BEFORE INSERT OR UPDATE ON \"OVO2\".\"M_KANJA\" FOR EACH ROW EXECUTE FUNCTION \"OVO2\".t();"
         << "" << others + "FUNCTION OVO2 t()\r\nTRIGGER OVO2 M_KANJA t";
-    QTest::newRow("an event trigger")
-        << "custom"
-        << "CREATE FUNCTION public.e() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
-           " COPY (SELECT 1) TO PROGRAM 'touch @MARK@/e'; END $$;"
-           "CREATE EVENT TRIGGER e ON ddl_command_start EXECUTE FUNCTION public.e();"
-        << "" << others + "FUNCTION public e()\r\nEVENT TRIGGER - e";
+    QTest::newRow("an event trigger") << "custom"
+                                      << "CREATE FUNCTION public.e() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
+                                         " COPY (SELECT 1) TO PROGRAM 'touch @MARK@/e'; END $$;"
+                                         "CREATE EVENT TRIGGER e ON ddl_command_start EXECUTE FUNCTION public.e();"
+                                      << "" << others + "FUNCTION public e()\r\nEVENT TRIGGER - e";
     QTest::newRow("a SECURITY DEFINER function granted to PUBLIC")
         << "tar"
         << "CREATE FUNCTION \"OVO2\".run(text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN"
@@ -972,21 +1033,32 @@ void TstBackup::hostileFiles_data()
            "ALTER TABLE \"OVO2\".\"M_SUSER\" OWNER TO kovo_stranger;"
            "GRANT ALL ON ALL TABLES IN SCHEMA \"OVO2\" TO kovo_stranger, PUBLIC;"
            "GRANT ALL ON SCHEMA \"OVO2\" TO PUBLIC;"
-        << "" << "";
+        << ""
+        << "";
     QTest::newRow("a second schema")
-        << "custom" << "CREATE SCHEMA extra; CREATE TABLE extra.\"M_KANJA\" (a integer); INSERT INTO extra.\"M_KANJA\" VALUES (1);"
+        << "custom"
+        << "CREATE SCHEMA extra; CREATE TABLE extra.\"M_KANJA\" (a integer); INSERT INTO extra.\"M_KANJA\" VALUES (1);"
         << "" << others + "SCHEMA - extra\r\nTABLE extra M_KANJA\r\nTABLE DATA extra M_KANJA";
-    QTest::newRow("an extension")
-        << "custom" << "CREATE EXTENSION dblink;" << ""
-        << others + "EXTENSION - dblink";
+    QTest::newRow("an extension") << "custom"
+                                  << "CREATE EXTENSION dblink;"
+                                  << "" << others + "EXTENSION - dblink";
     QTest::newRow("a custom archive whose data statement was rewritten")
-        << "custom" << "" << "crafted"
+        << "custom"
+        << ""
+        << "crafted"
         << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの形式が違います）。";
-    QTest::newRow("a file without a table")
-        << "tar" << "DROP TABLE \"OVO2\".\"D_SURVEY\";" << ""
-        << "バックアップファイルに次のテーブルがありません: D_SURVEY";
-    QTest::newRow("a tar file cut in half") << "tar" << "" << "half" << "*";
-    QTest::newRow("a custom file cut in half") << "custom" << "" << "half" << "*";
+    QTest::newRow("a file without a table") << "tar"
+                                            << "DROP TABLE \"OVO2\".\"D_SURVEY\";"
+                                            << ""
+                                            << "バックアップファイルに次のテーブルがありません: D_SURVEY";
+    QTest::newRow("a tar file cut in half") << "tar"
+                                            << ""
+                                            << "half"
+                                            << "*";
+    QTest::newRow("a custom file cut in half") << "custom"
+                                               << ""
+                                               << "half"
+                                               << "*";
 }
 
 void TstBackup::hostileFiles()
@@ -999,9 +1071,10 @@ void TstBackup::hostileFiles()
     WriteIniInteger(QStringLiteral("BACKUP"), QStringLiteral("WAIT"), 5);
     QTemporaryDir marks(QStringLiteral("/tmp/kovo-marks-XXXXXX"));
     // The server runs as another user: it may write there, so that nothing it writes hides.
-    QVERIFY(QFile::setPermissions(marks.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
-                                                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+    QVERIFY(QFile::setPermissions(marks.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                      | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
     const QStringList before = TestDatabase::contentOfOVO2(program());
 
     const QString file = m_work.filePath(QStringLiteral("hostile.backup"));
@@ -1012,8 +1085,10 @@ void TstBackup::hostileFiles()
             // Planted as the superuser, as a file from elsewhere could hold anything.
             DbConnection admin;
             TestDatabase::openAsSuperuser(admin, source->name());
-            exec(admin, QString(extra).replace(QStringLiteral("@DB@"), source->name())
-                            .replace(QStringLiteral("@MARK@"), marks.path()));
+            exec(admin,
+                 QString(extra)
+                     .replace(QStringLiteral("@DB@"), source->name())
+                     .replace(QStringLiteral("@MARK@"), marks.path()));
         }
         QStringList arguments{QStringLiteral("--format"), form, QStringLiteral("--file"), file};
         if (form == QStringLiteral("tar"))
@@ -1030,7 +1105,8 @@ void TstBackup::hostileFiles()
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QByteArray bytes = f.readAll();
-        const QByteArray statement = "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMRNO\", \"ITEMNM\", \"DSPKBN\") FROM stdin;\n";
+        const QByteArray statement =
+            "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMRNO\", \"ITEMNM\", \"DSPKBN\") FROM stdin;\n";
         const qsizetype at = bytes.indexOf(statement);
         QVERIFY(at > 0);
         QByteArray crafted = "COPY \"OVO2\".\"M_ITEM\" TO PROGRAM 'touch " + marks.path().toUtf8() + "/c';";
@@ -1074,31 +1150,45 @@ void TstBackup::olderBackupsStillRestore()
     {
         std::unique_ptr<TestDatabase> older = copyOfDatabase();
         DbConnection &c = older->connection();
-        exec(c, QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" ADD COLUMN \"JOGAI\" integer,"
-                               " ADD COLUMN \"NODAY\" integer, ADD COLUMN \"JRIYU1\" integer"));
+        exec(c,
+             QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" ADD COLUMN \"JOGAI\" integer,"
+                            " ADD COLUMN \"NODAY\" integer, ADD COLUMN \"JRIYU1\" integer"));
         exec(c, QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = 'kovo'"));
         exec(c, QStringLiteral("ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(24)"));
-        exec(c, QStringLiteral("INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\", \"RNO\", \"ACTKBN\", \"PASSW\", \"USERNM\", \"RANK\", \"DELKBN\")"
-                               " VALUES ('nurse', 1, 1, 'kango', '看護 花子', 0, 0)"));
-        exec(c, QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTREC\" (\"KNO\", \"RNO\", \"DTM\", \"DELKBN\", \"INSID\", \"INSDTM\","
-                               " \"JOGAI\", \"NODAY\", \"JRIYU1\") VALUES"
-                               " (1, 1, '2024-03-05 10:00+09', 0, 'admin', '2024-03-05 10:01+09', 1, 1, 0),"
-                               " (1, 2, '2024-03-05 15:00+09', 0, 'admin', '2024-03-05 15:01+09', 1, 0, 1),"
-                               " (1, 3, '2024-03-06 10:00+09', 0, 'admin', '2024-03-06 10:01+09', 1, 0, 1),"
-                               " (1, 4, '2024-03-07 10:00+09', 1, 'admin', '2024-03-07 10:01+09', 1, 1, 0),"
-                               " (1, 5, '2024-03-08 10:00+09', 0, 'admin', '2024-03-08 10:01+09', 0, 0, 0)"));
-        dumpTestDatabase(older->name(), {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), file});
+        exec(
+            c,
+            QStringLiteral(
+                "INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\", \"RNO\", \"ACTKBN\", \"PASSW\", \"USERNM\", \"RANK\", \"DELKBN\")"
+                " VALUES ('nurse', 1, 1, 'kango', '看護 花子', 0, 0)"));
+        exec(
+            c,
+            QStringLiteral(
+                "INSERT INTO \"OVO2\".\"D_RESTRAINTREC\" (\"KNO\", \"RNO\", \"DTM\", \"DELKBN\", \"INSID\", \"INSDTM\","
+                " \"JOGAI\", \"NODAY\", \"JRIYU1\") VALUES"
+                " (1, 1, '2024-03-05 10:00+09', 0, 'admin', '2024-03-05 10:01+09', 1, 1, 0),"
+                " (1, 2, '2024-03-05 15:00+09', 0, 'admin', '2024-03-05 15:01+09', 1, 0, 1),"
+                " (1, 3, '2024-03-06 10:00+09', 0, 'admin', '2024-03-06 10:01+09', 1, 0, 1),"
+                " (1, 4, '2024-03-07 10:00+09', 1, 'admin', '2024-03-07 10:01+09', 1, 1, 0),"
+                " (1, 5, '2024-03-08 10:00+09', 0, 'admin', '2024-03-08 10:01+09', 0, 0, 0)"));
+        dumpTestDatabase(older->name(),
+                         {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), file});
     }
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
-    QCOMPARE(scalar(program(), QStringLiteral(
-                 "SELECT string_agg(\"KNO\" || ' ' || to_char(\"DTE\" AT TIME ZONE 'Asia/Tokyo', 'YYYY-MM-DD') || ' '"
-                 " || \"JRIYU\" || ' ' || \"INSID\", ', ' ORDER BY \"DTE\") AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\"")),
-             QStringLiteral("1 2024-03-05 1 admin, 1 2024-03-06 2 admin"));
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"D_RESTRAINTREC\"")), QStringLiteral("5"));
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"PASSW\" LIKE '$argon2id$%'")),
-             QStringLiteral("2"));
+    QCOMPARE(
+        scalar(
+            program(),
+            QStringLiteral(
+                "SELECT string_agg(\"KNO\" || ' ' || to_char(\"DTE\" AT TIME ZONE 'Asia/Tokyo', 'YYYY-MM-DD') || ' '"
+                " || \"JRIYU\" || ' ' || \"INSID\", ', ' ORDER BY \"DTE\") AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\"")),
+        QStringLiteral("1 2024-03-05 1 admin, 1 2024-03-06 2 admin"));
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"D_RESTRAINTREC\"")),
+             QStringLiteral("5"));
+    QCOMPARE(
+        scalar(program(),
+               QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"PASSW\" LIKE '$argon2id$%'")),
+        QStringLiteral("2"));
     QCOMPARE(productObjects(program()), m_productObjects);
 }
 
@@ -1109,20 +1199,25 @@ void TstBackup::nursingNeedTablesStay()
     const QString file = m_work.filePath(QStringLiteral("nursing.backup"));
     {
         std::unique_ptr<TestDatabase> source = copyOfDatabase();
-        exec(source->connection(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
+        exec(source->connection(),
+             QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
         exec(source->connection(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES ('W9', 'from the file')"));
-        dumpTestDatabase(source->name(), {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
-                                          QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
+        dumpTestDatabase(source->name(),
+                         {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
+                          QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
     }
-    exec(program(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
+    exec(program(),
+         QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
     exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES ('W1', '東病棟')"));
     const QStringList before = TestDatabase::contentOfOVO2(program());
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(\"BYOCD\" || ' ' || \"BYONM\", ',') AS V FROM \"OVO2\".\"M_BYOTO\"")),
-             QStringLiteral("W1 東病棟"));
+    QCOMPARE(
+        scalar(program(),
+               QStringLiteral("SELECT string_agg(\"BYOCD\" || ' ' || \"BYONM\", ',') AS V FROM \"OVO2\".\"M_BYOTO\"")),
+        QStringLiteral("W1 東病棟"));
 }
 
 namespace {
@@ -1134,16 +1229,20 @@ QString largeBackup(const QString &folder, const QString &base)
     if (QFile::exists(file))
         return file;
     TestDatabase large(TestDatabase::Content::Empty);
-    AddPgPassEntry(PgPassFilePath(), {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), large.name(),
-                                      QStringLiteral("postgres"), TestDatabase::superuserPassword()});
+    AddPgPassEntry(PgPassFilePath(),
+                   {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), large.name(),
+                    QStringLiteral("postgres"), TestDatabase::superuserPassword()});
     RunPgClient(kPgBin + QStringLiteral("pg_restore"),
                 {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                  qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"), QStringLiteral("postgres"),
-                 QStringLiteral("--no-password"), QStringLiteral("--dbname"), large.name(), QStringLiteral("--"), base});
-    exec(large.connection(), QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\", \"DTE\", \"JKBN\", \"BYOCD\")"
-                                            " SELECT i, TIMESTAMPTZ '2024-01-01 00:00+09', 0, 'W1' FROM generate_series(1, 40000) i"));
-    dumpTestDatabase(large.name(), {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
-                                    QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
+                 QStringLiteral("--no-password"), QStringLiteral("--dbname"), large.name(), QStringLiteral("--"),
+                 base});
+    exec(large.connection(),
+         QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\", \"DTE\", \"JKBN\", \"BYOCD\")"
+                        " SELECT i, TIMESTAMPTZ '2024-01-01 00:00+09', 0, 'W1' FROM generate_series(1, 40000) i"));
+    dumpTestDatabase(large.name(),
+                     {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
+                      QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
     return file;
 }
 
@@ -1165,7 +1264,8 @@ void TstBackup::stopAndSilence_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("backup stopped") << false << false << "バックアップを中止しました。";
     QTest::newRow("backup silent")
-        << false << true << "バックアップに失敗しました。\r\nエラー内容: プログラムが1秒間応答しなかったため終了させました。";
+        << false << true
+        << "バックアップに失敗しました。\r\nエラー内容: プログラムが1秒間応答しなかったため終了させました。";
     QTest::newRow("restore stopped") << true << false << "リストアーを中止しました。データは元のままです。";
     QTest::newRow("restore silent")
         << true << true
@@ -1207,7 +1307,8 @@ void TstBackup::stopAndSilence()
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[1].text, message);
     if (!silent)
-        QCOMPARE(progress, restoreWindow ? QStringLiteral("バックアップファイルを確認中…") : QStringLiteral("バックアップ中…"));
+        QCOMPARE(progress,
+                 restoreWindow ? QStringLiteral("バックアップファイルを確認中…") : QStringLiteral("バックアップ中…"));
     QVERIFY(!stop->isEnabled());
     QVERIFY(child<QPushButton>(w.get(), "bbtnBackUp")->isEnabled());
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
@@ -1255,12 +1356,16 @@ void TstBackup::interruptedRestoreLeavesOVO2Whole()
     exec(program(), QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO \"OVO2_20240305140709\""));
     exec(program(), QStringLiteral("CREATE SCHEMA \"OVO2_20240101000000\""));
     RemoveRestoreLeftoversAtStart(program());
-    QCOMPARE(scalar(program(), QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace WHERE nspname LIKE 'OVO2%'")),
-             QStringLiteral("OVO2"));
+    QCOMPARE(
+        scalar(program(),
+               QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace WHERE nspname LIKE 'OVO2%'")),
+        QStringLiteral("OVO2"));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
     const QString logged = m_log.sinceMark();
-    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_20240305140709 put back as OVO2")), qPrintable(logged));
-    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_20240101000000 dropped")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_20240305140709 put back as OVO2")),
+             qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_20240101000000 dropped")),
+             qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("restore leftover: schema OVO2_restore dropped")), qPrintable(logged));
 }
 

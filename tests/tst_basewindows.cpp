@@ -1,8 +1,8 @@
+#include "components/controls/ShadoLbl.h"
 #include "session/CommonU.h"
+#include "tests/support/WindowTest.h"
 #include "ui/FrmOBaseDlgU.h"
 #include "ui/FrmOBaseU.h"
-#include "components/controls/ShadoLbl.h"
-#include "tests/support/WindowTest.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

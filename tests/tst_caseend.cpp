@@ -1,25 +1,25 @@
-#include "data/CaseStore.h"
-#include "session/CommonU.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "data/ExclusionDayStore.h"
-#include "components/controls/DBGridEx.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
+#include "app/ShellOpeners.h"
 #include "cases/FrmRestraintEndU.h"
 #include "cases/FrmSetJogaiU.h"
-#include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
+#include "components/controls/DBGridEx.h"
 #include "components/controls/ShadoLbl.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
-#include "session/UntDM.h"
 #include "components/controls/WakuLabel.h"
-#include "ui/WindowOpeners.h"
+#include "components/controls/plDateEdit.h"
+#include "data/CaseStore.h"
+#include "data/ExclusionDayStore.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/RecordSetModel.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "components/controls/plDateEdit.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -36,7 +36,8 @@ namespace {
 
 const QString kOutOfStart = QStringLiteral("拘束開始日未満の日付です。");
 const QString kOutOfEnd = QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。");
-const QString kLaterThanPlanned = QStringLiteral("拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
+const QString kLaterThanPlanned = QStringLiteral(
+    "拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
 const QString kBeforeStart = QStringLiteral("拘束終了日時が拘束開始日時未満です。");
 
 void addJogaiDays(DbConnection &c, int kno, const QStringList &days)
@@ -49,7 +50,8 @@ void addJogaiDays(DbConnection &c, int kno, const QStringList &days)
 QStringList jogaiDays(DbConnection &c, int kno)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(SELECT TO_CHAR("DTE",'YYYYMMDD') AS D FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO ORDER BY "DTE")"));
+    q.add(QStringLiteral(
+        R"(SELECT TO_CHAR("DTE",'YYYYMMDD') AS D FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO ORDER BY "DTE")"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.open();
     QStringList days;
@@ -63,7 +65,8 @@ QString jogaiRow(DbConnection &c, int kno, const QString &day)
 {
     DbQuery q(c);
     q.add(QStringLiteral(R"(SELECT "JRIYU" || '/' || "INSID" || '/' || (EXTRACT(YEAR FROM "INSDTM") = 2024) AS V)"));
-    q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
+    q.add(QStringLiteral(
+        R"(  FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setText(QStringLiteral("DTE"), day);
     q.open();
@@ -73,7 +76,8 @@ QString jogaiRow(DbConnection &c, int kno, const QString &day)
 QString caseEnd(DbConnection &c, int kno)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral(
+        R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.open();
     return q.field(QStringLiteral("V")).asString();
@@ -93,7 +97,7 @@ const QStringList kAroundDays{QStringLiteral("20240109"), QStringLiteral("202401
 class TstCaseEnd : public WindowTestBase {
     Q_OBJECT
 public:
-    TstCaseEnd() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstCaseEnd() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -153,8 +157,8 @@ void TstCaseEnd::cleanUpKeepsThePeriod_data()
     QTest::newRow("planned end day kept") << QStringLiteral("20240120") << kZero << 0 << QStringList{s, m, e};
     QTest::newRow("ended before the planned end, end day kept, hours ignored")
         << QStringLiteral("20240131") << QStringLiteral("202401152359") << 0 << QStringList{s, m};
-    QTest::newRow("ended after the planned end") << QStringLiteral("20240115") << QStringLiteral("202401200000") << 0
-                                                 << QStringList{s, m, e};
+    QTest::newRow("ended after the planned end")
+        << QStringLiteral("20240115") << QStringLiteral("202401200000") << 0 << QStringList{s, m, e};
     QTest::newRow("deleted case: nothing deleted") << QStringLiteral("20240115") << kZero << 1 << kAroundDays;
 }
 
@@ -164,8 +168,17 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
     QFETCH(QString, enddtm);
     QFETCH(int, delkbn);
     QFETCH(QStringList, kept);
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 23, .enddate = enddate, .endtime = 5, .enddtm = enddtm, .delkbn = delkbn});
-    addCase(fixture(), {.kno = 2, .id = 100, .strdate = QStringLiteral("20240201"), .enddate = QStringLiteral("20240202")});
+    addCase(fixture(),
+            {.kno = 1,
+             .id = 100,
+             .strdate = QStringLiteral("20240110"),
+             .strtime = 23,
+             .enddate = enddate,
+             .endtime = 5,
+             .enddtm = enddtm,
+             .delkbn = delkbn});
+    addCase(fixture(),
+            {.kno = 2, .id = 100, .strdate = QStringLiteral("20240201"), .enddate = QStringLiteral("20240202")});
     addJogaiDays(fixture(), 1, kAroundDays);
     addJogaiDays(fixture(), 2, kAroundDays);
     addJogaiDays(fixture(), 3, kAroundDays); // days of a case that does not exist
@@ -181,7 +194,8 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
 
 void TstCaseEnd::cleanUpStaysInCallersTransaction()
 {
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
+    addCase(fixture(),
+            {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
     addJogaiDays(fixture(), 1, kAroundDays);
     DbConnection &program = session().dmMAIN->ADOCPOST;
     program.beginTrans();
@@ -195,8 +209,12 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
 // back: the days excluded after that go, as with any change of the period.
 void TstCaseEnd::cancelledEndGoesBackToThePlannedEnd()
 {
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"),
-                        .enddate = QStringLiteral("20240115"), .enddtm = QStringLiteral("202401200900")});
+    addCase(fixture(),
+            {.kno = 1,
+             .id = 100,
+             .strdate = QStringLiteral("20240110"),
+             .enddate = QStringLiteral("20240115"),
+             .enddtm = QStringLiteral("202401200900")});
     addJogaiDays(fixture(), 1, kAroundDays);
     ExclusionDayStore::DeleteOutOfPeriod(fixture(), 1);
     QCOMPARE(jogaiDays(fixture(), 1),
@@ -209,12 +227,14 @@ void TstCaseEnd::cancelledEndGoesBackToThePlannedEnd()
 
 void TstCaseEnd::cleanUpFailureIsReported()
 {
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
+    addCase(fixture(),
+            {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
     const QString before = caseEnd(fixture(), 1);
-    QVERIFY(!ErrorGuard::run(nullptr, &session().dmMAIN->ADOCPOST,
-                             [] { CaseStore::End(session().dmMAIN->ADOCPOST, 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0))); }));
+    QVERIFY(!ErrorGuard::run(nullptr, &session().dmMAIN->ADOCPOST, [] {
+        CaseStore::End(session().dmMAIN->ADOCPOST, 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0)));
+    }));
     QCOMPARE(caseEnd(fixture(), 1), before); // the end went back with the failed clean-up
     QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     QCOMPARE(script.shown().size(), 1);
@@ -230,7 +250,7 @@ void TstCaseEnd::endWindowShowsTheCase()
     // The end proposed is now on this PC's clock, to the minute: the last of Heisei.
     const FixedClock clock(QDateTime(QDate(2019, 4, 30), QTime(23, 59, 30)));
     for (const auto &[kno, id, name] : {std::tuple{1, QStringLiteral("100"), QStringLiteral("山田 花子")},
-                                         std::tuple{2, QStringLiteral("200"), QString()}}) {
+                                        std::tuple{2, QStringLiteral("200"), QString()}}) {
         TFrmRestraintEnd frm;
         frm.set_KNO(kno);
         frm.show();
@@ -265,12 +285,12 @@ void TstCaseEnd::endWindowMissingCaseAborts()
 void TstCaseEnd::endWindowChecks_data()
 {
     QTest::addColumn<int>("strtime");
-    QTest::addColumn<QString>("enddate");   // planned end of the case starting 2024-01-10
-    QTest::addColumn<QString>("chosen");    // "yyyymmddhhnn" typed into the window
-    QTest::addColumn<bool>("answer");       // to the offer of the planned end
+    QTest::addColumn<QString>("enddate"); // planned end of the case starting 2024-01-10
+    QTest::addColumn<QString>("chosen"); // "yyyymmddhhnn" typed into the window
+    QTest::addColumn<bool>("answer"); // to the offer of the planned end
     QTest::addColumn<QStringList>("texts"); // every box shown
-    QTest::addColumn<QString>("saved");     // ENDDTM afterwards; kZero when unchanged
-    QTest::addColumn<QStringList>("kept");  // exclusion days afterwards
+    QTest::addColumn<QString>("saved"); // ENDDTM afterwards; kZero when unchanged
+    QTest::addColumn<QStringList>("kept"); // exclusion days afterwards
 
     const QStringList all{QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
                           QStringLiteral("20240120")};
@@ -278,27 +298,27 @@ void TstCaseEnd::endWindowChecks_data()
     QTest::newRow("before the planned end: later days go, the end day stays")
         << 9 << planned << QStringLiteral("202401121530") << true << QStringList{} << QStringLiteral("202401121530")
         << all.mid(0, 2);
-    QTest::newRow("on the planned end day") << 9 << planned << QStringLiteral("202401202359") << true
-                                            << QStringList{} << QStringLiteral("202401202359") << all;
+    QTest::newRow("on the planned end day") << 9 << planned << QStringLiteral("202401202359") << true << QStringList{}
+                                            << QStringLiteral("202401202359") << all;
     QTest::newRow("after the planned end, Yes: the planned end day")
         << 9 << planned << QStringLiteral("202401251010") << true << QStringList{kLaterThanPlanned}
         << QStringLiteral("202401201010") << all;
-    QTest::newRow("after the planned end, No: nothing")
-        << 9 << planned << QStringLiteral("202401251010") << false << QStringList{kLaterThanPlanned}
-        << QString() << all;
+    QTest::newRow("after the planned end, No: nothing") << 9 << planned << QStringLiteral("202401251010") << false
+                                                        << QStringList{kLaterThanPlanned} << QString() << all;
     QTest::newRow("equal to the planned start") << 9 << planned << QStringLiteral("202401100900") << true
                                                 << QStringList{} << QStringLiteral("202401100900") << all.mid(0, 1);
-    QTest::newRow("a minute before the planned start") << 9 << planned << QStringLiteral("202401100859") << true
-                                                       << QStringList{kBeforeStart} << QString() << all;
-    QTest::newRow("no start hour: midnight") << -1 << planned << QStringLiteral("202401100000") << true
-                                             << QStringList{} << QStringLiteral("202401100000") << all.mid(0, 1);
+    QTest::newRow("a minute before the planned start")
+        << 9 << planned << QStringLiteral("202401100859") << true << QStringList{kBeforeStart} << QString() << all;
+    QTest::newRow("no start hour: midnight") << -1 << planned << QStringLiteral("202401100000") << true << QStringList{}
+                                             << QStringLiteral("202401100000") << all.mid(0, 1);
     QTest::newRow("start hour 24 is the next midnight, refused before")
         << 24 << planned << QStringLiteral("202401102359") << true << QStringList{kBeforeStart} << QString() << all;
     QTest::newRow("start hour 24 is the next midnight, accepted on it")
         << 24 << planned << QStringLiteral("202401110000") << true << QStringList{} << QStringLiteral("202401110000")
         << all.mid(0, 1);
     QTest::newRow("no planned end: up to 2100/01/01 without a question")
-        << 9 << kZero << QStringLiteral("210001010800") << true << QStringList{} << QStringLiteral("210001010800") << all;
+        << 9 << kZero << QStringLiteral("210001010800") << true << QStringList{} << QStringLiteral("210001010800")
+        << all;
     QTest::newRow("no planned end: later offers 2100/01/01")
         << 9 << kZero << QStringLiteral("210001020800") << true << QStringList{kLaterThanPlanned}
         << QStringLiteral("210001010800") << all;
@@ -313,14 +333,23 @@ void TstCaseEnd::endWindowChecks()
     QFETCH(QStringList, texts);
     QFETCH(QString, saved);
     QFETCH(QStringList, kept);
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = strtime, .enddate = enddate, .endtime = 17});
-    addJogaiDays(fixture(), 1, {QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
-                             QStringLiteral("20240120")});
+    addCase(fixture(),
+            {.kno = 1,
+             .id = 100,
+             .strdate = QStringLiteral("20240110"),
+             .strtime = strtime,
+             .enddate = enddate,
+             .endtime = 17});
+    addJogaiDays(fixture(), 1,
+                 {QStringLiteral("20240110"), QStringLiteral("20240112"), QStringLiteral("20240114"),
+                  QStringLiteral("20240120")});
 
     Dialogs::Script script;
     script.answer(answer);
     bool transactionDuringQuestion = true;
-    script.onShow = [&](const Dialogs::Shown &) { transactionDuringQuestion = session().dmMAIN->ADOCPOST.inTransaction(); };
+    script.onShow = [&](const Dialogs::Shown &) {
+        transactionDuringQuestion = session().dmMAIN->ADOCPOST.inTransaction();
+    };
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
@@ -338,7 +367,8 @@ void TstCaseEnd::endWindowChecks()
                  texts.at(0) == kBeforeStart ? Dialogs::Icon::Warning : Dialogs::Icon::Information);
     }
     // INSID is not touched by ending a case.
-    QCOMPARE(caseEnd(fixture(), 1), (saved.isEmpty() ? QStringLiteral("189912300000") : saved) + QStringLiteral("/setup"));
+    QCOMPARE(caseEnd(fixture(), 1),
+             (saved.isEmpty() ? QStringLiteral("189912300000") : saved) + QStringLiteral("/setup"));
     QCOMPARE(frm.result(), saved.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(frm.isVisible(), saved.isEmpty());
     QCOMPARE(jogaiDays(fixture(), 1), kept);
@@ -402,11 +432,15 @@ void TstCaseEnd::jogaiHeader_data()
     QTest::addColumn<QString>("enddtm");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
-    QTest::newRow("open-ended, no start hour") << -1 << kZero << 5 << kZero << "2024年1月10日" << "";
-    QTest::newRow("planned end with hours") << 9 << "20240205" << 17 << kZero << "2024年1月10日 9時" << "2024年2月5日 17時";
-    QTest::newRow("planned end without hour") << 0 << "20240205" << -1 << kZero << "2024年1月10日 0時" << "2024年2月5日";
-    QTest::newRow("ended: the actual end with its hour")
-        << 24 << "20240205" << 17 << "202401201430" << "2024年1月10日 24時" << "2024年1月20日 14時";
+    QTest::newRow("open-ended, no start hour") << -1 << kZero << 5 << kZero << "2024年1月10日"
+                                               << "";
+    QTest::newRow("planned end with hours") << 9 << "20240205" << 17 << kZero << "2024年1月10日 9時"
+                                            << "2024年2月5日 17時";
+    QTest::newRow("planned end without hour") << 0 << "20240205" << -1 << kZero << "2024年1月10日 0時"
+                                              << "2024年2月5日";
+    QTest::newRow("ended: the actual end with its hour") << 24 << "20240205" << 17 << "202401201430"
+                                                         << "2024年1月10日 24時"
+                                                         << "2024年1月20日 14時";
 }
 
 void TstCaseEnd::jogaiHeader()
@@ -417,7 +451,14 @@ void TstCaseEnd::jogaiHeader()
     QFETCH(QString, enddtm);
     QFETCH(QString, start);
     QFETCH(QString, end);
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = strtime, .enddate = enddate, .endtime = endtime, .enddtm = enddtm});
+    addCase(fixture(),
+            {.kno = 1,
+             .id = 100,
+             .strdate = QStringLiteral("20240110"),
+             .strtime = strtime,
+             .enddate = enddate,
+             .endtime = endtime,
+             .enddtm = enddtm});
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -437,14 +478,21 @@ void TstCaseEnd::jogaiPeriodLimits_data()
     QTest::addColumn<int>("delkbn");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("refusal"); // empty: saved
-    QTest::newRow("start day") << kZero << kZero << 0 << "20240110" << "";
+    QTest::newRow("start day") << kZero << kZero << 0 << "20240110"
+                               << "";
     QTest::newRow("day before the start") << kZero << kZero << 0 << "20240109" << kOutOfStart;
-    QTest::newRow("open-ended: 2100/12/31") << kZero << kZero << 0 << "21001231" << "";
-    QTest::newRow("planned end day") << "20240120" << kZero << 0 << "20240120" << "";
+    QTest::newRow("open-ended: 2100/12/31") << kZero << kZero << 0 << "21001231"
+                                            << "";
+    QTest::newRow("planned end day") << "20240120" << kZero << 0 << "20240120"
+                                     << "";
     QTest::newRow("after the planned end") << "20240120" << kZero << 0 << "20240121" << kOutOfEnd;
-    QTest::newRow("end day of an ended case") << "20240131" << "202401150900" << 0 << "20240115" << "";
-    QTest::newRow("after the end of an ended case") << "20240131" << "202401150900" << 0 << "20240116" << kOutOfEnd;
-    QTest::newRow("a deleted case takes no day") << kZero << kZero << 1 << "20240301" << "削除済です。";
+    QTest::newRow("end day of an ended case") << "20240131"
+                                              << "202401150900" << 0 << "20240115"
+                                              << "";
+    QTest::newRow("after the end of an ended case") << "20240131"
+                                                    << "202401150900" << 0 << "20240116" << kOutOfEnd;
+    QTest::newRow("a deleted case takes no day") << kZero << kZero << 1 << "20240301"
+                                                 << "削除済です。";
 }
 
 void TstCaseEnd::jogaiPeriodLimits()
@@ -454,7 +502,14 @@ void TstCaseEnd::jogaiPeriodLimits()
     QFETCH(int, delkbn);
     QFETCH(QString, chosen);
     QFETCH(QString, refusal);
-    addCase(fixture(), {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .strtime = 12, .enddate = enddate, .enddtm = enddtm, .delkbn = delkbn});
+    addCase(fixture(),
+            {.kno = 1,
+             .id = 100,
+             .strdate = QStringLiteral("20240110"),
+             .strtime = 12,
+             .enddate = enddate,
+             .enddtm = enddtm,
+             .delkbn = delkbn});
     Dialogs::Script script;
     TFrmSetJogai frm;
     frm.set_KNO(1);
@@ -576,7 +631,8 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
     child<QPushButton>(&frm, "bbtnDelete")->click();
     QCOMPARE(jogaiDays(fixture(), 1), QStringList{"20240111"});
     QCOMPARE(model->rowCount(), 1);
-    QCOMPARE(script.texts(), (QStringList{"2024/2/5を拘束除外日から削除しますか？", "2024/2/5を拘束除外日から削除しますか？"}));
+    QCOMPARE(script.texts(),
+             (QStringList{"2024/2/5を拘束除外日から削除しますか？", "2024/2/5を拘束除外日から削除しますか？"}));
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
 
     // An empty list asks nothing.

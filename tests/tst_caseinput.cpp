@@ -1,21 +1,21 @@
-#include "platform/widgets/CheckedDateEdit.h"
-#include "session/CommonU.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
+#include "app/ShellOpeners.h"
 #include "cases/FrmInpHojo1U.h"
 #include "cases/FrmInpHojo2U.h"
 #include "cases/FrmInputU.h"
 #include "components/controls/NumberEdit.h"
-#include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
-#include "session/UntDM.h"
 #include "components/controls/WakuLabel.h"
-#include "ui/WindowOpeners.h"
+#include "platform/core/DbQuery.h"
+#include "platform/widgets/CheckedDateEdit.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -57,10 +57,13 @@ void addFilledCase(DbConnection &c, Case k)
 QString caseRow(DbConnection &c, int kno)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(SELECT "ID" || '|' || TO_CHAR("DTE",'YYYYMMDD') || '|' || "RIYU" || '|' || "HOHO" || '|' || "KDTM")"));
+    q.add(QStringLiteral(
+        R"(SELECT "ID" || '|' || TO_CHAR("DTE",'YYYYMMDD') || '|' || "RIYU" || '|' || "HOHO" || '|' || "KDTM")"));
     q.add(QStringLiteral(R"( || '|' || "TOKKI" || '|' || TO_CHAR("STRDATE",'YYYYMMDDHH24MI') || '|' || "STRTIME")"));
-    q.add(QStringLiteral(R"( || '|' || TO_CHAR("ENDDATE",'YYYYMMDDHH24MI') || '|' || "ENDTIME" || '|' || "SNAME" || '|' || "DNAME")"));
-    q.add(QStringLiteral(R"( || '|' || TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '|' || "PRNKBN" || '|' || "BIKO" || '|' || "DELKBN")"));
+    q.add(QStringLiteral(
+        R"( || '|' || TO_CHAR("ENDDATE",'YYYYMMDDHH24MI') || '|' || "ENDTIME" || '|' || "SNAME" || '|' || "DNAME")"));
+    q.add(QStringLiteral(
+        R"( || '|' || TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '|' || "PRNKBN" || '|' || "BIKO" || '|' || "DELKBN")"));
     q.add(QStringLiteral(R"( || '|' || "INSID" || '|' || (EXTRACT(YEAR FROM "INSDTM") = 2024) AS V)"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
@@ -79,7 +82,8 @@ int caseCount(DbConnection &c)
 QStringList jogaiDays(DbConnection &c, int kno)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(SELECT TO_CHAR("DTE",'YYYYMMDD') AS D FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO ORDER BY "DTE")"));
+    q.add(QStringLiteral(
+        R"(SELECT TO_CHAR("DTE",'YYYYMMDD') AS D FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = :KNO ORDER BY "DTE")"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.open();
     QStringList days;
@@ -142,7 +146,7 @@ const QString kDefaultSaved = QStringLiteral(
 class TstCaseInput : public WindowTestBase {
     Q_OBJECT
 public:
-    TstCaseInput() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstCaseInput() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -215,7 +219,10 @@ void TstCaseInput::newCaseIsSavedAndNumbered()
 
     // The next number is the highest plus one; no hours and no planned end are stored as
     // -1 and the zero date.
-    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "KNO" = 41, "ENDDTM" = TO_TIMESTAMP('202403101200','YYYYMMDDHH24MI'))"));
+    exec(
+        fixture(),
+        QStringLiteral(
+            R"(UPDATE "OVO2"."D_RESTRAINT" SET "KNO" = 41, "ENDDTM" = TO_TIMESTAMP('202403101200','YYYYMMDDHH24MI'))"));
     TFrmInput frm;
     frm.show();
     Entry e;
@@ -232,38 +239,55 @@ void TstCaseInput::checks_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("answer");       // to every question
+    QTest::addColumn<bool>("answer"); // to every question
     QTest::addColumn<QStringList>("texts"); // shown, in order
-    QTest::addColumn<QString>("focus");     // empty: the case was saved
+    QTest::addColumn<QString>("focus"); // empty: the case was saved
 
     const QString noId = QStringLiteral("患者番号が入力されていません。");
     const QString unknown = QStringLiteral("存在しない患者番号が入力されています。");
-    QTest::newRow("no patient number") << "id" << "0" << true << QStringList{noId} << "nedtID";
-    QTest::newRow("only a retired patient row") << "id" << "300" << true << QStringList{unknown} << "nedtID";
-    QTest::newRow("deleted patient") << "id" << "400" << true << QStringList{unknown} << "nedtID";
+    QTest::newRow("no patient number") << "id"
+                                       << "0" << true << QStringList{noId} << "nedtID";
+    QTest::newRow("only a retired patient row") << "id"
+                                                << "300" << true << QStringList{unknown} << "nedtID";
+    QTest::newRow("deleted patient") << "id"
+                                     << "400" << true << QStringList{unknown} << "nedtID";
     const QString noReason = QStringLiteral("拘束の必要な理由が未入力ですがよろしいですか？");
-    QTest::newRow("blank reason, No") << "riyu" << " \n " << false << QStringList{noReason} << "memRIYU";
-    QTest::newRow("blank reason, Yes") << "riyu" << "" << true << QStringList{noReason, kAskSave} << "";
-    QTest::newRow("no method, No") << "hoho" << "" << false
-                                   << QStringList{"身体拘束の方法が未入力ですがよろしいですか？"} << "memHOHO";
-    QTest::newRow("no time band, No") << "kdtm" << "" << false
-                                      << QStringList{"拘束の時間帯が未入力ですがよろしいですか？"} << "memKDTM";
-    QTest::newRow("planned end before the start") << "enddate" << "20240229" << true
-                                                  << QStringList{"拘束終了予定日が拘束開始予定日より前の日付です。"} << "dtpSTRDATE";
-    QTest::newRow("planned end on the start day, end hour earlier") << "enddate" << "20240301" << true
-                                                                   << QStringList{kAskSave} << "";
-    QTest::newRow("no explaining staff, No") << "sname" << "  " << false
-                                             << QStringList{"説明者が未入力ですがよろしいですか？"} << "edtSNAME";
-    QTest::newRow("explained after the start, No") << "dte" << "20240302" << false
-                                                   << QStringList{"説明日付が拘束開始日より後ですがよろしいですか？"} << "dtpDTE";
-    QTest::newRow("start hour 24") << "strtime" << "24" << true << QStringList{kAskSave} << "";
-    QTest::newRow("start hour 25") << "strtime" << "25" << true << QStringList{"開始時間が不正です。"} << "edtSTRTIME";
-    QTest::newRow("start hour too long for a number") << "strtime" << "99999999999" << true
-                                                      << QStringList{"開始時間が不正です。"} << "edtSTRTIME";
-    QTest::newRow("end hour 24") << "endtime" << "24" << true << QStringList{kAskSave} << "";
-    QTest::newRow("end hour 25") << "endtime" << "25" << true << QStringList{"終了時間が不正です。"} << "edtENDTIME";
-    QTest::newRow("end hour 25 without a planned end") << "enddate+endtime" << "25" << true
-                                                       << QStringList{"終了時間が不正です。"} << "-"; // the disabled hour cannot take the focus
+    QTest::newRow("blank reason, No") << "riyu"
+                                      << " \n " << false << QStringList{noReason} << "memRIYU";
+    QTest::newRow("blank reason, Yes") << "riyu"
+                                       << "" << true << QStringList{noReason, kAskSave} << "";
+    QTest::newRow("no method, No") << "hoho"
+                                   << "" << false << QStringList{"身体拘束の方法が未入力ですがよろしいですか？"}
+                                   << "memHOHO";
+    QTest::newRow("no time band, No") << "kdtm"
+                                      << "" << false << QStringList{"拘束の時間帯が未入力ですがよろしいですか？"}
+                                      << "memKDTM";
+    QTest::newRow("planned end before the start")
+        << "enddate"
+        << "20240229" << true << QStringList{"拘束終了予定日が拘束開始予定日より前の日付です。"} << "dtpSTRDATE";
+    QTest::newRow("planned end on the start day, end hour earlier")
+        << "enddate"
+        << "20240301" << true << QStringList{kAskSave} << "";
+    QTest::newRow("no explaining staff, No")
+        << "sname"
+        << "  " << false << QStringList{"説明者が未入力ですがよろしいですか？"} << "edtSNAME";
+    QTest::newRow("explained after the start, No")
+        << "dte"
+        << "20240302" << false << QStringList{"説明日付が拘束開始日より後ですがよろしいですか？"} << "dtpDTE";
+    QTest::newRow("start hour 24") << "strtime"
+                                   << "24" << true << QStringList{kAskSave} << "";
+    QTest::newRow("start hour 25") << "strtime"
+                                   << "25" << true << QStringList{"開始時間が不正です。"} << "edtSTRTIME";
+    QTest::newRow("start hour too long for a number")
+        << "strtime"
+        << "99999999999" << true << QStringList{"開始時間が不正です。"} << "edtSTRTIME";
+    QTest::newRow("end hour 24") << "endtime"
+                                 << "24" << true << QStringList{kAskSave} << "";
+    QTest::newRow("end hour 25") << "endtime"
+                                 << "25" << true << QStringList{"終了時間が不正です。"} << "edtENDTIME";
+    QTest::newRow("end hour 25 without a planned end")
+        << "enddate+endtime"
+        << "25" << true << QStringList{"終了時間が不正です。"} << "-"; // the disabled hour cannot take the focus
 }
 
 void TstCaseInput::checks()
@@ -274,15 +298,24 @@ void TstCaseInput::checks()
     QFETCH(QStringList, texts);
     QFETCH(QString, focus);
     Entry e;
-    if (field == "id") e.id = value.toLongLong();
-    if (field == "riyu") e.riyu = value;
-    if (field == "hoho") e.hoho = value;
-    if (field == "kdtm") e.kdtm = value;
-    if (field == "enddate") e.enddate = value;
-    if (field == "sname") e.sname = value;
-    if (field == "dte") e.dte = value;
-    if (field == "strtime") e.strtime = value;
-    if (field == "endtime") e.endtime = value;
+    if (field == "id")
+        e.id = value.toLongLong();
+    if (field == "riyu")
+        e.riyu = value;
+    if (field == "hoho")
+        e.hoho = value;
+    if (field == "kdtm")
+        e.kdtm = value;
+    if (field == "enddate")
+        e.enddate = value;
+    if (field == "sname")
+        e.sname = value;
+    if (field == "dte")
+        e.dte = value;
+    if (field == "strtime")
+        e.strtime = value;
+    if (field == "endtime")
+        e.endtime = value;
     if (field == "enddate+endtime") {
         e.enddate.clear();
         e.endtime = value;
@@ -321,16 +354,26 @@ void TstCaseInput::openCaseAndOverlap_data()
     QTest::addColumn<int>("overlapping"); // 0: accepted
     // Case 1 ran from 2024-01-10 at 9 to its end on 2024-01-20 at 14:30; case 2 starts on
     // 2024-02-10 at hour 24 and ended on 2024-02-15 at 23:10; case 3 (deleted) covers March.
-    QTest::newRow("inside the ended case") << "20240115" << "" << 1;
-    QTest::newRow("in the hour of its end") << "20240120" << "14" << 1;
-    QTest::newRow("in the next hour") << "20240120" << "15" << 0;
-    QTest::newRow("at its start hour") << "20240110" << "9" << 1;
-    QTest::newRow("same start date, earlier hour") << "20240110" << "8" << 0;
-    QTest::newRow("same start date, no hour") << "20240110" << "" << 0;
-    QTest::newRow("before a start at hour 24") << "20240210" << "23" << 0;
-    QTest::newRow("at a start at hour 24") << "20240210" << "24" << 2;
-    QTest::newRow("hour 24 after an end at 23") << "20240215" << "24" << 0;
-    QTest::newRow("inside a deleted case") << "20240315" << "10" << 0;
+    QTest::newRow("inside the ended case") << "20240115"
+                                           << "" << 1;
+    QTest::newRow("in the hour of its end") << "20240120"
+                                            << "14" << 1;
+    QTest::newRow("in the next hour") << "20240120"
+                                      << "15" << 0;
+    QTest::newRow("at its start hour") << "20240110"
+                                       << "9" << 1;
+    QTest::newRow("same start date, earlier hour") << "20240110"
+                                                   << "8" << 0;
+    QTest::newRow("same start date, no hour") << "20240110"
+                                              << "" << 0;
+    QTest::newRow("before a start at hour 24") << "20240210"
+                                               << "23" << 0;
+    QTest::newRow("at a start at hour 24") << "20240210"
+                                           << "24" << 2;
+    QTest::newRow("hour 24 after an end at 23") << "20240215"
+                                                << "24" << 0;
+    QTest::newRow("inside a deleted case") << "20240315"
+                                           << "10" << 0;
 }
 
 void TstCaseInput::openCaseAndOverlap()
@@ -355,7 +398,10 @@ void TstCaseInput::openCaseAndOverlap()
         frm.show();
         fill(&frm, e);
         child<QPushButton>(&frm, "bbtnUpdate")->click();
-        QCOMPARE(script.texts(), QStringList{QStringLiteral("管理番号：4の「拘束終了」処理がされていません。\r\n新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。")});
+        QCOMPARE(
+            script.texts(),
+            QStringList{QStringLiteral(
+                "管理番号：4の「拘束終了」処理がされていません。\r\n新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。")});
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
     }
     // Case 4 itself can still be changed: it does not block itself.
@@ -369,7 +415,12 @@ void TstCaseInput::openCaseAndOverlap()
         QCOMPARE(script.texts(), QStringList{kAskSave});
         QCOMPARE(frm._KNO(), 5);
     } else {
-        QCOMPARE(script.texts(), QStringList{QStringLiteral("管理番号：%1 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。").arg(overlapping)});
+        QCOMPARE(
+            script.texts(),
+            QStringList{
+                QStringLiteral(
+                    "管理番号：%1 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。")
+                    .arg(overlapping)});
         QCOMPARE(caseCount(fixture()), 4);
     }
 }
@@ -392,14 +443,23 @@ void TstCaseInput::admissionQuestion()
     QFETCH(bool, asked);
     session().NtDataExists = ntData;
     if (ntData) {
-        exec(fixture(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
-        exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1))")
-                         .arg(discharged.isEmpty() ? QStringLiteral("NULL")
-                                                   : QStringLiteral("TO_TIMESTAMP('%1','YYYYMMDD') + INTERVAL '18 hours'").arg(discharged)));
+        exec(
+            fixture(),
+            QStringLiteral(
+                R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
+        exec(fixture(),
+             QStringLiteral(
+                 R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1))")
+                 .arg(discharged.isEmpty()
+                          ? QStringLiteral("NULL")
+                          : QStringLiteral("TO_TIMESTAMP('%1','YYYYMMDD') + INTERVAL '18 hours'").arg(discharged)));
         // An admission of another kind does not count.
-        exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 2, TO_TIMESTAMP('20240101','YYYYMMDD'), NULL))"));
+        exec(fixture(),
+             QStringLiteral(
+                 R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 2, TO_TIMESTAMP('20240101','YYYYMMDD'), NULL))"));
     }
-    const QString question = QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？");
+    const QString question =
+        QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？");
     Dialogs::Script script;
     script.answer(false);
     TFrmInput frm;
@@ -420,11 +480,16 @@ void TstCaseInput::existingCaseStates_data()
     QTest::addColumn<QString>("mark"); // lblUPD, "" when hidden
     QTest::addColumn<QString>("ended"); // lblENDDTM, "" when hidden
     QTest::addColumn<bool>("locked");
-    QTest::newRow("open") << kZero << 0 << 0 << "修　正" << "" << false;
-    QTest::newRow("explained") << kZero << 1 << 0 << "説明済" << "" << true;
-    QTest::newRow("ended") << "202403051430" << 0 << 0 << "" << "2024/03/05 14:30" << true;
-    QTest::newRow("deleted") << kZero << 0 << 1 << "削除済" << "" << true;
-    QTest::newRow("deleted and ended") << "202403051430" << 1 << 1 << "" << "2024/03/05 14:30" << true;
+    QTest::newRow("open") << kZero << 0 << 0 << "修　正"
+                          << "" << false;
+    QTest::newRow("explained") << kZero << 1 << 0 << "説明済"
+                               << "" << true;
+    QTest::newRow("ended") << "202403051430" << 0 << 0 << ""
+                           << "2024/03/05 14:30" << true;
+    QTest::newRow("deleted") << kZero << 0 << 1 << "削除済"
+                             << "" << true;
+    QTest::newRow("deleted and ended") << "202403051430" << 1 << 1 << ""
+                                       << "2024/03/05 14:30" << true;
 }
 
 void TstCaseInput::existingCaseStates()
@@ -435,7 +500,9 @@ void TstCaseInput::existingCaseStates()
     QFETCH(QString, mark);
     QFETCH(QString, ended);
     QFETCH(bool, locked);
-    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .endtime = 5, .enddtm = enddtm, .delkbn = delkbn, .prnkbn = prnkbn});
+    addFilledCase(
+        fixture(),
+        {.kno = 7, .id = 100, .strdate = "20240301", .endtime = 5, .enddtm = enddtm, .delkbn = delkbn, .prnkbn = prnkbn});
     Dialogs::Script script;
     TFrmInput frm;
     frm.set_KNO(7);
@@ -471,9 +538,13 @@ void TstCaseInput::existingCaseStates()
 
 void TstCaseInput::changeRemovesExclusionDaysOutside()
 {
-    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240320", .endtime = 17});
+    addFilledCase(fixture(),
+                  {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240320", .endtime = 17});
     for (const char *d : {"20240301", "20240303", "20240310", "20240315", "20240320"})
-        exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('%1','YYYYMMDD'), 1, 'x', NOW()))").arg(QString::fromLatin1(d)));
+        exec(fixture(),
+             QStringLiteral(
+                 R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('%1','YYYYMMDD'), 1, 'x', NOW()))")
+                 .arg(QString::fromLatin1(d)));
     Dialogs::Script script;
     TFrmInput frm;
     frm.set_KNO(7);
@@ -487,13 +558,18 @@ void TstCaseInput::changeRemovesExclusionDaysOutside()
     QCOMPARE(jogaiDays(fixture(), 7), (QStringList{"20240303", "20240310"}));
     // The change is stamped; the explained and deleted flags stay as they were.
     QCOMPARE(caseRow(fixture(), 7).section(u'|', 6, 9), QStringLiteral("202403030000|9|202403100000|17"));
-    QCOMPARE(caseRow(fixture(), 7).section(u'|', -4), QStringLiteral("0|nurse1|false").prepend(QStringLiteral("備考|")));
+    QCOMPARE(caseRow(fixture(), 7).section(u'|', -4),
+             QStringLiteral("0|nurse1|false").prepend(QStringLiteral("備考|")));
 }
 
 void TstCaseInput::failedSavesLoseNothing()
 {
-    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240320", .endtime = 17});
-    exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('20240315','YYYYMMDD'), 1, 'x', NOW()))"));
+    addFilledCase(fixture(),
+                  {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240320", .endtime = 17});
+    exec(
+        fixture(),
+        QStringLiteral(
+            R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (7, TO_TIMESTAMP('20240315','YYYYMMDD'), 1, 'x', NOW()))"));
     const QString before = caseRow(fixture(), 7);
     Dialogs::Script script;
     const QString dbError = QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ");
@@ -513,7 +589,8 @@ void TstCaseInput::failedSavesLoseNothing()
         QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
     }
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINTJOGAI")"));
-    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202403201200','YYYYMMDDHH24MI'))"));
+    exec(fixture(),
+         QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202403201200','YYYYMMDDHH24MI'))"));
 
     // A new case that the database refuses stays new; the typed values stay for a second try.
     script.clear();

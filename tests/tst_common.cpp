@@ -1,12 +1,12 @@
+#include "data/ServerTime.h"
 #include "platform/core/Clock.h"
-#include "session/CommonU.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "ui/FrmDspMsgU.h"
-#include "data/ServerTime.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
+#include "tests/support/TestDatabase.h"
+#include "ui/FrmDspMsgU.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -105,17 +105,28 @@ void TstCommon::toCsvText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("csv");
-    QTest::newRow("trim, comma, CR LF") << "  a,b\r\nc  " << "a b c";
-    QTest::newRow("blanks only") << "   " << "";
-    QTest::newRow("control characters only") << "\t\r\n " << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("lone LF") << "a\nb" << "a b";
-    QTest::newRow("lone CR") << "a\rb" << "a b";
-    QTest::newRow("LF CR is one break") << "a\n\rb" << "a b";
-    QTest::newRow("two breaks") << "a\r\n\r\nb" << "a  b";
-    QTest::newRow("breaks at the ends trimmed") << "\r\na\r\n" << "a";
-    QTest::newRow("ideographic space kept") << "\u3000あ,い\u3000" << "\u3000あ い\u3000";
-    QTest::newRow("inner blanks kept") << "a  b" << "a  b";
+    QTest::newRow("trim, comma, CR LF") << "  a,b\r\nc  "
+                                        << "a b c";
+    QTest::newRow("blanks only") << "   "
+                                 << "";
+    QTest::newRow("control characters only") << "\t\r\n "
+                                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("lone LF") << "a\nb"
+                             << "a b";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "a b";
+    QTest::newRow("LF CR is one break") << "a\n\rb"
+                                        << "a b";
+    QTest::newRow("two breaks") << "a\r\n\r\nb"
+                                << "a  b";
+    QTest::newRow("breaks at the ends trimmed") << "\r\na\r\n"
+                                                << "a";
+    QTest::newRow("ideographic space kept") << "\u3000あ,い\u3000"
+                                            << "\u3000あ い\u3000";
+    QTest::newRow("inner blanks kept") << "a  b"
+                                       << "a  b";
 }
 
 void TstCommon::toCsvText()
@@ -130,8 +141,7 @@ void TstCommon::serverDateTimeComesFromTheServer()
     TestDatabase db;
     TdmMAIN dm;
     session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QString(),
-                     db.name());
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
     CreateCommonQuery();
 
     // The session runs in the client's zone, so the server's wall clock is ours.
@@ -167,8 +177,7 @@ void TstCommon::serverDateTimeErrorReachesCaller()
 void TstCommon::messageListShowsCallersLines()
 {
     QWidget owner;
-    const QStringList lines{QStringLiteral("ア：切迫性"), QStringLiteral("イ：非代替性"),
-                            QStringLiteral("ウ：一時性")};
+    const QStringList lines{QStringLiteral("ア：切迫性"), QStringLiteral("イ：非代替性"), QStringLiteral("ウ：一時性")};
     FrmDspMsg = new TFrmDspMsg(&owner);
     FrmDspMsg->set_MSG(lines);
     QString shown;

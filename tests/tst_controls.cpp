@@ -1,7 +1,7 @@
 #include "components/controls/DBGridEx.h"
-#include "platform/core/RecordSetModel.h"
 #include "components/controls/ShadoLbl.h"
 #include "components/controls/WakuLabel.h"
+#include "platform/core/RecordSetModel.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -39,8 +39,7 @@ struct NumberGrid {
 
 void wheel(QWidget *target, QPoint delta, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
-    QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), delta, Qt::NoButton,
-                  Qt::NoModifier, phase, false);
+    QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), delta, Qt::NoButton, Qt::NoModifier, phase, false);
     QApplication::sendEvent(target, &e);
     QVERIFY(e.isAccepted());
 }
@@ -144,7 +143,8 @@ void TstControls::gridTitleGradientOnlyOverColumns()
 {
     RecordSetModel model;
     model.setRecordSet(numbers(3));
-    model.setColumns({{QStringLiteral("ID"), QStringLiteral("番号")}, {QStringLiteral("NAME"), QStringLiteral("氏名")}});
+    model.setColumns(
+        {{QStringLiteral("ID"), QStringLiteral("番号")}, {QStringLiteral("NAME"), QStringLiteral("氏名")}});
     TDBGridEx grid;
     grid.setRecordSetModel(&model);
     grid.setColumnWidth(0, 60);
@@ -175,9 +175,9 @@ void TstControls::gridRowColoursComeFromWindow()
     grid.setRecordSetModel(&model);
     grid.setOnDrawColumnCell([&](int row, int, bool selected, TDBGridEx::CellStyle &style) {
         style.text = selected ? QColor(Qt::white) : QColor(Qt::black);
-        style.background = selected ? QColor(0x00, 0x00, 0x80)
-                                    : (model.field(row, QStringLiteral("ID")).asInteger() == 3
-                                           ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+        style.background = selected
+            ? QColor(0x00, 0x00, 0x80)
+            : (model.field(row, QStringLiteral("ID")).asInteger() == 3 ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
     });
     grid.resize(300, 200);
     grid.show();
@@ -271,7 +271,7 @@ void TstControls::gridSortsByTitleClicks_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("clicks"); // title columns, in order
-    QTest::addColumn<QString>("field");      // the model's sort afterwards
+    QTest::addColumn<QString>("field"); // the model's sort afterwards
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<int>("firstID");
     const int off = int(TDBGridEx::TitleSort::Off), notEmpty = int(TDBGridEx::TitleSort::NotWhenEmpty),
@@ -431,7 +431,9 @@ void TstControls::shadowLabelBackground()
             }
             if (image.pixelColor(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
-                                     .arg(x).arg(y).arg(image.pixelColor(x, y).name(), expected.name())));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(image.pixelColor(x, y).name(), expected.name())));
         }
     }
 }
@@ -481,12 +483,13 @@ void TstControls::shadowLabelTextGradient_data()
     const QColor font(200, 0, 0), mid(0, 200, 0), end(0, 0, 200);
     QTest::newRow("one character stays plain") << "A" << int(TShadowLabel::tg2Colors) << QVector<QColor>{font};
     QTest::newRow("two colours") << "AB" << int(TShadowLabel::tg2Colors) << QVector<QColor>{font, end};
-    QTest::newRow("two colours, three letters") << "ABC" << int(TShadowLabel::tg2Colors)
-                                                << QVector<QColor>{font, QColor(100, 0, 100), end};
-    QTest::newRow("three colours on two characters") << "AB" << int(TShadowLabel::tg3Colors) << QVector<QColor>{font, end};
+    QTest::newRow("two colours, three letters")
+        << "ABC" << int(TShadowLabel::tg2Colors) << QVector<QColor>{font, QColor(100, 0, 100), end};
+    QTest::newRow("three colours on two characters")
+        << "AB" << int(TShadowLabel::tg3Colors) << QVector<QColor>{font, end};
     QTest::newRow("three colours, ABC") << "ABC" << int(TShadowLabel::tg3Colors) << QVector<QColor>{font, mid, end};
-    QTest::newRow("three colours, ABCDE") << "ABCDE" << int(TShadowLabel::tg3Colors)
-                                          << QVector<QColor>{font, mid, mid, QColor(0, 100, 100), end};
+    QTest::newRow("three colours, ABCDE")
+        << "ABCDE" << int(TShadowLabel::tg3Colors) << QVector<QColor>{font, mid, mid, QColor(0, 100, 100), end};
     QTest::newRow("no gradation") << "AB" << int(TShadowLabel::tgNone) << QVector<QColor>{font, font};
 }
 
@@ -503,7 +506,8 @@ void TstControls::shadowLabelTextGradient()
     const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     const QFontMetrics metrics(label->font());
-    QVector<QColor> all{QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(100, 0, 100), QColor(0, 100, 100)};
+    QVector<QColor> all{QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(100, 0, 100),
+                        QColor(0, 100, 100)};
     int x = 0;
     for (int i = 0; i < caption.size(); ++i) {
         const int width = metrics.horizontalAdvance(caption.at(i));
@@ -528,8 +532,8 @@ void TstControls::shadowLabelCopiesAndDisabledColours()
     label->highlight()->setColor(QColor(0, 200, 0));
     label->highlight()->setOffsetLeft(-3);
     label->highlight()->setOffsetTop(-3);
-    const QVector<QColor> colours{QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 200, 0),
-                                  QColor(0x80, 0x80, 0x80), label->palette().color(QPalette::Active, QPalette::Dark)};
+    const QVector<QColor> colours{QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 200, 0), QColor(0x80, 0x80, 0x80),
+                                  label->palette().color(QPalette::Active, QPalette::Dark)};
     const QImage enabled = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(coloursIn(enabled, 0, 300, colours), (QVector<bool>{true, true, true, false, false}));
     // The text lies on top: the square's centre has the text colour.
@@ -576,7 +580,8 @@ void TstControls::shadowLabelCentresTallTextUpwards()
     const QImage small = centred->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage tall = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-    const int textHeight = QFontMetrics(top->font()).boundingRect(QRect(0, 0, 300, 30), Qt::AlignLeft, QStringLiteral("Kovo")).height();
+    const int textHeight =
+        QFontMetrics(top->font()).boundingRect(QRect(0, 0, 300, 30), Qt::AlignLeft, QStringLiteral("Kovo")).height();
     const int shift = -((30 - textHeight) / 2);
     QVERIFY(shift > 0);
     QCOMPARE(small.copy(0, 0, 300, 30 - shift), tall.copy(0, shift, 300, 30 - shift));
@@ -589,7 +594,8 @@ void TstControls::shadowLabelPathEllipsis_data()
     QTest::addColumn<QString>("ending");
     QTest::newRow("fits") << "C:\\OVO2\\a.txt" << 400 << "C:\\OVO2\\a.txt";
     QTest::newRow("backslashes") << "C:\\Users\\kovo\\Documents\\backup\\OVO2.backup" << 200 << "...\\OVO2.backup";
-    QTest::newRow("slashes") << "/home/kovo/backups/2024/OVO2202401011200.backup" << 260 << "...\\/OVO2202401011200.backup";
+    QTest::newRow("slashes") << "/home/kovo/backups/2024/OVO2202401011200.backup" << 260
+                             << "...\\/OVO2202401011200.backup";
     QTest::newRow("no separator") << "OVO2202401011200202401011200.backup" << 120 << "";
 }
 

@@ -1,22 +1,22 @@
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/WakuLabel.h"
+#include "masters/FrmOutCsvJDataU.h"
 #include "platform/core/Cp932.h"
-#include "tests/support/CsvLines.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "tests/support/FixedClock.h"
-#include "masters/FrmOutCsvJDataU.h"
 #include "platform/widgets/KovoApplication.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "components/controls/WakuLabel.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/CsvLines.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -48,7 +48,7 @@ void insertFeeDay(DbConnection &db, qint64 id, const QString &day, int jkbn, con
 class TstCsvJData : public WindowTestBase {
     Q_OBJECT
 public:
-    TstCsvJData() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstCsvJData() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void ratioText_data();
@@ -85,7 +85,7 @@ private:
     // Runs the export, answering Yes and saving to the fixture file; the file's lines
     // (without their CR LF), or the failure.
     QStringList runExport(bool save = true);
-    
+
     QString figure(const char *name) { return child<QLabel>(m_window.get(), name)->text(); }
 
     std::unique_ptr<TFrmOutCsvJData> m_window;
@@ -164,11 +164,15 @@ void TstCsvJData::csvLineQuotes_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("ward");
     QTest::addColumn<QString>("line");
-    QTest::newRow("quotes in a name are doubled")
-        << "山田\"太郎\"" << "3" << "2024/03/01,1,\"山田\"\"太郎\"\"\",\"3\",\"\",\"実施\",\"\"";
-    QTest::newRow("a name that is one quote") << "\"" << "3" << "2024/03/01,1,\"\"\"\",\"3\",\"\",\"実施\",\"\"";
-    QTest::newRow("quote and comma in a ward code")
-        << "山田" << "3\",A" << "2024/03/01,1,\"山田\",\"3\"\",A\",\"\",\"実施\",\"\"";
+    QTest::newRow("quotes in a name are doubled") << "山田\"太郎\""
+                                                  << "3"
+                                                  << "2024/03/01,1,\"山田\"\"太郎\"\"\",\"3\",\"\",\"実施\",\"\"";
+    QTest::newRow("a name that is one quote") << "\""
+                                              << "3"
+                                              << "2024/03/01,1,\"\"\"\",\"3\",\"\",\"実施\",\"\"";
+    QTest::newRow("quote and comma in a ward code") << "山田"
+                                                    << "3\",A"
+                                                    << "2024/03/01,1,\"山田\",\"3\"\",A\",\"\",\"実施\",\"\"";
 }
 
 void TstCsvJData::csvLineQuotes()
@@ -271,20 +275,26 @@ void TstCsvJData::caseCoversDays_data()
     QTest::addColumn<QStringList>("covered"); // the CSV's restraint column per day
 
     QTest::newRow("ended on the 10th at 15:00, planned for the 20th")
-        << "20240301" << "20240320" << "202403101500" << 0
-        << QStringList{"20240229", "20240301", "20240310", "20240311", "20240320"}
+        << "20240301"
+        << "20240320"
+        << "202403101500" << 0 << QStringList{"20240229", "20240301", "20240310", "20240311", "20240320"}
         << QStringList{"", "実施", "実施", "", ""};
     QTest::newRow("ended late in the day without a planned end")
-        << "20240301" << "" << "202403102359" << 0 << QStringList{"20240310", "20240311"}
-        << QStringList{"実施", ""};
+        << "20240301"
+        << ""
+        << "202403102359" << 0 << QStringList{"20240310", "20240311"} << QStringList{"実施", ""};
     QTest::newRow("planned, not ended: through the planned day")
-        << "20240301" << "20240320" << "" << 0 << QStringList{"20240320", "20240321"}
-        << QStringList{"実施", ""};
-    QTest::newRow("open: until 2100-01-01")
-        << "20240301" << "" << "" << 0 << QStringList{"20240301", "20991231", "21000101", "21000102"}
-        << QStringList{"実施", "実施", "実施", ""};
+        << "20240301"
+        << "20240320"
+        << "" << 0 << QStringList{"20240320", "20240321"} << QStringList{"実施", ""};
+    QTest::newRow("open: until 2100-01-01") << "20240301"
+                                            << ""
+                                            << "" << 0 << QStringList{"20240301", "20991231", "21000101", "21000102"}
+                                            << QStringList{"実施", "実施", "実施", ""};
     QTest::newRow("deleted case covers nothing")
-        << "20240301" << "" << "" << 1 << QStringList{"20240301", "20240302"} << QStringList{"", ""};
+        << "20240301"
+        << ""
+        << "" << 1 << QStringList{"20240301", "20240302"} << QStringList{"", ""};
 }
 
 void TstCsvJData::caseCoversDays()
@@ -353,16 +363,16 @@ void TstCsvJData::csvFileAndExcludedDays()
     addJogai(db(), 1, QStringLiteral("20240303"), 2);
     addJogai(db(), 1, QStringLiteral("20240304"), 1);
     addJogai(db(), 2, QStringLiteral("20240303"), 1); // patient 4's own case
-    insertFeeDay(db(), 1, QStringLiteral("20240229"), 0);       // before the period
+    insertFeeDay(db(), 1, QStringLiteral("20240229"), 0); // before the period
     insertFeeDay(db(), 1, QStringLiteral("20240301"), 0);
-    insertFeeDay(db(), 1, QStringLiteral("20240302"), 1);       // excluded fee day, covered
-    insertFeeDay(db(), 1, QStringLiteral("20240303"), 0);       // exclusion reason 2
-    insertFeeDay(db(), 1, QStringLiteral("20240304"), 0);       // exclusion reason 1
+    insertFeeDay(db(), 1, QStringLiteral("20240302"), 1); // excluded fee day, covered
+    insertFeeDay(db(), 1, QStringLiteral("20240303"), 0); // exclusion reason 2
+    insertFeeDay(db(), 1, QStringLiteral("20240304"), 0); // exclusion reason 1
     insertFeeDay(db(), 9, QStringLiteral("20240304"), 0, QStringLiteral(" 5 ")); // not in the master
-    insertFeeDay(db(), 2, QStringLiteral("20240305"), -1);      // deleted patient, JKBN NULL
+    insertFeeDay(db(), 2, QStringLiteral("20240305"), -1); // deleted patient, JKBN NULL
     insertFeeDay(db(), 3, QStringLiteral("20240305"), 1, QStringLiteral("東3"));
     insertFeeDay(db(), 4, QStringLiteral("20240305"), 0);
-    insertFeeDay(db(), 1, QStringLiteral("20240401"), 0);       // after the period
+    insertFeeDay(db(), 1, QStringLiteral("20240401"), 0); // after the period
 
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -445,14 +455,22 @@ void TstCsvJData::wardName_data()
     QTest::addColumn<bool>("wardMaster");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("name of ward 3") << true << "3" << "東３階病棟";
-    QTest::newRow("blanks around the number") << true << " 3 " << "東３階病棟";
-    QTest::newRow("not a number: as typed") << true << "A3" << "A3";
-    QTest::newRow("no such ward: nothing") << true << "99" << "";
-    QTest::newRow("empty: all") << true << "" << "全て";
-    QTest::newRow("blanks: all") << true << "  " << "全て";
-    QTest::newRow("without the ward master: as typed") << false << "3" << "3";
-    QTest::newRow("without the ward master, empty") << false << "" << "全て";
+    QTest::newRow("name of ward 3") << true << "3"
+                                    << "東３階病棟";
+    QTest::newRow("blanks around the number") << true << " 3 "
+                                              << "東３階病棟";
+    QTest::newRow("not a number: as typed") << true << "A3"
+                                            << "A3";
+    QTest::newRow("no such ward: nothing") << true << "99"
+                                           << "";
+    QTest::newRow("empty: all") << true << ""
+                                << "全て";
+    QTest::newRow("blanks: all") << true << "  "
+                                 << "全て";
+    QTest::newRow("without the ward master: as typed") << false << "3"
+                                                       << "3";
+    QTest::newRow("without the ward master, empty") << false << ""
+                                                    << "全て";
 }
 
 void TstCsvJData::wardName()
@@ -536,8 +554,7 @@ void TstCsvJData::failedExtractionReachesTheErrorDisplay()
     const QString shown = dialogs().shown().at(1).text;
     QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("D_RESTRAINT")), qPrintable(shown));
-    QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
-             (QStringList{"", "", ""}));
+    QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}), (QStringList{"", "", ""}));
     QCOMPARE(figure("lblMsg"), QString());
     QCOMPARE(child<QProgressBar>(m_window.get(), "pgbSts")->value(), 0);
     QVERIFY(child<QProgressBar>(m_window.get(), "pgbSts")->isVisible()); // until the next run

@@ -192,7 +192,7 @@ void TstDatabase::dataSourceSuppliesPasswordFromFile()
 void TstDatabase::dataSourceNamesTheUser_data()
 {
     QTest::addColumn<QString>("entry"); // the user's line of the data source
-    QTest::addColumn<QString>("user");  // who the connection logs in as
+    QTest::addColumn<QString>("user"); // who the connection logs in as
     const QString role = TestDatabase::applicationRole();
     QTest::newRow("Username") << QStringLiteral("Username=") + role << role;
     QTest::newRow("UID") << QStringLiteral("UID=") + role << role;
@@ -221,8 +221,7 @@ void TstDatabase::dataSourceNamesTheUser()
     QCOMPARE(DbConnection::dataSourceUser(source), user);
 
     DbConnection c;
-    c.open(source,
-           user == QStringLiteral("postgres") ? TestDatabase::superuserPassword() : TestDatabase::password());
+    c.open(source, user == QStringLiteral("postgres") ? TestDatabase::superuserPassword() : TestDatabase::password());
     qputenv("ODBCINI", shared);
     QCOMPARE(c.user(), user);
     QCOMPARE(scalar(c, "SELECT current_user AS V"), user);
@@ -337,8 +336,7 @@ void TstDatabase::transactionScopeCommitsOrRollsBack()
         TransactionScope scope(c);
         insertRow(c, 3);
         throw std::runtime_error("stop");
-    } catch (const std::runtime_error &) {
-    }
+    } catch (const std::runtime_error &) { }
     QCOMPARE(rowCount(c), 1);
 
     // Inside an open transaction the scope joins it: its commit leaves the outer one open,
@@ -411,7 +409,9 @@ QStringList allValues(const RecordSet &rows)
     for (int r = 0; r < rows.rowCount(); ++r)
         for (int c = 0; c < rows.fieldCount(); ++c) {
             const QVariant v = rows.value(r, c);
-            values << QStringLiteral("%1 %2 %3 %4").arg(rows.fieldNames().at(c)).arg(v.typeName() ? v.typeName() : "-")
+            values << QStringLiteral("%1 %2 %3 %4")
+                          .arg(rows.fieldNames().at(c))
+                          .arg(v.typeName() ? v.typeName() : "-")
                           .arg(v.isNull() ? QStringLiteral("NULL") : DbField(v).asString())
                           .arg(v.typeId() == QMetaType::QDateTime ? int(v.toDateTime().timeSpec()) : -1);
         }
@@ -447,9 +447,11 @@ void TstDatabase::batchedReadGivesTheSameRows()
     q.clear();
     q.add("INSERT INTO t SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i * 10000000000 END,");
     q.add("  CASE WHEN i % 4 = 0 THEN NULL WHEN i = 5 THEN '' ELSE '患者' || (i % 3) || 'ｶﾅ' END,");
-    q.add("  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
+    q.add(
+        "  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
     q.add("  CASE WHEN i % 6 = 0 THEN NULL ELSE DATE '2024-01-01' + i END,");
-    q.add("  CASE WHEN i % 7 = 0 THEN NULL ELSE i / 4.0 END::double precision, CASE WHEN i % 2 = 0 THEN NULL ELSE i % 3 = 0 END");
+    q.add(
+        "  CASE WHEN i % 7 = 0 THEN NULL ELSE i / 4.0 END::double precision, CASE WHEN i % 2 = 0 THEN NULL ELSE i % 3 = 0 END");
     q.add("  FROM generate_series(1, :N) i");
     q.setInteger("N", rows);
     q.execSQL();

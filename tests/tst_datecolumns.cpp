@@ -1,8 +1,8 @@
 #include "data/CaseStore.h"
 #include "data/DayCaseStore.h"
-#include "tests/support/RecordFixture.h"
 #include "data/RecordReportStore.h"
 #include "data/RestraintStats.h"
+#include "tests/support/RecordFixture.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QtTest>
@@ -33,10 +33,13 @@ std::optional<QDateTime> optionalMinute(const QString &text)
 // The case's date columns as stored, to the second.
 QString storedDates(DbConnection &c, int KNO)
 {
-    return scalar(c, QStringLiteral(R"(SELECT TO_CHAR("DTE",'YYYYMMDDHH24MISS') || ' ' || TO_CHAR("STRDATE",'YYYYMMDDHH24MISS'))"
-                                    R"( || ' ' || TO_CHAR("ENDDATE",'YYYYMMDDHH24MISS') || ' ' || TO_CHAR("ENDDTM",'YYYYMMDDHH24MISS'))"
-                                    R"( AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = %1)")
-                         .arg(KNO));
+    return scalar(
+        c,
+        QStringLiteral(
+            R"(SELECT TO_CHAR("DTE",'YYYYMMDDHH24MISS') || ' ' || TO_CHAR("STRDATE",'YYYYMMDDHH24MISS'))"
+            R"( || ' ' || TO_CHAR("ENDDATE",'YYYYMMDDHH24MISS') || ' ' || TO_CHAR("ENDDTM",'YYYYMMDDHH24MISS'))"
+            R"( AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = %1)")
+            .arg(KNO));
 }
 
 // The dates as a line, "-" for none, so that a difference shows which column it is.
@@ -76,21 +79,34 @@ void TstDateColumns::init()
 
 void TstDateColumns::caseDatesRoundTrip_data()
 {
-    QTest::addColumn<QString>("start");   // the registration day and the start
+    QTest::addColumn<QString>("start"); // the registration day and the start
     QTest::addColumn<QString>("planned"); // "": no planned end
-    QTest::addColumn<QString>("ended");   // "yyyymmddhhnn", "": not ended
-    QTest::addColumn<QString>("stored");  // DTE, STRDATE, ENDDATE, ENDDTM as the database holds them
+    QTest::addColumn<QString>("ended"); // "yyyymmddhhnn", "": not ended
+    QTest::addColumn<QString>("stored"); // DTE, STRDATE, ENDDATE, ENDDTM as the database holds them
 
-    QTest::newRow("open, no planned end") << "20240115" << "" << ""
+    QTest::newRow("open, no planned end") << "20240115"
+                                          << ""
+                                          << ""
                                           << "20240115000000 20240115000000 18991230000000 18991230000000";
-    QTest::newRow("planned end at a month end") << "20240101" << "20240131" << ""
+    QTest::newRow("planned end at a month end") << "20240101"
+                                                << "20240131"
+                                                << ""
                                                 << "20240101000000 20240101000000 20240131000000 18991230000000";
-    QTest::newRow("leap day, ended at its last minute") << "20240229" << "20240229" << "202402292359"
-                                                        << "20240229000000 20240229000000 20240229000000 20240229235900";
-    QTest::newRow("ended at midnight of a year end, no planned end") << "20231130" << "" << "202312310000"
-                                                                     << "20231130000000 20231130000000 18991230000000 20231231000000";
-    QTest::newRow("month end of a 30-day month, planned past the year") << "20240430" << "20250228" << "202405311230"
-                                                                        << "20240430000000 20240430000000 20250228000000 20240531123000";
+    QTest::newRow("leap day, ended at its last minute")
+        << "20240229"
+        << "20240229"
+        << "202402292359"
+        << "20240229000000 20240229000000 20240229000000 20240229235900";
+    QTest::newRow("ended at midnight of a year end, no planned end")
+        << "20231130"
+        << ""
+        << "202312310000"
+        << "20231130000000 20231130000000 18991230000000 20231231000000";
+    QTest::newRow("month end of a 30-day month, planned past the year")
+        << "20240430"
+        << "20250228"
+        << "202405311230"
+        << "20240430000000 20240430000000 20250228000000 20240531123000";
 }
 
 void TstDateColumns::caseDatesRoundTrip()

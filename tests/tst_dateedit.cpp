@@ -1,7 +1,7 @@
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
 #include "components/controls/JapaneseEra.h"
 #include "components/controls/plDateEdit.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/FixedClock.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,24 +44,34 @@ struct DateWindow {
     {
         for (const QString &item : input.split(u';', Qt::SkipEmptyParts)) {
             const QString key = item.section(u'=', 0, 0), value = item.section(u'=', 1);
-            if (key == u"era") edit->gengoCombo()->setCurrentIndex(edit->gengoCombo()->findText(value));
-            else if (key == u"ap") edit->ampmCombo()->setCurrentIndex(edit->ampmCombo()->findText(value));
-            else if (key == u"y") edit->yearEdit()->setText(value);
-            else if (key == u"m") edit->monthEdit()->setText(value);
-            else if (key == u"d") edit->dayEdit()->setText(value);
-            else if (key == u"h") edit->hourEdit()->setText(value);
-            else if (key == u"n") edit->minuteEdit()->setText(value);
-            else if (key == u"s") edit->secondEdit()->setText(value);
-            else qFatal("unknown field %s", qPrintable(key));
+            if (key == u"era")
+                edit->gengoCombo()->setCurrentIndex(edit->gengoCombo()->findText(value));
+            else if (key == u"ap")
+                edit->ampmCombo()->setCurrentIndex(edit->ampmCombo()->findText(value));
+            else if (key == u"y")
+                edit->yearEdit()->setText(value);
+            else if (key == u"m")
+                edit->monthEdit()->setText(value);
+            else if (key == u"d")
+                edit->dayEdit()->setText(value);
+            else if (key == u"h")
+                edit->hourEdit()->setText(value);
+            else if (key == u"n")
+                edit->minuteEdit()->setText(value);
+            else if (key == u"s")
+                edit->secondEdit()->setText(value);
+            else
+                qFatal("unknown field %s", qPrintable(key));
         }
     }
 
     // The eight texts in focus order, joined by "|".
     QString shown() const
     {
-        return QStringList{edit->gengoCombo()->currentText(), edit->yearEdit()->text(), edit->monthEdit()->text(),
-                           edit->dayEdit()->text(), edit->ampmCombo()->currentText(), edit->hourEdit()->text(),
-                           edit->minuteEdit()->text(), edit->secondEdit()->text()}
+        return QStringList{edit->gengoCombo()->currentText(), edit->yearEdit()->text(),
+                           edit->monthEdit()->text(),         edit->dayEdit()->text(),
+                           edit->ampmCombo()->currentText(),  edit->hourEdit()->text(),
+                           edit->minuteEdit()->text(),        edit->secondEdit()->text()}
             .join(u'|');
     }
 
@@ -137,15 +147,24 @@ void TstDateEdit::eraFormats_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("last day of 平成") << wall("2019-04-30 00:00") << "ggge年m月d日" << "平成31年4月30日";
-    QTest::newRow("first day of 令和") << wall("2019-05-01 00:00") << "gge年" << "令和1年";
-    QTest::newRow("first letter") << wall("2019-05-01 00:00") << "g ee" << "令 01";
-    QTest::newRow("base date") << wall("1873-01-01 00:00") << "ggge/yyyy" << "明治6/1873";
-    QTest::newRow("昭和 to 平成") << wall("1989-01-07 00:00") << "ggge" << "昭和64";
-    QTest::newRow("平成元年") << wall("1989-01-08 00:00") << "ggge" << "平成1";
-    QTest::newRow("time, m after h") << wall("2024-03-05 07:08") << "yy/mm/dd h:m hh:nn:ss" << "24/03/05 7:8 07:08:00";
-    QTest::newRow("weekday") << wall("2024-03-05 00:00") << "d(aaa) aaaa" << "5(火) 火曜日";
-    QTest::newRow("quoted text") << wall("2024-03-05 00:00") << "'ggg e' \"m\"d" << "ggg e m5";
+    QTest::newRow("last day of 平成") << wall("2019-04-30 00:00") << "ggge年m月d日"
+                                      << "平成31年4月30日";
+    QTest::newRow("first day of 令和") << wall("2019-05-01 00:00") << "gge年"
+                                       << "令和1年";
+    QTest::newRow("first letter") << wall("2019-05-01 00:00") << "g ee"
+                                  << "令 01";
+    QTest::newRow("base date") << wall("1873-01-01 00:00") << "ggge/yyyy"
+                               << "明治6/1873";
+    QTest::newRow("昭和 to 平成") << wall("1989-01-07 00:00") << "ggge"
+                                  << "昭和64";
+    QTest::newRow("平成元年") << wall("1989-01-08 00:00") << "ggge"
+                              << "平成1";
+    QTest::newRow("time, m after h") << wall("2024-03-05 07:08") << "yy/mm/dd h:m hh:nn:ss"
+                                     << "24/03/05 7:8 07:08:00";
+    QTest::newRow("weekday") << wall("2024-03-05 00:00") << "d(aaa) aaaa"
+                             << "5(火) 火曜日";
+    QTest::newRow("quoted text") << wall("2024-03-05 00:00") << "'ggg e' \"m\"d"
+                                 << "ggg e m5";
 }
 
 void TstDateEdit::eraFormats()
@@ -181,9 +200,9 @@ void TstDateEdit::reading_data()
     QTest::addColumn<bool>("ampm");
     QTest::addColumn<bool>("gengo");
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("value");   // read value, or empty when refused
-    QTest::addColumn<QString>("shown");   // texts after reading, or the message
-    QTest::addColumn<QString>("focus");   // field holding the focus after a refusal
+    QTest::addColumn<QString>("value"); // read value, or empty when refused
+    QTest::addColumn<QString>("shown"); // texts after reading, or the message
+    QTest::addColumn<QString>("focus"); // field holding the focus after a refusal
     QTest::addColumn<int>("kinds");
 
     const Style hm = TplDateEdit::desHourMinute, ymd = TplDateEdit::desYearMonthDay;
@@ -194,38 +213,94 @@ void TstDateEdit::reading_data()
     const QString noEra = "2088年(平成100年)以降は元号に変換できません．　　";
     const QString badDate = "日付に変換できない値です.　　　";
 
-    QTest::newRow("minute missing") << hm << false << true << "h=9" << "" << partEmpty << "minuteEdit" << int(TplDateEdit::derMinuteEmpty);
-    QTest::newRow("23:59") << hm << false << true << "h=23;n=59" << "1899-12-30 23:59" << "|||||23|59|" << "" << 0;
-    QTest::newRow("midnight typed") << hm << false << true << "h=0;n=0" << "1899-12-30 00:00" << "|||||0|0|" << "" << 0;
-    QTest::newRow("24:00") << hm << false << true << "h=24;n=0" << "" << hourLimit << "hourEdit" << int(TplDateEdit::derTimeError);
-    QTest::newRow("10:60") << hm << false << true << "h=10;n=60" << "" << hourLimit << "minuteEdit" << int(TplDateEdit::derTimeError);
-    QTest::newRow("午後 11:59") << hm << true << true << "ap=午後;h=11;n=59" << "1899-12-30 23:59" << "||||午後|11|59|" << "" << 0;
-    QTest::newRow("午前 12:00") << hm << true << true << "ap=午前;h=12;n=0" << "" << ampmLimit << "hourEdit" << int(TplDateEdit::derTimeError);
-    QTest::newRow("午前 10:60") << hm << true << true << "ap=午前;h=10;n=60" << "" << ampmLimit << "minuteEdit" << int(TplDateEdit::derTimeError);
-    QTest::newRow("AM/PM missing") << hm << true << true << "h=10;n=5" << "" << partEmpty << "ampmCombo" << int(TplDateEdit::derAMPMEmpty);
-    QTest::newRow("seconds 60") << TplDateEdit::desHourMinuteSecond << false << true << "h=1;n=2;s=60" << "" << hourLimit << "minuteEdit" << int(TplDateEdit::derTimeError);
-    QTest::newRow("平成31年4月30日") << ymd << false << true << "era=平成;y=31;m=4;d=30" << "2019-04-30 00:00" << "平成|31|4|30||||" << "" << 0;
-    QTest::newRow("平成31年5月1日 is 令和") << ymd << false << true << "era=平成;y=31;m=5;d=1" << "2019-05-01 00:00" << "令和|1|5|1||||" << "" << 0;
-    QTest::newRow("令和元年") << ymd << false << true << "era=令和;y=1;m=5;d=1" << "2019-05-01 00:00" << "令和|1|5|1||||" << "" << 0;
-    QTest::newRow("no era is Western") << ymd << false << true << "y=2024;m=5;d=6" << "2024-05-06 00:00" << "令和|6|5|6||||" << "" << 0;
-    QTest::newRow("西暦 without gengo") << ymd << false << false << "era=西暦;y=2024;m=5;d=6" << "2024-05-06 00:00" << "西暦|2024|5|6||||" << "" << 0;
-    QTest::newRow("明治6年1月1日") << ymd << false << true << "era=明治;y=6;m=1;d=1" << "1873-01-01 00:00" << "明治|6|1|1||||" << "" << 0;
-    QTest::newRow("明治5年") << ymd << false << true << "era=明治;y=5;m=12;d=31" << "" << before << "yearEdit" << int(TplDateEdit::derBeforeBaseDate);
-    QTest::newRow("1872/12/31") << ymd << false << true << "era=西暦;y=1872;m=12;d=31" << "" << before << "yearEdit" << int(TplDateEdit::derBeforeBaseDate);
-    QTest::newRow("2088 with gengo") << ymd << false << true << "era=西暦;y=2088;m=1;d=1" << "" << noEra << "yearEdit" << int(TplDateEdit::derChangeGengo);
-    QTest::newRow("2088 without gengo") << ymd << false << false << "era=西暦;y=2088;m=1;d=1" << "2088-01-01 00:00" << "西暦|2088|1|1||||" << "" << 0;
-    QTest::newRow("era year beyond 9999") << ymd << false << true << "era=明治;y=9999;m=1;d=1" << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
-    QTest::newRow("era year beyond 9999 without gengo") << ymd << false << false << "era=明治;y=9999;m=1;d=1" << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
-    QTest::newRow("2023/2/29") << ymd << false << true << "era=西暦;y=2023;m=2;d=29" << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
-    QTest::newRow("month missing") << ymd << false << true << "era=西暦;y=2024;d=1" << "" << partEmpty << "monthEdit" << int(TplDateEdit::derMonthEmpty);
-    QTest::newRow("era and month missing") << ymd << false << true << "y=2024;d=1" << "" << partEmpty << "gengoCombo"
-                                           << int(TplDateEdit::derYearEmpty | TplDateEdit::derMonthEmpty);
-    QTest::newRow("Tokyo daylight-saving gap") << ymd << false << true << "era=昭和;y=24;m=4;d=3" << "1949-04-03 00:00" << "昭和|24|4|3||||" << "" << 0;
-    QTest::newRow("year and month") << TplDateEdit::desYearMonth << false << true << "era=令和;y=6;m=5" << "2024-05-01 00:00" << "令和|6|5|||||" << "" << 0;
-    QTest::newRow("date and time") << TplDateEdit::desYearMonthDayHMS << false << true << "era=西暦;y=2024;m=1;d=2;h=3;n=4;s=5"
-                                   << "2024-01-02 03:04" << "令和|6|1|2||3|4|5" << "" << 0;
-    QTest::newRow("date and time, hour missing") << TplDateEdit::desYearMonthDayHM << false << true << "era=西暦;y=2024;m=1;d=2;n=4"
-                                                 << "" << partEmpty << "hourEdit" << int(TplDateEdit::derHourEmpty);
+    QTest::newRow("minute missing") << hm << false << true << "h=9"
+                                    << "" << partEmpty << "minuteEdit" << int(TplDateEdit::derMinuteEmpty);
+    QTest::newRow("23:59") << hm << false << true << "h=23;n=59"
+                           << "1899-12-30 23:59"
+                           << "|||||23|59|"
+                           << "" << 0;
+    QTest::newRow("midnight typed") << hm << false << true << "h=0;n=0"
+                                    << "1899-12-30 00:00"
+                                    << "|||||0|0|"
+                                    << "" << 0;
+    QTest::newRow("24:00") << hm << false << true << "h=24;n=0"
+                           << "" << hourLimit << "hourEdit" << int(TplDateEdit::derTimeError);
+    QTest::newRow("10:60") << hm << false << true << "h=10;n=60"
+                           << "" << hourLimit << "minuteEdit" << int(TplDateEdit::derTimeError);
+    QTest::newRow("午後 11:59") << hm << true << true << "ap=午後;h=11;n=59"
+                                << "1899-12-30 23:59"
+                                << "||||午後|11|59|"
+                                << "" << 0;
+    QTest::newRow("午前 12:00") << hm << true << true << "ap=午前;h=12;n=0"
+                                << "" << ampmLimit << "hourEdit" << int(TplDateEdit::derTimeError);
+    QTest::newRow("午前 10:60") << hm << true << true << "ap=午前;h=10;n=60"
+                                << "" << ampmLimit << "minuteEdit" << int(TplDateEdit::derTimeError);
+    QTest::newRow("AM/PM missing") << hm << true << true << "h=10;n=5"
+                                   << "" << partEmpty << "ampmCombo" << int(TplDateEdit::derAMPMEmpty);
+    QTest::newRow("seconds 60") << TplDateEdit::desHourMinuteSecond << false << true << "h=1;n=2;s=60"
+                                << "" << hourLimit << "minuteEdit" << int(TplDateEdit::derTimeError);
+    QTest::newRow("平成31年4月30日") << ymd << false << true << "era=平成;y=31;m=4;d=30"
+                                     << "2019-04-30 00:00"
+                                     << "平成|31|4|30||||"
+                                     << "" << 0;
+    QTest::newRow("平成31年5月1日 is 令和") << ymd << false << true << "era=平成;y=31;m=5;d=1"
+                                            << "2019-05-01 00:00"
+                                            << "令和|1|5|1||||"
+                                            << "" << 0;
+    QTest::newRow("令和元年") << ymd << false << true << "era=令和;y=1;m=5;d=1"
+                              << "2019-05-01 00:00"
+                              << "令和|1|5|1||||"
+                              << "" << 0;
+    QTest::newRow("no era is Western") << ymd << false << true << "y=2024;m=5;d=6"
+                                       << "2024-05-06 00:00"
+                                       << "令和|6|5|6||||"
+                                       << "" << 0;
+    QTest::newRow("西暦 without gengo") << ymd << false << false << "era=西暦;y=2024;m=5;d=6"
+                                        << "2024-05-06 00:00"
+                                        << "西暦|2024|5|6||||"
+                                        << "" << 0;
+    QTest::newRow("明治6年1月1日") << ymd << false << true << "era=明治;y=6;m=1;d=1"
+                                   << "1873-01-01 00:00"
+                                   << "明治|6|1|1||||"
+                                   << "" << 0;
+    QTest::newRow("明治5年") << ymd << false << true << "era=明治;y=5;m=12;d=31"
+                             << "" << before << "yearEdit" << int(TplDateEdit::derBeforeBaseDate);
+    QTest::newRow("1872/12/31") << ymd << false << true << "era=西暦;y=1872;m=12;d=31"
+                                << "" << before << "yearEdit" << int(TplDateEdit::derBeforeBaseDate);
+    QTest::newRow("2088 with gengo") << ymd << false << true << "era=西暦;y=2088;m=1;d=1"
+                                     << "" << noEra << "yearEdit" << int(TplDateEdit::derChangeGengo);
+    QTest::newRow("2088 without gengo") << ymd << false << false << "era=西暦;y=2088;m=1;d=1"
+                                        << "2088-01-01 00:00"
+                                        << "西暦|2088|1|1||||"
+                                        << "" << 0;
+    QTest::newRow("era year beyond 9999") << ymd << false << true << "era=明治;y=9999;m=1;d=1"
+                                          << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
+    QTest::newRow("era year beyond 9999 without gengo")
+        << ymd << false << false << "era=明治;y=9999;m=1;d=1"
+        << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
+    QTest::newRow("2023/2/29") << ymd << false << true << "era=西暦;y=2023;m=2;d=29"
+                               << "" << badDate << "yearEdit" << int(TplDateEdit::derDateError);
+    QTest::newRow("month missing") << ymd << false << true << "era=西暦;y=2024;d=1"
+                                   << "" << partEmpty << "monthEdit" << int(TplDateEdit::derMonthEmpty);
+    QTest::newRow("era and month missing")
+        << ymd << false << true << "y=2024;d=1"
+        << "" << partEmpty << "gengoCombo" << int(TplDateEdit::derYearEmpty | TplDateEdit::derMonthEmpty);
+    QTest::newRow("Tokyo daylight-saving gap") << ymd << false << true << "era=昭和;y=24;m=4;d=3"
+                                               << "1949-04-03 00:00"
+                                               << "昭和|24|4|3||||"
+                                               << "" << 0;
+    QTest::newRow("year and month") << TplDateEdit::desYearMonth << false << true << "era=令和;y=6;m=5"
+                                    << "2024-05-01 00:00"
+                                    << "令和|6|5|||||"
+                                    << "" << 0;
+    QTest::newRow("date and time") << TplDateEdit::desYearMonthDayHMS << false << true
+                                   << "era=西暦;y=2024;m=1;d=2;h=3;n=4;s=5"
+                                   << "2024-01-02 03:04"
+                                   << "令和|6|1|2||3|4|5"
+                                   << "" << 0;
+    QTest::newRow("date and time, hour missing")
+        << TplDateEdit::desYearMonthDayHM << false << true << "era=西暦;y=2024;m=1;d=2;n=4"
+        << "" << partEmpty << "hourEdit" << int(TplDateEdit::derHourEmpty);
 }
 
 void TstDateEdit::reading()
@@ -276,10 +351,11 @@ void TstDateEdit::checkGivesTheEntrysAnswer()
     w.fill(input);
     const auto part = [](QWidget *child, const QString &text) { return TDateEntryPart{text, !child->isHidden()}; };
     TplDateEdit &e = *w.edit;
-    const TDateEntryFields fields{part(e.gengoCombo(), e.gengoCombo()->currentText()), part(e.yearEdit(), e.yearEdit()->text()),
-                                  part(e.monthEdit(), e.monthEdit()->text()),         part(e.dayEdit(), e.dayEdit()->text()),
-                                  part(e.ampmCombo(), e.ampmCombo()->currentText()), part(e.hourEdit(), e.hourEdit()->text()),
-                                  part(e.minuteEdit(), e.minuteEdit()->text()),     part(e.secondEdit(), e.secondEdit()->text())};
+    const TDateEntryFields fields{
+        part(e.gengoCombo(), e.gengoCombo()->currentText()), part(e.yearEdit(), e.yearEdit()->text()),
+        part(e.monthEdit(), e.monthEdit()->text()),          part(e.dayEdit(), e.dayEdit()->text()),
+        part(e.ampmCombo(), e.ampmCombo()->currentText()),   part(e.hourEdit(), e.hourEdit()->text()),
+        part(e.minuteEdit(), e.minuteEdit()->text()),        part(e.secondEdit(), e.secondEdit()->text())};
     TDateEntryRules rules;
     rules.eraYears = gengo;
     const TDateEntryCheck check = CheckDateEntry(fields, rules);
@@ -292,8 +368,9 @@ void TstDateEdit::checkGivesTheEntrysAnswer()
     QCOMPARE(check.message, shown);
     QCOMPARE(int(check.kinds), kinds);
     const QMap<QString, TDateEntryField> fieldNames{
-        {"gengoCombo", TDateEntryField::Era}, {"yearEdit", TDateEntryField::Year},   {"monthEdit", TDateEntryField::Month},
-        {"dayEdit", TDateEntryField::Day},     {"ampmCombo", TDateEntryField::Ampm}, {"hourEdit", TDateEntryField::Hour},
+        {"gengoCombo", TDateEntryField::Era},    {"yearEdit", TDateEntryField::Year},
+        {"monthEdit", TDateEntryField::Month},   {"dayEdit", TDateEntryField::Day},
+        {"ampmCombo", TDateEntryField::Ampm},    {"hourEdit", TDateEntryField::Hour},
         {"minuteEdit", TDateEntryField::Minute}, {"secondEdit", TDateEntryField::Second}};
     QCOMPARE(check.focus, fieldNames.value(focus));
     QVERIFY(w.script.shown().isEmpty()); // the check shows nothing itself
@@ -342,22 +419,37 @@ void TstDateEdit::writing_data()
     QTest::addColumn<QString>("previous"); // typed before the write
     QTest::addColumn<QDateTime>("written");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("stored");   // "" when the entry is empty afterwards
+    QTest::addColumn<QString>("stored"); // "" when the entry is empty afterwards
 
     const Style hm = TplDateEdit::desHourMinute, ymd = TplDateEdit::desYearMonthDay;
-    QTest::newRow("date style drops the time") << ymd << false << "" << wall("2024-01-01 15:00") << "令和|6|1|1||||" << "2024-01-01 00:00";
-    QTest::newRow("time style keeps the time") << hm << false << "" << wall("2024-01-01 15:00") << "|||||15|0|" << "1899-12-30 15:00";
-    QTest::newRow("midnight shows 0時0分") << hm << false << "h=9;n=30" << wall("2024-01-01 00:00") << "|||||0|0|" << "1899-12-30 00:00";
-    QTest::newRow("midnight of day 0") << hm << false << "h=9;n=30" << wall("1899-12-30 00:00") << "|||||0|0|" << "1899-12-30 00:00";
-    QTest::newRow("afternoon with AM/PM") << hm << true << "" << wall("2024-01-01 12:30") << "||||午後|0|30|" << "1899-12-30 12:30";
-    QTest::newRow("empty value empties") << ymd << false << "era=平成;y=2;m=3;d=4" << wall("1872-12-31 00:00") << "|||||||" << "";
-    QTest::newRow("zero date empties") << ymd << false << "era=平成;y=2;m=3;d=4" << wall("1899-12-30 00:00") << "|||||||" << "";
-    QTest::newRow("no value empties") << ymd << false << "era=平成;y=2;m=3;d=4" << QDateTime() << "|||||||" << "";
-    QTest::newRow("empty value empties a time") << hm << false << "h=9;n=30" << wall("1872-12-31 00:00") << "|||||||" << "";
-    QTest::newRow("Tokyo daylight-saving gap") << ymd << false << "" << wall("1949-04-03 00:00") << "昭和|24|4|3||||" << "1949-04-03 00:00";
-    QTest::newRow("local time in the gap") << ymd << false << "" << QDateTime(QDate(1949, 4, 3), QTime(0, 0)) << "昭和|24|4|3||||" << "1949-04-03 00:00";
-    QTest::newRow("date and time at midnight") << TplDateEdit::desYearMonthDayHM << false << "h=9;n=30" << wall("2024-05-06 00:00")
-                                               << "令和|6|5|6||0|0|" << "2024-05-06 00:00";
+    QTest::newRow("date style drops the time") << ymd << false << "" << wall("2024-01-01 15:00") << "令和|6|1|1||||"
+                                               << "2024-01-01 00:00";
+    QTest::newRow("time style keeps the time") << hm << false << "" << wall("2024-01-01 15:00") << "|||||15|0|"
+                                               << "1899-12-30 15:00";
+    QTest::newRow("midnight shows 0時0分") << hm << false << "h=9;n=30" << wall("2024-01-01 00:00") << "|||||0|0|"
+                                           << "1899-12-30 00:00";
+    QTest::newRow("midnight of day 0") << hm << false << "h=9;n=30" << wall("1899-12-30 00:00") << "|||||0|0|"
+                                       << "1899-12-30 00:00";
+    QTest::newRow("afternoon with AM/PM") << hm << true << "" << wall("2024-01-01 12:30") << "||||午後|0|30|"
+                                          << "1899-12-30 12:30";
+    QTest::newRow("empty value empties") << ymd << false << "era=平成;y=2;m=3;d=4" << wall("1872-12-31 00:00")
+                                         << "|||||||"
+                                         << "";
+    QTest::newRow("zero date empties") << ymd << false << "era=平成;y=2;m=3;d=4" << wall("1899-12-30 00:00")
+                                       << "|||||||"
+                                       << "";
+    QTest::newRow("no value empties") << ymd << false << "era=平成;y=2;m=3;d=4" << QDateTime() << "|||||||"
+                                      << "";
+    QTest::newRow("empty value empties a time") << hm << false << "h=9;n=30" << wall("1872-12-31 00:00") << "|||||||"
+                                                << "";
+    QTest::newRow("Tokyo daylight-saving gap") << ymd << false << "" << wall("1949-04-03 00:00") << "昭和|24|4|3||||"
+                                               << "1949-04-03 00:00";
+    QTest::newRow("local time in the gap")
+        << ymd << false << "" << QDateTime(QDate(1949, 4, 3), QTime(0, 0)) << "昭和|24|4|3||||"
+        << "1949-04-03 00:00";
+    QTest::newRow("date and time at midnight")
+        << TplDateEdit::desYearMonthDayHM << false << "h=9;n=30" << wall("2024-05-06 00:00") << "令和|6|5|6||0|0|"
+        << "2024-05-06 00:00";
 }
 
 void TstDateEdit::writing()
@@ -441,8 +533,9 @@ void TstDateEdit::styleLayout()
     QFETCH(QString, visible);
     DateWindow w(style);
     w.edit->setEditAmpm(ampm);
-    const QList<QWidget *> children{w.edit->gengoCombo(), w.edit->yearEdit(), w.edit->monthEdit(), w.edit->dayEdit(),
-                                    w.edit->ampmCombo(), w.edit->hourEdit(), w.edit->minuteEdit(), w.edit->secondEdit()};
+    const QList<QWidget *> children{w.edit->gengoCombo(), w.edit->yearEdit(),  w.edit->monthEdit(),
+                                    w.edit->dayEdit(),    w.edit->ampmCombo(), w.edit->hourEdit(),
+                                    w.edit->minuteEdit(), w.edit->secondEdit()};
     QString got;
     int right = 0;
     for (QWidget *child : children) {
@@ -677,14 +770,22 @@ void TstDateEdit::getAge_data()
     QTest::addColumn<int>("age");
     QTest::addColumn<int>("month");
 
-    QTest::newRow("day before, type 0") << "1990-05-20 00:00" << "2024-05-19 00:00" << 0 << true << 33 << 11;
-    QTest::newRow("day before, type 1") << "1990-05-20 00:00" << "2024-05-19 00:00" << 1 << true << 34 << 0;
-    QTest::newRow("birthday") << "1990-05-20 00:00" << "2024-05-20 00:00" << 0 << true << 34 << 0;
-    QTest::newRow("last day of month, type 1") << "2000-03-31 00:00" << "2024-04-30 00:00" << 1 << true << 24 << 1;
-    QTest::newRow("last day of month, type 0") << "2000-03-31 00:00" << "2024-04-30 00:00" << 0 << true << 24 << 0;
-    QTest::newRow("31 December, type 1") << "2000-01-01 00:00" << "2023-12-31 00:00" << 1 << true << 24 << 0;
-    QTest::newRow("last day with a time, type 1") << "2000-01-01 00:00" << "2023-12-31 10:00" << 1 << true << 23 << 11;
-    QTest::newRow("before birth") << "2024-05-20 00:00" << "2024-05-19 00:00" << 0 << false << 0 << 0;
+    QTest::newRow("day before, type 0") << "1990-05-20 00:00"
+                                        << "2024-05-19 00:00" << 0 << true << 33 << 11;
+    QTest::newRow("day before, type 1") << "1990-05-20 00:00"
+                                        << "2024-05-19 00:00" << 1 << true << 34 << 0;
+    QTest::newRow("birthday") << "1990-05-20 00:00"
+                              << "2024-05-20 00:00" << 0 << true << 34 << 0;
+    QTest::newRow("last day of month, type 1") << "2000-03-31 00:00"
+                                               << "2024-04-30 00:00" << 1 << true << 24 << 1;
+    QTest::newRow("last day of month, type 0") << "2000-03-31 00:00"
+                                               << "2024-04-30 00:00" << 0 << true << 24 << 0;
+    QTest::newRow("31 December, type 1") << "2000-01-01 00:00"
+                                         << "2023-12-31 00:00" << 1 << true << 24 << 0;
+    QTest::newRow("last day with a time, type 1") << "2000-01-01 00:00"
+                                                  << "2023-12-31 10:00" << 1 << true << 23 << 11;
+    QTest::newRow("before birth") << "2024-05-20 00:00"
+                                  << "2024-05-19 00:00" << 0 << false << 0 << 0;
 }
 
 void TstDateEdit::getAge()

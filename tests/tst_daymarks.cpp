@@ -1,13 +1,13 @@
-#include "session/CommonU.h"
 #include "cases/DayMarks.h"
+#include "cases/RecordCommon.h"
+#include "components/controls/plDateEdit.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
-#include "cases/RecordCommon.h"
-#include "tests/support/RecordFixture.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "components/controls/plDateEdit.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 
 #include "tests/support/WindowTestBase.h"
 
@@ -39,7 +39,8 @@ QStringList listRows(DbConnection &c, TRecordTable table, int kno, bool withDele
 QString recordValue(DbConnection &c, int kno, int rno, const QString &expression)
 {
     DbQuery q(c);
-    q.add(QStringLiteral("SELECT ") + expression + QStringLiteral(R"( AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
+    q.add(QStringLiteral("SELECT ") + expression
+          + QStringLiteral(R"( AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);
     q.open();
@@ -51,7 +52,7 @@ QString recordValue(DbConnection &c, int kno, int rno, const QString &expression
 class TstDayMarks : public WindowTestBase {
     Q_OBJECT
 public:
-    TstDayMarks() : WindowTestBase(TestDatabase::Content::Tables) {}
+    TstDayMarks() : WindowTestBase(TestDatabase::Content::Tables) { }
 
 private slots:
     void initTestCase();
@@ -88,10 +89,18 @@ void TstDayMarks::initTestCase()
     // 5 a patient whose current row is deleted; 6 a patient number beyond 32 bits.
     addCase(c, {.kno = 1, .id = 100, .strdate = "20240110", .strtime = 9});
     addCase(c, {.kno = 2, .id = 100, .strdate = "20240201", .enddate = "20240301", .endtime = 17});
-    addCase(c, {.kno = 3, .id = 100, .strdate = "20240305", .enddate = "20240331", .endtime = 8, .enddtm = "202403200730"});
+    addCase(
+        c, {.kno = 3, .id = 100, .strdate = "20240305", .enddate = "20240331", .endtime = 8, .enddtm = "202403200730"});
     addCase(c, {.kno = 4, .id = 100, .strdate = "20240110", .strtime = 9, .delkbn = 1});
     addCase(c, {.kno = 5, .id = 200, .strdate = "20240110", .strtime = 0, .enddate = "20240110"});
-    addCase(c, {.kno = 6, .id = 9000000001LL, .strdate = "20240110", .strtime = 24, .enddate = "20240401", .endtime = 0, .enddtm = "202404012359"});
+    addCase(c,
+            {.kno = 6,
+             .id = 9000000001LL,
+             .strdate = "20240110",
+             .strtime = 24,
+             .enddate = "20240401",
+             .endtime = 0,
+             .enddtm = "202404012359"});
 
     // Case 1's days: the 11th no restraint, the 12th ア/イ/ウ; the patient's fee days: the
     // 11th and 13th of the excluded kind, the 14th of another kind.
@@ -125,9 +134,9 @@ void TstDayMarks::listMarks_data()
     QTest::addColumn<QStringList>("rows");
 
     const QStringList live{
-        "5|2024-01-14 12:00||||",          // fee day of another kind
-        "3|2024-01-12 23:59|除外||〇|",     // ア/イ/ウ, late in the day
-        "2|2024-01-11 00:00|除外|〇||〇",   // no restraint and a fee day
+        "5|2024-01-14 12:00||||", // fee day of another kind
+        "3|2024-01-12 23:59|除外||〇|", // ア/イ/ウ, late in the day
+        "2|2024-01-11 00:00|除外|〇||〇", // no restraint and a fee day
         "1|2024-01-10 10:00||||",
     };
     QStringList all = live;
@@ -248,20 +257,21 @@ void TstDayMarks::caseHeader_data()
     const int list = int(THourStyle::List);
     const int entry = int(THourStyle::Entry);
     const QDate zero(1899, 12, 30);
-    QTest::newRow("open, list") << 1 << list << QStringList{"100", "山田 花子", "2024年1月10日 9時", ""}
-                                << true << QDate(2024, 1, 10) << QDate(2100, 12, 31);
-    QTest::newRow("open, entry") << 1 << entry << QStringList{"100", "山田 花子", "2024年1月10日9時", ""}
-                                 << true << QDate(2024, 1, 10) << QDate(2100, 12, 31);
+    QTest::newRow("open, list") << 1 << list << QStringList{"100", "山田 花子", "2024年1月10日 9時", ""} << true
+                                << QDate(2024, 1, 10) << QDate(2100, 12, 31);
+    QTest::newRow("open, entry") << 1 << entry << QStringList{"100", "山田 花子", "2024年1月10日9時", ""} << true
+                                 << QDate(2024, 1, 10) << QDate(2100, 12, 31);
     QTest::newRow("planned end") << 2 << list << QStringList{"100", "山田 花子", "2024年2月1日", "2024年3月1日 17時"}
                                  << true << QDate(2024, 2, 1) << QDate(2024, 3, 1);
-    QTest::newRow("ended before its planned end") << 3 << entry << QStringList{"100", "山田 花子", "2024年3月5日", "2024年3月20日 7時"}
-                                                  << true << QDate(2024, 3, 5) << QDate(2024, 3, 20);
+    QTest::newRow("ended before its planned end")
+        << 3 << entry << QStringList{"100", "山田 花子", "2024年3月5日", "2024年3月20日 7時"} << true
+        << QDate(2024, 3, 5) << QDate(2024, 3, 20);
     QTest::newRow("deleted patient row, hour 0, planned end without hour")
-        << 5 << list << QStringList{"200", "", "2024年1月10日 0時", "2024年1月10日"}
-        << true << QDate(2024, 1, 10) << QDate(2024, 1, 10);
+        << 5 << list << QStringList{"200", "", "2024年1月10日 0時", "2024年1月10日"} << true << QDate(2024, 1, 10)
+        << QDate(2024, 1, 10);
     QTest::newRow("ended late on the day, number beyond 32 bits, no patient row")
-        << 6 << entry << QStringList{"9000000001", "", "2024年1月10日24時", "2024年4月1日 23時"}
-        << true << QDate(2024, 1, 10) << QDate(2024, 4, 1);
+        << 6 << entry << QStringList{"9000000001", "", "2024年1月10日24時", "2024年4月1日 23時"} << true
+        << QDate(2024, 1, 10) << QDate(2024, 4, 1);
     QTest::newRow("no such case") << 99 << list << QStringList{"", "", "", ""} << false << zero << zero;
 }
 
@@ -275,7 +285,8 @@ void TstDayMarks::caseHeader()
     QFETCH(QDate, endDay);
 
     QLabel id(QStringLiteral("x")), name(QStringLiteral("x")), strdtm(QStringLiteral("x")), enddtm(QStringLiteral("x"));
-    const TRecordCase k = ShowCaseHeader(session().dmMAIN->ADOCPOST, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
+    const TRecordCase k =
+        ShowCaseHeader(session().dmMAIN->ADOCPOST, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
     QCOMPARE((QStringList{id.text(), name.text(), strdtm.text(), enddtm.text()}), labels);
     QCOMPARE(k.found, found);
     QCOMPARE(k.STRDATE, start);
@@ -321,7 +332,8 @@ void TstDayMarks::recordDateQuestions()
     Dialogs::Script second;
     second.answer(false);
     QVERIFY(!ConfirmRecordDate(nullptr, day, TRecordCase{false, 0, QDate(1899, 12, 30), QDate(1899, 12, 30)}));
-    QCOMPARE(second.texts(), QStringList{QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？")});
+    QCOMPARE(second.texts(),
+             QStringList{QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？")});
 }
 
 void TstDayMarks::recordDtmText_data()
@@ -329,10 +341,18 @@ void TstDayMarks::recordDtmText_data()
     QTest::addColumn<QString>("hour");
     QTest::addColumn<QString>("minute");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty time: the day alone") << "" << "" << "20240131";
-    QTest::newRow("hours and minutes") << "9" << "5" << "202401310905";
-    QTest::newRow("last minute") << "23" << "59" << "202401312359";
-    QTest::newRow("hour without minutes: nothing, the entry says why") << "9" << "" << "<none>";
+    QTest::newRow("empty time: the day alone") << ""
+                                               << ""
+                                               << "20240131";
+    QTest::newRow("hours and minutes") << "9"
+                                       << "5"
+                                       << "202401310905";
+    QTest::newRow("last minute") << "23"
+                                 << "59"
+                                 << "202401312359";
+    QTest::newRow("hour without minutes: nothing, the entry says why") << "9"
+                                                                       << ""
+                                                                       << "<none>";
 }
 
 void TstDayMarks::recordDtmText()
@@ -347,8 +367,8 @@ void TstDayMarks::recordDtmText()
     time.minuteEdit()->setText(minute);
     Dialogs::Script script;
     QCOMPARE(RecordDtmText(QDate(2024, 1, 31), &time).value_or(QStringLiteral("<none>")), text);
-    const QStringList shown = text == QStringLiteral("<none>")
-        ? QStringList{QStringLiteral("空白の入力欄があります．　　")} : QStringList{};
+    const QStringList shown =
+        text == QStringLiteral("<none>") ? QStringList{QStringLiteral("空白の入力欄があります．　　")} : QStringList{};
     QCOMPARE(script.texts(), shown);
 }
 
@@ -399,7 +419,8 @@ void TstDayMarks::deleting()
     QCOMPARE(recordValue(c, 3, 2, QStringLiteral(R"("DELKBN")")), QString::number(delkbn));
     // Only the chosen record; the writer's stamp stays.
     QCOMPARE(recordValue(c, 3, 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
-    QCOMPARE(recordValue(c, 3, 2, QStringLiteral(R"("INSID" || TO_CHAR("INSDTM",'YYYYMMDD'))")), QStringLiteral("setup20240101"));
+    QCOMPARE(recordValue(c, 3, 2, QStringLiteral(R"("INSID" || TO_CHAR("INSDTM",'YYYYMMDD'))")),
+             QStringLiteral("setup20240101"));
 }
 
 void TstDayMarks::deleteFailureIsReported()

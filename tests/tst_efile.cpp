@@ -1,19 +1,19 @@
+#include "app/ShellOpeners.h"
+#include "components/controls/NumberEdit.h"
+#include "masters/FrmImpEfileU.h"
 #include "platform/core/Cp932.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "masters/FrmImpEfileU.h"
-#include "tests/support/LogFile.h"
-#include "components/controls/NumberEdit.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +70,8 @@ QStringList feeDays(DbConnection &db)
             d.chop(6);
         rows << QStringLiteral("%1 %2 %3 %4")
                     .arg(q.field(QStringLiteral("ID")).asString(), d,
-                         q.field(QStringLiteral("JKBN")).isNull() ? QStringLiteral("null") : q.field(QStringLiteral("JKBN")).asString(),
+                         q.field(QStringLiteral("JKBN")).isNull() ? QStringLiteral("null")
+                                                                  : q.field(QStringLiteral("JKBN")).asString(),
                          q.field(QStringLiteral("BYOCD")).asString());
     }
     return rows;
@@ -89,7 +90,7 @@ QString storedAddend(DbConnection &db)
 class TstEfile : public WindowTestBase {
     Q_OBJECT
 public:
-    TstEfile() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstEfile() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void splitTabLine_data();
@@ -127,7 +128,6 @@ private:
     QString writeBytes(const QByteArray &bytes, const QString &name = QStringLiteral("En202403.txt"));
     void openWindow();
     void runImport(const QString &path, qint64 addend = 0);
-    
 
     LogFile m_log;
     std::unique_ptr<TFrmImpEfile> m_window;
@@ -162,7 +162,8 @@ void TstEfile::initTestCase()
 {
     WindowTestBase::initTestCase();
     m_log.start();
-    exec(fixture(), QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
+    exec(fixture(),
+         QStringLiteral("INSERT INTO \"OVO2\".\"M_JSANTEIRD\" (\"RDCD\") VALUES (%1), (190024410)").arg(ExcludedCode));
     database().keepRowsAsBase();
 }
 
@@ -218,10 +219,14 @@ void TstEfile::checksRefuse_data()
     QTest::addColumn<QString>("path"); // relative to the fixture folder unless empty or blank
     QTest::addColumn<QString>("message");
     const QString noName = QStringLiteral("Eファイル名が不正です。（頭がEn以外のファイル）");
-    QTest::newRow("empty") << "" << "Eファイルが指定されていません。";
-    QTest::newRow("blanks") << " \t " << "Eファイルが指定されていません。";
-    QTest::newRow("missing file") << "@/En_missing.txt" << "指定されたEファイルが存在しません。";
-    QTest::newRow("a folder is no file") << "@/Endir" << "指定されたEファイルが存在しません。";
+    QTest::newRow("empty") << ""
+                           << "Eファイルが指定されていません。";
+    QTest::newRow("blanks") << " \t "
+                            << "Eファイルが指定されていません。";
+    QTest::newRow("missing file") << "@/En_missing.txt"
+                                  << "指定されたEファイルが存在しません。";
+    QTest::newRow("a folder is no file") << "@/Endir"
+                                         << "指定されたEファイルが存在しません。";
     QTest::newRow("lower-case e") << "@/en202403.txt" << noName;
     QTest::newRow("upper-case N") << "@/EN202403.txt" << noName;
     QTest::newRow("En only in the folder") << "@/Endir/Xn202403.txt" << noName;
@@ -308,14 +313,13 @@ void TstEfile::linesBecomeFeeDays_data()
         << QStringList{fee(1000123, OrdinaryCode, d), fee(2000000, OrdinaryCode, "20240301")} << qint64(1000000)
         << QStringList{"123 20240310 0 3", "1000000 20240301 0 3"};
     QTest::newRow("number beyond 32 bits")
-        << QStringList{fee(9000000123LL, OrdinaryCode, d)} << qint64(9000000000LL)
-        << QStringList{"123 20240310 0 3"};
+        << QStringList{fee(9000000123LL, OrdinaryCode, d)} << qint64(9000000000LL) << QStringList{"123 20240310 0 3"};
     QTest::newRow("blank and control-only lines skipped, even the first")
         << QStringList{"   ", "\t\t", fee(5, OrdinaryCode, d), "", fee(6, OrdinaryCode, "20240311")} << qint64(0)
         << QStringList{"5 20240310 0 3", "6 20240311 0 3"};
     QTest::newRow("patients and days kept apart")
-        << QStringList{fee(5, ExcludedCode, d), fee(5, OrdinaryCode, "20240311"), fee(6, OrdinaryCode, d)}
-        << qint64(0) << QStringList{"5 20240310 1 3", "5 20240311 0 3", "6 20240310 0 3"};
+        << QStringList{fee(5, ExcludedCode, d), fee(5, OrdinaryCode, "20240311"), fee(6, OrdinaryCode, d)} << qint64(0)
+        << QStringList{"5 20240310 1 3", "5 20240311 0 3", "6 20240310 0 3"};
 }
 
 void TstEfile::linesBecomeFeeDays()
@@ -343,8 +347,9 @@ void TstEfile::monthOfFirstLineIsReplaced()
                          fee(2, OrdinaryCode, QStringLiteral("20240402"), "NEW"),
                          fee(3, OrdinaryCode, QStringLiteral("20240403"), "NEW")}));
     QCOMPARE(dialogs().texts(), QStringList{Done});
-    QCOMPARE(feeDays(db()), (QStringList{"1 20240229 0 3", "1 20240401 1 NEW", "2 20240402 1 OLD",
-                                         "3 20240403 0 NEW", "5 20240310 0 NEW"}));
+    QCOMPARE(feeDays(db()),
+             (QStringList{"1 20240229 0 3", "1 20240401 1 NEW", "2 20240402 1 OLD", "3 20240403 0 NEW",
+                          "5 20240310 0 NEW"}));
 }
 
 void TstEfile::importingTwiceGivesTheSameRows()
@@ -419,7 +424,9 @@ void TstEfile::patientNumberMapping()
     exec(db(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_IDTOSNO\" (\"ID\" bigint, \"SNO\" bigint)"));
     exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_IDTOSNO\" VALUES (1000123, 90), (1000123, 77), (5, 6)"));
     if (customerType >= 0)
-        exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, %1)").arg(customerType));
+        exec(
+            db(),
+            QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, %1)").arg(customerType));
     runImport(writeFile({fee(1000123, OrdinaryCode, QStringLiteral("20240310")),
                          fee(1000124, OrdinaryCode, QStringLiteral("20240311"))}),
               1000000);
@@ -451,16 +458,16 @@ void TstEfile::failureRollsBack_data()
     QTest::newRow("day that does not exist")
         << QStringList{good, fee(6, OrdinaryCode, "20240230")} << false
         << "ConvertError\r\n2行目: 日付「20240230」は正しい日付ではありません。" << qint64(0);
-    QTest::newRow("thirteenth month")
-        << QStringList{good, fee(6, OrdinaryCode, "20241301")} << false
-        << "ConvertError\r\n2行目: 日付「20241301」は正しい日付ではありません。" << qint64(0);
-    QTest::newRow("year zero")
-        << QStringList{good, fee(6, OrdinaryCode, "00000101")} << false
-        << "ConvertError\r\n2行目: 日付「00000101」は正しい日付ではありません。" << qint64(0);
+    QTest::newRow("thirteenth month") << QStringList{good, fee(6, OrdinaryCode, "20241301")} << false
+                                      << "ConvertError\r\n2行目: 日付「20241301」は正しい日付ではありません。"
+                                      << qint64(0);
+    QTest::newRow("year zero") << QStringList{good, fee(6, OrdinaryCode, "00000101")} << false
+                               << "ConvertError\r\n2行目: 日付「00000101」は正しい日付ではありません。" << qint64(0);
     QTest::newRow("empty day") << QStringList{good, fee(6, OrdinaryCode, "")} << false
                                << "ConvertError\r\n2行目: 日付「」は正しい日付ではありません。" << qint64(0);
     QTest::newRow("ward code too long for the column")
-        << QStringList{good, fee(6, OrdinaryCode, d, "12345678901")} << false << "DbError\r\n" << qint64(0);
+        << QStringList{good, fee(6, OrdinaryCode, d, "12345678901")} << false << "DbError\r\n"
+        << qint64(0);
     QTest::newRow("data identification number minus the addend beyond 64 bits")
         << QStringList{good, efLine("-9223372036854775808", "90", "1", d, "3")} << false
         << "RangeError\r\n2行目: データ識別番号「-9223372036854775808」から加算数値を引けません。" << qint64(1);
@@ -482,7 +489,8 @@ void TstEfile::failureRollsBack()
     runImport(writeFile(lines), addend);
     QCOMPARE(dialogs().shown().size(), 1);
     // Shown through the one failure path, which logs it with the window.
-    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")), qPrintable(m_log.sinceMark()));
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")),
+             qPrintable(m_log.sinceMark()));
     QVERIFY(m_log.sinceMark().contains(message.section(QStringLiteral("\r\n"), 1)));
     QCOMPARE(dialogs().shown().at(0).caption, ImportCaption);
     QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
@@ -521,7 +529,8 @@ void TstEfile::monthDeletionFailureReportsOnce()
     m_log.mark();
     runImport(writeFile({efLine("5", "90", "1", date, "3"), fee(6, OrdinaryCode, QStringLiteral("20240301"))}));
     QCOMPARE(dialogs().shown().size(), 1);
-    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")), qPrintable(m_log.sinceMark()));
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpEfile")),
+             qPrintable(m_log.sinceMark()));
     QCOMPARE(m_log.sinceMark().count(QStringLiteral("kovo.failure")), 1);
     QCOMPARE(dialogs().shown().at(0).caption, AppCaption);
     QCOMPARE(dialogs().shown().at(0).text, message);
@@ -547,7 +556,8 @@ void TstEfile::addendIsReadOnShow()
     if (stored == QLatin1String("<null>"))
         exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\") VALUES (1)"));
     else if (stored != QLatin1String("<none>"))
-        exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"STR2\") VALUES (1, '%1')").arg(stored));
+        exec(db(),
+             QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"STR2\") VALUES (1, '%1')").arg(stored));
     openWindow();
     QCOMPARE(child<TNumberEdit>(m_window.get(), "nedtAdd")->asInt64(), shown);
 }
@@ -624,7 +634,6 @@ void TstEfile::openerShowsTheWindow()
     QVERIFY(!FrmImpEfile);
     QCOMPARE(storedAddend(db()), QStringLiteral("42"));
 }
-
 
 void TstEfile::fileButtonFillsThePath()
 {

@@ -1,27 +1,27 @@
 // The explanation document of a case, drawn and previewed from the main window.
-#include "session/CommonU.h"
+#include "app/FrmMainU.h"
+#include "app/ShellOpeners.h"
+#include "cases/ExplanationSheet.h"
+#include "components/print/plPrev.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
-#include "cases/ExplanationSheet.h"
-#include "app/FrmMainU.h"
 #include "platform/widgets/KovoApplication.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PreviewCapture.h"
-#include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
-#include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
-#include "components/print/plPrev.h"
 #include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
+#include "ui/WindowOpeners.h"
 
 #include "tests/support/WindowTestBase.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
@@ -100,7 +100,7 @@ std::optional<PdfWord> findPhrase(const QList<PdfWord> &words, const QString &te
 class TstExplanation : public WindowTestBase {
     Q_OBJECT
 public:
-    TstExplanation() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstExplanation() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -182,7 +182,8 @@ void TstExplanation::fullSheet()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(textsInBand(*page, rows[i][0], rows[i][1], 590), contents[i]);
     QCOMPARE(textsInBand(*page, 1930, 2000, 590), (QStringList{"2024", "年", "3", "月", "6", "日", "9", "時", "から"}));
-    QCOMPARE(textsInBand(*page, 2000, 2070, 590), (QStringList{"2024", "年", "12", "月", "31", "日", "18", "時", "まで"}));
+    QCOMPARE(textsInBand(*page, 2000, 2070, 590),
+             (QStringList{"2024", "年", "12", "月", "31", "日", "18", "時", "まで"}));
 
     // Explanation date, facility (blanks at its ends removed), staff and person present.
     QVERIFY(findText(*page, QStringLiteral("2024年 3月 5日")));
@@ -214,7 +215,8 @@ void TstExplanation::criterionLinesArePrintedWhole()
     addCase(fixture(), documentCase());
     const auto page = drawn(7);
     const QString texts[] = {
-        QStringLiteral("入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"),
+        QStringLiteral(
+            "入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"),
         QStringLiteral("身体拘束その他の行動制限を行う以外に代替する看護・介護方法がない"),
         QStringLiteral("身体拘束その他の行動制限が一時的である"),
     };
@@ -230,7 +232,9 @@ void TstExplanation::criterionLinesArePrintedWhole()
     QCOMPARE(sizes.at(2), sizes.at(1));
     QVERIFY(sizes.at(0) < sizes.at(1));
     QVERIFY(sizes.at(0) * 72 / 254 >= 9);
-    QCOMPARE(qRound(findText(*page, QStringLiteral("拘束の必要な理由"))->glyphs.first().rawFont().pixelSize() * 72 / 254), 11);
+    QCOMPARE(
+        qRound(findText(*page, QStringLiteral("拘束の必要な理由"))->glyphs.first().rawFont().pixelSize() * 72 / 254),
+        11);
 }
 
 void TstExplanation::variants_data()
@@ -248,20 +252,23 @@ void TstExplanation::variants_data()
 
     const QStringList start{"2024", "年", "3", "月", "6", "日", "9", "時", "から"};
     const QStringList staff{"説明者", "看護 花子"};
-    QTest::newRow("no planned end") << "18991230" << 9 << -1 << "-" << "" << 0 << start
-                                    << QStringList{"年", "月", "日", "まで"} << staff << "山田 花子　様";
+    QTest::newRow("no planned end") << "18991230" << 9 << -1 << "-"
+                                    << "" << 0 << start << QStringList{"年", "月", "日", "まで"} << staff
+                                    << "山田 花子　様";
     QTest::newRow("start at hour 0, no start hour at the end")
-        << "20240401" << 0 << -1 << "" << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "0", "時", "から"}
+        << "20240401" << 0 << -1 << ""
+        << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "0", "時", "から"}
         << QStringList{"2024", "年", "4", "月", "1", "日", "まで"} << staff << "山田 花子　様";
-    QTest::newRow("no start hour") << "20240401" << -1 << 0 << "病院" << "" << 0
-                                   << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
+    QTest::newRow("no start hour") << "20240401" << -1 << 0 << "病院"
+                                   << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
                                    << QStringList{"2024", "年", "4", "月", "1", "日", "0", "時", "まで"}
                                    << QStringList{"病院", "説明者", "看護 花子"} << "山田 花子　様";
     QTest::newRow("hours stored as NULL print as none")
-        << "20240401" << kNullHour << kNullHour << "" << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
+        << "20240401" << kNullHour << kNullHour << ""
+        << "" << 0 << QStringList{"2024", "年", "3", "月", "6", "日", "から"}
         << QStringList{"2024", "年", "4", "月", "1", "日", "まで"} << staff << "山田 花子　様";
-    QTest::newRow("deleted patient") << "18991230" << 9 << -1 << "   " << "" << 1 << start
-                                     << QStringList{"年", "月", "日", "まで"} << staff << "　様";
+    QTest::newRow("deleted patient") << "18991230" << 9 << -1 << "   "
+                                     << "" << 1 << start << QStringList{"年", "月", "日", "まで"} << staff << "　様";
 }
 
 void TstExplanation::variants()
@@ -410,7 +417,10 @@ void TstExplanation::printedPdf()
     QVERIFY(facility);
     QVERIFY(std::abs(facility->xMax - mmToPt(115)) <= tolerance);
     // Criterion A in the printed face: whole, inside its frame.
-    const auto criterion = findPhrase(words, QStringLiteral("入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"));
+    const auto criterion = findPhrase(
+        words,
+        QStringLiteral(
+            "入所者（利用者）本人又は他の入所者（利用者）等の生命又は身体が危険にさらされる可能性が著しく高い"));
     QVERIFY(criterion);
     QVERIFY(criterion->xMin >= mmToPt(24) - tolerance && criterion->xMax <= mmToPt(192) + tolerance);
 }

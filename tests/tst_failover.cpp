@@ -1,14 +1,14 @@
-#include "setup/DatabaseSetup.h"
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
 #include "masters/FrmBackUpU.h"
 #include "masters/FrmRestoreU.h"
-#include "tests/support/LogFile.h"
 #include "masters/PgClient.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "setup/SetupSettings.h"
 #include "session/UntDM.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/SetupSettings.h"
 #include "tests/WardLoad.h"
+#include "tests/support/LogFile.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -55,8 +55,7 @@ private:
 
 namespace {
 
-template <class T>
-T *named(QWidget *window, const char *name)
+template <class T> T *named(QWidget *window, const char *name)
 {
     T *found = window->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -104,10 +103,13 @@ void TstFailover::initTestCase()
     // The script refuses a server that its certificate does not name, each server of a list
     // on its own; a data source written by hand meets the driver's own check.
     QString errors;
-    QCOMPARE(registerSource(QStringLiteral("PairUnderOtherName"), QStringLiteral("127.0.0.2,localhost"), ca, &errors), 2);
-    QVERIFY2(errors.contains(QStringLiteral("the server's certificate at localhost:%1 names IP Address:127.0.0.1, not \"localhost\"")
-                                 .arg(port)),
-             qPrintable(errors));
+    QCOMPARE(registerSource(QStringLiteral("PairUnderOtherName"), QStringLiteral("127.0.0.2,localhost"), ca, &errors),
+             2);
+    QVERIFY2(
+        errors.contains(
+            QStringLiteral("the server's certificate at localhost:%1 names IP Address:127.0.0.1, not \"localhost\"")
+                .arg(port)),
+        qPrintable(errors));
     QFile sources(m_dir.filePath(QStringLiteral("odbc.ini")));
     QVERIFY(sources.open(QIODevice::Append));
     sources.write(QStringLiteral("[PairUnderOtherName]\nDriver=PostgreSQL Unicode\nServername=localhost,127.0.0.2\n"
@@ -167,7 +169,8 @@ void TstFailover::startSession(const QString &dataSource)
 void TstFailover::cluster(const QString &command)
 {
     QProcess script;
-    script.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("set -e; source \"$KOVO_PGCLUSTER\"; ") + command});
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"), QStringLiteral("set -e; source \"$KOVO_PGCLUSTER\"; ") + command});
     QVERIFY(script.waitForFinished(180000));
     QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
              script.readAllStandardError().constData());
@@ -200,8 +203,9 @@ void TstFailover::sourceReachesOnlyTheTrustedPrimary()
         return;
     }
     QVERIFY2(refusal.isEmpty(), "connected to a server that could not be trusted");
-    QCOMPARE(scalar(connection, QStringLiteral("SELECT host(inet_server_addr()) || ' ' || ssl AS V"
-                                               " FROM pg_stat_ssl WHERE pid = pg_backend_pid()")),
+    QCOMPARE(scalar(connection,
+                    QStringLiteral("SELECT host(inet_server_addr()) || ' ' || ssl AS V"
+                                   " FROM pg_stat_ssl WHERE pid = pg_backend_pid()")),
              QStringLiteral("127.0.0.1 true"));
 }
 
@@ -210,8 +214,8 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary_data()
     QTest::addColumn<QString>("source"); // the program's data source
     QTest::addColumn<QString>("servers"); // as typed in the backup window
     QTest::addColumn<QString>("refusal"); // empty: backed up
-    QTest::newRow("both servers, the standby first") << QStringLiteral("Pair") << QStringLiteral("127.0.0.2,127.0.0.1")
-                                                     << QString();
+    QTest::newRow("both servers, the standby first")
+        << QStringLiteral("Pair") << QStringLiteral("127.0.0.2,127.0.0.1") << QString();
     QTest::newRow("the standby alone") << QStringLiteral("Pair") << QStringLiteral("127.0.0.2")
                                        << QStringLiteral("read-only");
     QTest::newRow("the primary under a name its certificate lacks")
@@ -247,8 +251,9 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary()
     QVERIFY2(shown.startsWith(QStringLiteral("バックアップに失敗しました。\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY2(shown.contains(refusal), qPrintable(shown));
     if (refusal != QStringLiteral("read-only"))
-        QVERIFY2(shown.contains(QStringLiteral("サーバーの証明書を確認できなかったため、接続しませんでした。"
-                                               "サーバー名が証明書の名前と合っているか、データソースの証明書を確認してください。")),
+        QVERIFY2(shown.contains(QStringLiteral(
+                     "サーバーの証明書を確認できなかったため、接続しませんでした。"
+                     "サーバー名が証明書の名前と合っているか、データソースの証明書を確認してください。")),
                  qPrintable(shown));
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
 }
@@ -269,7 +274,8 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
 
     startSession(QStringLiteral("Pair"));
     DbConnection &program = m_dm->ADOCPOST;
-    exec(program, QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE", "DBL1", "STR1") VALUES (20000, 0.1, '病院'))"));
+    exec(program,
+         QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE", "DBL1", "STR1") VALUES (20000, 0.1, '病院'))"));
     const QStringList before = TestDatabase::contentOfOVO2(program);
     QDir folder(m_dir.filePath(QStringLiteral("restore")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
@@ -305,21 +311,24 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
         // The PCs start on empty tables, so that every row afterwards is theirs.
         DbConnection c;
         c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
-        exec(c, QStringLiteral(R"(TRUNCATE "OVO2"."M_KANJA", "OVO2"."D_RESTRAINT", "OVO2"."D_RESTRAINTJOGAI",)"
-                               R"( "OVO2"."D_RESTRAINTREC", "OVO2"."D_SURVEY")"));
+        exec(c,
+             QStringLiteral(R"(TRUNCATE "OVO2"."M_KANJA", "OVO2"."D_RESTRAINT", "OVO2"."D_RESTRAINTJOGAI",)"
+                            R"( "OVO2"."D_RESTRAINTREC", "OVO2"."D_SURVEY")"));
         // Nothing acknowledged can be lost only while the standby confirms every commit: after
         // a switchover the new primary runs alone until its standby has caught up.
         QTRY_COMPARE_WITH_TIMEOUT(
-            scalar(c, QStringLiteral("SELECT COUNT(*) AS V FROM pg_stat_replication"
-                                     " WHERE sync_state IN ('sync', 'quorum') AND state = 'streaming'"
-                                     " AND current_setting('synchronous_standby_names') <> ''")),
+            scalar(c,
+                   QStringLiteral("SELECT COUNT(*) AS V FROM pg_stat_replication"
+                                  " WHERE sync_state IN ('sync', 'quorum') AND state = 'streaming'"
+                                  " AND current_setting('synchronous_standby_names') <> ''")),
             QStringLiteral("1"), 120000);
     }
 
     Acknowledged ack;
     ack.lossesExpected = true;
     std::atomic_bool stop = false;
-    const Pc::Login login{QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"), QString()};
+    const Pc::Login login{QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"),
+                          QString()};
     std::vector<std::unique_ptr<Pc>> threads;
     for (int n = 1; n <= pcs; ++n)
         threads.push_back(std::make_unique<Pc>(n, login, ack, stop));
@@ -360,11 +369,11 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
           *std::max_element(times.begin(), times.end()) / 1000.0, ack.writes, ack.losses);
 
     QVERIFY2(ack.failures.isEmpty(), qPrintable(ack.failures.mid(0, 10).join(u'\n')));
-    QVERIFY(ack.switchingText.startsWith(
-        QStringLiteral("データベースエラーが発生しました。\r\n"
-                       "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
-                       "しばらく待ってから、もう一度操作してください。\r\n"
-                       "エラー内容: ")));
+    QVERIFY(ack.switchingText.startsWith(QStringLiteral(
+        "データベースエラーが発生しました。\r\n"
+        "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+        "しばらく待ってから、もう一度操作してください。\r\n"
+        "エラー内容: ")));
 
     const QString log = m_log.sinceMark();
     QVERIFY2(log.count(QStringLiteral("connection lost:")) >= pcs, qPrintable(log.left(4000)));

@@ -1,25 +1,25 @@
-#include "session/CommonU.h"
-#include "setup/DatabaseSetup.h"
-#include "platform/core/DbError.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
 #include "app/FrmMainU.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/NumberEdit.h"
+#include "components/controls/plDateEdit.h"
 #include "masters/FrmMntKanjaU.h"
 #include "masters/FrmMntMynameU.h"
-#include "reports/FrmOutKKMonthU.h"
-#include "platform/widgets/KovoApplication.h"
-#include "tests/support/LogFile.h"
-#include "components/controls/NumberEdit.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
 #include "platform/core/PasswordHash.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/KovoApplication.h"
+#include "reports/FrmOutKKMonthU.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "setup/SetupSettings.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/SetupSettings.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "components/controls/plDateEdit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,12 +44,16 @@ void addUserAndCase(DbConnection &c)
     q.add(QStringLiteral(" VALUES ('kanri', 1, 1, :PASSW, '管理 三郎', 2, 0)"));
     q.setText(QStringLiteral("PASSW"), PasswordHash::hash(QStringLiteral("pw")));
     q.execSQL();
-    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"
-                           " VALUES (100, 1, 1, 0, '山田 花子', 'やまだ はなこ')"));
-    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","PRNKBN","DELKBN","SNAME","INSID","INSDTM"))"
-                           " VALUES (1, 100, TO_TIMESTAMP('20240110','YYYYMMDD'), TO_TIMESTAMP('20240110','YYYYMMDD'),"
-                           " TO_TIMESTAMP('18991230','YYYYMMDD'), TO_TIMESTAMP('18991230','YYYYMMDD'), 0, 0,"
-                           " '説明者', 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
+    exec(c,
+         QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"
+                        " VALUES (100, 1, 1, 0, '山田 花子', 'やまだ はなこ')"));
+    exec(
+        c,
+        QStringLiteral(
+            R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","PRNKBN","DELKBN","SNAME","INSID","INSDTM"))"
+            " VALUES (1, 100, TO_TIMESTAMP('20240110','YYYYMMDD'), TO_TIMESTAMP('20240110','YYYYMMDD'),"
+            " TO_TIMESTAMP('18991230','YYYYMMDD'), TO_TIMESTAMP('18991230','YYYYMMDD'), 0, 0,"
+            " '説明者', 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
 }
 
 QString caseDeleted(DbConnection &c)
@@ -61,8 +65,8 @@ QString caseDeleted(DbConnection &c)
 // administrator would, and waits until they are gone.
 void killOtherSessions(DbConnection &killer, const QString &database)
 {
-    const QString others = QStringLiteral("FROM pg_stat_activity WHERE datname = '%1' AND pid <> pg_backend_pid()")
-                               .arg(database);
+    const QString others =
+        QStringLiteral("FROM pg_stat_activity WHERE datname = '%1' AND pid <> pg_backend_pid()").arg(database);
     scalar(killer, QStringLiteral("SELECT count(pg_terminate_backend(pid)) AS V ") + others);
     while (scalar(killer, QStringLiteral("SELECT count(*) AS V ") + others) != QStringLiteral("0"))
         QThread::msleep(20);
@@ -94,8 +98,8 @@ class PrivateCluster {
 public:
     PrivateCluster()
     {
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(
+            m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         QDir(m_dir.path()).mkdir(QStringLiteral("sockets"));
         QFile pw(m_dir.filePath(QStringLiteral("pwfile")));
         if (!pw.open(QIODevice::WriteOnly))
@@ -112,7 +116,8 @@ public:
     static QString dataSource() { return qEnvironmentVariable("KOVO_TEST_SPARE_DSN"); }
     void start()
     {
-        shell(QStringLiteral("pg_start \"$D/data\" \"$KOVO_TEST_SPARE_PORT\" \"$D/sockets\" \"$D/log\" \"-c fsync=off\""));
+        shell(QStringLiteral(
+            "pg_start \"$D/data\" \"$KOVO_TEST_SPARE_PORT\" \"$D/sockets\" \"$D/log\" \"-c fsync=off\""));
     }
     void stop() { shell(QStringLiteral("pg_stop \"$D/data\"")); }
 
@@ -150,7 +155,7 @@ bool openSetUpPrivateCluster(DbConnection &c)
 class TstFailures : public WindowTestBase {
     Q_OBJECT
 public:
-    TstFailures() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+    TstFailures() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -212,7 +217,8 @@ void TstFailures::connectionLossIsRecognised()
 void TstFailures::writeRefusedByTheDatabase()
 {
     TestDatabase &db = database();
-    exec(db.connection(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
+    exec(db.connection(),
+         QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
     const QStringList before = TestDatabase::contentOfOVO2(db.connection());
 
     Dialogs::Script script;
@@ -276,10 +282,11 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[0].text, kDeleteQuestion);
     const QString shown = script.shown()[1].text;
-    QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\n"
-                                             "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
-                                             "しばらく待ってから、もう一度操作してください。\r\n"
-                                             "エラー内容: ")),
+    QVERIFY2(shown.startsWith(QStringLiteral(
+                 "データベースエラーが発生しました。\r\n"
+                 "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                 "しばらく待ってから、もう一度操作してください。\r\n"
+                 "エラー内容: ")),
              qPrintable(shown));
     QCOMPARE(caseDeleted(db.connection()), QStringLiteral("0"));
     QVERIFY(session().dmMAIN->ADOCPOST.isLost());
@@ -321,8 +328,9 @@ void TstFailures::sessionKilledInsideATransaction()
     QVERIFY2(shown.contains(QStringLiteral("\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY(!c.inTransaction());
     QCOMPARE(TestDatabase::contentOfOVO2(db.connection()), before);
-    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: QWidget: ") + kLostHeading.split(u'\r')[0]),
-             qPrintable(m_log.sinceMark()));
+    QVERIFY2(
+        m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: QWidget: ") + kLostHeading.split(u'\r')[0]),
+        qPrintable(m_log.sinceMark()));
 
     // The next action runs on a new connection.
     script.clear();
@@ -355,7 +363,8 @@ void TstFailures::serverStoppedAndStartedAgain()
     QCOMPARE(script.shown()[0].text, kDeleteQuestion);
     const QString shown = script.shown()[1].text;
     QVERIFY2(shown.startsWith(kLostHeading), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("ネットワークとデータベースサーバーの状態を確認してから、もう一度操作してください。")),
+    QVERIFY2(shown.contains(
+                 QStringLiteral("ネットワークとデータベースサーバーの状態を確認してから、もう一度操作してください。")),
              qPrintable(shown));
     QVERIFY(!shown.contains(PrivateCluster::password()));
     QVERIFY(c.isLost());
@@ -431,21 +440,25 @@ void TstFailures::handlersKeepTheirFailures()
         birth->setDate(QDate(1960, 1, 1));
         name->setText(QStringLiteral("山田 花江"));
     };
-    const auto click = [](QWidget *window, const char *button) { return [=] { child<QPushButton>(window, button)->click(); }; };
+    const auto click = [](QWidget *window, const char *button) {
+        return [=] { child<QPushButton>(window, button)->click(); };
+    };
     const auto leaveBirth = [&] {
         birth->yearEdit()->setFocus();
         name->setFocus();
     };
     const auto monthKept = [&] { return month->monthEdit()->text() == QStringLiteral("13"); };
-    const auto birthKept = [&] { return birth->dayEdit()->text() == QStringLiteral("30") && birth->isAncestorOf(QApplication::focusWidget()); };
+    const auto birthKept = [&] {
+        return birth->dayEdit()->text() == QStringLiteral("30") && birth->isAncestorOf(QApplication::focusWidget());
+    };
 
     struct Row {
         const char *name;
         bool serverStopped;
-        std::function<void()> type;   // what the user typed
-        std::function<void()> act;    // the handler's trigger
-        QString failure;              // the one message (its beginning); empty: none
-        std::function<bool()> kept;   // the window afterwards
+        std::function<void()> type; // what the user typed
+        std::function<void()> act; // the handler's trigger
+        QString failure; // the one message (its beginning); empty: none
+        std::function<bool()> kept; // the window afterwards
     };
     const QVector<Row> rows{
         {"前月 with a bad month", false, badMonth, click(&calendar, "btnBef"), badDate, monthKept},
@@ -453,11 +466,20 @@ void TstFailures::handlersKeepTheirFailures()
         {"印刷 with a bad month", false, badMonth, click(&calendar, "bbtnPrint"), badDate, monthKept},
         {"leaving a bad birth date", false, badBirth, leaveBirth, badDate, birthKept},
         {"saving a bad birth date", false, badBirth, click(&patients, "bbtnInsert"), badDate, birthKept},
-        {"前月 with the server stopped", true, [&] { month->setDate(QDate(2026, 3, 1)); }, click(&calendar, "btnBef"), {},
+        {"前月 with the server stopped",
+         true,
+         [&] { month->setDate(QDate(2026, 3, 1)); },
+         click(&calendar, "btnBef"),
+         {},
          [&] { return month->date() == QDate(2026, 2, 1); }},
-        {"印刷 with the server stopped", true, [&] { month->setDate(QDate(2026, 3, 1)); }, click(&calendar, "bbtnPrint"),
-         kLostHeading, [&] { return calendar.isVisible() && month->date() == QDate(2026, 3, 1); }},
-        {"leaving the birth date with the server stopped", true, goodBirth, leaveBirth, {},
+        {"印刷 with the server stopped", true, [&] { month->setDate(QDate(2026, 3, 1)); },
+         click(&calendar, "bbtnPrint"), kLostHeading,
+         [&] { return calendar.isVisible() && month->date() == QDate(2026, 3, 1); }},
+        {"leaving the birth date with the server stopped",
+         true,
+         goodBirth,
+         leaveBirth,
+         {},
          [&] { return !child<QLabel>(&patients, "lblAGE")->text().isEmpty(); }},
         {"saving with the server stopped", true, goodBirth, click(&patients, "bbtnInsert"), kLostHeading,
          [&] { return patients.isVisible() && name->text() == QStringLiteral("山田 花江"); }},
@@ -480,9 +502,11 @@ void TstFailures::handlersKeepTheirFailures()
         QStringList shown = script.texts();
         for (const QString &question : questions)
             shown.removeAll(question);
-        QVERIFY2(shown.size() == (row.failure.isEmpty() ? 0 : 1), qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.join(u'|')));
+        QVERIFY2(shown.size() == (row.failure.isEmpty() ? 0 : 1),
+                 qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.join(u'|')));
         if (!row.failure.isEmpty())
-            QVERIFY2(shown.first().startsWith(row.failure), qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.first()));
+            QVERIFY2(shown.first().startsWith(row.failure),
+                     qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.first()));
         QVERIFY2(row.kept(), row.name);
         QVERIFY2(!c.inTransaction(), row.name);
     }
@@ -518,9 +542,10 @@ void TstFailures::legacyPasswordsOfEveryVersion()
     // Users restored from an old backup: every version of the user holds a clear text.
     TestDatabase &db = database();
     exec(db.connection(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
-    exec(db.connection(), QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
-                                         " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"
-                                         " ('kanri', 3, 1, 'pw', '管理', 2, 0), ('other', 1, 1, 'keep', '他', 0, 0)"));
+    exec(db.connection(),
+         QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
+                        " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"
+                        " ('kanri', 3, 1, 'pw', '管理', 2, 0), ('other', 1, 1, 'keep', '他', 0, 0)"));
     Dialogs::Script script;
     StartedMain m;
     QCOMPARE(session().LoginUserID, QStringLiteral("kanri"));

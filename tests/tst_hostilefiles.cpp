@@ -1,18 +1,18 @@
 // Files far outside what any real file of their kind holds (one line of 100 MB, a first line
 // of a million columns) are refused at once with a message, holding no more of them in
 // memory than a piece at a time.
-#include "platform/core/AppPaths.h"
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/FileDialog.h"
+#include "app/ProgramStart.h"
+#include "app/ShellOpeners.h"
 #include "masters/FrmImpEfileU.h"
 #include "masters/FrmImpKanjaU.h"
-#include "tests/support/LogFile.h"
-#include "app/ProgramStart.h"
+#include "platform/core/AppPaths.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FileDialog.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
 
@@ -76,7 +76,7 @@ Q_DECLARE_METATYPE(Kind)
 class TstHostileFiles : public WindowTestBase {
     Q_OBJECT
 public:
-    TstHostileFiles() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstHostileFiles() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -110,7 +110,7 @@ void TstHostileFiles::cleanup()
 void TstHostileFiles::refusedQuickly_data()
 {
     QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QByteArray>("unit");    // repeated to make the first line
+    QTest::addColumn<QByteArray>("unit"); // repeated to make the first line
     QTest::addColumn<qint64>("repeat");
     QTest::addColumn<QString>("message");
     const qint64 hundredMb = 100 << 20;
@@ -119,15 +119,15 @@ void TstHostileFiles::refusedQuickly_data()
         << Kind::PatientCsv << QByteArray("c,") << qint64(1000000) << LineTooLong;
     QTest::newRow("patient CSV, header of 5000 short columns")
         << Kind::PatientCsv << QByteArray("c,") << qint64(5000) << TooManyColumns;
-    QTest::newRow("E-file, one line of 100 MB") << Kind::Efile << QByteArray("9") << hundredMb
-                                                << QStringLiteral("FileError\r\n") + LineTooLong;
-    QTest::newRow("E-file, a million columns") << Kind::Efile << QByteArray("9\t") << qint64(1000000)
-                                               << QStringLiteral("FileError\r\n") + LineTooLong;
-    QTest::newRow("E-file, 5000 short columns") << Kind::Efile << QByteArray("9\t") << qint64(5000)
-                                                << QStringLiteral("FileError\r\n") + TooManyColumns;
+    QTest::newRow("E-file, one line of 100 MB")
+        << Kind::Efile << QByteArray("9") << hundredMb << QStringLiteral("FileError\r\n") + LineTooLong;
+    QTest::newRow("E-file, a million columns")
+        << Kind::Efile << QByteArray("9\t") << qint64(1000000) << QStringLiteral("FileError\r\n") + LineTooLong;
+    QTest::newRow("E-file, 5000 short columns")
+        << Kind::Efile << QByteArray("9\t") << qint64(5000) << QStringLiteral("FileError\r\n") + TooManyColumns;
     QTest::newRow("settings file, one line of 100 MB") << Kind::Settings << QByteArray("a") << hundredMb << QString();
-    QTest::newRow("settings file, a million keys") << Kind::Settings << QByteArray("K=v\n") << qint64(1000000)
-                                                   << QString();
+    QTest::newRow("settings file, a million keys")
+        << Kind::Settings << QByteArray("K=v\n") << qint64(1000000) << QString();
 }
 
 void TstHostileFiles::choosePatientCsv(const QString &path)
@@ -177,8 +177,10 @@ void TstHostileFiles::refusedQuickly()
         QVERIFY(makePrivateFolder(session().SettingsDir));
         path = SettingsFilePath();
         writeLarge(path, "[OVODB]\nSOURCE=KovoTest\n", unit, repeat, "\n");
-        message = QStringLiteral("設定ファイル「%1」が大きすぎるため読み込めません。設定ファイルは1MBまでです。ファイルを確認してください。")
-                      .arg(path);
+        message =
+            QStringLiteral(
+                "設定ファイル「%1」が大きすぎるため読み込めません。設定ファイルは1MBまでです。ファイルを確認してください。")
+                .arg(path);
         caption = AppTitle;
         break;
     }

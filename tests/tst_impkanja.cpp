@@ -1,31 +1,31 @@
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
+#include "masters/FrmDspErrLogU.h"
+#include "masters/FrmImpKanjaU.h"
+#include "masters/PatientImport.h"
 #include "platform/core/Cp932.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "masters/FrmDspErrLogU.h"
-#include "masters/FrmImpKanjaU.h"
-#include "tests/support/LogFile.h"
-#include "masters/PatientImport.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace RecordFixture;
@@ -68,9 +68,19 @@ TPatientMapping basicMapping()
 
 QString describe(const TKanjaVersion &p)
 {
-    return QStringList{QString::number(p.ID), p.KANA, p.NAME, QString::number(p.SEX),
-                       p.BIRTH.toString(QStringLiteral("yyyy-MM-dd")), p.POSTCD, p.ADR1, p.ADR2, p.TEL,
-                       p.KEITAI, p.FAX, p.MAIL, p.BIKO}
+    return QStringList{QString::number(p.ID),
+                       p.KANA,
+                       p.NAME,
+                       QString::number(p.SEX),
+                       p.BIRTH.toString(QStringLiteral("yyyy-MM-dd")),
+                       p.POSTCD,
+                       p.ADR1,
+                       p.ADR2,
+                       p.TEL,
+                       p.KEITAI,
+                       p.FAX,
+                       p.MAIL,
+                       p.BIKO}
         .join(u'|');
 }
 
@@ -84,9 +94,10 @@ QStringList patientRows(DbConnection &c, int id)
     q.open();
     QStringList rows;
     for (q.first(); !q.eof(); q.next())
-        rows << QStringList{q.field("RNO").asString(), q.field("ACTKBN").asString(), q.field("DELKBN").asString(),
-                            q.field("NAME").asString(), q.field("ADR2").asString(),
-                            q.field("INSUSERID").asString(), q.field("UPDUSERID").asString()}
+        rows << QStringList{q.field("RNO").asString(),      q.field("ACTKBN").asString(),
+                            q.field("DELKBN").asString(),   q.field("NAME").asString(),
+                            q.field("ADR2").asString(),     q.field("INSUSERID").asString(),
+                            q.field("UPDUSERID").asString()}
                     .join(u' ');
     return rows;
 }
@@ -106,7 +117,7 @@ void addStoredPatient(DbConnection &c, Patient p)
 class TstImpKanja : public WindowTestBase {
     Q_OBJECT
 public:
-    TstImpKanja() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstImpKanja() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -218,21 +229,17 @@ void TstImpKanja::checkRows_data()
         << QStringList{"0,カナ,名,0,2000/01/02", "-5,カナ,名,0,2000/01/02", "7,カナ,名,0,2000/01/02"} << false
         << QList<int>() << QStringList{"7|カナ|名|0|2000-01-02||||||||"}
         << QStringList{"1件目の患者番号が数値ではありません。（0）", "2件目の患者番号が数値ではありません。（-5）"};
-    QTest::newRow("sex other than 0 or 1")
-        << QStringList{"1,カナ,名,2,2000/01/02"} << false << QList<int>() << QStringList()
-        << QStringList{"1件目の性別が0又は1ではありません。（2）"};
-    QTest::newRow("birth month 13")
-        << QStringList{"1,カナ,名,0,2000/13/01"} << false << QList<int>() << QStringList()
-        << QStringList{"1件目の生年月日が不正です。（2000/13/01）"};
+    QTest::newRow("sex other than 0 or 1") << QStringList{"1,カナ,名,2,2000/01/02"} << false << QList<int>()
+                                           << QStringList() << QStringList{"1件目の性別が0又は1ではありません。（2）"};
+    QTest::newRow("birth month 13") << QStringList{"1,カナ,名,0,2000/13/01"} << false << QList<int>() << QStringList()
+                                    << QStringList{"1件目の生年月日が不正です。（2000/13/01）"};
     QTest::newRow("birth not in the short date format")
         << QStringList{"1,カナ,名,0,2000-01-02"} << false << QList<int>() << QStringList()
         << QStringList{"1件目の生年月日が不正です。（2000-01-02）"};
-    QTest::newRow("birth missing")
-        << QStringList{"1,カナ,名,0, "} << false << QList<int>() << QStringList()
-        << QStringList{"1件目の生年月日が未入力です。"};
-    QTest::newRow("name missing")
-        << QStringList{"1,カナ,,0,2000/01/02"} << false << QList<int>() << QStringList()
-        << QStringList{"1件目の氏名が未入力です。"};
+    QTest::newRow("birth missing") << QStringList{"1,カナ,名,0, "} << false << QList<int>() << QStringList()
+                                   << QStringList{"1件目の生年月日が未入力です。"};
+    QTest::newRow("name missing") << QStringList{"1,カナ,,0,2000/01/02"} << false << QList<int>() << QStringList()
+                                  << QStringList{"1件目の氏名が未入力です。"};
     QTest::newRow("50-character name accepted, 51 refused")
         << QStringList{"1,カナ," + name50 + ",0,2000/01/02", "2,カナ," + name51 + ",0,2000/01/02"} << false
         << QList<int>() << QStringList{"1|カナ|" + name50 + "|0|2000-01-02||||||||"}
@@ -243,23 +250,22 @@ void TstImpKanja::checkRows_data()
     QTest::newRow("characters beyond the basic plane count once")
         << QStringList{"1,カナ," + wide + ",0,2000/01/02"} << false << QList<int>()
         << QStringList{"1|カナ|" + wide + "|0|2000-01-02||||||||"} << QStringList();
-    QTest::newRow("kana too long")
-        << QStringList{"1," + QString(51, u'ア') + ",名,0,2000/01/02"} << false << QList<int>() << QStringList()
-        << QStringList{"1件目のかなが長すぎます。（" + QString(51, u'ア') + "）"};
-    QTest::newRow("first failing check wins")
-        << QStringList{"1,カナ,,2,2000/13/01"} << false << QList<int>() << QStringList()
-        << QStringList{"1件目の氏名が未入力です。"};
+    QTest::newRow("kana too long") << QStringList{"1," + QString(51, u'ア') + ",名,0,2000/01/02"} << false
+                                   << QList<int>() << QStringList()
+                                   << QStringList{"1件目のかなが長すぎます。（" + QString(51, u'ア') + "）"};
+    QTest::newRow("first failing check wins") << QStringList{"1,カナ,,2,2000/13/01"} << false << QList<int>()
+                                              << QStringList() << QStringList{"1件目の氏名が未入力です。"};
     QTest::newRow("every optional field at its limit")
-        << QStringList{"1,カナ,名,0,2000/01/02," + QString(10, u'1') + "," + QString(60, u'住') + "," + QString(60, u'所')
-                       + "," + QString(20, u'2') + "," + QString(20, u'3') + "," + QString(20, u'4') + ","
-                       + QString(50, u'm') + "," + QString(128, u'備')}
+        << QStringList{"1,カナ,名,0,2000/01/02," + QString(10, u'1') + "," + QString(60, u'住') + ","
+                       + QString(60, u'所') + "," + QString(20, u'2') + "," + QString(20, u'3') + ","
+                       + QString(20, u'4') + "," + QString(50, u'm') + "," + QString(128, u'備')}
         << false
-        << QList<int>{int(TPatientField::POSTCD), 6, int(TPatientField::ADR1), 7, int(TPatientField::ADR2), 8,
-                      int(TPatientField::TEL), 9, int(TPatientField::KEITAI), 10, int(TPatientField::FAX), 11,
-                      int(TPatientField::MAIL), 12, int(TPatientField::BIKO), 13}
-        << QStringList{"1|カナ|名|0|2000-01-02|" + QString(10, u'1') + "|" + QString(60, u'住') + "|" + QString(60, u'所')
-                       + "|" + QString(20, u'2') + "|" + QString(20, u'3') + "|" + QString(20, u'4') + "|"
-                       + QString(50, u'm') + "|" + QString(128, u'備')}
+        << QList<int>{int(TPatientField::POSTCD), 6,  int(TPatientField::ADR1),   7,  int(TPatientField::ADR2), 8,
+                      int(TPatientField::TEL),    9,  int(TPatientField::KEITAI), 10, int(TPatientField::FAX),  11,
+                      int(TPatientField::MAIL),   12, int(TPatientField::BIKO),   13}
+        << QStringList{"1|カナ|名|0|2000-01-02|" + QString(10, u'1') + "|" + QString(60, u'住') + "|"
+                       + QString(60, u'所') + "|" + QString(20, u'2') + "|" + QString(20, u'3') + "|"
+                       + QString(20, u'4') + "|" + QString(50, u'm') + "|" + QString(128, u'備')}
         << QStringList();
     const struct {
         const char *name;
@@ -305,9 +311,8 @@ void TstImpKanja::shortRowEndsTheCheck_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("message");
     // One field short: the field appended for splitting must not stand in for the last one.
-    QTest::newRow("one field short")
-        << QStringList{"1,カナ,名,0,2000/01/02,a,b", "2,カナ,名,0,2000/01/02,a"}
-        << "2件目の列が足りません。7列目がありません。";
+    QTest::newRow("one field short") << QStringList{"1,カナ,名,0,2000/01/02,a,b", "2,カナ,名,0,2000/01/02,a"}
+                                     << "2件目の列が足りません。7列目がありません。";
     QTest::newRow("several fields short")
         << QStringList{"1,カナ,名,0,2000/01/02"} << "1件目の列が足りません。7列目がありません。";
 }
@@ -325,10 +330,13 @@ void TstImpKanja::shortRowEndsTheCheck()
 void TstImpKanja::errorLogFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("ErrLog.txt"));
-    QVERIFY(WriteErrorLogFile(path, QStringLiteral("1件目の性別が0又は1ではありません。（2）\n2件目の氏名が未入力です。")));
+    QVERIFY(
+        WriteErrorLogFile(path, QStringLiteral("1件目の性別が0又は1ではありません。（2）\n2件目の氏名が未入力です。")));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), Cp932::encode(QStringLiteral("1件目の性別が0又は1ではありません。（2）\r\n2件目の氏名が未入力です。\r\n")));
+    QCOMPARE(
+        f.readAll(),
+        Cp932::encode(QStringLiteral("1件目の性別が0又は1ではありません。（2）\r\n2件目の氏名が未入力です。\r\n")));
 }
 
 void TstImpKanja::startChecks_data()
@@ -338,10 +346,14 @@ void TstImpKanja::startChecks_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("message");
     QTest::newRow("no file") << false << 0 << AppTitle << "CSVファイルが指定されていません。";
-    QTest::newRow("number not mapped") << true << 1 << "OVO2" << "必須項目未選択です。項目を選択してください。";
-    QTest::newRow("name not mapped") << true << 3 << "OVO2" << "必須項目未選択です。項目を選択してください。";
-    QTest::newRow("sex not mapped") << true << 4 << "OVO2" << "必須項目未選択です。項目を選択してください。";
-    QTest::newRow("birth not mapped") << true << 5 << "OVO2" << "必須項目未選択です。項目を選択してください。";
+    QTest::newRow("number not mapped") << true << 1 << "OVO2"
+                                       << "必須項目未選択です。項目を選択してください。";
+    QTest::newRow("name not mapped") << true << 3 << "OVO2"
+                                     << "必須項目未選択です。項目を選択してください。";
+    QTest::newRow("sex not mapped") << true << 4 << "OVO2"
+                                    << "必須項目未選択です。項目を選択してください。";
+    QTest::newRow("birth not mapped") << true << 5 << "OVO2"
+                                      << "必須項目未選択です。項目を選択してください。";
 }
 
 void TstImpKanja::startChecks()
@@ -433,10 +445,12 @@ void TstImpKanja::importWritesVersions_data()
 
     // Rows as "RNO ACTKBN DELKBN NAME ADR2 INSUSERID UPDUSERID".
     const QStringList retiredAndDeleted{"1 0 0 古  old ", "2 0 1 古  old ", "3 1 0 名三  importer "};
-    QTest::newRow("existing patients left alone")
-        << false
-        << QList<QStringList>{{"1 1 0 名一  old "}, {"1 1 0 旧名  old "}, retiredAndDeleted,
-                              {"1 1 0 名四  importer "}, {"1 1 0 名五 住所 old "}};
+    QTest::newRow("existing patients left alone") << false
+                                                  << QList<QStringList>{{"1 1 0 名一  old "},
+                                                                        {"1 1 0 旧名  old "},
+                                                                        retiredAndDeleted,
+                                                                        {"1 1 0 名四  importer "},
+                                                                        {"1 1 0 名五 住所 old "}};
     QTest::newRow("overwrite changes only what differs")
         << true
         << QList<QStringList>{{"1 1 0 名一  old "},
@@ -497,9 +511,8 @@ void TstImpKanja::rejectedRowsShowTheErrorList_data()
     QTest::newRow("some rows rejected")
         << QStringLiteral("1,カナ,名,0,2000/01/02\r\n2,カナ,名,2,2000/01/02\r\n3,カナ,名,0,2000/02/30\r\n")
         << QStringList{"2件目の性別が0又は1ではありません。（2）", "3件目の生年月日が不正です。（2000/02/30）"} << 1;
-    QTest::newRow("every row rejected")
-        << QStringLiteral("a,カナ,名,0,2000/01/02\r\n")
-        << QStringList{"1件目の患者番号が数値ではありません。（a）"} << 0;
+    QTest::newRow("every row rejected") << QStringLiteral("a,カナ,名,0,2000/01/02\r\n")
+                                        << QStringList{"1件目の患者番号が数値ではありません。（a）"} << 0;
 }
 
 void TstImpKanja::rejectedRowsShowTheErrorList()
@@ -661,7 +674,9 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
     for (int id = 1; id <= 700; ++id)
         text += QStringLiteral("%1,カナ,名%1,0,2000/01/02\r\n").arg(id);
     for (int id = 1; id <= 350; ++id)
-        text += QStringLiteral("%1,カナ,%2,0,2000/01/02\r\n").arg(id).arg(id % 2 ? QStringLiteral("改%1").arg(id) : QStringLiteral("名%1").arg(id));
+        text += QStringLiteral("%1,カナ,%2,0,2000/01/02\r\n")
+                    .arg(id)
+                    .arg(id % 2 ? QStringLiteral("改%1").arg(id) : QStringLiteral("名%1").arg(id));
     const QString file = csv(QStringLiteral("large.csv"), text);
     TFrmImpKanja w;
     showActive(w);
@@ -693,7 +708,8 @@ void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
         q.add(QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT "no99" CHECK ("ID" <> 99))"));
         q.execSQL();
     }
-    const QString file = csv(QStringLiteral("fails.csv"), QStringLiteral("1,カナ,名,0,2000/01/02\r\n99,カナ,名,0,2000/01/02\r\n"));
+    const QString file =
+        csv(QStringLiteral("fails.csv"), QStringLiteral("1,カナ,名,0,2000/01/02\r\n99,カナ,名,0,2000/01/02\r\n"));
     TFrmImpKanja w;
     showActive(w);
     fillPath(&w, file);
@@ -714,8 +730,8 @@ void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
 
 void TstImpKanja::shortRowStopsBeforeWriting()
 {
-    const QString file = csv(QStringLiteral("short.csv"),
-                             QStringLiteral("1,カナ,名,0,2000/01/02,備考\r\n2,カナ,名,0,2000/01/02\r\n"));
+    const QString file =
+        csv(QStringLiteral("short.csv"), QStringLiteral("1,カナ,名,0,2000/01/02,備考\r\n2,カナ,名,0,2000/01/02\r\n"));
     TFrmImpKanja w;
     showActive(w);
     fillPath(&w, file);
@@ -729,7 +745,8 @@ void TstImpKanja::shortRowStopsBeforeWriting()
     QCOMPARE(script.shown()[1].caption, Dialogs::applicationTitle());
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::None);
     QCOMPARE(script.shown()[1].text, QStringLiteral("2件目の列が足りません。6列目がありません。"));
-    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpKanja")), qPrintable(m_log.sinceMark()));
+    QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpKanja")),
+             qPrintable(m_log.sinceMark()));
     QVERIFY(m_log.sinceMark().contains(QStringLiteral("2件目の列が足りません。6列目がありません。")));
     QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList());
     QVERIFY(!QApplication::overrideCursor());

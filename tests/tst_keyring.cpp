@@ -1,9 +1,9 @@
-#include "platform/core/AppPaths.h"
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
 #include "masters/FrmBackUpU.h"
 #include "masters/FrmRestoreU.h"
+#include "platform/core/AppPaths.h"
 #include "platform/core/SecretStore.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
 
 #include <QDir>

@@ -1,19 +1,19 @@
-#include "session/CommonU.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
 #include "app/FrmDBSettingU.h"
 #include "app/FrmLoginU.h"
 #include "app/FrmMainU.h"
-#include "platform/core/IniFile.h"
-#include "data/InitialPassword.h"
-#include "tests/support/LogFile.h"
-#include "platform/core/PasswordHash.h"
 #include "app/ProgramStart.h"
-#include "session/Session.h"
+#include "data/InitialPassword.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/PasswordHash.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/SingleInstance.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/LogFile.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSession.h"
-#include "session/UntDM.h"
 #include "tests/support/WindowTest.h"
 
 #include <QApplication>
@@ -143,8 +143,8 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     QVERIFY(PrepareDataSource());
     QVERIFY(sawWindow);
 
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("データソースが未設定です。"),
-                                          QStringLiteral("パスワードが未設定です。")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("データソースが未設定です。"), QStringLiteral("パスワードが未設定です。")}));
     for (const Dialogs::Shown &s : script.shown()) {
         QCOMPARE(s.caption, AppTitle); // no heading of its own: the application title
         QCOMPARE(s.icon, Dialogs::Icon::Warning);
@@ -156,8 +156,7 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QStringLiteral("KovoTest"));
     QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral(" pa;ss}word "));
     const auto ownerGroupOther = QFile::Permissions(0x7077);
-    QCOMPARE(QFileInfo(SettingsFilePath()).permissions() & ownerGroupOther,
-             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(SettingsFilePath()).permissions() & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(QFileInfo(session().SettingsDir).permissions() & ownerGroupOther,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -181,7 +180,10 @@ void TstLogin::emptyPasswordLeftToTheDataSource()
     });
     QVERIFY(PrepareDataSource());
     QVERIFY(script.shown().isEmpty());
-    QCOMPARE(note, QStringLiteral("※システム担当者がこのパソコンにパスワードを登録済みの場合は、\n　DBパスワードは空欄のままにしてください。"));
+    QCOMPARE(
+        note,
+        QStringLiteral(
+            "※システム担当者がこのパソコンにパスワードを登録済みの場合は、\n　DBパスワードは空欄のままにしてください。"));
     QCOMPARE(session().DBSource, QStringLiteral("KOVO"));
     QCOMPARE(session().DBPassword, QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
@@ -231,7 +233,9 @@ void TstLogin::refusedConnectionIsLoggedWithoutPassword_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("driverText");
-    QTest::newRow("no such data source") << "NoSuchSource" << "se;cret}" << "Data source name not found";
+    QTest::newRow("no such data source") << "NoSuchSource"
+                                         << "se;cret}"
+                                         << "Data source name not found";
     QTest::newRow("wrong password") << TestDatabase::dataSource() << "wrong;pass}word"
                                     << "password authentication failed";
 }
@@ -312,8 +316,8 @@ void TstLogin::secondInstanceRaisesFirstAndEnds()
 
 namespace {
 
-void addUser(DbConnection &c, const QString &id, int rno, int act, int del, const QString &passw,
-             const QString &name, int rank)
+void addUser(DbConnection &c, const QString &id, int rno, int act, int del, const QString &passw, const QString &name,
+             int rank)
 {
     DbQuery q(c);
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
@@ -337,7 +341,7 @@ QString storedPassword(DbConnection &c, const QString &id)
     return q.field(QStringLiteral("PASSW")).asString();
 }
 
-const QString kLongId = QStringLiteral("abcdefghijklmnopqrstuvwx");   // 24 characters
+const QString kLongId = QStringLiteral("abcdefghijklmnopqrstuvwx"); // 24 characters
 const QString kLongPass = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
 
 // Users of the login tests: a hashed administrator, a legacy clear-text user, one whose ID
@@ -358,11 +362,7 @@ void addLoginUsers(DbConnection &c)
 // connection open on it and the settings folder in place.
 struct LoginFixture {
     TestDatabase &db;
-    LoginFixture(TestSession &session, TestDatabase &shared)
-        : db(shared)
-    {
-        session.start(db);
-    }
+    LoginFixture(TestSession &session, TestDatabase &shared) : db(shared) { session.start(db); }
 };
 
 void TstLogin::loginTable_data()
@@ -373,17 +373,32 @@ void TstLogin::loginTable_data()
     QTest::addColumn<QString>("focus");
     const QString unknown = QStringLiteral("未登録ユーザーです。");
     const QString wrongPass = QStringLiteral("パスワードが違います。");
-    QTest::newRow("unknown user") << "nobody" << "x" << unknown << "edtUser";
-    QTest::newRow("ID in other case") << "NURSE" << "abc" << unknown << "edtUser";
-    QTest::newRow("deleted user") << "gone" << "x" << unknown << "edtUser";
-    QTest::newRow("superseded version") << "old" << "x" << unknown << "edtUser";
-    QTest::newRow("wrong hashed password") << "admin2" << "pw" << wrongPass << "edtPass";
-    QTest::newRow("password in other case") << "admin2" << "PW2" << wrongPass << "edtPass";
-    QTest::newRow("wrong legacy password") << "Nurse" << "abd" << wrongPass << "edtPass";
-    QTest::newRow("empty password") << "Nurse" << "" << wrongPass << "edtPass";
-    QTest::newRow("hashed password") << "admin2" << "pw2" << "" << "";
-    QTest::newRow("blanks around ID and password") << "  Nurse " << " abc  " << "" << "";
-    QTest::newRow("24 characters") << kLongId << kLongPass << "" << "";
+    QTest::newRow("unknown user") << "nobody"
+                                  << "x" << unknown << "edtUser";
+    QTest::newRow("ID in other case") << "NURSE"
+                                      << "abc" << unknown << "edtUser";
+    QTest::newRow("deleted user") << "gone"
+                                  << "x" << unknown << "edtUser";
+    QTest::newRow("superseded version") << "old"
+                                        << "x" << unknown << "edtUser";
+    QTest::newRow("wrong hashed password") << "admin2"
+                                           << "pw" << wrongPass << "edtPass";
+    QTest::newRow("password in other case") << "admin2"
+                                            << "PW2" << wrongPass << "edtPass";
+    QTest::newRow("wrong legacy password") << "Nurse"
+                                           << "abd" << wrongPass << "edtPass";
+    QTest::newRow("empty password") << "Nurse"
+                                    << "" << wrongPass << "edtPass";
+    QTest::newRow("hashed password") << "admin2"
+                                     << "pw2"
+                                     << ""
+                                     << "";
+    QTest::newRow("blanks around ID and password") << "  Nurse "
+                                                   << " abc  "
+                                                   << ""
+                                                   << "";
+    QTest::newRow("24 characters") << kLongId << kLongPass << ""
+                                   << "";
 }
 
 void TstLogin::loginTable()
@@ -461,7 +476,7 @@ void TstLogin::thirdFailureCloses()
 
 void TstLogin::lastUserOffered_data()
 {
-    QTest::addColumn<int>("code40");    // -1: no row
+    QTest::addColumn<int>("code40"); // -1: no row
     QTest::addColumn<bool>("iniExists");
     QTest::addColumn<QString>("expected");
     QTest::newRow("no row") << -1 << true << "Nurse";
@@ -495,8 +510,8 @@ void TstLogin::lastUserOffered()
     QCOMPARE(frm.minimumSize(), frm.maximumSize()); // a single border: not resizable
     typeInto(&frm, "edtPass", QStringLiteral("ab"));
     QCOMPARE(frm.findChild<QLineEdit *>("edtPass")->displayText(), QStringLiteral("**"));
-    QCOMPARE(frm.focusWidget()->objectName(), expected.isEmpty() ? QStringLiteral("edtUser")
-                                                                 : QStringLiteral("edtPass"));
+    QCOMPARE(frm.focusWidget()->objectName(),
+             expected.isEmpty() ? QStringLiteral("edtUser") : QStringLiteral("edtPass"));
 }
 
 void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
@@ -562,8 +577,9 @@ void TstLogin::userIdRefusesKanaFromTheInputMethod()
     commit.setCommitString(QStringLiteral("あdみn"));
     QApplication::sendEvent(user, &commit);
     QCOMPARE(user->text(), QString());
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("この欄には日本語を入力できません。\r\n"
-                                                        "半角/全角キーで日本語入力をオフにしてから入力してください。")});
+    QCOMPARE(script.texts(),
+             QStringList{QStringLiteral("この欄には日本語を入力できません。\r\n"
+                                        "半角/全角キーで日本語入力をオフにしてから入力してください。")});
     QInputMethodEvent latin;
     latin.setCommitString(QStringLiteral("ａｄｍｉｎ２"));
     QApplication::sendEvent(user, &latin);
@@ -624,7 +640,9 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
     typeInto(&frm, "edtPass", QStringLiteral(" kovo "));
     click(&frm, "Button1");
     QCOMPARE(title, AppTitle);
-    QCOMPARE(note, QStringLiteral("初期パスワードでログインしました。\n使い始める前に、新しいパスワードを設定してください。"));
+    QCOMPARE(
+        note,
+        QStringLiteral("初期パスワードでログインしました。\n使い始める前に、新しいパスワードを設定してください。"));
     QCOMPARE(frm.result(), 0);
     QCOMPARE(session().LoginUserID, QStringLiteral("before"));
     QCOMPARE(frm.findChild<QLineEdit *>("edtPass")->text(), QString());
@@ -649,9 +667,10 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
     typeInto(&frm, "edtPass", initial);
     click(&frm, "Button1");
     QVERIFY(stayedOpen);
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("パスワードが未入力です。"),
-                                          QStringLiteral("確認のために入力したパスワードが一致しません。"),
-                                          QStringLiteral("初期パスワードは使えません。別のパスワードを入力してください。")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("パスワードが未入力です。"),
+                          QStringLiteral("確認のために入力したパスワードが一致しません。"),
+                          QStringLiteral("初期パスワードは使えません。別のパスワードを入力してください。")}));
     QCOMPARE(frm.result(), int(QDialog::Accepted));
     QCOMPARE(session().LoginUserID, kFirstUser);
     QCOMPARE(session().LoginUserRank, 2);
@@ -693,7 +712,9 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
         click(w, "Button1");
     });
     click(&frm, "Button1");
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
+    QCOMPARE(script.texts(),
+             QStringList{
+                 QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
     QCOMPARE(frm.result(), 0);
     QVERIFY(frm.findChild<QLineEdit *>("edtPass")->text().isEmpty());
     const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);

@@ -1,22 +1,22 @@
-#include "session/CommonU.h"
-#include "components/controls/DBGridEx.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
 #include "app/FrmMainU.h"
-#include "platform/core/IniFile.h"
-#include "tests/support/LogFile.h"
+#include "components/controls/DBGridEx.h"
 #include "components/controls/NumberEdit.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Shell.h"
-#include "tests/support/TestDatabase.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,7 +52,8 @@ void addUser(DbConnection &c, const QString &id, const QString &name, int rank)
 QString caseValue(DbConnection &c, int kno, const QString &expression)
 {
     DbQuery q(c);
-    q.add(QStringLiteral("SELECT ") + expression + QStringLiteral(R"( AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
+    q.add(QStringLiteral("SELECT ") + expression
+          + QStringLiteral(R"( AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.open();
     return q.field(QStringLiteral("V")).asString();
@@ -73,7 +74,8 @@ void addCases(DbConnection &c)
     addPatient(c, {.id = 100, .act = 0, .name = QStringLiteral("旧名"), .kana = QStringLiteral("きゅうめい")});
     addPatient(c, {.id = 100, .rno = 2, .name = QStringLiteral("山田 花子"), .kana = QStringLiteral("やまだ はなこ")});
     addPatient(c, {.id = 200, .name = QStringLiteral("佐藤 一郎"), .kana = QStringLiteral("さとう いちろう")});
-    addPatient(c, {.id = 300, .act = 0, .del = 1, .name = QStringLiteral("削除 患者"), .kana = QStringLiteral("さくじょ")});
+    addPatient(
+        c, {.id = 300, .act = 0, .del = 1, .name = QStringLiteral("削除 患者"), .kana = QStringLiteral("さくじょ")});
     addListCase(c, {.kno = 1, .id = 100, .strdate = "20240110"});
     addListCase(c, {.kno = 2, .id = 100, .strdate = "20240201", .enddate = "20240301", .prnkbn = 1});
     addListCase(c, {.kno = 3, .id = 200, .strdate = "20240305", .enddtm = "202403200000"});
@@ -149,7 +151,7 @@ struct StartedMain {
 class TstMainWin : public WindowTestBase {
     Q_OBJECT
 public:
-    TstMainWin() : WindowTestBase(TestDatabase::Content::Tables) {}
+    TstMainWin() : WindowTestBase(TestDatabase::Content::Tables) { }
 
 private slots:
     void initTestCase();
@@ -230,9 +232,15 @@ void TstMainWin::userLabels_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("rank");
     QTest::addColumn<QString>("name");
-    QTest::newRow("rank 0") << "ippan" << "一般" << " 一般 太郎";
-    QTest::newRow("rank 1") << "koushin" << "更新者" << " 更新 次郎";
-    QTest::newRow("rank 2") << "kanri" << "管理者" << " 管理 三郎";
+    QTest::newRow("rank 0") << "ippan"
+                            << "一般"
+                            << " 一般 太郎";
+    QTest::newRow("rank 1") << "koushin"
+                            << "更新者"
+                            << " 更新 次郎";
+    QTest::newRow("rank 2") << "kanri"
+                            << "管理者"
+                            << " 管理 三郎";
 }
 
 void TstMainWin::userLabels()
@@ -248,7 +256,10 @@ void TstMainWin::userLabels()
     QCOMPARE(m.text("lblUserNm"), name);
 
     // Logging in as another user sets the labels again; the list is not loaded again.
-    exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","INSDTM") VALUES (9, 1, NOW(), NOW(), NOW(), NOW(), NOW()))"));
+    exec(
+        fixture(),
+        QStringLiteral(
+            R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","ENDDATE","ENDDTM","INSDTM") VALUES (9, 1, NOW(), NOW(), NOW(), NOW(), NOW()))"));
     logInWith(QStringLiteral("ippan"), QStringLiteral("pw"));
     m.trigger("miLogIn");
     QCOMPARE(m.text("lblUserID"), QStringLiteral("ippan"));
@@ -380,8 +391,7 @@ void TstMainWin::refreshList_data()
     QTest::newRow("unknown patient") << false << true << 999 << first << last << QList<int>{};
     QTest::newRow("both ends included") << false << false << 0 << QDate(2024, 1, 10) << QDate(2024, 3, 5)
                                         << QList<int>{3, 2, 1};
-    QTest::newRow("one day") << false << false << 0 << QDate(2019, 12, 31) << QDate(2019, 12, 31)
-                             << QList<int>{5};
+    QTest::newRow("one day") << false << false << 0 << QDate(2019, 12, 31) << QDate(2019, 12, 31) << QList<int>{5};
 }
 
 void TstMainWin::refreshList()
@@ -446,8 +456,8 @@ void TstMainWin::listTextsAndColumns()
     m.frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m.frm));
 
-    const QStringList titles{"№", "日付", "患者ID", "かな", "氏名", "予定開始日", "予定終了日",
-                             "説明者", "説明済", "拘束終了日", "備考"};
+    const QStringList titles{"№",          "日付",   "患者ID", "かな",       "氏名", "予定開始日",
+                             "予定終了日", "説明者", "説明済", "拘束終了日", "備考"};
     for (int c = 0; c < titles.size(); ++c)
         QCOMPARE(m.model()->headerData(c, Qt::Horizontal).toString(), titles.at(c));
     QCOMPARE(m.grid()->cellAlignment(0), Qt::AlignRight);
@@ -575,8 +585,7 @@ void TstMainWin::explainedMarkWithoutRank()
     m.trigger("ppmLock");
     QVERIFY(script.shown().isEmpty());
     QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
-    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"(TO_CHAR("INSDTM",'YYYYMMDD'))")),
-             QStringLiteral("20240101"));
+    QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"(TO_CHAR("INSDTM",'YYYYMMDD'))")), QStringLiteral("20240101"));
     QCOMPARE(m.currentCase(), 1);
     QCOMPARE(m.cell(m.rowOf(1), 8), QStringLiteral("〇"));
     QVERIFY(m.visible("ppmUnlock"));
@@ -601,8 +610,7 @@ void TstMainWin::refusalsBelowUpdater()
         QCOMPARE(s.buttons.size(), 1);
     }
     QCOMPARE(caseValue(fixture(), 2, QStringLiteral(R"("PRNKBN")")), QStringLiteral("1"));
-    QCOMPARE(caseValue(fixture(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")),
-             QStringLiteral("20240320"));
+    QCOMPARE(caseValue(fixture(), 3, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDD'))")), QStringLiteral("20240320"));
     QCOMPARE(caseValue(fixture(), 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
 }
 
@@ -677,7 +685,9 @@ void TstMainWin::endWindowAndRecordLists()
     WindowOpeners().RestraintEnd = [&](QWidget *, int kno) {
         ended << kno;
         exec(fixture(),
-             QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('20240115','YYYYMMDD') WHERE "KNO" = %1)").arg(kno));
+             QStringLiteral(
+                 R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('20240115','YYYYMMDD') WHERE "KNO" = %1)")
+                 .arg(kno));
         return true;
     };
     WindowOpeners().ProgressRecords = [&](QWidget *, int kno) { progress << kno; };
@@ -689,10 +699,10 @@ void TstMainWin::endWindowAndRecordLists()
     m.click("bbtnRecord");
     m.select(3);
     m.trigger("ppmEnd");
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("削除済です。"),
-                                          QStringLiteral("削除済みのため記録できません。"),
-                                          QStringLiteral("削除済みのため記録できません。"),
-                                          QStringLiteral("既に身体拘束終了処理済です。")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("削除済です。"), QStringLiteral("削除済みのため記録できません。"),
+                          QStringLiteral("削除済みのため記録できません。"),
+                          QStringLiteral("既に身体拘束終了処理済です。")}));
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
     QCOMPARE(script.shown().at(1).icon, Dialogs::Icon::Warning);
     QCOMPARE(script.shown().at(3).icon, Dialogs::Icon::Information);
@@ -704,8 +714,9 @@ void TstMainWin::endWindowAndRecordLists()
     m.click("bbtnKeika");
     script.answer(true);
     m.click("bbtnRecord");
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("既に拘束終了していますが記録を行いますか？"),
-                                          QStringLiteral("既に拘束終了していますが記録を行いますか？")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("既に拘束終了していますが記録を行いますか？"),
+                          QStringLiteral("既に拘束終了していますが記録を行いますか？")}));
     QVERIFY(progress.isEmpty());
     QCOMPARE(review, QList<int>{3});
 
@@ -737,7 +748,8 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
     WriteIniInteger(QStringLiteral("KOVO"), QStringLiteral("DELDISP"), 1);
     Dialogs::Script script;
     StartedMain m;
-    const QString mark = QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。");
+    const QString mark =
+        QStringLiteral("説明済にしてよろしいですか？\r\n説明済みにするとロックされ修正できなくなります。");
 
     // Until the document is part of the program, only the checks run.
     m.select(1);
@@ -758,8 +770,9 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
     m.select(2);
     script.answer(true);
     m.click("bbtnPrint");
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("既に拘束終了していますが印刷しますか？"),
-                                          QStringLiteral("既に説明済ですが印刷しますか？")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("既に拘束終了していますが印刷しますか？"),
+                          QStringLiteral("既に説明済ですが印刷しますか？")}));
     QCOMPARE(printed, QList<int>{2});
 
     script.clear();

@@ -1,13 +1,13 @@
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
 #include "app/FrmMntMenuU.h"
 #include "app/FrmPrnMenuU.h"
 #include "app/FrmTokeiU.h"
 #include "app/FrmVerU.h"
-#include "session/Session.h"
-#include "platform/widgets/Shell.h"
 #include "app/ShellOpeners.h"
 #include "app/Version.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Shell.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
 #include "ui/WindowOpeners.h"
 
 #include <QLabel>
@@ -26,11 +26,7 @@ QStringList *recordOpenings()
     static QStringList opened;
     opened.clear();
     TWindowOpeners &o = WindowOpeners();
-    const auto rec = [](const char *name) {
-        return [name](QWidget *) {
-            opened << QString::fromLatin1(name);
-        };
-    };
+    const auto rec = [](const char *name) { return [name](QWidget *) { opened << QString::fromLatin1(name); }; };
     o.UserMaintenance = rec("UserMaintenance");
     o.PatientMaintenance = rec("PatientMaintenance");
     o.PatientImport = rec("PatientImport");
@@ -81,8 +77,7 @@ void TstMenus::settingsMenuRanks_data()
     QTest::addColumn<int>("rank");
     QTest::addColumn<QStringList>("refusals");
     QTest::addColumn<QStringList>("opened");
-    QTest::newRow("rank 0") << 0 << QStringList{kUpdater, kUpdater, kAdmin}
-                            << QStringList{"PatientMaintenance"};
+    QTest::newRow("rank 0") << 0 << QStringList{kUpdater, kUpdater, kAdmin} << QStringList{"PatientMaintenance"};
     QTest::newRow("rank 1") << 1 << QStringList{kAdmin}
                             << QStringList{"UserMaintenance", "PatientMaintenance", "PatientImport"};
     QTest::newRow("rank 2") << 2 << QStringList{}
@@ -136,8 +131,9 @@ void TstMenus::statisticsAndPrintMenusNeedNoRank()
         click(&prn, name.constData());
     }
     QVERIFY(script.shown().isEmpty());
-    QCOMPARE(*log, (QStringList{"EfileImport", "RestraintCsv", "ReviewReport", "ProgressReport",
-                                "PeriodTally", "DayCases", "MonthCalendar"}));
+    QCOMPARE(*log,
+             (QStringList{"EfileImport", "RestraintCsv", "ReviewReport", "ProgressReport", "PeriodTally", "DayCases",
+                          "MonthCalendar"}));
 }
 
 void TstMenus::menusWithoutWindowsOpenNothing()
@@ -155,30 +151,29 @@ void TstMenus::shellFillsEveryOpener()
 {
     FillWindowOpeners();
     const TWindowOpeners &o = WindowOpeners();
-    const QList<std::pair<const char *, bool>> entries{
-        {"CaseEntry", bool(o.CaseEntry)},
-        {"RestraintEnd", bool(o.RestraintEnd)},
-        {"ProgressRecords", bool(o.ProgressRecords)},
-        {"ReviewRecords", bool(o.ReviewRecords)},
-        {"ExclusionDays", bool(o.ExclusionDays)},
-        {"ReviewRecordReport", bool(o.ReviewRecordReport)},
-        {"ProgressRecordReport", bool(o.ProgressRecordReport)},
-        {"ExplanationDocument", bool(o.ExplanationDocument)},
-        {"UserMaintenance", bool(o.UserMaintenance)},
-        {"PatientMaintenance", bool(o.PatientMaintenance)},
-        {"PatientImport", bool(o.PatientImport)},
-        {"FacilityName", bool(o.FacilityName)},
-        {"UserList", bool(o.UserList)},
-        {"PatientList", bool(o.PatientList)},
-        {"EfileImport", bool(o.EfileImport)},
-        {"RestraintCsv", bool(o.RestraintCsv)},
-        {"ReviewReport", bool(o.ReviewReport)},
-        {"ProgressReport", bool(o.ProgressReport)},
-        {"PeriodTally", bool(o.PeriodTally)},
-        {"DayCases", bool(o.DayCases)},
-        {"MonthCalendar", bool(o.MonthCalendar)},
-        {"Backup", bool(o.Backup)},
-        {"Restore", bool(o.Restore)}};
+    const QList<std::pair<const char *, bool>> entries{{"CaseEntry", bool(o.CaseEntry)},
+                                                       {"RestraintEnd", bool(o.RestraintEnd)},
+                                                       {"ProgressRecords", bool(o.ProgressRecords)},
+                                                       {"ReviewRecords", bool(o.ReviewRecords)},
+                                                       {"ExclusionDays", bool(o.ExclusionDays)},
+                                                       {"ReviewRecordReport", bool(o.ReviewRecordReport)},
+                                                       {"ProgressRecordReport", bool(o.ProgressRecordReport)},
+                                                       {"ExplanationDocument", bool(o.ExplanationDocument)},
+                                                       {"UserMaintenance", bool(o.UserMaintenance)},
+                                                       {"PatientMaintenance", bool(o.PatientMaintenance)},
+                                                       {"PatientImport", bool(o.PatientImport)},
+                                                       {"FacilityName", bool(o.FacilityName)},
+                                                       {"UserList", bool(o.UserList)},
+                                                       {"PatientList", bool(o.PatientList)},
+                                                       {"EfileImport", bool(o.EfileImport)},
+                                                       {"RestraintCsv", bool(o.RestraintCsv)},
+                                                       {"ReviewReport", bool(o.ReviewReport)},
+                                                       {"ProgressReport", bool(o.ProgressReport)},
+                                                       {"PeriodTally", bool(o.PeriodTally)},
+                                                       {"DayCases", bool(o.DayCases)},
+                                                       {"MonthCalendar", bool(o.MonthCalendar)},
+                                                       {"Backup", bool(o.Backup)},
+                                                       {"Restore", bool(o.Restore)}};
     for (const auto &[name, filled] : entries)
         QVERIFY2(filled, name);
 }

@@ -1,22 +1,22 @@
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
 #include "components/controls/DBGridEx.h"
-#include "platform/core/DbConnection.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
+#include "components/controls/NumberEdit.h"
+#include "components/controls/plDateEdit.h"
+#include "data/PatientStore.h"
 #include "masters/FrmMntKanjaU.h"
 #include "masters/FrmReKanjaU.h"
-#include "components/controls/NumberEdit.h"
-#include "data/PatientStore.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbQuery.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "components/controls/plDateEdit.h"
+#include "ui/WindowOpeners.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -96,9 +96,9 @@ QList<Version> versions(DbConnection &db, int id)
     q.open();
     QList<Version> rows;
     for (q.first(); !q.eof(); q.next())
-        rows << Version{q.field(QStringLiteral("RNO")).asInteger(), q.field(QStringLiteral("ACTKBN")).asInteger(),
+        rows << Version{q.field(QStringLiteral("RNO")).asInteger(),    q.field(QStringLiteral("ACTKBN")).asInteger(),
                         q.field(QStringLiteral("DELKBN")).asInteger(), q.field(QStringLiteral("NAME")).asString(),
-                        q.field(QStringLiteral("KEITAI")).asString(), q.field(QStringLiteral("UPDUSERID")).asString()};
+                        q.field(QStringLiteral("KEITAI")).asString(),  q.field(QStringLiteral("UPDUSERID")).asString()};
     return rows;
 }
 
@@ -107,7 +107,7 @@ QList<Version> versions(DbConnection &db, int id)
 class TstMntKanja : public WindowTestBase {
     Q_OBJECT
 public:
-    TstMntKanja() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstMntKanja() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -146,7 +146,6 @@ private slots:
 
 private:
     void enterNumber(const QString &text);
-    
 
     std::unique_ptr<TFrmMntKanja> m_window;
 };
@@ -161,12 +160,18 @@ void TstMntKanja::initTestCase()
     TKanjaVersion gap = sample(404);
     gap.BIRTH = QDate(1949, 4, 3);
     InsertKanjaVersion(db, gap, QStringLiteral("nurse1"));
-    exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (402, 1, 0, '旧', 0, 1))"));
+    exec(
+        db,
+        QStringLiteral(
+            R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (402, 1, 0, '旧', 0, 1))"));
     // The three versions of historyDetails() and historyListsEveryRow().
-    exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","KANA","SEX","BIRTH","TEL","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"
-                          R"( (901, 1, 0, '一', 'イチ', 1, TO_TIMESTAMP('1949-04-03','YYYY-MM-DD'), '03-9', 0, '2024-05-06 07:08:09', 'nurse1', '2024-06-01 10:00:00', 'clerk7'),)"
-                          R"( (901, 2, 0, '二', 'ニ', 0, NULL, NULL, 1, '2024-06-01 10:00:00', 'clerk7', '2024-07-01 11:00:00', 'clerk9'),)"
-                          R"( (901, 3, 1, '三', 'サン', 0, TO_TIMESTAMP('2000-01-01','YYYY-MM-DD'), NULL, 0, '2024-07-01 11:00:00', 'clerk9', NULL, NULL))"));
+    exec(
+        db,
+        QStringLiteral(
+            R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","KANA","SEX","BIRTH","TEL","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"
+            R"( (901, 1, 0, '一', 'イチ', 1, TO_TIMESTAMP('1949-04-03','YYYY-MM-DD'), '03-9', 0, '2024-05-06 07:08:09', 'nurse1', '2024-06-01 10:00:00', 'clerk7'),)"
+            R"( (901, 2, 0, '二', 'ニ', 0, NULL, NULL, 1, '2024-06-01 10:00:00', 'clerk7', '2024-07-01 11:00:00', 'clerk9'),)"
+            R"( (901, 3, 1, '三', 'サン', 0, TO_TIMESTAMP('2000-01-01','YYYY-MM-DD'), NULL, 0, '2024-07-01 11:00:00', 'clerk9', NULL, NULL))"));
     database().keepRowsAsBase();
 }
 
@@ -213,11 +218,16 @@ void TstMntKanja::insertNumbersAfterEveryStoredRow()
     QFETCH(int, expectedRno);
 
     DbConnection &db = fixture();
-    exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","DELKBN") VALUES (999, 50, 1, 'x', 0))"));
+    exec(db,
+         QStringLiteral(
+             R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","DELKBN") VALUES (999, 50, 1, 'x', 0))"));
     for (const QString &row : before.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList parts = row.split(u':');
-        exec(db, QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","DELKBN") VALUES (%1, %2, %3, 'x', %4))")
-                     .arg(id).arg(parts[0], parts[1], parts[2]));
+        exec(db,
+             QStringLiteral(
+                 R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","DELKBN") VALUES (%1, %2, %3, 'x', %4))")
+                 .arg(id)
+                 .arg(parts[0], parts[1], parts[2]));
     }
     InsertKanjaVersion(db, sample(id), QStringLiteral("nurse1"));
 
@@ -233,7 +243,7 @@ void TstMntKanja::insertStoresTrimmedTextsAndNulls()
     DbConnection &db = fixture();
     TKanjaVersion v = sample(201);
     v.KANA = QStringLiteral("  ");
-    v.NAME = QStringLiteral(" \t山田　花子 ");      // the ideographic space inside and at the end stays
+    v.NAME = QStringLiteral(" \t山田　花子 "); // the ideographic space inside and at the end stays
     v.POSTCD = QString();
     v.ADR1 = QStringLiteral("  東京都 ");
     v.ADR2 = QStringLiteral("\t");
@@ -292,16 +302,26 @@ void TstMntKanja::differences_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("differs");
 
-    QTest::newRow("same") << "" << "" << false;
-    QTest::newRow("blanks around a text") << "ADR1" << "  東京都 " << false;
-    QTest::newRow("kana") << "KANA" << "ヤマダ タロオ" << true;
-    QTest::newRow("name") << "NAME" << "山田 次郎" << true;
-    QTest::newRow("case counts") << "MAIL" << "A@example.jp" << true;
-    QTest::newRow("mobile only") << "KEITAI" << "090-1112" << true;
-    QTest::newRow("emptied fax") << "FAX" << "" << true;
-    QTest::newRow("remark") << "BIKO" << "備考２" << true;
-    QTest::newRow("sex") << "SEX" << "0" << true;
-    QTest::newRow("birth") << "BIRTH" << "1950-01-03" << true;
+    QTest::newRow("same") << ""
+                          << "" << false;
+    QTest::newRow("blanks around a text") << "ADR1"
+                                          << "  東京都 " << false;
+    QTest::newRow("kana") << "KANA"
+                          << "ヤマダ タロオ" << true;
+    QTest::newRow("name") << "NAME"
+                          << "山田 次郎" << true;
+    QTest::newRow("case counts") << "MAIL"
+                                 << "A@example.jp" << true;
+    QTest::newRow("mobile only") << "KEITAI"
+                                 << "090-1112" << true;
+    QTest::newRow("emptied fax") << "FAX"
+                                 << "" << true;
+    QTest::newRow("remark") << "BIKO"
+                            << "備考２" << true;
+    QTest::newRow("sex") << "SEX"
+                         << "0" << true;
+    QTest::newRow("birth") << "BIRTH"
+                           << "1950-01-03" << true;
 }
 
 void TstMntKanja::differences()
@@ -311,15 +331,24 @@ void TstMntKanja::differences()
     QFETCH(bool, differs);
 
     TKanjaVersion v = sample(301);
-    if (column == "KANA") v.KANA = value;
-    if (column == "NAME") v.NAME = value;
-    if (column == "ADR1") v.ADR1 = value;
-    if (column == "MAIL") v.MAIL = value;
-    if (column == "KEITAI") v.KEITAI = value;
-    if (column == "FAX") v.FAX = value;
-    if (column == "BIKO") v.BIKO = value;
-    if (column == "SEX") v.SEX = value.toInt();
-    if (column == "BIRTH") v.BIRTH = QDate::fromString(value, Qt::ISODate);
+    if (column == "KANA")
+        v.KANA = value;
+    if (column == "NAME")
+        v.NAME = value;
+    if (column == "ADR1")
+        v.ADR1 = value;
+    if (column == "MAIL")
+        v.MAIL = value;
+    if (column == "KEITAI")
+        v.KEITAI = value;
+    if (column == "FAX")
+        v.FAX = value;
+    if (column == "BIKO")
+        v.BIKO = value;
+    if (column == "SEX")
+        v.SEX = value.toInt();
+    if (column == "BIRTH")
+        v.BIRTH = QDate::fromString(value, Qt::ISODate);
 
     const std::optional<PatientStore::TKanjaCurrent> current = PatientStore::ReadCurrent(fixture(), 301);
     QVERIFY(current);
@@ -365,10 +394,18 @@ void TstMntKanja::loadingANumber_data()
     QTest::addColumn<QString>("birth");
     QTest::addColumn<bool>("canDelete");
 
-    QTest::newRow("current patient") << 401 << "更　新" << "山田 太郎" << "1950/1/2 (昭和25年1月2日)" << true;
-    QTest::newRow("deleted patient") << 402 << "新　規" << "" << "" << false;
-    QTest::newRow("unknown number") << 403 << "新　規" << "" << "" << false;
-    QTest::newRow("skipped midnight") << 404 << "更　新" << "山田 太郎" << "1949/4/3 (昭和24年4月3日)" << true;
+    QTest::newRow("current patient") << 401 << "更　新"
+                                     << "山田 太郎"
+                                     << "1950/1/2 (昭和25年1月2日)" << true;
+    QTest::newRow("deleted patient") << 402 << "新　規"
+                                     << ""
+                                     << "" << false;
+    QTest::newRow("unknown number") << 403 << "新　規"
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("skipped midnight") << 404 << "更　新"
+                                      << "山田 太郎"
+                                      << "1949/4/3 (昭和24年4月3日)" << true;
 }
 
 void TstMntKanja::loadingANumber()
@@ -404,7 +441,8 @@ void TstMntKanja::loadingANumber()
         QCOMPARE(textOf(w, "edtBiko"), QStringLiteral("備考"));
         QVERIFY(!textOf(w, "lblAGE").isEmpty());
     } else {
-        for (const char *e : {"edtKana", "edtPost", "edtAdr1", "edtAdr2", "edtTEL", "edtKeitai", "edtFAX", "edtEMail", "edtBiko", "lblAGE"})
+        for (const char *e : {"edtKana", "edtPost", "edtAdr1", "edtAdr2", "edtTEL", "edtKeitai", "edtFAX", "edtEMail",
+                              "edtBiko", "lblAGE"})
             QCOMPARE(textOf(w, e), QString());
         QVERIFY(child<QRadioButton>(w, "rbMale")->isChecked());
         QVERIFY(child<TplDateEdit>(w, "pdeBirth")->isEmpty());
@@ -428,15 +466,16 @@ void TstMntKanja::ageIsOnThisPcsDate_data()
     QTest::newRow("leap-day birth, Feb 28 of a common year") << leapBorn << QDate(2023, 2, 28) << "22" << leapShown;
     QTest::newRow("leap-day birth, Mar 1 of a common year") << leapBorn << QDate(2023, 3, 1) << "23" << leapShown;
     QTest::newRow("leap-day birth on its birthday") << leapBorn << QDate(2024, 2, 29) << "24" << leapShown;
-    QTest::newRow("born today") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << "0" << "2024/2/29 (令和6年2月29日)";
-    QTest::newRow("last day of Heisei, a day short of a year")
-        << QDate(2019, 4, 30) << QDate(2020, 4, 29) << "0" << "2019/4/30 (平成31年4月30日)";
-    QTest::newRow("first day of Reiwa, first birthday")
-        << QDate(2019, 5, 1) << QDate(2020, 5, 1) << "1" << "2019/5/1 (令和1年5月1日)";
-    QTest::newRow("end of February 2100, not leap")
-        << QDate(2000, 3, 1) << QDate(2100, 2, 28) << "99" << "2000/3/1 (平成12年3月1日)";
-    QTest::newRow("first of March 2100")
-        << QDate(2000, 3, 1) << QDate(2100, 3, 1) << "100" << "2000/3/1 (平成12年3月1日)";
+    QTest::newRow("born today") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << "0"
+                                << "2024/2/29 (令和6年2月29日)";
+    QTest::newRow("last day of Heisei, a day short of a year") << QDate(2019, 4, 30) << QDate(2020, 4, 29) << "0"
+                                                               << "2019/4/30 (平成31年4月30日)";
+    QTest::newRow("first day of Reiwa, first birthday") << QDate(2019, 5, 1) << QDate(2020, 5, 1) << "1"
+                                                        << "2019/5/1 (令和1年5月1日)";
+    QTest::newRow("end of February 2100, not leap") << QDate(2000, 3, 1) << QDate(2100, 2, 28) << "99"
+                                                    << "2000/3/1 (平成12年3月1日)";
+    QTest::newRow("first of March 2100") << QDate(2000, 3, 1) << QDate(2100, 3, 1) << "100"
+                                         << "2000/3/1 (平成12年3月1日)";
 }
 
 // The age shown is the whole years from the birth date to this PC's date.
@@ -507,9 +546,15 @@ void TstMntKanja::saveRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("no number") << "" << "山田" << true << "患者番号が未入力です。" << "nedtID";
-    QTest::newRow("blank name") << "801" << " \t " << true << "氏名が未入力です。" << "edtName";
-    QTest::newRow("no birth date") << "801" << "山田" << false << "生年月日が未入力です。" << "pdeBirth";
+    QTest::newRow("no number") << ""
+                               << "山田" << true << "患者番号が未入力です。"
+                               << "nedtID";
+    QTest::newRow("blank name") << "801"
+                                << " \t " << true << "氏名が未入力です。"
+                                << "edtName";
+    QTest::newRow("no birth date") << "801"
+                                   << "山田" << false << "生年月日が未入力です。"
+                                   << "pdeBirth";
 }
 
 void TstMntKanja::saveRefusals()
@@ -573,7 +618,10 @@ void TstMntKanja::savingNewAndChangedPatients()
     QCOMPARE(rows[1].upduser, QString());
 
     // A number whose patient was deleted goes on after the deleted rows.
-    exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (502, 1, 0, '旧', 0, 0), (502, 2, 0, '旧', 0, 1))"));
+    exec(
+        db(),
+        QStringLiteral(
+            R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN") VALUES (502, 1, 0, '旧', 0, 0), (502, 2, 0, '旧', 0, 1))"));
     enterNumber(QStringLiteral("502"));
     QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
     setEdit(w, "edtName", QStringLiteral("新しい人"));
@@ -614,7 +662,8 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
 {
     InsertKanjaVersion(db(), sample(603), QStringLiteral("nurse1"));
     // The retiring update goes through, the insert fails: both must be undone.
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT tst_no_failure CHECK ("NAME" <> '失敗'))"));
+    exec(db(),
+         QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT tst_no_failure CHECK ("NAME" <> '失敗'))"));
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("603"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
@@ -774,9 +823,15 @@ void TstMntKanja::historyDetails_data()
     QTest::addColumn<QString>("deletedMark");
     QTest::addColumn<QString>("upduser");
 
-    QTest::newRow("superseded") << 1 << "修正済" << "" << "clerk7";
-    QTest::newRow("deleted") << 2 << "削除済" << "○" << "clerk9";
-    QTest::newRow("current") << 3 << "" << "" << "";
+    QTest::newRow("superseded") << 1 << "修正済"
+                                << ""
+                                << "clerk7";
+    QTest::newRow("deleted") << 2 << "削除済"
+                             << "○"
+                             << "clerk9";
+    QTest::newRow("current") << 3 << ""
+                             << ""
+                             << "";
 }
 
 void TstMntKanja::historyDetails()
@@ -818,7 +873,8 @@ void TstMntKanja::historyDetails()
         QCOMPARE(textOf(&history, "lblUPDDTM"), QString());
 
     // At the window's own size the stamps and the kana and name are shown whole.
-    QVERIFY(grid->columnWidth(5) >= grid->fontMetrics().horizontalAdvance(model->data(model->index(0, 5)).toString()) + 4);
+    QVERIFY(grid->columnWidth(5)
+            >= grid->fontMetrics().horizontalAdvance(model->data(model->index(0, 5)).toString()) + 4);
     for (const char *name : {"lblKANA", "lblNAME"}) {
         auto *label = child<QWidget>(&history, name);
         QVERIFY2(label->height() >= label->fontMetrics().height() + 2, name);

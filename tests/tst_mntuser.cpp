@@ -1,20 +1,20 @@
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
 #include "components/controls/DBGridEx.h"
-#include "platform/core/DbConnection.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
 #include "masters/FrmMntMynameU.h"
 #include "masters/FrmMntUserU.h"
 #include "masters/FrmReUserU.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/DbQuery.h"
 #include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/WindowOpeners.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,10 +53,10 @@ QList<UserRow> userRows(DbConnection &db, const QString &userID)
     q.open();
     QList<UserRow> rows;
     for (q.first(); !q.eof(); q.next())
-        rows << UserRow{q.field(QStringLiteral("RNO")).asInteger(), q.field(QStringLiteral("ACTKBN")).asInteger(),
-                        q.field(QStringLiteral("DELKBN")).asInteger(), q.field(QStringLiteral("PASSW")).asString(),
+        rows << UserRow{q.field(QStringLiteral("RNO")).asInteger(),     q.field(QStringLiteral("ACTKBN")).asInteger(),
+                        q.field(QStringLiteral("DELKBN")).asInteger(),  q.field(QStringLiteral("PASSW")).asString(),
                         q.field(QStringLiteral("USERKANA")).asString(), q.field(QStringLiteral("USERNM")).asString(),
-                        q.field(QStringLiteral("RANK")).asInteger(), q.field(QStringLiteral("INSUSERID")).asString(),
+                        q.field(QStringLiteral("RANK")).asInteger(),    q.field(QStringLiteral("INSUSERID")).asString(),
                         q.field(QStringLiteral("UPDUSERID")).asString()};
     return rows;
 }
@@ -66,7 +66,7 @@ QList<UserRow> userRows(DbConnection &db, const QString &userID)
 class TstMntUser : public WindowTestBase {
     Q_OBJECT
 public:
-    TstMntUser() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstMntUser() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -97,7 +97,6 @@ private slots:
 private:
     void openWindow();
     void enterID(const QString &userID);
-    
 
     std::unique_ptr<TFrmMntUser> m_window;
 };
@@ -108,14 +107,22 @@ void TstMntUser::initTestCase()
 {
     WindowTestBase::initTestCase();
     DbQuery q(fixture());
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERKANA","USERNM","RANK","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"));
-    q.add(QStringLiteral(R"( ('admin', 1, 1, :BOSS, 'かんり', '管理者', 2, 0, '2024-01-01 09:00:00', 'setup', NULL, NULL),)"));
-    q.add(QStringLiteral(R"( ('boss', 1, 0, :BOSS, 'ぼす', '旧ボス', 1, 0, '2024-01-01 09:00:00', 'admin', '2024-02-01 09:00:00', 'admin'),)"));
-    q.add(QStringLiteral(R"( ('boss', 2, 1, :BOSS, 'ぼす', 'ボス', 2, 0, '2024-02-01 09:00:00', 'admin', NULL, NULL),)"));
-    q.add(QStringLiteral(R"( ('clerk', 1, 1, :BOSS, 'くらーく', '更新係', 1, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
-    q.add(QStringLiteral(R"( ('staff', 1, 1, 'plain-pw', 'すたっふ', '一般職', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
-    q.add(QStringLiteral(R"( ('staff2', 1, 1, :BOSS, '', '一般職2', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
-    q.add(QStringLiteral(R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
+    q.add(QStringLiteral(
+        R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERKANA","USERNM","RANK","DELKBN","INSDTM","INSUSERID","UPDDTM","UPDUSERID") VALUES)"));
+    q.add(QStringLiteral(
+        R"( ('admin', 1, 1, :BOSS, 'かんり', '管理者', 2, 0, '2024-01-01 09:00:00', 'setup', NULL, NULL),)"));
+    q.add(QStringLiteral(
+        R"( ('boss', 1, 0, :BOSS, 'ぼす', '旧ボス', 1, 0, '2024-01-01 09:00:00', 'admin', '2024-02-01 09:00:00', 'admin'),)"));
+    q.add(
+        QStringLiteral(R"( ('boss', 2, 1, :BOSS, 'ぼす', 'ボス', 2, 0, '2024-02-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(
+        R"( ('clerk', 1, 1, :BOSS, 'くらーく', '更新係', 1, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(
+        R"( ('staff', 1, 1, 'plain-pw', 'すたっふ', '一般職', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(
+        R"( ('staff2', 1, 1, :BOSS, '', '一般職2', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+    q.add(QStringLiteral(
+        R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
     q.setText(QStringLiteral("BOSS"), PasswordHash::hash(QStringLiteral("boss-pw")));
     q.execSQL();
     database().keepRowsAsBase();
@@ -161,7 +168,8 @@ void TstMntUser::listShowsCurrentUsersWithoutPasswords()
     QCOMPARE(column(w, 4), (QStringList{"管理", "管理", "更新", "一般", "一般"}));
     // At the window's own size a reading of seven kana and the password mask show whole.
     auto *grid = child<TDBGridEx>(w, "dbgMei");
-    for (const auto &[col, text] : {std::pair{2, QStringLiteral("やまだ　はなこ")}, std::pair{1, QStringLiteral("********")}})
+    for (const auto &[col, text] :
+         {std::pair{2, QStringLiteral("やまだ　はなこ")}, std::pair{1, QStringLiteral("********")}})
         QVERIFY2(grid->columnWidth(col) >= grid->fontMetrics().horizontalAdvance(text) + 8,
                  qPrintable(QString::number(grid->columnWidth(col))));
     QCOMPARE(child<QLineEdit>(w, "edtPass")->echoMode(), QLineEdit::Password);
@@ -189,12 +197,24 @@ void TstMntUser::leavingTheIdField_data()
     QTest::addColumn<QString>("shownID");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("unknown ID: a new user") << false << "newbie" << "newbie" << "";
-    QTest::newRow("deleted ID: a new user") << false << "gone" << "gone" << "";
-    QTest::newRow("current user") << false << "clerk" << "clerk" << "更新係";
-    QTest::newRow("blanks around the ID") << false << " staff " << "staff" << "一般職";
-    QTest::newRow("the lookup minds the case") << false << "STAFF" << "STAFF" << "";
-    QTest::newRow("descending: first row beginning with it") << true << "staff" << "staff2" << "一般職2";
+    QTest::newRow("unknown ID: a new user") << false << "newbie"
+                                            << "newbie"
+                                            << "";
+    QTest::newRow("deleted ID: a new user") << false << "gone"
+                                            << "gone"
+                                            << "";
+    QTest::newRow("current user") << false << "clerk"
+                                  << "clerk"
+                                  << "更新係";
+    QTest::newRow("blanks around the ID") << false << " staff "
+                                          << "staff"
+                                          << "一般職";
+    QTest::newRow("the lookup minds the case") << false << "STAFF"
+                                               << "STAFF"
+                                               << "";
+    QTest::newRow("descending: first row beginning with it") << true << "staff"
+                                                             << "staff2"
+                                                             << "一般職2";
 }
 
 void TstMntUser::leavingTheIdField()
@@ -244,12 +264,30 @@ void TstMntUser::saving_data()
     QTest::addColumn<int>("newRno");
     QTest::addColumn<QString>("verifies"); // the password that the stored hash must accept
 
-    QTest::newRow("new user") << " newbie " << " new-pw " << "" << "新人" << 1 << 1 << "new-pw";
-    QTest::newRow("kana alone changed, password kept") << "clerk" << "" << "くらーく２" << "更新係" << 1 << 2 << "boss-pw";
-    QTest::newRow("new password") << "clerk" << "other-pw" << "くらーく" << "更新係" << 1 << 2 << "other-pw";
-    QTest::newRow("legacy clear password kept, now hashed") << "staff" << "" << "すたっふ" << "一般職" << 1 << 2 << "plain-pw";
-    QTest::newRow("second of the versions") << "boss" << "" << "ぼす" << "ボス２" << 2 << 3 << "boss-pw";
-    QTest::newRow("deleted ID registered again") << "gone" << "back-pw" << "" << "復帰" << 0 << 2 << "back-pw";
+    QTest::newRow("new user") << " newbie "
+                              << " new-pw "
+                              << ""
+                              << "新人" << 1 << 1 << "new-pw";
+    QTest::newRow("kana alone changed, password kept") << "clerk"
+                                                       << ""
+                                                       << "くらーく２"
+                                                       << "更新係" << 1 << 2 << "boss-pw";
+    QTest::newRow("new password") << "clerk"
+                                  << "other-pw"
+                                  << "くらーく"
+                                  << "更新係" << 1 << 2 << "other-pw";
+    QTest::newRow("legacy clear password kept, now hashed") << "staff"
+                                                            << ""
+                                                            << "すたっふ"
+                                                            << "一般職" << 1 << 2 << "plain-pw";
+    QTest::newRow("second of the versions") << "boss"
+                                            << ""
+                                            << "ぼす"
+                                            << "ボス２" << 2 << 3 << "boss-pw";
+    QTest::newRow("deleted ID registered again") << "gone"
+                                                 << "back-pw"
+                                                 << ""
+                                                 << "復帰" << 0 << 2 << "back-pw";
 }
 
 void TstMntUser::saving()
@@ -317,7 +355,7 @@ void TstMntUser::ownRankHoldsForTheSession_data()
 {
     QTest::addColumn<QString>("userID");
     QTest::addColumn<int>("sessionRank"); // after saving the user with rank 1
-    QTest::addColumn<QString>("regrant");  // answer to granting rank 2 back
+    QTest::addColumn<QString>("regrant"); // answer to granting rank 2 back
 
     QTest::newRow("own rank lowered") << "admin" << 1 << "自分の権限より上の権限は設定できません。";
     QTest::newRow("another administrator") << "boss" << 2 << "更新します。\r\nよろしいですか？";
@@ -357,12 +395,30 @@ void TstMntUser::saveRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("no ID") << 2 << "  " << "pw" << "名" << 0 << "ユーザーＩＤが未入力です。" << "edtID";
-    QTest::newRow("new user without password") << 2 << "newbie" << " " << "名" << 0 << "パスワードが未入力です。" << "edtPass";
-    QTest::newRow("deleted ID without password") << 2 << "gone" << "" << "名" << 2 << "パスワードが未入力です。" << "edtPass";
-    QTest::newRow("no name") << 2 << "clerk" << "" << " " << 1 << "ユーザー名が未入力です。" << "edtName";
-    QTest::newRow("rank above one's own") << 1 << "newbie" << "pw" << "名" << 2 << "自分の権限より上の権限は設定できません。" << "rbRank2";
-    QTest::newRow("user above one's own") << 1 << "boss" << "" << "ボス" << 1 << "自分より上の権限のユーザーは変更できません。" << "edtID";
+    QTest::newRow("no ID") << 2 << "  "
+                           << "pw"
+                           << "名" << 0 << "ユーザーＩＤが未入力です。"
+                           << "edtID";
+    QTest::newRow("new user without password") << 2 << "newbie"
+                                               << " "
+                                               << "名" << 0 << "パスワードが未入力です。"
+                                               << "edtPass";
+    QTest::newRow("deleted ID without password") << 2 << "gone"
+                                                 << ""
+                                                 << "名" << 2 << "パスワードが未入力です。"
+                                                 << "edtPass";
+    QTest::newRow("no name") << 2 << "clerk"
+                             << ""
+                             << " " << 1 << "ユーザー名が未入力です。"
+                             << "edtName";
+    QTest::newRow("rank above one's own") << 1 << "newbie"
+                                          << "pw"
+                                          << "名" << 2 << "自分の権限より上の権限は設定できません。"
+                                          << "rbRank2";
+    QTest::newRow("user above one's own") << 1 << "boss"
+                                          << ""
+                                          << "ボス" << 1 << "自分より上の権限のユーザーは変更できません。"
+                                          << "edtID";
 }
 
 void TstMntUser::saveRefusals()
@@ -409,7 +465,8 @@ void TstMntUser::failedSaveRollsBack()
 
     // A write that fails undoes the retiring of the current row.
     dialogs().clear();
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
+    exec(db(),
+         QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
     enterID(QStringLiteral("clerk"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
@@ -431,7 +488,8 @@ void TstMntUser::failedSaveRollsBack()
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
     enterID(QStringLiteral("admin"));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
+    exec(db(),
+         QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
     enterID(QStringLiteral("cl"));
     setEdit(w, "edtPass", QStringLiteral("pw"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
@@ -456,9 +514,12 @@ void TstMntUser::deleting_data()
     };
     QTest::newRow("general user") << 2 << false << "staff" << QStringList{ask("staff")} << true;
     QTest::newRow("one of two administrators") << 2 << false << "boss" << QStringList{ask("boss")} << true;
-    QTest::newRow("oneself") << 2 << false << "admin" << QStringList{"自分自身（ログイン中）は削除できません。"} << false;
-    QTest::newRow("last administrator") << 2 << true << "boss" << QStringList{"管理者は最低一人は必要です。削除できません。"} << false;
-    QTest::newRow("user above one's own") << 1 << false << "boss" << QStringList{"自分より上の権限のユーザーは削除できません。"} << false;
+    QTest::newRow("oneself") << 2 << false << "admin" << QStringList{"自分自身（ログイン中）は削除できません。"}
+                             << false;
+    QTest::newRow("last administrator") << 2 << true << "boss"
+                                        << QStringList{"管理者は最低一人は必要です。削除できません。"} << false;
+    QTest::newRow("user above one's own")
+        << 1 << false << "boss" << QStringList{"自分より上の権限のユーザーは削除できません。"} << false;
     QTest::newRow("updater by updater") << 1 << false << "clerk" << QStringList{ask("clerk")} << true;
 }
 
@@ -495,9 +556,11 @@ void TstMntUser::history_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("rows"); // ID:RNO
-    QTest::addColumn<QString>("status");   // of the first row; empty: hidden
+    QTest::addColumn<QString>("status"); // of the first row; empty: hidden
 
-    QTest::newRow("every row") << "" << QStringList{"admin:1", "boss:1", "boss:2", "clerk:1", "gone:1", "staff:1", "staff2:1"} << "";
+    QTest::newRow("every row") << ""
+                               << QStringList{"admin:1", "boss:1", "boss:2", "clerk:1", "gone:1", "staff:1", "staff2:1"}
+                               << "";
     QTest::newRow("superseded first") << " boss " << QStringList{"boss:1", "boss:2"} << "修正済";
     QTest::newRow("deleted") << "gone" << QStringList{"gone:1"} << "削除済";
     QTest::newRow("exact ID only") << "staf" << QStringList{} << "";
@@ -529,7 +592,7 @@ void TstMntUser::history()
     auto *model = child<TDBGridEx>(&window, "dbgMei")->recordSetModel();
     for (int row = 0; row < model->rowCount(); ++row)
         shown << model->field(row, QStringLiteral("USERID")).asString() + u':'
-                     + model->field(row, QStringLiteral("RNO")).asString();
+                + model->field(row, QStringLiteral("RNO")).asString();
     QCOMPARE(shown, rows);
     QCOMPARE(child<QLabel>(&window, "lblSts")->isVisible(), !status.isEmpty());
     if (!status.isEmpty())
@@ -539,7 +602,8 @@ void TstMntUser::history()
     // The two stamps are shown whole.
     auto *grid = child<TDBGridEx>(&window, "dbgMei");
     for (int stamp : {7, 9})
-        QVERIFY(grid->columnWidth(stamp) >= grid->fontMetrics().horizontalAdvance(QStringLiteral("2024/06/01 10:00:00")) + 4);
+        QVERIFY(grid->columnWidth(stamp)
+                >= grid->fontMetrics().horizontalAdvance(QStringLiteral("2024/06/01 10:00:00")) + 4);
 }
 
 void TstMntUser::facilityName_data()
@@ -552,15 +616,20 @@ void TstMntUser::facilityName_data()
 
     const QString registerText = QStringLiteral("登録します。よろしいですか？");
     const QString emptyText = QStringLiteral("施設名が未入力ですが登録してよろしいですか？");
-    QTest::newRow("first showing, closed") << "-" << "" << QList<bool>{} << QStringList{} << QVariant();
-    QTest::newRow("registered trimmed") << " 旧病院 " << "  さくら病院　 " << QList<bool>{true}
-                                        << QStringList{registerText} << QVariant(QStringLiteral("さくら病院　"));
-    QTest::newRow("No keeps the name") << "旧病院" << "新病院" << QList<bool>{false}
-                                       << QStringList{registerText} << QVariant(QStringLiteral("旧病院"));
-    QTest::newRow("empty name asked twice") << "旧病院" << " " << QList<bool>{true, true}
-                                            << QStringList{emptyText, registerText} << QVariant(QStringLiteral(""));
-    QTest::newRow("empty name, No first") << "旧病院" << "" << QList<bool>{false}
-                                          << QStringList{emptyText} << QVariant(QStringLiteral("旧病院"));
+    QTest::newRow("first showing, closed") << "-"
+                                           << "" << QList<bool>{} << QStringList{} << QVariant();
+    QTest::newRow("registered trimmed") << " 旧病院 "
+                                        << "  さくら病院　 " << QList<bool>{true} << QStringList{registerText}
+                                        << QVariant(QStringLiteral("さくら病院　"));
+    QTest::newRow("No keeps the name") << "旧病院"
+                                       << "新病院" << QList<bool>{false} << QStringList{registerText}
+                                       << QVariant(QStringLiteral("旧病院"));
+    QTest::newRow("empty name asked twice")
+        << "旧病院"
+        << " " << QList<bool>{true, true} << QStringList{emptyText, registerText} << QVariant(QStringLiteral(""));
+    QTest::newRow("empty name, No first")
+        << "旧病院"
+        << "" << QList<bool>{false} << QStringList{emptyText} << QVariant(QStringLiteral("旧病院"));
 }
 
 void TstMntUser::facilityName()
@@ -623,8 +692,10 @@ void TstMntUser::openedFromTheSettingsMenu_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("window");
-    QTest::newRow("user maintenance") << "UserMaintenance" << "TFrmMntUser";
-    QTest::newRow("its history") << "history" << "TFrmReUser";
+    QTest::newRow("user maintenance") << "UserMaintenance"
+                                      << "TFrmMntUser";
+    QTest::newRow("its history") << "history"
+                                 << "TFrmReUser";
 }
 
 void TstMntUser::openedFromTheSettingsMenu()

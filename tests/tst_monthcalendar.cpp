@@ -1,20 +1,20 @@
 // The monthly restraint calendar: the month entry, the day cells and marks of each case
 // against the real database, the sums and the page layout.
-#include "session/CommonU.h"
+#include "components/controls/plDateEdit.h"
+#include "components/print/plPrev.h"
 #include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
-#include "reports/FrmOutKKMonthU.h"
 #include "platform/widgets/KovoApplication.h"
+#include "reports/FrmOutKKMonthU.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PreviewCapture.h"
-#include "session/Session.h"
 #include "tests/support/StatsFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "session/UntDM.h"
-#include "components/print/plPrev.h"
-#include "components/controls/plDateEdit.h"
 
 #include <QPushButton>
 #include <QRawFont>
@@ -53,8 +53,8 @@ DayCells dayCells(const PageImage &page, int top, int days)
         if (!inLine(item.rect, top) || item.rect.center().x() < 1050 || columnOf(item.rect) > days)
             continue;
         const int day = columnOf(item.rect);
-        if (item.kind == PageItem::Rectangle && item.brush.style() == Qt::SolidPattern
-            && item.brush.color() == Silver && item.rect.width() == 50)
+        if (item.kind == PageItem::Rectangle && item.brush.style() == Qt::SolidPattern && item.brush.color() == Silver
+            && item.rect.width() == 50)
             cells.grey << day;
         else if (item.kind == PageItem::Ellipse)
             cells.circled << day;
@@ -113,7 +113,7 @@ double pointSize(const PageItem &item)
 class TstMonthCalendar : public WindowTestBase {
     Q_OBJECT
 public:
-    TstMonthCalendar() : WindowTestBase(TestDatabase::Content::Tables) {}
+    TstMonthCalendar() : WindowTestBase(TestDatabase::Content::Tables) { }
 
 private slots:
     void initTestCase();
@@ -273,15 +273,20 @@ void TstMonthCalendar::daysMarksAndSums()
         QStringList sums;
     };
     const QList<Line> expected{
-        {{"2", "1001", "山田 花子", "2026/02/01", "2026/03/05"}, {days(1, 5), {5}, {}, {5}},
+        {{"2", "1001", "山田 花子", "2026/02/01", "2026/03/05"},
+         {days(1, 5), {5}, {}, {5}},
          {"5", "", "1", "1", "4", "4"}},
-        {{"1", "1001", "山田 花子", "2026/03/10"}, {days(10, 31), {12, 20, 21}, {12, 13}, {14}},
+        {{"1", "1001", "山田 花子", "2026/03/10"},
+         {days(10, 31), {12, 20, 21}, {12, 13}, {14}},
          {"22", "2", "1", "3", "19", "17"}},
-        {{"7", "1002", "鈴木 一郎", "2026/01/01", "2026/03/12"}, {days(1, 12), {}, {12}, {}},
+        {{"7", "1002", "鈴木 一郎", "2026/01/01", "2026/03/12"},
+         {days(1, 12), {}, {12}, {}},
          {"12", "1", "", "", "11", "11"}},
-        {{"3", "1002", "鈴木 一郎", "2026/03/10", "2026/03/20", "2026/03/25"}, {days(10, 25), {}, {}, {}},
+        {{"3", "1002", "鈴木 一郎", "2026/03/10", "2026/03/20", "2026/03/25"},
+         {days(10, 25), {}, {}, {}},
          {"16", "", "", "", "16", "16"}},
-        {{"4", "1003", LongName.left(32), "2026/03/01", "2026/03/31"}, {days(1, 31), {}, {}, {}},
+        {{"4", "1003", LongName.left(32), "2026/03/01", "2026/03/31"},
+         {days(1, 31), {}, {}, {}},
          {"31", "", "", "", "31", "31"}},
     };
     for (int i = 0; i < expected.size(); ++i) {
@@ -324,7 +329,12 @@ void TstMonthCalendar::columnsFollowTheMonth()
     QStringList columns;
     for (int d = 1; d <= days; ++d)
         columns << QString::number(d);
-    columns << "*1" << "*2" << "*3" << "*4" << "*5" << "*6";
+    columns << "*1"
+            << "*2"
+            << "*3"
+            << "*4"
+            << "*5"
+            << "*6";
     QCOMPARE(header, columns);
     const int right = 1050 + 50 * (days + 6);
     const auto band = std::find_if(page.items.begin(), page.items.end(),
@@ -414,7 +424,8 @@ void TstMonthCalendar::printedPdfIsLandscape()
     const QList<PdfWord> words = pdfWords(pdf);
     const double tolerance = mmToPt(0.5);
     // The heading's first word, however the face lets pdftotext split "2026年3月".
-    const auto heading = std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text.startsWith("2026"); });
+    const auto heading =
+        std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text.startsWith("2026"); });
     QVERIFY2(heading != words.end(), qPrintable(pdf));
     QVERIFY(std::abs(heading->xMin - mmToPt(10)) <= tolerance);
     QVERIFY(std::abs(heading->yMax - mmToPt(19)) <= mmToPt(1));

@@ -1,5 +1,5 @@
-#include "platform/core/DbError.h"
 #include "components/controls/NumberEdit.h"
+#include "platform/core/DbError.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,18 +35,30 @@ static void configure(TNumberEdit *edit, const QString &setup)
 {
     for (const QString &item : setup.split(u';', Qt::SkipEmptyParts)) {
         const QString key = item.section(u'=', 0, 0), value = item.section(u'=', 1);
-        if (key == u"figure") edit->setFigure(value.toInt());
-        else if (key == u"round") edit->setRoundMode(value == u"rmRound" ? TNumberEdit::rmRound : TNumberEdit::rmUp);
-        else if (key == u"comma") edit->setComma(true);
-        else if (key == u"fixed") edit->setFixed(true);
-        else if (key == u"limit") edit->setLimit(true);
-        else if (key == u"max") edit->setMax(value.toDouble());
-        else if (key == u"min") edit->setMin(value.toDouble());
-        else if (key == u"maxint") edit->setMaxIntLength(value.toInt());
-        else if (key == u"zero") edit->setZeroVisible(value != u"off");
-        else if (key == u"hex") edit->setNumberType(TNumberEdit::ntHex);
-        else if (key == u"validminus") edit->setValidMinus(true);
-        else qFatal("unknown setup %s", qPrintable(key));
+        if (key == u"figure")
+            edit->setFigure(value.toInt());
+        else if (key == u"round")
+            edit->setRoundMode(value == u"rmRound" ? TNumberEdit::rmRound : TNumberEdit::rmUp);
+        else if (key == u"comma")
+            edit->setComma(true);
+        else if (key == u"fixed")
+            edit->setFixed(true);
+        else if (key == u"limit")
+            edit->setLimit(true);
+        else if (key == u"max")
+            edit->setMax(value.toDouble());
+        else if (key == u"min")
+            edit->setMin(value.toDouble());
+        else if (key == u"maxint")
+            edit->setMaxIntLength(value.toInt());
+        else if (key == u"zero")
+            edit->setZeroVisible(value != u"off");
+        else if (key == u"hex")
+            edit->setNumberType(TNumberEdit::ntHex);
+        else if (key == u"validminus")
+            edit->setValidMinus(true);
+        else
+            qFatal("unknown setup %s", qPrintable(key));
     }
 }
 
@@ -100,29 +112,96 @@ void TstNumberEdit::typing_data()
     QTest::addColumn<QString>("leftText");
     QTest::addColumn<double>("leftValue");
 
-    QTest::newRow("comma groups while typing") << "comma" << "" << "1234567" << "1,234,567" << 1234567.0 << "1,234,567" << 1234567.0;
-    QTest::newRow("comma keeps plus") << "comma" << "" << "+1234" << "+1,234" << 1234.0 << "+1,234" << 1234.0;
-    QTest::newRow("rmDown cuts while typing") << "figure=2" << "" << "1.239" << "1.239" << 1.23 << "1.23" << 1.23;
-    QTest::newRow("rmRound half up") << "figure=1;round=rmRound" << "" << "1.25" << "1.25" << 1.3 << "1.3" << 1.3;
-    QTest::newRow("rmRound negative") << "figure=1;round=rmRound" << "" << "-1.25" << "-1.25" << -1.3 << "-1.3" << -1.3;
-    QTest::newRow("rmRound carry into integer") << "figure=1;round=rmRound" << "" << "-1.99" << "-1.99" << -2.0 << "-2.0" << -2.0;
-    QTest::newRow("rmRound below half") << "figure=1;round=rmRound" << "" << "1.249" << "1.249" << 1.2 << "1.2" << 1.2;
-    QTest::newRow("rmUp any dropped digit") << "figure=1;round=rmUp" << "" << "1.201" << "1.201" << 1.3 << "1.3" << 1.3;
-    QTest::newRow("-0 carries to -1") << "figure=0;round=rmRound" << "" << "-0.5" << "-0.5" << -1.0 << "-1" << -1.0;
-    QTest::newRow("lone separator carries") << "figure=0;round=rmUp" << "" << ".1" << ".1" << 1.0 << "1" << 1.0;
-    QTest::newRow("fixed pads") << "figure=2;fixed" << "" << "5" << "5" << 5.0 << "5.00" << 5.0;
-    QTest::newRow("fixed figure 0 cuts") << "figure=0;fixed" << "" << "5.7" << "5.7" << 5.0 << "5" << 5.0;
-    QTest::newRow("figure 0") << "figure=0" << "" << "12.7" << "12.7" << 12.0 << "12" << 12.0;
-    QTest::newRow("limit max while typing") << "limit;max=999" << "" << "12345" << "12345" << 999.0 << "999" << 999.0;
-    QTest::newRow("empty is 0 until left") << "limit;max=999;min=5" << "7" << "\b" << "" << 0.0 << "5" << 5.0;
-    QTest::newRow("second separator refused") << "" << "" << "1.2.3" << "1.23" << 1.23 << "1.23" << 1.23;
-    QTest::newRow("separator alone reads 0") << "" << "" << "." << "." << 0.0 << "0" << 0.0;
-    QTest::newRow("letters refused") << "" << "" << "1a2b" << "12" << 12.0 << "12" << 12.0;
-    QTest::newRow("64-bit integer part") << "" << "" << "999999999999999999999" << "999999999999999999" << 999999999999999999.0
-                                         << "1000000000000000000" << 1e18;
-    QTest::newRow("hex digits") << "hex;figure=4" << "" << "fF" << "fF" << 255.0 << "00FF" << 255.0;
-    QTest::newRow("hex beyond 8 digits refused") << "hex" << "" << "123456789" << "12345678" << double(0x12345678) << "12345678" << double(0x12345678);
-    QTest::newRow("hex minus refused") << "hex" << "" << "-1" << "1" << 1.0 << "1" << 1.0;
+    QTest::newRow("comma groups while typing") << "comma"
+                                               << ""
+                                               << "1234567"
+                                               << "1,234,567" << 1234567.0 << "1,234,567" << 1234567.0;
+    QTest::newRow("comma keeps plus") << "comma"
+                                      << ""
+                                      << "+1234"
+                                      << "+1,234" << 1234.0 << "+1,234" << 1234.0;
+    QTest::newRow("rmDown cuts while typing") << "figure=2"
+                                              << ""
+                                              << "1.239"
+                                              << "1.239" << 1.23 << "1.23" << 1.23;
+    QTest::newRow("rmRound half up") << "figure=1;round=rmRound"
+                                     << ""
+                                     << "1.25"
+                                     << "1.25" << 1.3 << "1.3" << 1.3;
+    QTest::newRow("rmRound negative") << "figure=1;round=rmRound"
+                                      << ""
+                                      << "-1.25"
+                                      << "-1.25" << -1.3 << "-1.3" << -1.3;
+    QTest::newRow("rmRound carry into integer") << "figure=1;round=rmRound"
+                                                << ""
+                                                << "-1.99"
+                                                << "-1.99" << -2.0 << "-2.0" << -2.0;
+    QTest::newRow("rmRound below half") << "figure=1;round=rmRound"
+                                        << ""
+                                        << "1.249"
+                                        << "1.249" << 1.2 << "1.2" << 1.2;
+    QTest::newRow("rmUp any dropped digit") << "figure=1;round=rmUp"
+                                            << ""
+                                            << "1.201"
+                                            << "1.201" << 1.3 << "1.3" << 1.3;
+    QTest::newRow("-0 carries to -1") << "figure=0;round=rmRound"
+                                      << ""
+                                      << "-0.5"
+                                      << "-0.5" << -1.0 << "-1" << -1.0;
+    QTest::newRow("lone separator carries") << "figure=0;round=rmUp"
+                                            << ""
+                                            << ".1"
+                                            << ".1" << 1.0 << "1" << 1.0;
+    QTest::newRow("fixed pads") << "figure=2;fixed"
+                                << ""
+                                << "5"
+                                << "5" << 5.0 << "5.00" << 5.0;
+    QTest::newRow("fixed figure 0 cuts") << "figure=0;fixed"
+                                         << ""
+                                         << "5.7"
+                                         << "5.7" << 5.0 << "5" << 5.0;
+    QTest::newRow("figure 0") << "figure=0"
+                              << ""
+                              << "12.7"
+                              << "12.7" << 12.0 << "12" << 12.0;
+    QTest::newRow("limit max while typing") << "limit;max=999"
+                                            << ""
+                                            << "12345"
+                                            << "12345" << 999.0 << "999" << 999.0;
+    QTest::newRow("empty is 0 until left") << "limit;max=999;min=5"
+                                           << "7"
+                                           << "\b"
+                                           << "" << 0.0 << "5" << 5.0;
+    QTest::newRow("second separator refused") << ""
+                                              << ""
+                                              << "1.2.3"
+                                              << "1.23" << 1.23 << "1.23" << 1.23;
+    QTest::newRow("separator alone reads 0") << ""
+                                             << ""
+                                             << "."
+                                             << "." << 0.0 << "0" << 0.0;
+    QTest::newRow("letters refused") << ""
+                                     << ""
+                                     << "1a2b"
+                                     << "12" << 12.0 << "12" << 12.0;
+    QTest::newRow("64-bit integer part") << ""
+                                         << ""
+                                         << "999999999999999999999"
+                                         << "999999999999999999" << 999999999999999999.0 << "1000000000000000000"
+                                         << 1e18;
+    QTest::newRow("hex digits") << "hex;figure=4"
+                                << ""
+                                << "fF"
+                                << "fF" << 255.0 << "00FF" << 255.0;
+    QTest::newRow("hex beyond 8 digits refused")
+        << "hex"
+        << ""
+        << "123456789"
+        << "12345678" << double(0x12345678) << "12345678" << double(0x12345678);
+    QTest::newRow("hex minus refused") << "hex"
+                                       << ""
+                                       << "-1"
+                                       << "1" << 1.0 << "1" << 1.0;
 }
 
 void TstNumberEdit::typing()
@@ -165,14 +244,22 @@ void TstNumberEdit::signKeys_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<double>("value");
 
-    QTest::newRow("plus") << "" << 12.0 << false << "+" << "+12" << 12.0;
-    QTest::newRow("plus twice") << "" << 12.0 << false << "++" << "12" << 12.0;
-    QTest::newRow("minus on plus") << "" << 12.0 << false << "+-" << "-12" << -12.0;
-    QTest::newRow("minus twice") << "" << 12.0 << false << "--" << "12" << 12.0;
-    QTest::newRow("plus survives regrouping") << "comma" << 1234.0 << false << "+" << "+1,234" << 1234.0;
-    QTest::newRow("minus on whole selection") << "" << 123.0 << true << "-" << "-" << 0.0;
-    QTest::newRow("hex plus drops minus") << "hex;validminus" << -255.0 << false << "+" << "FF" << 255.0;
-    QTest::newRow("hex plus on whole selection") << "hex;validminus" << -255.0 << true << "+" << "" << 0.0;
+    QTest::newRow("plus") << "" << 12.0 << false << "+"
+                          << "+12" << 12.0;
+    QTest::newRow("plus twice") << "" << 12.0 << false << "++"
+                                << "12" << 12.0;
+    QTest::newRow("minus on plus") << "" << 12.0 << false << "+-"
+                                   << "-12" << -12.0;
+    QTest::newRow("minus twice") << "" << 12.0 << false << "--"
+                                 << "12" << 12.0;
+    QTest::newRow("plus survives regrouping") << "comma" << 1234.0 << false << "+"
+                                              << "+1,234" << 1234.0;
+    QTest::newRow("minus on whole selection") << "" << 123.0 << true << "-"
+                                              << "-" << 0.0;
+    QTest::newRow("hex plus drops minus") << "hex;validminus" << -255.0 << false << "+"
+                                          << "FF" << 255.0;
+    QTest::newRow("hex plus on whole selection") << "hex;validminus" << -255.0 << true << "+"
+                                                 << "" << 0.0;
 }
 
 void TstNumberEdit::signKeys()
@@ -202,12 +289,24 @@ void TstNumberEdit::paste_data()
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("foreign characters dropped") << "" << "" << 0 << "1,234.5abc" << "1234.5";
-    QTest::newRow("sign at the start") << "" << "12" << 0 << "-5" << "-512";
-    QTest::newRow("nothing in front of a sign") << "" << "-12" << 0 << "5" << "-12";
-    QTest::newRow("sign only at the start") << "" << "12" << 2 << "-5" << "125";
-    QTest::newRow("second separator dropped") << "" << "1.5" << 3 << "2.7" << "1.527";
-    QTest::newRow("hex takes hex digits only") << "hex" << "" << 0 << "-f.f" << "ff";
+    QTest::newRow("foreign characters dropped") << ""
+                                                << "" << 0 << "1,234.5abc"
+                                                << "1234.5";
+    QTest::newRow("sign at the start") << ""
+                                       << "12" << 0 << "-5"
+                                       << "-512";
+    QTest::newRow("nothing in front of a sign") << ""
+                                                << "-12" << 0 << "5"
+                                                << "-12";
+    QTest::newRow("sign only at the start") << ""
+                                            << "12" << 2 << "-5"
+                                            << "125";
+    QTest::newRow("second separator dropped") << ""
+                                              << "1.5" << 3 << "2.7"
+                                              << "1.527";
+    QTest::newRow("hex takes hex digits only") << "hex"
+                                               << "" << 0 << "-f.f"
+                                               << "ff";
 }
 
 void TstNumberEdit::paste()
@@ -233,17 +332,28 @@ void TstNumberEdit::display_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("asText");
 
-    QTest::newRow("small exponent expanded") << "" << 1.5e-10 << "0.00000000015" << "1.5E-10";
-    QTest::newRow("large exponent expanded") << "" << 1.5e17 << "150000000000000000" << "1.5E17";
-    QTest::newRow("15 significant digits") << "" << 0.1 + 0.2 << "0.3" << "0.3";
-    QTest::newRow("rounds the decimal text") << "figure=1;round=rmRound" << 0.05 << "0.1" << "0.1";
-    QTest::newRow("grouped and fixed") << "comma;figure=2;fixed" << 1234.5 << "1,234.50" << "1234.5";
-    QTest::newRow("grouping keeps -0") << "comma" << -0.5 << "-0.5" << "-0.5";
-    QTest::newRow("zero hidden") << "zero=off" << 0.0 << "" << "0";
-    QTest::newRow("limit clamps") << "limit;max=10" << 20.0 << "10" << "10";
-    QTest::newRow("hex padded") << "hex;figure=4" << 255.0 << "00FF" << "FF";
-    QTest::newRow("hex two's complement") << "hex" << -1.0 << "FFFFFFFF" << "FFFFFFFF";
-    QTest::newRow("hex with minus") << "hex;validminus" << -255.0 << "-FF" << "-FF";
+    QTest::newRow("small exponent expanded") << "" << 1.5e-10 << "0.00000000015"
+                                             << "1.5E-10";
+    QTest::newRow("large exponent expanded") << "" << 1.5e17 << "150000000000000000"
+                                             << "1.5E17";
+    QTest::newRow("15 significant digits") << "" << 0.1 + 0.2 << "0.3"
+                                           << "0.3";
+    QTest::newRow("rounds the decimal text") << "figure=1;round=rmRound" << 0.05 << "0.1"
+                                             << "0.1";
+    QTest::newRow("grouped and fixed") << "comma;figure=2;fixed" << 1234.5 << "1,234.50"
+                                       << "1234.5";
+    QTest::newRow("grouping keeps -0") << "comma" << -0.5 << "-0.5"
+                                       << "-0.5";
+    QTest::newRow("zero hidden") << "zero=off" << 0.0 << ""
+                                 << "0";
+    QTest::newRow("limit clamps") << "limit;max=10" << 20.0 << "10"
+                                  << "10";
+    QTest::newRow("hex padded") << "hex;figure=4" << 255.0 << "00FF"
+                                << "FF";
+    QTest::newRow("hex two's complement") << "hex" << -1.0 << "FFFFFFFF"
+                                          << "FFFFFFFF";
+    QTest::newRow("hex with minus") << "hex;validminus" << -255.0 << "-FF"
+                                    << "-FF";
 }
 
 void TstNumberEdit::display()

@@ -1,25 +1,25 @@
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
+#include "components/print/PrinterObject.h"
+#include "components/print/plPrev.h"
 #include "platform/core/Cp932.h"
-#include "tests/support/CsvLines.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "tests/support/FixedClock.h"
 #include "platform/widgets/KovoApplication.h"
-#include "ui/FrmDspMsgU.h"
 #include "reports/FrmOutDayRestU.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/CsvLines.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PreviewCapture.h"
-#include "components/print/PrinterObject.h"
-#include "components/print/plPrev.h"
 #include "tests/support/RecordFixture.h"
-#include "session/Session.h"
-#include "app/ShellOpeners.h"
 #include "tests/support/TestDatabase.h"
-#include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/FrmDspMsgU.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -47,7 +47,7 @@ const QString Review = QStringLiteral("D_RESTRAINTREC");
 class TstOutDayRest : public WindowTestBase {
     Q_OBJECT
 public:
-    TstOutDayRest() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstOutDayRest() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void init();
@@ -77,7 +77,6 @@ private:
     QStringList runCsv();
     // Runs the print action answering Yes; the documents previewed.
     QList<CapturedPreview> runPrint();
-    
 
     std::unique_ptr<TFrmOutDayRest> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -174,22 +173,45 @@ void TstOutDayRest::casesInForce_data()
     QTest::addColumn<bool>("listed");
 
     const QDate day(2024, 3, 10);
-    QTest::newRow("started on the day") << "20240310" << "" << "" << 0 << day << true;
-    QTest::newRow("starts the day after") << "20240311" << "" << "" << 0 << day << false;
-    QTest::newRow("ended at 15:00 of the day") << "20240301" << "" << "202403101500" << 0 << day << true;
-    QTest::newRow("ended at 00:00 of the day, planned later")
-        << "20240301" << "20240320" << "202403100000" << 0 << day << true;
-    QTest::newRow("ended the day before, planned later")
-        << "20240301" << "20240320" << "202403092359" << 0 << day << false;
-    QTest::newRow("ended the day before, no plan") << "20240301" << "" << "202403092359" << 0 << day << false;
-    QTest::newRow("planned to end on the day") << "20240301" << "20240310" << "" << 0 << day << true;
-    QTest::newRow("planned to end the day before") << "20240301" << "20240309" << "" << 0 << day << false;
-    QTest::newRow("ended after a planned end passed")
-        << "20240301" << "20240305" << "202403101200" << 0 << day << true;
-    QTest::newRow("open, far ahead") << "20240301" << "" << "" << 0 << QDate(2099, 12, 31) << true;
-    QTest::newRow("open, on 2100-01-01") << "20240301" << "" << "" << 0 << QDate(2100, 1, 1) << true;
-    QTest::newRow("open, after 2100-01-01") << "20240301" << "" << "" << 0 << QDate(2100, 1, 2) << false;
-    QTest::newRow("deleted case") << "20240301" << "" << "" << 1 << day << false;
+    QTest::newRow("started on the day") << "20240310"
+                                        << ""
+                                        << "" << 0 << day << true;
+    QTest::newRow("starts the day after") << "20240311"
+                                          << ""
+                                          << "" << 0 << day << false;
+    QTest::newRow("ended at 15:00 of the day") << "20240301"
+                                               << ""
+                                               << "202403101500" << 0 << day << true;
+    QTest::newRow("ended at 00:00 of the day, planned later") << "20240301"
+                                                              << "20240320"
+                                                              << "202403100000" << 0 << day << true;
+    QTest::newRow("ended the day before, planned later") << "20240301"
+                                                         << "20240320"
+                                                         << "202403092359" << 0 << day << false;
+    QTest::newRow("ended the day before, no plan") << "20240301"
+                                                   << ""
+                                                   << "202403092359" << 0 << day << false;
+    QTest::newRow("planned to end on the day") << "20240301"
+                                               << "20240310"
+                                               << "" << 0 << day << true;
+    QTest::newRow("planned to end the day before") << "20240301"
+                                                   << "20240309"
+                                                   << "" << 0 << day << false;
+    QTest::newRow("ended after a planned end passed") << "20240301"
+                                                      << "20240305"
+                                                      << "202403101200" << 0 << day << true;
+    QTest::newRow("open, far ahead") << "20240301"
+                                     << ""
+                                     << "" << 0 << QDate(2099, 12, 31) << true;
+    QTest::newRow("open, on 2100-01-01") << "20240301"
+                                         << ""
+                                         << "" << 0 << QDate(2100, 1, 1) << true;
+    QTest::newRow("open, after 2100-01-01") << "20240301"
+                                            << ""
+                                            << "" << 0 << QDate(2100, 1, 2) << false;
+    QTest::newRow("deleted case") << "20240301"
+                                  << ""
+                                  << "" << 1 << day << false;
 }
 
 void TstOutDayRest::casesInForce()
@@ -259,8 +281,10 @@ void TstOutDayRest::recordCounts()
 void TstOutDayRest::csvFile()
 {
     addPatient(db(), {.id = 101, .act = 0, .name = QStringLiteral("旧姓一郎"), .kana = QStringLiteral("キュウセイ")});
-    addPatient(db(), {.id = 101, .rno = 2, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダイチロウ")});
-    addPatient(db(), {.id = 102, .act = 0, .del = 1, .name = QStringLiteral("削除花子"), .kana = QStringLiteral("サクジョ")});
+    addPatient(db(),
+               {.id = 101, .rno = 2, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダイチロウ")});
+    addPatient(db(),
+               {.id = 102, .act = 0, .del = 1, .name = QStringLiteral("削除花子"), .kana = QStringLiteral("サクジョ")});
     const QString longName = QString(40, QChar(0x3042));
     // One byte, then two bytes a character: the cut at 64 bytes must not split one.
     const QString longKana = QStringLiteral("ｱ") + QString(40, u'ア');
@@ -268,8 +292,14 @@ void TstOutDayRest::csvFile()
     addPatient(db(), {.id = 104, .name = QStringLiteral("佐藤,\"花\""), .kana = QStringLiteral("サトウ")});
 
     addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
-    addCase(db(), {.kno = 2, .id = 102, .strdate = QStringLiteral("20240310"), .enddtm = QStringLiteral("202403101530")});
-    addCase(db(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240305"), .enddate = QStringLiteral("20240308"), .enddtm = QStringLiteral("202403111000")});
+    addCase(db(),
+            {.kno = 2, .id = 102, .strdate = QStringLiteral("20240310"), .enddtm = QStringLiteral("202403101530")});
+    addCase(db(),
+            {.kno = 3,
+             .id = 103,
+             .strdate = QStringLiteral("20240305"),
+             .enddate = QStringLiteral("20240308"),
+             .enddtm = QStringLiteral("202403111000")});
     addCase(db(), {.kno = 4, .id = 104, .strdate = QStringLiteral("20240301")});
     addCase(db(), {.kno = 5, .id = 999, .strdate = QStringLiteral("20240301")}); // patient missing from the master
     addJogai(db(), 1, QStringLiteral("20240310"), 1);
@@ -432,7 +462,8 @@ void TstOutDayRest::printedRowTexts()
 {
     addPatient(db(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
     addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
-    addCase(db(), {.kno = 2, .id = 102, .strdate = QStringLiteral("20240302"), .enddtm = QStringLiteral("202403101530")});
+    addCase(db(),
+            {.kno = 2, .id = 102, .strdate = QStringLiteral("20240302"), .enddtm = QStringLiteral("202403101530")});
     addCase(db(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240303")});
     addJogai(db(), 1, QStringLiteral("20240310"), 1);
     addJogai(db(), 2, QStringLiteral("20240310"), 2);
@@ -456,13 +487,13 @@ void TstOutDayRest::printedRowTexts()
             out << QStringLiteral("%1@%2-%3").arg(item->text).arg(item->clip.left()).arg(item->clip.right());
         return out;
     };
-    QCOMPARE(row(310), (QStringList{"1@150-275", "101@280-485", "山田一郎@495-850", "2024/03/01@850-1060",
-                                    "2024/03/20@1060-1270", "3@1480-1610", "拘束なし@1630-1830",
-                                    "対象@1830-1980"}));
-    QCOMPARE(row(370), (QStringList{"2@150-275", "102@280-485", "2024/03/02@850-1060",
-                                    "2024/03/10@1270-1480", "アイウ該当@1630-1830", "除外@1830-1980"}));
-    QCOMPARE(row(430), (QStringList{"3@150-275", "103@280-485", "2024/03/03@850-1060",
-                                    "―@1830-1980"}));
+    QCOMPARE(row(310),
+             (QStringList{"1@150-275", "101@280-485", "山田一郎@495-850", "2024/03/01@850-1060", "2024/03/20@1060-1270",
+                          "3@1480-1610", "拘束なし@1630-1830", "対象@1830-1980"}));
+    QCOMPARE(row(370),
+             (QStringList{"2@150-275", "102@280-485", "2024/03/02@850-1060", "2024/03/10@1270-1480",
+                          "アイウ該当@1630-1830", "除外@1830-1980"}));
+    QCOMPARE(row(430), (QStringList{"3@150-275", "103@280-485", "2024/03/03@850-1060", "―@1830-1980"}));
     // The count is drawn larger than the rest of its row.
     const PageItem *count = findText(page, QStringLiteral("3"));
     QVERIFY(count);

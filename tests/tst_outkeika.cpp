@@ -1,23 +1,23 @@
 // The progress-record report: its selection window and kept options, which cases it takes,
 // and the pages of both layouts.
-#include "session/CommonU.h"
-#include "platform/core/DbQuery.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/NumberEdit.h"
+#include "components/controls/WakuLabel.h"
 #include "platform/core/Cp932.h"
+#include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "tests/support/FixedClock.h"
 #include "reports/FrmOutKeikaU.h"
-#include "components/controls/NumberEdit.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/PreviewCapture.h"
 #include "tests/support/RecordFixture.h"
-#include "session/Session.h"
-#include "app/ShellOpeners.h"
 #include "tests/support/TestDatabase.h"
-#include "session/UntDM.h"
-#include "components/controls/WakuLabel.h"
-#include "ui/WindowOpeners.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -34,7 +34,8 @@ namespace {
 void addItem(DbConnection &c, int group, int item, const QString &name)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_ITEM" ("ITEMNO","ITEMRNO","ITEMNM","DSPKBN") VALUES (:G, :N, :NM, 0))"));
+    q.add(QStringLiteral(
+        R"(INSERT INTO "OVO2"."M_ITEM" ("ITEMNO","ITEMRNO","ITEMNM","DSPKBN") VALUES (:G, :N, :NM, 0))"));
     q.setInteger(QStringLiteral("G"), group);
     q.setInteger(QStringLiteral("N"), item);
     q.setText(QStringLiteral("NM"), name);
@@ -60,7 +61,8 @@ void setRecord(DbConnection &c, int kno, int rno, const QList<QPair<QString, QSt
 void setBirth(DbConnection &c, qint64 id, const QString &birth, int sex)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "BIRTH" = TO_TIMESTAMP(:B,'YYYYMMDD'), "SEX" = :S WHERE "ID" = :ID)"));
+    q.add(QStringLiteral(
+        R"(UPDATE "OVO2"."M_KANJA" SET "BIRTH" = TO_TIMESTAMP(:B,'YYYYMMDD'), "SEX" = :S WHERE "ID" = :ID)"));
     q.setText(QStringLiteral("B"), birth);
     q.setInteger(QStringLiteral("S"), sex);
     q.setInt64(QStringLiteral("ID"), id);
@@ -95,7 +97,7 @@ bool hasFullLineAt(const PageImage &page, double y)
 class TstOutKeika : public WindowTestBase {
     Q_OBJECT
 public:
-    TstOutKeika() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstOutKeika() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -135,7 +137,14 @@ void TstOutKeika::initTestCase()
     setBirth(c, 100, "19500415", 1);
     setBirth(c, 200, "19890110", 0);
     // 1 ended, with planned hours and end; 2 open without planned end or hours; 3 deleted.
-    addCase(c, {.kno = 1, .id = 100, .strdate = "20240301", .strtime = 9, .enddate = "20240331", .endtime = 17, .enddtm = "202403201530"});
+    addCase(c,
+            {.kno = 1,
+             .id = 100,
+             .strdate = "20240301",
+             .strtime = 9,
+             .enddate = "20240331",
+             .endtime = 17,
+             .enddtm = "202403201530"});
     addCase(c, {.kno = 2, .id = 200, .strdate = "20240305"});
     addCase(c, {.kno = 3, .id = 200, .strdate = "20240301", .delkbn = 1});
     // 4 of a patient without a row in the patient master.
@@ -190,10 +199,14 @@ void TstOutKeika::openedPresets_data()
     QTest::addColumn<QDate>("to");
 
     const QDate today(2024, 2, 29); // where openedPresets sets the clock
-    QTest::newRow("print menu") << 0 << "" << "全患者対象" << today << today;
-    QTest::newRow("ended case") << 1 << "100" << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
-    QTest::newRow("open end") << 2 << "200" << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2100, 12, 31);
-    QTest::newRow("deleted case") << 3 << "" << "全患者対象" << today << today;
+    QTest::newRow("print menu") << 0 << ""
+                                << "全患者対象" << today << today;
+    QTest::newRow("ended case") << 1 << "100"
+                                << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
+    QTest::newRow("open end") << 2 << "200"
+                              << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2100, 12, 31);
+    QTest::newRow("deleted case") << 3 << ""
+                                  << "全患者対象" << today << today;
 }
 
 void TstOutKeika::openedPresets()
@@ -248,11 +261,17 @@ void TstOutKeika::optionsAreKeptBetweenOpenings()
         w->close();
     });
     WindowOpeners().ProgressRecordReport(nullptr, 1);
-    whenModal([&](QWidget *w) { boxes(w); w->close(); });
+    whenModal([&](QWidget *w) {
+        boxes(w);
+        w->close();
+    });
     WindowOpeners().ProgressReport(nullptr);
     // A value other than 1 leaves its box unticked.
     WriteIniInteger(QStringLiteral("OUTKEIKA"), QStringLiteral("ONLY"), 2);
-    whenModal([&](QWidget *w) { boxes(w); w->close(); });
+    whenModal([&](QWidget *w) {
+        boxes(w);
+        w->close();
+    });
     WindowOpeners().ProgressReport(nullptr);
     QCOMPARE(seen, (QStringList{"000", "101", "011", "001"}));
 }
@@ -315,14 +334,18 @@ void TstOutKeika::caseHeading_data()
     QTest::addColumn<bool>("eco");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("ended, normal") << 1 << false
-        << QStringList{"100", "山田 花子", "女性", "73", "(昭25.4.15生)", "2024/3/1 9時 ～ 2024/3/31 17時", "2024/3/20 15:30"};
-    QTest::newRow("ended, space-saving") << 1 << true
-        << QStringList{"100", "山田 花子", "女性", "73", "(昭25.4.15生)", "2024/3/1 9時 ～ 2024/3/31 17時", "2024/3/20 15:30"};
-    QTest::newRow("open without planned end, normal") << 2 << false
-        << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5"};
-    QTest::newRow("open without planned end, space-saving") << 2 << true
-        << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5 ～ "};
+    QTest::newRow("ended, normal")
+        << 1 << false
+        << QStringList{
+               "100", "山田 花子", "女性", "73", "(昭25.4.15生)", "2024/3/1 9時 ～ 2024/3/31 17時", "2024/3/20 15:30"};
+    QTest::newRow("ended, space-saving")
+        << 1 << true
+        << QStringList{
+               "100", "山田 花子", "女性", "73", "(昭25.4.15生)", "2024/3/1 9時 ～ 2024/3/31 17時", "2024/3/20 15:30"};
+    QTest::newRow("open without planned end, normal")
+        << 2 << false << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5"};
+    QTest::newRow("open without planned end, space-saving")
+        << 2 << true << QStringList{"200", "佐藤 一郎", "男性", "35", "(平1.1.10生)", "2024/3/5 ～ "};
     QTest::newRow("patient missing, normal") << 4 << false << QStringList{"300", "2024/3/10"};
     QTest::newRow("patient missing, space-saving") << 4 << true << QStringList{"300", "2024/3/10 ～ "};
 }
@@ -361,12 +384,34 @@ void TstOutKeika::recordBlock_data()
 {
     QTest::addColumn<bool>("eco");
     QTest::addColumn<bool>("remarks");
-    QTest::addColumn<QStringList>("texts");   // from the record's header on
+    QTest::addColumn<QStringList>("texts"); // from the record's header on
 
-    const QStringList full{"記録日時", "2024年3月15日 10:00", "記録者", "記録者", "身体拘束", "ｱｲｳ該当",
-                           "心身の状況", "経過記録", "良好", "患者の行動・症状", "行動1/行動3/", "転倒の恐れ",
-                           "身体拘束の具体的な行為", "行為2", "実施される身体拘束", "", "",
-                           "使用センサー", "", "", "拘束時間帯", "日中", "", "備考", "", ""};
+    const QStringList full{"記録日時",
+                           "2024年3月15日 10:00",
+                           "記録者",
+                           "記録者",
+                           "身体拘束",
+                           "ｱｲｳ該当",
+                           "心身の状況",
+                           "経過記録",
+                           "良好",
+                           "患者の行動・症状",
+                           "行動1/行動3/",
+                           "転倒の恐れ",
+                           "身体拘束の具体的な行為",
+                           "行為2",
+                           "実施される身体拘束",
+                           "",
+                           "",
+                           "使用センサー",
+                           "",
+                           "",
+                           "拘束時間帯",
+                           "日中",
+                           "",
+                           "備考",
+                           "",
+                           ""};
     // The space-saving layout leaves out empty note lines and, with both remarks blank, the
     // remarks box.
     QStringList normal = full;
@@ -378,7 +423,8 @@ void TstOutKeika::recordBlock_data()
     eco.removeAll(QStringLiteral("備考"));
     QTest::newRow("space-saving, no remarks") << true << false << eco;
     QStringList ecoRemarks = eco;
-    ecoRemarks << "備考" << "メモ";
+    ecoRemarks << "備考"
+               << "メモ";
     QTest::newRow("space-saving, first remark") << true << true << ecoRemarks;
 }
 
@@ -391,9 +437,15 @@ void TstOutKeika::recordBlock()
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, QStringLiteral("良好"));
     addRecord(c, "D_SURVEY", 1, 2, "202403161000", 0);
     // Item 4 of group 10 has no master row: its name is empty, its "/" stays.
-    setRecord(c, 1, 1, {{"ITEM10_10", "1"}, {"ITEM10_30", "2"}, {"ITEM10_40", "1"}, {"ITEM10_20", "0"},
-                        {"ITEM20_20", "1"}, {"ITEM50_10", "1"}, {"ITEM10TEXT", "転倒の恐れ"},
-                        {"ETCTEXT1", remarks ? "メモ" : "  "}});
+    setRecord(c, 1, 1,
+              {{"ITEM10_10", "1"},
+               {"ITEM10_30", "2"},
+               {"ITEM10_40", "1"},
+               {"ITEM10_20", "0"},
+               {"ITEM20_20", "1"},
+               {"ITEM50_10", "1"},
+               {"ITEM10TEXT", "転倒の恐れ"},
+               {"ETCTEXT1", remarks ? "メモ" : "  "}});
     addJogai(c, 1, "20240315", 2);
     auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm, eco);
@@ -505,16 +557,18 @@ void TstOutKeika::csvFile_data()
     // item 2 of group 20, the master's item 5 of group 10 left out after the gap at 4.
     const QString first = QStringLiteral(
         R"(100,"山田 ""花子""",1,1,2024/03/15 10:00,"記録者","落ち着き 穏やか","経過 良好","〇",,"〇","転倒,""恐れ""",,"〇",,,,,"",,"",,"","メモ1","")");
-    const QString outside = QStringLiteral(R"(100,"山田 ""花子""",1,2,2024/04/02 08:05,"記録者","","",,,,"",,,,,,,"",,"",,"","","")");
-    const QString second = QStringLiteral(R"(200,"佐藤 一郎",2,1,2024/03/16 09:00,"記録者","","",,,,"",,,,,,,"",,"","〇","日勤","","")");
+    const QString outside =
+        QStringLiteral(R"(100,"山田 ""花子""",1,2,2024/04/02 08:05,"記録者","","",,,,"",,,,,,,"",,"",,"","","")");
+    const QString second =
+        QStringLiteral(R"(200,"佐藤 一郎",2,1,2024/03/16 09:00,"記録者","","",,,,"",,,,,,,"",,"","〇","日勤","","")");
     QTest::newRow("every patient, no box")
         << 0 << false << false << QStringList{QStringLiteral(R"("患者番号","全件対象")"), period}
         << QStringList{first, outside, second};
-    QTest::newRow("one patient, both boxes")
-        << 100 << true << true
-        << QStringList{QStringLiteral(R"("患者番号",100)"), period, QStringLiteral(R"("拘束していないものは印刷しない")"),
-                       QStringLiteral(R"("指定した期間の記録のみ印刷する")")}
-        << QStringList{first};
+    QTest::newRow("one patient, both boxes") << 100 << true << true
+                                             << QStringList{QStringLiteral(R"("患者番号",100)"), period,
+                                                            QStringLiteral(R"("拘束していないものは印刷しない")"),
+                                                            QStringLiteral(R"("指定した期間の記録のみ印刷する")")}
+                                             << QStringList{first};
 }
 
 void TstOutKeika::csvFile()
@@ -528,8 +582,14 @@ void TstOutKeika::csvFile()
     exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '山田 "花子"' WHERE "ID" = 100)"));
     addItem(c, 10, 50, QStringLiteral("行動5"));
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0, QStringLiteral("経過\r\n良好"));
-    setRecord(c, 1, 1, {{"MBTEXT", " 落ち着き,穏やか "}, {"ITEM10_10", "1"}, {"ITEM10_30", "2"}, {"ITEM10_50", "1"},
-                        {"ITEM20_20", "1"}, {"ITEM10TEXT", "転倒,\"恐れ\""}, {"ETCTEXT1", "メモ1"}});
+    setRecord(c, 1, 1,
+              {{"MBTEXT", " 落ち着き,穏やか "},
+               {"ITEM10_10", "1"},
+               {"ITEM10_30", "2"},
+               {"ITEM10_50", "1"},
+               {"ITEM20_20", "1"},
+               {"ITEM10TEXT", "転倒,\"恐れ\""},
+               {"ETCTEXT1", "メモ1"}});
     addRecord(c, "D_SURVEY", 1, 2, "202404020805", 0);
     addRecord(c, "D_SURVEY", 2, 1, "202403160900", 0);
     setRecord(c, 2, 1, {{"ITEM50_10", "1"}, {"ITEM50TEXT", "日勤"}});

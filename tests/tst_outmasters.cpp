@@ -1,27 +1,27 @@
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/NumberEdit.h"
 #include "platform/core/Cp932.h"
-#include "tests/support/CsvLines.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
+#include "platform/widgets/KovoApplication.h"
 #include "reports/FrmOutKanjaU.h"
 #include "reports/FrmOutUserU.h"
-#include "platform/widgets/KovoApplication.h"
-#include "components/controls/NumberEdit.h"
-#include "tests/support/PreviewCapture.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/CsvLines.h"
+#include "tests/support/PreviewCapture.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,7 +44,8 @@ void addUser(DbConnection &c, const QString &id, int rno, int act, int del, cons
              int rank)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","USERKANA","RANK","DELKBN"))"));
+    q.add(QStringLiteral(
+        R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","USERKANA","RANK","DELKBN"))"));
     q.add(QStringLiteral(" VALUES (:ID, :RNO, :ACT, '$argon2id$stored-hash', :NAME, :KANA, :RANK, :DEL)"));
     q.setText(QStringLiteral("ID"), id);
     q.setInteger(QStringLiteral("RNO"), rno);
@@ -59,13 +60,50 @@ void addUser(DbConnection &c, const QString &id, int rno, int act, int del, cons
 // Six patients for the condition and order tests.
 void addSearchPatients(DbConnection &c)
 {
-    addPatient(c, {.id = 5, .name = "五", .kana = "ｻﾄｳ", .post = "100-0001", .adr1 = "東京都千代田区", .adr2 = QString("1-1"), .tel = "03-1111-2222", .keitai = "090-5555-0000"});
-    addPatient(c, {.id = 3, .name = "三", .kana = "ｽｽﾞｷ", .post = "530-0001", .adr1 = "大阪府北区", .adr2 = std::nullopt, .tel = "06-3333-4444"});
-    addPatient(c, {.id = 12, .name = "十二", .kana = "ｱｵｷ", .post = "100-0002", .adr1 = "東京都", .adr2 = QString("千代田区2-2"), .tel = "03-9999-0000", .keitai = "080-1111-2222"});
-    addPatient(c, {.id = 7, .name = "七", .kana = "ｻﾄｳ", .post = "460-0001", .adr1 = "愛知県名古屋市", .adr2 = QString(), .tel = "052-111-1111"});
-    addPatient(c, {.id = 9, .name = "九", .kana = "O'NEIL", .post = "100_0003", .adr1 = "東京都港区", .adr2 = QString(), .tel = ""});
+    addPatient(c,
+               {.id = 5,
+                .name = "五",
+                .kana = "ｻﾄｳ",
+                .post = "100-0001",
+                .adr1 = "東京都千代田区",
+                .adr2 = QString("1-1"),
+                .tel = "03-1111-2222",
+                .keitai = "090-5555-0000"});
+    addPatient(c,
+               {.id = 3,
+                .name = "三",
+                .kana = "ｽｽﾞｷ",
+                .post = "530-0001",
+                .adr1 = "大阪府北区",
+                .adr2 = std::nullopt,
+                .tel = "06-3333-4444"});
+    addPatient(c,
+               {.id = 12,
+                .name = "十二",
+                .kana = "ｱｵｷ",
+                .post = "100-0002",
+                .adr1 = "東京都",
+                .adr2 = QString("千代田区2-2"),
+                .tel = "03-9999-0000",
+                .keitai = "080-1111-2222"});
+    addPatient(c,
+               {.id = 7,
+                .name = "七",
+                .kana = "ｻﾄｳ",
+                .post = "460-0001",
+                .adr1 = "愛知県名古屋市",
+                .adr2 = QString(),
+                .tel = "052-111-1111"});
+    addPatient(c,
+               {.id = 9,
+                .name = "九",
+                .kana = "O'NEIL",
+                .post = "100_0003",
+                .adr1 = "東京都港区",
+                .adr2 = QString(),
+                .tel = ""});
     addPatient(c, {.id = 4, .del = 1, .name = "四", .kana = "ｻﾄｳ", .adr1 = "沖縄県"}); // deleted
-    addPatient(c, {.id = 6, .act = 0, .name = "六旧", .kana = "ｻﾄｳ", .adr1 = "東京都"});  // an older version
+    addPatient(c, {.id = 6, .act = 0, .name = "六旧", .kana = "ｻﾄｳ", .adr1 = "東京都"}); // an older version
 }
 
 } // namespace
@@ -73,7 +111,7 @@ void addSearchPatients(DbConnection &c)
 class TstOutMasters : public WindowTestBase {
     Q_OBJECT
 public:
-    TstOutMasters() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstOutMasters() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void init();
@@ -100,7 +138,6 @@ private slots:
 private:
     QStringList runCsv(QWidget *window);
     QList<CapturedPreview> runPrint(QWidget *window);
-    
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TFileDialog::Script> m_files;
@@ -154,10 +191,11 @@ void TstOutMasters::userCsv_data()
     QTest::addColumn<bool>("withPassword");
     QTest::addColumn<QStringList>("lines");
     const QString mask = TFrmOutUser::PasswordMask;
-    QTest::newRow("without passwords")
-        << false
-        << QStringList{UserHeader, R"("admin","管理 太郎","かんり","管理者")", R"("u0","一般 ""花子""","いっぱん","一般ユーザ")",
-                       R"("u1","更新 次郎","こうしん","更新ユーザ")", R"("u9","不明","ふめい","")"};
+    QTest::newRow("without passwords") << false
+                                       << QStringList{UserHeader, R"("admin","管理 太郎","かんり","管理者")",
+                                                      R"("u0","一般 ""花子""","いっぱん","一般ユーザ")",
+                                                      R"("u1","更新 次郎","こうしん","更新ユーザ")",
+                                                      R"("u9","不明","ふめい","")"};
     QTest::newRow("with the password column, masked")
         << true
         << QStringList{UserHeader + R"(,"パスワード")", R"("admin","管理 太郎","かんり","管理者",")" + mask + "\"",
@@ -271,7 +309,8 @@ void TstOutMasters::userNameShrinks()
     QVERIFY(longest->rect.height() < longer->rect.height());
     QVERIFY(longest->rect.width() > 355);
     // The kana of the same row shrinks on its own.
-    QVERIFY(findText(page, QString(25, QChar(0x304B)))->rect.height() < findText(page, QStringLiteral("ながい"))->rect.height());
+    QVERIFY(findText(page, QString(25, QChar(0x304B)))->rect.height()
+            < findText(page, QStringLiteral("ながい"))->rect.height());
 }
 
 void TstOutMasters::noData_data()
@@ -348,30 +387,86 @@ void TstOutMasters::patientConditions_data()
     QTest::addColumn<QString>("tel");
     QTest::addColumn<QString>("order");
     QTest::addColumn<QStringList>("ids");
-    QTest::newRow("all by number") << 0LL << 0LL << "" << "" << "" << "" << "rbNarabi0" << QStringList{"3", "5", "7", "9", "12"};
-    QTest::newRow("from only") << 7LL << 0LL << "" << "" << "" << "" << "rbNarabi0" << QStringList{"7", "9", "12"};
-    QTest::newRow("to only") << 0LL << 7LL << "" << "" << "" << "" << "rbNarabi0" << QStringList{"3", "5", "7"};
-    QTest::newRow("to beyond the column's range") << 4LL << 9999999999LL << "" << "" << "" << "" << "rbNarabi0"
-                                         << QStringList{"5", "7", "9", "12"};
-    QTest::newRow("from beyond the column's range") << 9999999999LL << 0LL << "" << "" << "" << "" << "rbNarabi0"
-                                         << QStringList{};
-    QTest::newRow("kana anywhere, trimmed") << 0LL << 0LL << " ﾄｳ " << "" << "" << "" << "rbNarabi0" << QStringList{"5", "7"};
-    QTest::newRow("a quote is only a character") << 0LL << 0LL << "O'N" << "" << "" << "" << "rbNarabi0" << QStringList{"9"};
-    QTest::newRow("address over both lines") << 0LL << 0LL << "" << "東京都千代田区" << "" << "" << "rbNarabi0"
-                                            << QStringList{"5", "12"};
-    QTest::newRow("address in line 1 with line 2 NULL") << 0LL << 0LL << "" << "北区" << "" << "" << "rbNarabi0"
-                                                       << QStringList{"3"};
-    QTest::newRow("postal code, underscore is a wildcard") << 0LL << 0LL << "" << "" << "100_000" << "" << "rbNarabi0"
-                                                          << QStringList{"5", "9", "12"};
-    QTest::newRow("telephone or mobile") << 0LL << 0LL << "" << "" << "" << "1111-2222" << "rbNarabi0"
-                                        << QStringList{"5", "12"};
-    QTest::newRow("conditions together") << 4LL << 10LL << "ｻﾄｳ" << "" << "" << "052" << "rbNarabi0" << QStringList{"7"};
-    QTest::newRow("by kana, then number") << 0LL << 0LL << "" << "" << "" << "" << "rbNarabi1"
-                                         << QStringList{"9", "12", "5", "7", "3"};
-    QTest::newRow("by address") << 0LL << 0LL << "" << "" << "" << "" << "rbNarabi2" << QStringList{"3", "7", "12", "5", "9"};
-    QTest::newRow("by postal code") << 0LL << 0LL << "" << "" << "" << "" << "rbNarabi3" << QStringList{"5", "12", "9", "7", "3"};
-    QTest::newRow("by telephone, then number") << 0LL << 0LL << "" << "" << "" << "" << "rbNarabi4"
-                                              << QStringList{"9", "5", "12", "7", "3"};
+    QTest::newRow("all by number") << 0LL << 0LL << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "rbNarabi0" << QStringList{"3", "5", "7", "9", "12"};
+    QTest::newRow("from only") << 7LL << 0LL << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "rbNarabi0" << QStringList{"7", "9", "12"};
+    QTest::newRow("to only") << 0LL << 7LL << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "rbNarabi0" << QStringList{"3", "5", "7"};
+    QTest::newRow("to beyond the column's range") << 4LL << 9999999999LL << ""
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "rbNarabi0" << QStringList{"5", "7", "9", "12"};
+    QTest::newRow("from beyond the column's range") << 9999999999LL << 0LL << ""
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "rbNarabi0" << QStringList{};
+    QTest::newRow("kana anywhere, trimmed") << 0LL << 0LL << " ﾄｳ "
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "rbNarabi0" << QStringList{"5", "7"};
+    QTest::newRow("a quote is only a character") << 0LL << 0LL << "O'N"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "rbNarabi0" << QStringList{"9"};
+    QTest::newRow("address over both lines") << 0LL << 0LL << ""
+                                             << "東京都千代田区"
+                                             << ""
+                                             << ""
+                                             << "rbNarabi0" << QStringList{"5", "12"};
+    QTest::newRow("address in line 1 with line 2 NULL") << 0LL << 0LL << ""
+                                                        << "北区"
+                                                        << ""
+                                                        << ""
+                                                        << "rbNarabi0" << QStringList{"3"};
+    QTest::newRow("postal code, underscore is a wildcard") << 0LL << 0LL << ""
+                                                           << ""
+                                                           << "100_000"
+                                                           << ""
+                                                           << "rbNarabi0" << QStringList{"5", "9", "12"};
+    QTest::newRow("telephone or mobile") << 0LL << 0LL << ""
+                                         << ""
+                                         << ""
+                                         << "1111-2222"
+                                         << "rbNarabi0" << QStringList{"5", "12"};
+    QTest::newRow("conditions together") << 4LL << 10LL << "ｻﾄｳ"
+                                         << ""
+                                         << ""
+                                         << "052"
+                                         << "rbNarabi0" << QStringList{"7"};
+    QTest::newRow("by kana, then number") << 0LL << 0LL << ""
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "rbNarabi1" << QStringList{"9", "12", "5", "7", "3"};
+    QTest::newRow("by address") << 0LL << 0LL << ""
+                                << ""
+                                << ""
+                                << ""
+                                << "rbNarabi2" << QStringList{"3", "7", "12", "5", "9"};
+    QTest::newRow("by postal code") << 0LL << 0LL << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "rbNarabi3" << QStringList{"5", "12", "9", "7", "3"};
+    QTest::newRow("by telephone, then number") << 0LL << 0LL << ""
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "rbNarabi4" << QStringList{"9", "5", "12", "7", "3"};
 }
 
 void TstOutMasters::patientConditions()
@@ -402,12 +497,35 @@ void TstOutMasters::patientConditions()
 
 void TstOutMasters::patientCsv()
 {
-    addPatient(db(), {.id = 1, .name = "山田 \"太郎\"", .kana = "ﾔﾏﾀﾞ", .sex = 0, .birth = "19500315", .post = "100-0001", .adr1 = "東京都", .adr2 = QString("千代田区"), .tel = "03-1111-2222", .keitai = "090-0000-1111", .fax = "03-1111-3333", .mail = "a@example.jp", .biko = "一行目\r\n二行目"});
-    addPatient(db(), {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .sex = 1, .birth = "20190501", .adr2 = std::nullopt});
+    addPatient(db(),
+               {.id = 1,
+                .name = "山田 \"太郎\"",
+                .kana = "ﾔﾏﾀﾞ",
+                .sex = 0,
+                .birth = "19500315",
+                .post = "100-0001",
+                .adr1 = "東京都",
+                .adr2 = QString("千代田区"),
+                .tel = "03-1111-2222",
+                .keitai = "090-0000-1111",
+                .fax = "03-1111-3333",
+                .mail = "a@example.jp",
+                .biko = "一行目\r\n二行目"});
+    addPatient(db(),
+               {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .sex = 1, .birth = "20190501", .adr2 = std::nullopt});
     addPatient(db(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .sex = 2, .birth = "19490403", .adr2 = QString()});
-    addPatient(db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .sex = std::nullopt, .birth = "18991230", .adr2 = QString()});
+    addPatient(
+        db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .sex = std::nullopt, .birth = "18991230", .adr2 = QString()});
     // Texts that a spreadsheet would run as formulas are written as texts; numbers stay numbers.
-    addPatient(db(), {.id = 5, .name = "=1+2", .kana = "@ｱ", .sex = 0, .birth = "19800101", .adr1 = "-東京", .adr2 = QString("a=b"), .tel = "+81-3"});
+    addPatient(db(),
+               {.id = 5,
+                .name = "=1+2",
+                .kana = "@ｱ",
+                .sex = 0,
+                .birth = "19800101",
+                .adr1 = "-東京",
+                .adr2 = QString("a=b"),
+                .tel = "+81-3"});
     TFrmOutKanja frm;
     frm.show();
     const QStringList expected{
@@ -427,8 +545,20 @@ void TstOutMasters::patientCsv()
 void TstOutMasters::patientPages()
 {
     for (int i = 1; i <= 12; ++i)
-        addPatient(db(), {.id = i, .name = QStringLiteral("患者%1").arg(i), .kana = "ｶﾅ", .sex = 1, .birth = "19890108", .post = "100-0001", .adr1 = "東京都", .adr2 = QString("港区"), .tel = "03-1", .biko = "備考"});
-    addPatient(db(), {.id = 13, .name = QString(30, QChar(0x540D)), .kana = "ｶﾅ", .sex = 0, .birth = "19490403", .adr2 = QString()});
+        addPatient(db(),
+                   {.id = i,
+                    .name = QStringLiteral("患者%1").arg(i),
+                    .kana = "ｶﾅ",
+                    .sex = 1,
+                    .birth = "19890108",
+                    .post = "100-0001",
+                    .adr1 = "東京都",
+                    .adr2 = QString("港区"),
+                    .tel = "03-1",
+                    .biko = "備考"});
+    addPatient(
+        db(),
+        {.id = 13, .name = QString(30, QChar(0x540D)), .kana = "ｶﾅ", .sex = 0, .birth = "19490403", .adr2 = QString()});
     TFrmOutKanja frm;
     frm.show();
     child<TNumberEdit>(&frm, "nedtIDTo")->setAsInt64(13);
@@ -496,8 +626,9 @@ void TstOutMasters::patientSeparatorsStayDottedInPdf()
     // The page at 300 dpi; the first patient's dotted separator lies at 56 mm, from 15 to
     // 280 mm across the landscape sheet.
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {"-r", "300", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf,
-                                               m_dir->filePath(QStringLiteral("page"))});
+    render.start(
+        QStringLiteral("pdftoppm"),
+        {"-r", "300", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, m_dir->filePath(QStringLiteral("page"))});
     QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
     const QImage page(m_dir->filePath(QStringLiteral("page.pgm")));
     QVERIFY(!page.isNull());
@@ -514,7 +645,8 @@ void TstOutMasters::patientSeparatorsStayDottedInPdf()
         last = ink;
     }
     // Dots of 0.3 mm, 0.3 mm apart: about half the line is ink, in some 400 dots.
-    QVERIFY2(dark > columns / 4 && dark < columns * 3 / 4, qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(columns)));
+    QVERIFY2(dark > columns / 4 && dark < columns * 3 / 4,
+             qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(columns)));
     QVERIFY2(changes > 300, qPrintable(QString::number(changes)));
 }
 

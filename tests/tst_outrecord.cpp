@@ -1,22 +1,22 @@
 // The review-record report: its selection window, which cases and records it takes, and the
 // pages it draws.
-#include "session/CommonU.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/NumberEdit.h"
+#include "components/controls/WakuLabel.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
-#include "reports/FrmOutRecordU.h"
 #include "platform/widgets/KovoApplication.h"
-#include "components/controls/NumberEdit.h"
-#include "tests/support/PreviewCapture.h"
+#include "reports/FrmOutRecordU.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "components/controls/WakuLabel.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/PreviewCapture.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -34,8 +34,10 @@ void addRecord(DbConnection &c, int kno, int rno, const QString &dtm, const QStr
                int delkbn = 0)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","MEMBER","RECTANTO","DELKBN","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :RNO, TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'), :KENTO, :MEMBER, :TANTO, :DEL, 'test', CURRENT_TIMESTAMP(0))"));
+    q.add(QStringLiteral(
+        R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","MEMBER","RECTANTO","DELKBN","INSID","INSDTM"))"));
+    q.add(QStringLiteral(
+        " VALUES (:KNO, :RNO, TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'), :KENTO, :MEMBER, :TANTO, :DEL, 'test', CURRENT_TIMESTAMP(0))"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);
     q.setText(QStringLiteral("DTM"), dtm);
@@ -69,8 +71,8 @@ QStringList dateColumn(const PageImage &page, double y1, double y2)
 {
     QList<const PageItem *> items;
     for (const PageItem &item : page.items)
-        if (item.kind == PageItem::Text && item.rect.left() >= 130 && item.rect.left() < 320
-            && item.rect.top() >= y1 && item.rect.top() < y2)
+        if (item.kind == PageItem::Text && item.rect.left() >= 130 && item.rect.left() < 320 && item.rect.top() >= y1
+            && item.rect.top() < y2)
             items << &item;
     std::stable_sort(items.begin(), items.end(),
                      [](const PageItem *a, const PageItem *b) { return a->rect.top() < b->rect.top(); });
@@ -95,7 +97,7 @@ QList<double> rowLines(const PageImage &page)
 class TstOutRecord : public WindowTestBase {
     Q_OBJECT
 public:
-    TstOutRecord() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstOutRecord() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -186,11 +188,16 @@ void TstOutRecord::openedPresets_data()
     QTest::addColumn<QDate>("to");
 
     const QDate today(2024, 2, 29); // where openedPresets sets the clock
-    QTest::newRow("print menu") << 0 << "" << "全患者対象" << today << today;
-    QTest::newRow("ended case") << 1 << "100" << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
-    QTest::newRow("planned end") << 2 << "200" << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2024, 4, 10);
-    QTest::newRow("open end") << 3 << "100" << "山田 花子" << QDate(2024, 3, 10) << QDate(2100, 12, 31);
-    QTest::newRow("deleted case presets nothing") << 4 << "" << "全患者対象" << today << today;
+    QTest::newRow("print menu") << 0 << ""
+                                << "全患者対象" << today << today;
+    QTest::newRow("ended case") << 1 << "100"
+                                << "山田 花子" << QDate(2024, 3, 1) << QDate(2024, 3, 20);
+    QTest::newRow("planned end") << 2 << "200"
+                                 << "佐藤 一郎" << QDate(2024, 3, 5) << QDate(2024, 4, 10);
+    QTest::newRow("open end") << 3 << "100"
+                              << "山田 花子" << QDate(2024, 3, 10) << QDate(2100, 12, 31);
+    QTest::newRow("deleted case presets nothing") << 4 << ""
+                                                  << "全患者対象" << today << today;
 }
 
 void TstOutRecord::openedPresets()
@@ -276,8 +283,7 @@ void TstOutRecord::caseSelection_data()
     QTest::newRow("all in March") << from << to << false << 0 << QStringList{"1", "2", "3", "5"};
     // Case 3's only record in the period is deleted; case 2's record is at 23:59 of the last day.
     QTest::newRow("first week") << from << QDate(2024, 3, 7) << false << 0 << QStringList{"1", "2"};
-    QTest::newRow("day after the last minute") << QDate(2024, 3, 8) << QDate(2024, 3, 8) << false << 0
-                                               << QStringList{};
+    QTest::newRow("day after the last minute") << QDate(2024, 3, 8) << QDate(2024, 3, 8) << false << 0 << QStringList{};
     QTest::newRow("ended only") << from << to << true << 0 << QStringList{"1", "5"};
     QTest::newRow("one patient") << from << to << false << 100 << QStringList{"1", "3"};
     QTest::newRow("April") << QDate(2024, 4, 1) << QDate(2024, 4, 30) << false << 0 << QStringList{"2"};
@@ -425,9 +431,7 @@ void TstOutRecord::longRecordContinuesOnTheNextPage()
     if (heads.first().startsWith(u'2'))
         heads.move(0, 2);
     QCOMPARE(heads, (QStringList{"1/1 頁", "/2 頁", "2/1 頁"}));
-    const auto page = [&](const QString &head) {
-        return shown.pages.at(pageHeads(shown).indexOf(head));
-    };
+    const auto page = [&](const QString &head) { return shown.pages.at(pageHeads(shown).indexOf(head)); };
     const PageImage &first = *page("1/1 頁");
     const PageImage &next = *page("/2 頁");
     // Rows of 40 start from 500 up to 2700 (56 lines); the rest goes on at 200.

@@ -1,20 +1,20 @@
 // The tally of restraint days per case over a period: the window, its counts against the
 // real database, the CSV file and the drawn pages.
-#include "session/CommonU.h"
+#include "components/print/plPrev.h"
 #include "platform/core/Cp932.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
-#include "tests/support/FixedClock.h"
 #include "reports/FrmOutKKSyukeiU.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/PreviewCapture.h"
-#include "session/Session.h"
 #include "tests/support/StatsFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "session/UntDM.h"
-#include "components/print/plPrev.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -68,7 +68,7 @@ int caseRows(const PageImage &page)
 class TstPeriodTally : public WindowTestBase {
     Q_OBJECT
 public:
-    TstPeriodTally() : WindowTestBase(TestDatabase::Content::Tables) {}
+    TstPeriodTally() : WindowTestBase(TestDatabase::Content::Tables) { }
 
 private slots:
     void init();
@@ -274,7 +274,8 @@ void TstPeriodTally::csvQuotesNamesAndOrdersSameDayCases()
     addCase(c, {.kno = 8, .id = 1004, .strdate = "20260302"});
     TFileDialog::Script files;
     Dialogs::Script script;
-    const QStringList lines = Cp932::decode(writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files)).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        Cp932::decode(writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files)).split(QStringLiteral("\r\n"));
     const QString rest = QStringLiteral(R"(,1004,"佐藤 ""次郎""",2026/03/02,,,30,0,0,0,30,30)");
     QCOMPARE(lines.mid(2, 2), (QStringList{"8" + rest, "9" + rest}));
 }

@@ -1,17 +1,17 @@
 #include "platform/core/AppPaths.h"
 #include "platform/core/CoreDumps.h"
 #include "platform/core/Cp932.h"
+#include "platform/core/DbError.h"
+#include "platform/core/HalfWidth.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/RecordSetModel.h"
+#include "platform/core/SearchText.h"
+#include "platform/core/SqlParams.h"
+#include "platform/core/TextFile.h"
+#include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
-#include "platform/core/HalfWidth.h"
-#include "platform/core/DbError.h"
-#include "platform/core/IniFile.h"
-#include "platform/core/RecordSetModel.h"
-#include "platform/core/SqlParams.h"
-#include "platform/core/TextFile.h"
-#include "platform/core/SearchText.h"
-#include "platform/core/TextTrim.h"
 #include "platform/widgets/UiHelpers.h"
 
 #include <QInputMethodEvent>
@@ -66,12 +66,11 @@ void TstPlatform::fileDialogFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("qt");
-    QTest::newRow("pattern in the description") << QStringLiteral("患者情報CSV (*.csv)|*.csv")
-                                                << QStringLiteral("患者情報CSV (*.csv)");
+    QTest::newRow("pattern in the description")
+        << QStringLiteral("患者情報CSV (*.csv)|*.csv") << QStringLiteral("患者情報CSV (*.csv)");
     QTest::newRow("pattern added") << QStringLiteral("Eファイル|En*") << QStringLiteral("Eファイル (En*)");
-    QTest::newRow("two filters, two patterns")
-        << QStringLiteral("テキスト|*.txt;*.csv|すべて (*.*)|*.*")
-        << QStringLiteral("テキスト (*.txt *.csv);;すべて (*.*)");
+    QTest::newRow("two filters, two patterns") << QStringLiteral("テキスト|*.txt;*.csv|すべて (*.*)|*.*")
+                                               << QStringLiteral("テキスト (*.txt *.csv);;すべて (*.*)");
     QTest::newRow("none") << QString() << QString();
 }
 
@@ -89,11 +88,14 @@ void TstPlatform::positionalSql_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("plain") << "SELECT * FROM T WHERE A = :A AND B=:b_2"
                            << "SELECT * FROM T WHERE A = ? AND B=?" << QStringList{"A", "B_2"};
-    QTest::newRow("twice") << "SELECT :X, :X" << "SELECT ?, ?" << QStringList{"X", "X"};
+    QTest::newRow("twice") << "SELECT :X, :X"
+                           << "SELECT ?, ?" << QStringList{"X", "X"};
     QTest::newRow("literal") << "SELECT ':NAME', '10:30', 'it''s :Y', :Z"
                              << "SELECT ':NAME', '10:30', 'it''s :Y', ?" << QStringList{"Z"};
-    QTest::newRow("cast") << "SELECT :A::text, \"col:B\"" << "SELECT ?::text, \"col:B\"" << QStringList{"A"};
-    QTest::newRow("comment") << "SELECT 1 -- :A\n, :B" << "SELECT 1 -- :A\n, ?" << QStringList{"B"};
+    QTest::newRow("cast") << "SELECT :A::text, \"col:B\""
+                          << "SELECT ?::text, \"col:B\"" << QStringList{"A"};
+    QTest::newRow("comment") << "SELECT 1 -- :A\n, :B"
+                             << "SELECT 1 -- :A\n, ?" << QStringList{"B"};
     QTest::newRow("time") << "SELECT TO_TIMESTAMP(:D || '10:30', 'YYYYMMDDHH24:MI')"
                           << "SELECT TO_TIMESTAMP(? || '10:30', 'YYYYMMDDHH24:MI')" << QStringList{"D"};
 }
@@ -142,8 +144,8 @@ void TstPlatform::modelSortsTextsInJapaneseOrder_data()
     // Equal names keep the order they were read in, either way.
     QTest::newRow("equal names") << QStringList{"さとう", "NULL", "かとう", "さとう", "NULL", "かとう"}
                                  << QList<int>{1, 4, 2, 5, 0, 3} << QList<int>{0, 3, 2, 5, 1, 4};
-    QTest::newRow("letters and digits") << QStringList{"b", "A", "10", "a", "9", "Ｂ"}
-                                        << QList<int>{2, 4, 3, 1, 0, 5} << QList<int>{5, 0, 1, 3, 4, 2};
+    QTest::newRow("letters and digits") << QStringList{"b", "A", "10", "a", "9", "Ｂ"} << QList<int>{2, 4, 3, 1, 0, 5}
+                                        << QList<int>{5, 0, 1, 3, 4, 2};
 }
 
 void TstPlatform::modelSortsTextsInJapaneseOrder()
@@ -156,7 +158,8 @@ void TstPlatform::modelSortsTextsInJapaneseOrder()
         rows.push_back({i, texts[i] == "NULL" ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texts[i])});
     RecordSetModel model;
     model.setRecordSet(RecordSet({"NO", "NAME"}, rows));
-    for (const auto &[order, expected] : {std::pair{Qt::AscendingOrder, ascending}, std::pair{Qt::DescendingOrder, descending}}) {
+    for (const auto &[order, expected] :
+         {std::pair{Qt::AscendingOrder, ascending}, std::pair{Qt::DescendingOrder, descending}}) {
         model.sortByField("Name", order);
         QList<int> got;
         for (int r = 0; r < model.rowCount(); ++r)
@@ -172,11 +175,13 @@ void TstPlatform::recordSetKeepsEveryValueAsGiven()
     const QDateTime wall(QDate(1949, 4, 3), QTime(0, 30), Qt::UTC);
     const QVector<QVector<QVariant>> rows{
         {1, qlonglong(1) << 40, 2.5, QDate(2024, 2, 29), wall, QStringLiteral("患者"), true, 7, QVariant()},
-        {QVariant(QMetaType(QMetaType::Int)), QVariant(QMetaType(QMetaType::LongLong)), QVariant(QMetaType(QMetaType::Double)),
-         QVariant(QMetaType(QMetaType::QDate)), QVariant(QMetaType(QMetaType::QDateTime)), QString(), QVariant(QMetaType(QMetaType::Bool)),
+        {QVariant(QMetaType(QMetaType::Int)), QVariant(QMetaType(QMetaType::LongLong)),
+         QVariant(QMetaType(QMetaType::Double)), QVariant(QMetaType(QMetaType::QDate)),
+         QVariant(QMetaType(QMetaType::QDateTime)), QString(), QVariant(QMetaType(QMetaType::Bool)),
          QStringLiteral("x"), QVariant(QMetaType(QMetaType::QString))},
-        {std::numeric_limits<int>::min(), std::numeric_limits<qlonglong>::min(), -0.0, QDate(), QDateTime(QDate(2024, 1, 1), QTime(9, 0)),
-         QStringLiteral("患者"), false, QVariant(QMetaType(QMetaType::Int)), QStringLiteral("")},
+        {std::numeric_limits<int>::min(), std::numeric_limits<qlonglong>::min(), -0.0, QDate(),
+         QDateTime(QDate(2024, 1, 1), QTime(9, 0)), QStringLiteral("患者"), false, QVariant(QMetaType(QMetaType::Int)),
+         QStringLiteral("")},
     };
     const RecordSet records({"I", "L", "F", "D", "T", "S", "B", "MIXED", "LATE"}, rows);
     QCOMPARE(records.rowCount(), rows.size());
@@ -247,8 +252,9 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
     QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw DbError("ERROR: boom"); }));
     QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw std::runtime_error("bad"); }));
     QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw SilentAbort(); }));
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ERROR: boom"),
-                                          QStringLiteral("予期せぬエラーが発生しました: bad")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ERROR: boom"),
+                          QStringLiteral("予期せぬエラーが発生しました: bad")}));
 
     // A write refused for another user's change: its own text, as a warning.
     script.clear();
@@ -261,12 +267,14 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
     // A window's own words come first, the driver's text follows.
     script.clear();
     const ErrorGuard::OwnWords words{QStringLiteral("OVO2"), QStringLiteral("更新に失敗しました。")};
-    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw DbError("ERROR: boom"); }, words));
-    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("変更")); }, words));
+    QVERIFY(!ErrorGuard::run(
+        nullptr, nullptr, [] { throw DbError("ERROR: boom"); }, words));
+    QVERIFY(!ErrorGuard::run(
+        nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("変更")); }, words));
     QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
-    QCOMPARE(script.texts(), (QStringList{QStringLiteral("更新に失敗しました。\r\nエラー内容: ERROR: boom"),
-                                          QStringLiteral("変更")}));
+    QCOMPARE(script.texts(),
+             (QStringList{QStringLiteral("更新に失敗しました。\r\nエラー内容: ERROR: boom"), QStringLiteral("変更")}));
 }
 
 // A file far larger than any settings file is neither read nor written over.
@@ -278,12 +286,18 @@ void TstPlatform::iniFileFarTooLargeIsLeftAlone()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[OVODB]\nSOURCE=KOVO\n;" + QByteArray(IniFile::MaxFileBytes, 'x') + "\n");
     file.close();
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
 
     IniFile ini(path);
     QVERIFY(ini.refused());
-    QCOMPARE(ini.refusalText(), QStringLiteral("設定ファイル「%1」が大きすぎるため読み込めません。"
-                                               "設定ファイルは1MBまでです。ファイルを確認してください。").arg(path));
+    QCOMPARE(ini.refusalText(),
+             QStringLiteral("設定ファイル「%1」が大きすぎるため読み込めません。"
+                            "設定ファイルは1MBまでです。ファイルを確認してください。")
+                 .arg(path));
     QString value = QStringLiteral("untouched");
     QVERIFY(!ini.readString("OVODB", "SOURCE", value));
     QCOMPARE(value, QStringLiteral("untouched"));
@@ -320,9 +334,9 @@ void TstPlatform::iniFileKeepsValuesAndIsPrivate()
     QVERIFY(!ini.readString("OVODB", "SOURCE", value));
 
     // Blanks and quotes at the ends of a value survive the trip through the file.
-    for (const QString &kept : {QStringLiteral(" pass word "), QStringLiteral("\tx"), QStringLiteral("'a'"),
-                                QStringLiteral("\"b\""), QStringLiteral("\"c"), QStringLiteral("　病棟　"),
-                                QStringLiteral("x]")}) {
+    for (const QString &kept :
+         {QStringLiteral(" pass word "), QStringLiteral("\tx"), QStringLiteral("'a'"), QStringLiteral("\"b\""),
+          QStringLiteral("\"c"), QStringLiteral("　病棟　"), QStringLiteral("x]")}) {
         QVERIFY(ini.writeString("OVODB", "PASS", kept));
         QCOMPARE(IniFile(ini.path()).readString("OVODB", "PASS", QString()), kept);
     }
@@ -376,7 +390,14 @@ void TstPlatform::cp932DecodeFileAndCuts()
     QCOMPARE(Cp932::decodeFile(Cp932::encode(QStringLiteral("鈴木一郎"))), QStringLiteral("鈴木一郎"));
     QCOMPARE(Cp932::decodeFile(QByteArray("1,abc")), QStringLiteral("1,abc"));
     // Halves of surrogate pairs alone in UTF-16 are undecodable; a whole pair stays.
-    const QByteArray broken("\xFF\xFE" "a\0" "\x3D\xD8" "b\0" "\x00\xDE" "\x3D\xD8\x00\xDE" "\x3D\xD8", 16);
+    const QByteArray broken("\xFF\xFE"
+                            "a\0"
+                            "\x3D\xD8"
+                            "b\0"
+                            "\x00\xDE"
+                            "\x3D\xD8\x00\xDE"
+                            "\x3D\xD8",
+                            16);
     QCOMPARE(Cp932::decodeFile(broken), QStringLiteral("a\uFFFDb\uFFFD😀\uFFFD"));
 
     QCOMPARE(Cp932::byteLength(QStringLiteral("山田ﾀﾛｳ")), 7);
@@ -508,8 +529,10 @@ void TstPlatform::textFileRefusesLongLines()
             QCOMPARE(refusedLine, 0);
             QVERIFY(longest >= TextFileReader::MaxLineBytes / 2);
         } catch (const TextFileRefused &e) {
-            QCOMPARE(e.text(), QStringLiteral("%1行目が長すぎるため読み込めません。1行は65536バイトまでです。"
-                                              "ファイルを確認してください。").arg(refusedLine));
+            QCOMPARE(e.text(),
+                     QStringLiteral("%1行目が長すぎるため読み込めません。1行は65536バイトまでです。"
+                                    "ファイルを確認してください。")
+                         .arg(refusedLine));
         }
     }
 }
@@ -528,13 +551,20 @@ void TstPlatform::halfWidthFolding_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("folded");
-    QTest::newRow("digits") << "１００１" << "1001";
-    QTest::newRow("letters") << "ａｄｍｉｎ＿ＡＢ" << "admin_AB";
-    QTest::newRow("signs and point") << "－１２．５＋" << "-12.5+";
-    QTest::newRow("telephone as typed in kana mode") << "０３ー１２３４‐５６７８" << "03-1234-5678";
-    QTest::newRow("ideographic space") << "１\u3000２" << "1 2";
-    QTest::newRow("kana and kanji stay") << "あア漢ｱ" << "あア漢ｱ";
-    QTest::newRow("already half-width") << "abc-1" << "abc-1";
+    QTest::newRow("digits") << "１００１"
+                            << "1001";
+    QTest::newRow("letters") << "ａｄｍｉｎ＿ＡＢ"
+                             << "admin_AB";
+    QTest::newRow("signs and point") << "－１２．５＋"
+                                     << "-12.5+";
+    QTest::newRow("telephone as typed in kana mode") << "０３ー１２３４‐５６７８"
+                                                     << "03-1234-5678";
+    QTest::newRow("ideographic space") << "１\u3000２"
+                                       << "1 2";
+    QTest::newRow("kana and kanji stay") << "あア漢ｱ"
+                                         << "あア漢ｱ";
+    QTest::newRow("already half-width") << "abc-1"
+                                        << "abc-1";
 }
 
 void TstPlatform::halfWidthFolding()
@@ -577,7 +607,8 @@ void TstPlatform::messageBoxIsAsWideAsItsTitle()
     box.show();
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
-    QVERIFY2(box.width() >= QFontMetrics(titleFont).horizontalAdvance(title) + 100, qPrintable(QString::number(box.width())));
+    QVERIFY2(box.width() >= QFontMetrics(titleFont).horizontalAdvance(title) + 100,
+             qPrintable(QString::number(box.width())));
 }
 
 void TstPlatform::inputMethodOffFieldRefusesJapanese_data()
@@ -606,8 +637,9 @@ void TstPlatform::inputMethodOffFieldRefusesJapanese()
     QApplication::sendEvent(&field, &commit);
     QCOMPARE(field.text(), QStringLiteral("ad"));
     QCOMPARE(field.displayText(), QStringLiteral("ad"));
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("この欄には日本語を入力できません。\r\n"
-                                                        "半角/全角キーで日本語入力をオフにしてから入力してください。")});
+    QCOMPARE(script.texts(),
+             QStringList{QStringLiteral("この欄には日本語を入力できません。\r\n"
+                                        "半角/全角キーで日本語入力をオフにしてから入力してください。")});
     QCOMPARE(script.shown().first().icon, Dialogs::Icon::Warning);
 }
 
@@ -616,12 +648,24 @@ void TstPlatform::likePatterns_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("kanaPattern");
-    QTest::newRow("plain") << "山田" << "%山田%" << "%山田%";
-    QTest::newRow("wildcards stay") << "a%b_c" << "%a%b_c%" << "%a%b_c%";
-    QTest::newRow("backslash doubled") << "C:\\x\\" << "%C:\\\\x\\\\%" << "%C:\\\\x\\\\%";
-    QTest::newRow("half-width kana in one width") << "ﾔﾏﾀﾞ ﾀﾛｳ" << "%ﾔﾏﾀﾞ ﾀﾛｳ%" << "%ヤマダ タロウ%";
-    QTest::newRow("hiragana as katakana") << "やまだ ゔゝ" << "%やまだ ゔゝ%" << "%ヤマダ ヴヽ%";
-    QTest::newRow("full-width backslash becomes one, then doubled") << "ａ＼" << "%ａ＼%" << "%a\\\\%";
+    QTest::newRow("plain") << "山田"
+                           << "%山田%"
+                           << "%山田%";
+    QTest::newRow("wildcards stay") << "a%b_c"
+                                    << "%a%b_c%"
+                                    << "%a%b_c%";
+    QTest::newRow("backslash doubled") << "C:\\x\\"
+                                       << "%C:\\\\x\\\\%"
+                                       << "%C:\\\\x\\\\%";
+    QTest::newRow("half-width kana in one width") << "ﾔﾏﾀﾞ ﾀﾛｳ"
+                                                  << "%ﾔﾏﾀﾞ ﾀﾛｳ%"
+                                                  << "%ヤマダ タロウ%";
+    QTest::newRow("hiragana as katakana") << "やまだ ゔゝ"
+                                          << "%やまだ ゔゝ%"
+                                          << "%ヤマダ ヴヽ%";
+    QTest::newRow("full-width backslash becomes one, then doubled") << "ａ＼"
+                                                                    << "%ａ＼%"
+                                                                    << "%a\\\\%";
 }
 
 void TstPlatform::likePatterns()

@@ -1,12 +1,12 @@
 // The preview window: page moves, zoom, the page image, copying and printing a page range.
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/KovoApplication.h"
-#include "tests/support/LogFile.h"
 #include "components/print/PageView.h"
-#include "tests/support/PdfText.h"
 #include "components/print/PrinterObject.h"
 #include "components/print/plPrev.h"
 #include "components/print/plPrevFrm.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/KovoApplication.h"
+#include "tests/support/LogFile.h"
+#include "tests/support/PdfText.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -205,8 +205,8 @@ void TstPreview::zoomLevels()
     QVERIFY(viewWidth < 800);
     QCOMPARE(image(form), QRect(15, 15, viewWidth - 30, int(prev->ViewPaperRatio() * (viewWidth - 30))));
     QScrollBar *bar = area->verticalScrollBar();
-    QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(area->viewport(), &wheel);
     QCOMPARE(bar->value(), 24);
 

@@ -1,15 +1,15 @@
 // The print engine: printer settings, page recording, drawing and real PDF output.
+#include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/KovoApplication.h"
 #include "tests/support/PdfText.h"
-#include "components/print/plPrev.h"
-#include "components/print/plSetPrinter.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 
@@ -44,9 +44,9 @@ public:
     QWidget *widget() override { return this; }
     void setplPrev(TCustomplPrev *prev) override { linked = prev; }
     void DrawMetaImage() override { shownPages << linked->PageNumber(); }
-    void PrintBtnClick() override {}
+    void PrintBtnClick() override { }
     void CloseBtnClick() override { close(); }
-    void ShowImage(bool) override {}
+    void ShowImage(bool) override { }
     int exec() override
     {
         shownWhileOpen = linked->IsPrevFormShow();
@@ -441,8 +441,8 @@ void TstPrint::clippingAtOffsets()
     prev.BrushColor(Qt::black);
     prev.FillRect(0, prev.PaperWidth(), 0, prev.PaperHeight());
     const PageItem *fill = lastItem(prev.Canvas(), PageItem::Rectangle);
-    QCOMPARE(fill->clip, QRectF(QPointF(prev.LeftOffset(), prev.TopOffset()),
-                                QPointF(prev.RightOffset(), prev.BottomOffset())));
+    QCOMPARE(fill->clip,
+             QRectF(QPointF(prev.LeftOffset(), prev.TopOffset()), QPointF(prev.RightOffset(), prev.BottomOffset())));
     prev.EndDoc();
 
     // Rendered at 1 pixel per mm: the strips stay white, the printable area is black.
@@ -502,8 +502,9 @@ void TstPrint::linesAndBoxes()
     prev.BrushColor(QColor(0xE0, 0xE0, 0xE0));
     prev.RectLine(100, 500, 200, 300);
     const PageItem *outline = lastItem(c, PageItem::Polyline);
-    QCOMPARE(outline->points, QPolygonF({QPointF(100, 200), QPointF(500, 200), QPointF(500, 300),
-                                         QPointF(100, 300), QPointF(100, 200)}));
+    QCOMPARE(
+        outline->points,
+        QPolygonF({QPointF(100, 200), QPointF(500, 200), QPointF(500, 300), QPointF(100, 300), QPointF(100, 200)}));
     QCOMPARE(outline->brush.style(), Qt::NoBrush);
 
     prev.Circle(500, 500, 25);
@@ -543,7 +544,7 @@ void TstPrint::anchoredText_data()
 {
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("horizontal"); // 0 left, 1 centre, 2 right
-    QTest::addColumn<int>("vertical");   // 0 top, 1 middle, 2 bottom
+    QTest::addColumn<int>("vertical"); // 0 top, 1 middle, 2 bottom
     const char *names[] = {"LT", "LC", "LB", "CT", "CC", "CB", "RT", "RC", "RB"};
     for (int i = 0; i < 9; ++i)
         QTest::newRow(names[i]) << i << i / 3 << i % 3;

@@ -1,9 +1,9 @@
 // One document printed through a private CUPS server to a queue whose backend writes each
 // job to a file: the same path a ward printer takes, checked in the PDF that CUPS received.
-#include "platform/widgets/KovoApplication.h"
-#include "tests/support/PdfText.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "platform/widgets/KovoApplication.h"
+#include "tests/support/PdfText.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +37,9 @@ public:
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
         const QString root = m_dir.path();
-        QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(root,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         QDir(root).mkpath(QStringLiteral("conf"));
         for (const char *sub : {"spool", "tmp", "cache", "state", "out", "bin/backend", "bin/filter"})
             QDir(root).mkpath(QString::fromLatin1(sub));
@@ -52,10 +53,16 @@ public:
                              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                   .arg(m_socket));
         QString files;
-        for (const auto &[key, sub] : std::initializer_list<std::pair<const char *, const char *>>{
-                 {"ServerRoot", "conf"}, {"RequestRoot", "spool"}, {"TempDir", "tmp"}, {"CacheDir", "cache"},
-                 {"StateDir", "state"}, {"ServerBin", "bin"}, {"ErrorLog", "error_log"},
-                 {"AccessLog", "access_log"}, {"PageLog", "page_log"}})
+        for (const auto &[key, sub] :
+             std::initializer_list<std::pair<const char *, const char *>>{{"ServerRoot", "conf"},
+                                                                          {"RequestRoot", "spool"},
+                                                                          {"TempDir", "tmp"},
+                                                                          {"CacheDir", "cache"},
+                                                                          {"StateDir", "state"},
+                                                                          {"ServerBin", "bin"},
+                                                                          {"ErrorLog", "error_log"},
+                                                                          {"AccessLog", "access_log"},
+                                                                          {"PageLog", "page_log"}})
             files += QStringLiteral("%1 %2/%3\n").arg(QLatin1String(key), root, QLatin1String(sub));
         write(QStringLiteral("conf/cups-files.conf"), files + QStringLiteral("Sandboxing Relaxed\n"));
         const QString backend = root + QStringLiteral("/bin/backend/kovofile");
@@ -67,17 +74,18 @@ public:
         QFile::setPermissions(backend, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"),
-                              QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
+        m_cupsd.start(cupsd,
+                      {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/conf/cupsd.conf"),
+                       QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
         if (!m_cupsd.waitForStarted())
             return QStringLiteral("cupsd does not start");
         if (!QTest::qWaitFor([&] { return QFile::exists(m_socket) || m_cupsd.state() == QProcess::NotRunning; }, 10000)
             || m_cupsd.state() == QProcess::NotRunning)
             return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(m_cupsd.readAll());
         QProcess lpadmin;
-        lpadmin.start(QStringLiteral("lpadmin"), {QStringLiteral("-h"), m_socket, QStringLiteral("-p"), queueName,
-                                                   QStringLiteral("-E"), QStringLiteral("-v"),
-                                                   QStringLiteral("kovofile:") + m_output});
+        lpadmin.start(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-h"), m_socket, QStringLiteral("-p"), queueName, QStringLiteral("-E"),
+                       QStringLiteral("-v"), QStringLiteral("kovofile:") + m_output});
         if (!lpadmin.waitForFinished() || lpadmin.exitCode() != 0)
             return QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(lpadmin.readAllStandardError());
         return {};
@@ -105,10 +113,7 @@ private:
 class TstPrintCups : public QObject {
     Q_OBJECT
 public:
-    TstPrintCups(const QString &unavailable, const QString &output)
-        : m_unavailable(unavailable), m_output(output)
-    {
-    }
+    TstPrintCups(const QString &unavailable, const QString &output) : m_unavailable(unavailable), m_output(output) { }
 
 private slots:
     void printsThroughCupsQueue();

@@ -1,20 +1,20 @@
-#include "session/CommonU.h"
-#include "components/controls/DBGridEx.h"
-#include "platform/core/DbError.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
+#include "app/ShellOpeners.h"
 #include "cases/FrmInpKeikaU.h"
 #include "cases/FrmSelKeikaU.h"
-#include "tests/support/RecordFixture.h"
+#include "components/controls/DBGridEx.h"
+#include "components/controls/plDateEdit.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "components/controls/plDateEdit.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -46,8 +46,7 @@ struct Survey {
            const QString &item10text = QString(), const QString &etctext1 = QString())
         : rno(rno), dtm(dtm), delkbn(delkbn), rectanto(rectanto), mbtext(mbtext), rectext(rectext), ticks(ticks),
           item10text(item10text), etctext1(etctext1)
-    {
-    }
+    { }
     int rno = 0;
     QString dtm; // "yyyymmddhhmm"
     int delkbn = 0;
@@ -73,8 +72,11 @@ void addSurvey(DbConnection &c, int kno, const Survey &s)
     q.setInteger(QStringLiteral("RNO"), s.rno);
     q.execSQL();
     for (const QString &tick : s.ticks)
-        exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_SURVEY" SET "ITEM%1" = 1 WHERE "KNO" = %2 AND "RNO" = %3)")
-                    .arg(tick).arg(kno).arg(s.rno));
+        exec(c,
+             QStringLiteral(R"(UPDATE "OVO2"."D_SURVEY" SET "ITEM%1" = 1 WHERE "KNO" = %2 AND "RNO" = %3)")
+                 .arg(tick)
+                 .arg(kno)
+                 .arg(s.rno));
 }
 
 QString surveyValue(DbConnection &c, int kno, int rno, const QString &expression)
@@ -107,8 +109,7 @@ struct Entry {
         w->set_RNO(rno);
         w->show();
     }
-    template <class T>
-    T *c(const char *name) const { return child<T>(w.get(), QString::fromLatin1(name)); }
+    template <class T> T *c(const char *name) const { return child<T>(w.get(), QString::fromLatin1(name)); }
     QCheckBox *box(const QString &item) const { return child<QCheckBox>(w.get(), QStringLiteral("cbITEM") + item); }
     void setDate(const QDate &d) const { c<QDateEdit>("dtpDATE")->setDate(d); }
     void setTime(const QString &hhmm) const
@@ -139,7 +140,7 @@ QStringList allItems()
 class TstProgress : public WindowTestBase {
     Q_OBJECT
 public:
-    TstProgress() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+    TstProgress() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -239,14 +240,17 @@ void TstProgress::newRecordIsInserted()
     QCOMPARE(value(QStringLiteral(R"("RECTEXT")")), QStringLiteral("経過の記録"));
     QCOMPARE(value(QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
     QCOMPARE(value(QStringLiteral(R"("INSID")")), QStringLiteral("kiroku"));
-    QCOMPARE(value(QStringLiteral(R"(CONCAT_WS('|',"ITEM10TEXT","ITEM30TEXT","ITEM40TEXT","ITEM50TEXT","ETCTEXT1","ETCTEXT2"))")),
+    QCOMPARE(value(QStringLiteral(
+                 R"(CONCAT_WS('|',"ITEM10TEXT","ITEM30TEXT","ITEM40TEXT","ITEM50TEXT","ETCTEXT1","ETCTEXT2"))")),
              QStringLiteral("補足10|補足30|補足40|補足50|備考1|備考2"));
     for (const QString &item : allItems()) {
         const bool ticked = item.startsWith(QLatin1String("10_")) || item.startsWith(QLatin1String("40_"));
-        QCOMPARE(value(u'"' + QStringLiteral("ITEM") + item + u'"'), ticked ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(value(u'"' + QStringLiteral("ITEM") + item + u'"'),
+                 ticked ? QStringLiteral("1") : QStringLiteral("0"));
     }
     // Columns without a control stay NULL.
-    QCOMPARE(value(QStringLiteral(R"(COALESCE("ITEM10_70","ITEM10_80","ITEM10_90","ITEM10_100","ITEM40_90","ITEM40_100",-1))")),
+    QCOMPARE(value(QStringLiteral(
+                 R"(COALESCE("ITEM10_70","ITEM10_80","ITEM10_90","ITEM10_100","ITEM40_90","ITEM40_100",-1))")),
              QStringLiteral("-1"));
     QCOMPARE(value(QStringLiteral(R"(COALESCE("ITEM20TEXT",'null'))")), QStringLiteral("null"));
 }
@@ -297,18 +301,24 @@ void TstProgress::questionsBeforeSaving_data()
     QTest::newRow("a minute later") << QVector<Survey>{live} << 1 << 0 << day << "09:31" << a << QStringList{kConfirm};
     QTest::newRow("deleted record at that minute")
         << QVector<Survey>{deleted} << 1 << 0 << day << "09:30" << a << QStringList{kConfirm};
-    QTest::newRow("the record itself") << QVector<Survey>{live} << 1 << 1 << day << "09:30" << a << QStringList{kConfirm};
+    QTest::newRow("the record itself") << QVector<Survey>{live} << 1 << 1 << day << "09:30" << a
+                                       << QStringList{kConfirm};
     QTest::newRow("two empty times on one day")
         << QVector<Survey>{midnight} << 1 << 0 << day << "" << a << QStringList{kSameMinute, kConfirm};
-    QTest::newRow("empty recorder") << QVector<Survey>{} << 1 << 0 << day << "10:00" << "" << QStringList{kNoRecorder, kConfirm};
-    QTest::newRow("a blank is a recorder") << QVector<Survey>{} << 1 << 0 << day << "10:00" << " " << QStringList{kConfirm};
-    QTest::newRow("start day") << QVector<Survey>{} << 1 << 0 << QDate(2024, 1, 10) << "10:00" << a << QStringList{kConfirm};
-    QTest::newRow("day before start")
-        << QVector<Survey>{} << 1 << 0 << QDate(2024, 1, 9) << "10:00" << a << QStringList{kBeforeStart, kConfirm};
-    QTest::newRow("planned end day") << QVector<Survey>{} << 2 << 0 << QDate(2024, 3, 1) << "10:00" << a << QStringList{kConfirm};
-    QTest::newRow("after planned end")
-        << QVector<Survey>{} << 2 << 0 << QDate(2024, 3, 2) << "10:00" << "" << QStringList{kAfterEnd, kNoRecorder, kConfirm};
-    QTest::newRow("open case far ahead") << QVector<Survey>{} << 1 << 0 << QDate(2100, 12, 31) << "10:00" << a << QStringList{kConfirm};
+    QTest::newRow("empty recorder") << QVector<Survey>{} << 1 << 0 << day << "10:00"
+                                    << "" << QStringList{kNoRecorder, kConfirm};
+    QTest::newRow("a blank is a recorder") << QVector<Survey>{} << 1 << 0 << day << "10:00"
+                                           << " " << QStringList{kConfirm};
+    QTest::newRow("start day") << QVector<Survey>{} << 1 << 0 << QDate(2024, 1, 10) << "10:00" << a
+                               << QStringList{kConfirm};
+    QTest::newRow("day before start") << QVector<Survey>{} << 1 << 0 << QDate(2024, 1, 9) << "10:00" << a
+                                      << QStringList{kBeforeStart, kConfirm};
+    QTest::newRow("planned end day") << QVector<Survey>{} << 2 << 0 << QDate(2024, 3, 1) << "10:00" << a
+                                     << QStringList{kConfirm};
+    QTest::newRow("after planned end") << QVector<Survey>{} << 2 << 0 << QDate(2024, 3, 2) << "10:00"
+                                       << "" << QStringList{kAfterEnd, kNoRecorder, kConfirm};
+    QTest::newRow("open case far ahead") << QVector<Survey>{} << 1 << 0 << QDate(2100, 12, 31) << "10:00" << a
+                                         << QStringList{kConfirm};
 }
 
 void TstProgress::questionsBeforeSaving()
@@ -332,7 +342,8 @@ void TstProgress::questionsBeforeSaving()
     QCOMPARE(dialogs().texts(), questions);
     QVERIFY(e.saved());
     const int saved = rno ? rno : int(existing.size()) + 1;
-    const QString expectedDtm = date.toString(QStringLiteral("yyyy-MM-dd ")) + (time.isEmpty() ? QStringLiteral("00:00") : time);
+    const QString expectedDtm =
+        date.toString(QStringLiteral("yyyy-MM-dd ")) + (time.isEmpty() ? QStringLiteral("00:00") : time);
     QCOMPARE(surveyValue(c, kno, saved, QStringLiteral(R"(TO_CHAR("DTM",'YYYY-MM-DD HH24:MI'))")), expectedDtm);
 }
 
@@ -415,7 +426,8 @@ void TstProgress::recorderWidthBinds()
              saved ? recorder : QStringLiteral("<none>"));
     if (!saved) {
         QCOMPARE(dialogs().shown().size(), 2);
-        QVERIFY(dialogs().shown().last().text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
+        QVERIFY(dialogs().shown().last().text.startsWith(
+            QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
         QVERIFY(e.w->isVisible());
         QCOMPARE(e.w->_RNO(), 0);
         QCOMPARE(e.c<QLineEdit>("edtRECTANTO")->text(), recorder);
@@ -427,10 +439,14 @@ void TstProgress::recorderWidthBinds()
 void TstProgress::failedInsertStaysNew()
 {
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    exec(c, QStringLiteral(R"(CREATE FUNCTION "OVO2".take_one() RETURNS trigger LANGUAGE plpgsql AS $$)"
-                           R"( BEGIN IF NEW."RECTANTO" = 'clash' THEN RAISE EXCEPTION 'duplicate key'; END IF;)"
-                           R"( RETURN NEW; END $$)"));
-    exec(c, QStringLiteral(R"(CREATE TRIGGER clash BEFORE INSERT ON "OVO2"."D_SURVEY" FOR EACH ROW EXECUTE FUNCTION "OVO2".take_one())"));
+    exec(c,
+         QStringLiteral(R"(CREATE FUNCTION "OVO2".take_one() RETURNS trigger LANGUAGE plpgsql AS $$)"
+                        R"( BEGIN IF NEW."RECTANTO" = 'clash' THEN RAISE EXCEPTION 'duplicate key'; END IF;)"
+                        R"( RETURN NEW; END $$)"));
+    exec(
+        c,
+        QStringLiteral(
+            R"(CREATE TRIGGER clash BEFORE INSERT ON "OVO2"."D_SURVEY" FOR EACH ROW EXECUTE FUNCTION "OVO2".take_one())"));
     Entry e(1, 0);
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("clash"));
     e.save();
@@ -450,9 +466,16 @@ void TstProgress::failedInsertStaysNew()
 void TstProgress::existingRecordIsChanged()
 {
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    addSurvey(c, 1, {1, QStringLiteral("202401120745"), 0, QStringLiteral("前の記録者"), QStringLiteral("状況"),
-                     QStringLiteral("経過"), {QStringLiteral("20_110"), QStringLiteral("50_50")}, QStringLiteral("補足"),
-                     QStringLiteral("備考")});
+    addSurvey(c, 1,
+              {1,
+               QStringLiteral("202401120745"),
+               0,
+               QStringLiteral("前の記録者"),
+               QStringLiteral("状況"),
+               QStringLiteral("経過"),
+               {QStringLiteral("20_110"), QStringLiteral("50_50")},
+               QStringLiteral("補足"),
+               QStringLiteral("備考")});
     exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_SURVEY" SET "ITEM30_10" = 0, "ITEM20TEXT" = 'keep')"));
     addJogai(c, 1, QStringLiteral("20240112"), 1);
 
@@ -483,8 +506,12 @@ void TstProgress::existingRecordIsChanged()
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 1);
     QCOMPARE(surveyCount(c, 1), 1);
-    QCOMPARE(surveyValue(c, 1, 1, QStringLiteral(R"(CONCAT_WS('|',"ITEM10_10","ITEM20_110","ITEM50_50","ITEM30_10","ETCTEXT2","DELKBN","INSID","ITEM20TEXT",TO_CHAR("DTM",'YYYYMMDDHH24MI')))")),
-             QStringLiteral("1|0|1|0|追記|0|kiroku|keep|202401120745"));
+    QCOMPARE(
+        surveyValue(
+            c, 1, 1,
+            QStringLiteral(
+                R"(CONCAT_WS('|',"ITEM10_10","ITEM20_110","ITEM50_50","ITEM30_10","ETCTEXT2","DELKBN","INSID","ITEM20TEXT",TO_CHAR("DTM",'YYYYMMDDHH24MI')))")),
+        QStringLiteral("1|0|1|0|追記|0|kiroku|keep|202401120745"));
 }
 
 void TstProgress::deletedRecordIsLocked()
@@ -508,9 +535,15 @@ void TstProgress::copyLatest_data()
     QTest::addColumn<QString>("copiedRecorder"); // empty: nothing copied
 
     const Survey first{1, QStringLiteral("202401110800"), 0, QStringLiteral("一番目")};
-    const Survey second{2, QStringLiteral("202401121015"), 0, QStringLiteral("二番目"), QStringLiteral("状況2"),
-                        QStringLiteral("経過2"), {QStringLiteral("10_60"), QStringLiteral("40_80")},
-                        QStringLiteral("補足2"), QStringLiteral("備考2")};
+    const Survey second{2,
+                        QStringLiteral("202401121015"),
+                        0,
+                        QStringLiteral("二番目"),
+                        QStringLiteral("状況2"),
+                        QStringLiteral("経過2"),
+                        {QStringLiteral("10_60"), QStringLiteral("40_80")},
+                        QStringLiteral("補足2"),
+                        QStringLiteral("備考2")};
     const Survey third{3, QStringLiteral("202401130900"), 1, QStringLiteral("三番目")};
     const Survey deletedOnly{1, QStringLiteral("202401110800"), 1};
     QTest::newRow("no record") << QVector<Survey>{} << true << QStringList{kNothingToCopy} << QString();
@@ -564,8 +597,9 @@ void TstProgress::copyLatest()
 void TstProgress::copiedRecordSavesAsNew()
 {
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    addSurvey(c, 1, {1, QStringLiteral("202401121015"), 0, QStringLiteral("元"), QString(), QString(),
-                     {QStringLiteral("30_100")}});
+    addSurvey(
+        c, 1,
+        {1, QStringLiteral("202401121015"), 0, QStringLiteral("元"), QString(), QString(), {QStringLiteral("30_100")}});
     Entry e(1, 0);
     e.c<QPushButton>("bbtnCopy")->click();
     dialogs().clear();
@@ -573,7 +607,8 @@ void TstProgress::copiedRecordSavesAsNew()
     QCOMPARE(dialogs().texts(), (QStringList{kSameMinute, kConfirm}));
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 2);
-    QCOMPARE(surveyValue(c, 1, 2, QStringLiteral(R"(CONCAT_WS('|',"RECTANTO","ITEM30_100",TO_CHAR("DTM",'YYYYMMDDHH24MI')))")),
+    QCOMPARE(surveyValue(c, 1, 2,
+                         QStringLiteral(R"(CONCAT_WS('|',"RECTANTO","ITEM30_100",TO_CHAR("DTM",'YYYYMMDDHH24MI')))")),
              QStringLiteral("元|1|202401121015"));
     QCOMPARE(surveyValue(c, 1, 1, QStringLiteral(R"("RECTANTO")")), QStringLiteral("元"));
 }
@@ -593,13 +628,14 @@ void TstProgress::itemCaptions_data()
     QTest::newRow("an item without a box ends the walk")
         << QStringLiteral(R"(UPDATE "OVO2"."M_ITEM" SET "ITEMNM" = "ITEMNM" || '*';)"
                           R"( INSERT INTO "OVO2"."M_ITEM" VALUES (10, 70, '余分', 0))")
-        << QStringList{heading10 + u'*', item10_60 + u'*', QStringLiteral("車椅子＋テーブル"), QStringLiteral("使用センサー"),
-                       QStringLiteral("危険行動時")};
+        << QStringList{heading10 + u'*', item10_60 + u'*', QStringLiteral("車椅子＋テーブル"),
+                       QStringLiteral("使用センサー"), QStringLiteral("危険行動時")};
     QTest::newRow("hidden rows keep the form's caption")
-        << QStringLiteral(R"(UPDATE "OVO2"."M_ITEM" SET "ITEMNM" = "ITEMNM" || '*';)"
-                          R"( UPDATE "OVO2"."M_ITEM" SET "DSPKBN" = 1 WHERE "ITEMNO" IN (30, 40) AND "ITEMRNO" IN (0, 50))")
-        << QStringList{heading10 + u'*', item10_60 + u'*', QStringLiteral("車椅子＋テーブル"), QStringLiteral("使用センサー"),
-                       QStringLiteral("危険行動時*")};
+        << QStringLiteral(
+               R"(UPDATE "OVO2"."M_ITEM" SET "ITEMNM" = "ITEMNM" || '*';)"
+               R"( UPDATE "OVO2"."M_ITEM" SET "DSPKBN" = 1 WHERE "ITEMNO" IN (30, 40) AND "ITEMRNO" IN (0, 50))")
+        << QStringList{heading10 + u'*', item10_60 + u'*', QStringLiteral("車椅子＋テーブル"),
+                       QStringLiteral("使用センサー"), QStringLiteral("危険行動時*")};
 }
 
 void TstProgress::itemCaptions()
@@ -699,7 +735,9 @@ void TstProgress::mainWindowOpensTheList()
 void TstProgress::listShowsRecordsAndOpensEntry()
 {
     DbConnection &c = session().dmMAIN->ADOCPOST;
-    addSurvey(c, 1, {1, QStringLiteral("202401110800"), 0, QStringLiteral("一"), QStringLiteral("状況"), QStringLiteral("経過")});
+    addSurvey(
+        c, 1,
+        {1, QStringLiteral("202401110800"), 0, QStringLiteral("一"), QStringLiteral("状況"), QStringLiteral("経過")});
     addSurvey(c, 1, {2, QStringLiteral("202401120900"), 1});
     addJogai(c, 1, QStringLiteral("20240111"), 1);
 
@@ -711,9 +749,10 @@ void TstProgress::listShowsRecordsAndOpensEntry()
     QStringList titles;
     for (int i = 0; i < model->columnCount(); ++i)
         titles << model->headerData(i, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{QStringLiteral("№"), QStringLiteral("日時"), QStringLiteral("記録者"),
-                                  QStringLiteral("心身の状況"), QStringLiteral("経過記録"), QStringLiteral("拘束無"),
-                                  QStringLiteral("除外ｱｲｳ"), QStringLiteral("除外算定")}));
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("№"), QStringLiteral("日時"), QStringLiteral("記録者"),
+                          QStringLiteral("心身の状況"), QStringLiteral("経過記録"), QStringLiteral("拘束無"),
+                          QStringLiteral("除外ｱｲｳ"), QStringLiteral("除外算定")}));
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("2024-01-11 08:00"));
     QCOMPARE(model->data(model->index(0, 5)).toString(), QStringLiteral("〇"));
@@ -756,7 +795,8 @@ void TstProgress::listDeletes()
     child<QCheckBox>(&list, QStringLiteral("cbDel"))->click();
     model->locate(QStringLiteral("RNO"), 1);
     child<QPushButton>(&list, QStringLiteral("bbtnDelete"))->click();
-    QCOMPARE(dialogs().texts(), QStringList{QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")});
+    QCOMPARE(dialogs().texts(),
+             QStringList{QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")});
     QCOMPARE(surveyValue(c, 1, 1, QStringLiteral(R"("DELKBN")")), QStringLiteral("1"));
     QCOMPARE(surveyValue(c, 1, 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
     // Deleted rows stay listed and selected while they are shown.

@@ -1,19 +1,19 @@
 // Reads that the database refuses while a window is being shown or while a report or CSV
 // output runs: the standard heading with the driver's text in one message box, one log line
 // naming the window, and the window stays open and usable.
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
+#include "app/ShellOpeners.h"
+#include "components/controls/DBGridEx.h"
 #include "masters/FrmMntKanjaU.h"
 #include "masters/FrmMntUserU.h"
 #include "masters/FrmOutCsvJDataU.h"
-#include "reports/FrmOutKKMonthU.h"
-#include "reports/FrmOutKeikaU.h"
 #include "masters/FrmReKanjaU.h"
 #include "masters/FrmReUserU.h"
-#include "tests/support/LogFile.h"
 #include "platform/core/RecordSetModel.h"
-#include "components/controls/DBGridEx.h"
-#include "app/ShellOpeners.h"
+#include "platform/widgets/Dialogs.h"
+#include "reports/FrmOutKKMonthU.h"
+#include "reports/FrmOutKeikaU.h"
+#include "session/CommonU.h"
+#include "tests/support/LogFile.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
@@ -51,7 +51,7 @@ std::unique_ptr<QDialog> makeWindow(const QString &name)
 class TstReadFailures : public WindowTestBase {
     Q_OBJECT
 public:
-    TstReadFailures() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) {}
+    TstReadFailures() : WindowTestBase(TestDatabase::Content::Setup, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -120,10 +120,14 @@ void TstReadFailures::showingAWindow_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("table");
-    QTest::newRow("patient maintenance") << "TFrmMntKanja" << "M_KANJA";
-    QTest::newRow("user list") << "TFrmMntUser" << "M_SUSER";
-    QTest::newRow("patient history") << "TFrmReKanja" << "M_KANJA";
-    QTest::newRow("user history") << "TFrmReUser" << "M_SUSER";
+    QTest::newRow("patient maintenance") << "TFrmMntKanja"
+                                         << "M_KANJA";
+    QTest::newRow("user list") << "TFrmMntUser"
+                               << "M_SUSER";
+    QTest::newRow("patient history") << "TFrmReKanja"
+                                     << "M_KANJA";
+    QTest::newRow("user history") << "TFrmReUser"
+                                  << "M_SUSER";
 }
 
 void TstReadFailures::showingAWindow()
@@ -150,10 +154,14 @@ void TstReadFailures::runningAReport_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("button");
-    QTest::newRow("progress record print") << "TFrmOutKeika" << "bbtnExec";
-    QTest::newRow("progress record CSV") << "TFrmOutKeika" << "bbtnCsv";
-    QTest::newRow("month calendar print") << "TFrmOutKKMonth" << "bbtnPrint";
-    QTest::newRow("restraint CSV") << "TFrmOutCsvJData" << "bbtnExec";
+    QTest::newRow("progress record print") << "TFrmOutKeika"
+                                           << "bbtnExec";
+    QTest::newRow("progress record CSV") << "TFrmOutKeika"
+                                         << "bbtnCsv";
+    QTest::newRow("month calendar print") << "TFrmOutKKMonth"
+                                          << "bbtnPrint";
+    QTest::newRow("restraint CSV") << "TFrmOutCsvJData"
+                                   << "bbtnExec";
 }
 
 void TstReadFailures::runningAReport()
@@ -197,7 +205,10 @@ void TstReadFailures::savingAUser()
     verifyReported(script.shown().first(), QStringLiteral("TFrmMntUser"), table);
     QCOMPARE(child<QLineEdit>(&window, "edtID")->text(), QStringLiteral("nurse9"));
     QCOMPARE(child<QLineEdit>(&window, "edtName")->text(), QStringLiteral("看護　九"));
-    QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT count(*) AS "V" FROM "OVO2"."M_SUSER" WHERE "USERID" = 'nurse9')")).toInt(), 0);
+    QCOMPARE(
+        scalar(fixture(), QStringLiteral(R"(SELECT count(*) AS "V" FROM "OVO2"."M_SUSER" WHERE "USERID" = 'nurse9')"))
+            .toInt(),
+        0);
 }
 
 // Leaving the ward code looks its name up in the ward master; a failed look-up is reported

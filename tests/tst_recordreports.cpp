@@ -1,5 +1,5 @@
-#include "tests/support/RecordFixture.h"
 #include "data/RecordReportStore.h"
+#include "tests/support/RecordFixture.h"
 #include "tests/support/RowByRowRecords.h"
 #include "tests/support/TestDatabase.h"
 
@@ -24,7 +24,8 @@ QString marks(const TRecordDayMarks &m)
 
 QString head(int KNO, int RNO, const QDateTime &DTM, const TRecordDayMarks &m)
 {
-    return QStringList{QString::number(KNO), QString::number(RNO), DTM.toString(QStringLiteral("yyyyMMddHHmmss")), marks(m)}
+    return QStringList{QString::number(KNO), QString::number(RNO), DTM.toString(QStringLiteral("yyyyMMddHHmmss")),
+                       marks(m)}
         .join(u'|');
 }
 
@@ -37,7 +38,8 @@ QStringList reviewLines(const QVector<TRecordReportCase> &cases, const QVector<Q
     return lines;
 }
 
-QStringList progressLines(const QVector<TRecordReportCase> &cases, const QVector<QVector<TProgressReportRecord>> &records)
+QStringList progressLines(const QVector<TRecordReportCase> &cases,
+                          const QVector<QVector<TProgressReportRecord>> &records)
 {
     QStringList lines;
     for (qsizetype c = 0; c < cases.size(); ++c)
@@ -64,9 +66,10 @@ void setColumns(DbConnection &c, const QString &table, int kno, int rno, const Q
     for (const auto &[column, value] : values) {
         DbQuery q(c);
         q.add(QStringLiteral(R"(UPDATE "OVO2".")") + table + QStringLiteral(R"(" SET ")") + column
-              + QStringLiteral(R"(" = CAST(:V AS )") + (column.startsWith(QStringLiteral("ITEM")) && !column.endsWith(QStringLiteral("TEXT"))
-                                                              ? QStringLiteral("integer")
-                                                              : QStringLiteral("text"))
+              + QStringLiteral(R"(" = CAST(:V AS )")
+              + (column.startsWith(QStringLiteral("ITEM")) && !column.endsWith(QStringLiteral("TEXT"))
+                     ? QStringLiteral("integer")
+                     : QStringLiteral("text"))
               + QStringLiteral(R"() WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
         q.setText(QStringLiteral("V"), value);
         q.setInteger(QStringLiteral("KNO"), kno);
@@ -91,7 +94,7 @@ void addEdgeCases(DbConnection &c)
     addCase(c, {.kno = 13, .id = 2, .strdate = "20260301"});
     addCase(c, {.kno = 14, .id = 3, .strdate = "20260305", .enddate = "20260320", .enddtm = "202603200000"});
     addCase(c, {.kno = 15, .id = 2, .strdate = "20260301", .delkbn = 1}); // deleted
-    addCase(c, {.kno = 16, .id = 2, .strdate = "20260301"});    // same patient and start as 13
+    addCase(c, {.kno = 16, .id = 2, .strdate = "20260301"}); // same patient and start as 13
     for (const QString &table : {QStringLiteral("D_RESTRAINTREC"), QStringLiteral("D_SURVEY")}) {
         addRecord(c, table, 11, 1, "202602280000", 0, QStringLiteral("期間前"));
         addRecord(c, table, 11, 2, "202603010000", 0, QStringLiteral("初日の零時"));
@@ -106,12 +109,18 @@ void addEdgeCases(DbConnection &c)
         addRecord(c, table, 16, 2, "202604020800", 0, QStringLiteral("期間外だけ"));
         addRecord(c, table, 16, 1, "202603020800", 1, QStringLiteral("削除済だけ"));
     }
-    setColumns(c, "D_RESTRAINTREC", 12, 1,
-               {{"MEMBER", QString(200, QChar(u'員'))}, {"RECTANTO", QStringLiteral("a") + QString(150, QChar(u'者'))}});
+    setColumns(
+        c, "D_RESTRAINTREC", 12, 1,
+        {{"MEMBER", QString(200, QChar(u'員'))}, {"RECTANTO", QStringLiteral("a") + QString(150, QChar(u'者'))}});
     setColumns(c, "D_SURVEY", 12, 1,
-               {{"RECTANTO", QString(40, QChar(u'者'))}, {"MBTEXT", QString(200, QChar(u'状'))},
-                {"ITEM10_10", "1"}, {"ITEM10_100", "2"}, {"ITEM20_110", "1"}, {"ITEM50_50", "0"},
-                {"ITEM30TEXT", QString(100, QChar(u'注'))}, {"ETCTEXT1", QStringLiteral("備考〜")},
+               {{"RECTANTO", QString(40, QChar(u'者'))},
+                {"MBTEXT", QString(200, QChar(u'状'))},
+                {"ITEM10_10", "1"},
+                {"ITEM10_100", "2"},
+                {"ITEM20_110", "1"},
+                {"ITEM50_50", "0"},
+                {"ITEM30TEXT", QString(100, QChar(u'注'))},
+                {"ETCTEXT1", QStringLiteral("備考〜")},
                 {"ETCTEXT2", QString(70, QChar(u'備'))}});
     setColumns(c, "D_SURVEY", 11, 3, {{"ITEM40_10", "1"}, {"ITEM20TEXT", QStringLiteral("読むだけ")}});
     addJogai(c, 11, "20260301", 1);
@@ -119,10 +128,10 @@ void addEdgeCases(DbConnection &c)
     addJogai(c, 12, "20260331", 3);
     addJogai(c, 13, "20260314", 2); // the day before its record
     addSantei(c, 1, "20260301", 1);
-    addSantei(c, 1, "202603050900", 0);  // a time of day on the record's day
+    addSantei(c, 1, "202603050900", 0); // a time of day on the record's day
     addSantei(c, 1, "202603311200", 1);
-    addSantei(c, 1, "202603312330", std::nullopt);   // a second fee row on that day, without a kind
-    addSantei(c, 2, "202603142330", 1);  // the evening before the record's day
+    addSantei(c, 1, "202603312330", std::nullopt); // a second fee row on that day, without a kind
+    addSantei(c, 2, "202603142330", 1); // the evening before the record's day
     addSantei(c, 3, "20260308", 1);
 }
 
@@ -138,14 +147,19 @@ void addMixedCases(DbConnection &c, quint32 seed, qint64 firstID)
         for (int n = 1 + rnd.bounded(3); n > 0; --n) {
             const QDate end = start.addDays(5 + rnd.bounded(30));
             const bool ended = rnd.bounded(2) == 0;
-            addCase(c, {.kno = ++kno, .id = id, .strdate = dayText(start), .enddate = ended ? QString() : dayText(end),
-                        .enddtm = ended ? dayText(end) + QStringLiteral("1000") : QString(),
-                        .delkbn = rnd.bounded(8) == 0 ? 1 : 0});
+            addCase(c,
+                    {.kno = ++kno,
+                     .id = id,
+                     .strdate = dayText(start),
+                     .enddate = ended ? QString() : dayText(end),
+                     .enddtm = ended ? dayText(end) + QStringLiteral("1000") : QString(),
+                     .delkbn = rnd.bounded(8) == 0 ? 1 : 0});
             for (const QString &table : {QStringLiteral("D_RESTRAINTREC"), QStringLiteral("D_SURVEY")})
                 for (int rno = 1; rno <= rnd.bounded(8); ++rno) {
                     const QDate day = start.addDays(rnd.bounded(start.daysTo(end) + 3));
                     const QString time = rnd.bounded(4) == 0 ? QStringLiteral("0000")
-                                                             : QStringLiteral("%1%2").arg(rnd.bounded(24), 2, 10, QChar(u'0'))
+                                                             : QStringLiteral("%1%2")
+                                                                   .arg(rnd.bounded(24), 2, 10, QChar(u'0'))
                                                                    .arg(rnd.bounded(60), 2, 10, QChar(u'0'));
                     addRecord(c, table, kno, rno, dayText(day) + time, rnd.bounded(6) == 0 ? 1 : 0,
                               QStringLiteral("記録%1").arg(rno));
@@ -209,8 +223,8 @@ void TstRecordReports::recordsEqualOneByOne()
         for (const TRecordReportCase &k : cases)
             oneByOne << RowByRowRecords::caseRecords(c, table, filter, k.KNO);
         const QStringList setBased = table == TRecordTable::Review
-                                         ? reviewLines(cases, RecordReportStore::ReadReviewRecords(c, filter, cases))
-                                         : progressLines(cases, RecordReportStore::ReadProgressRecords(c, filter, cases));
+            ? reviewLines(cases, RecordReportStore::ReadReviewRecords(c, filter, cases))
+            : progressLines(cases, RecordReportStore::ReadProgressRecords(c, filter, cases));
         QCOMPARE(setBased, oneByOne);
     }
 }
@@ -224,8 +238,10 @@ void TstRecordReports::edgeCasesAsTheReportsKeepThem()
     QStringList selected;
     for (const TRecordReportCase &k : cases)
         selected << QStringLiteral("%1 %2 %3").arg(k.KNO).arg(int(k.KANJA)).arg(k.KNM);
-    QCOMPARE(selected.mid(0, 4), (QStringList{"11 1 山田 花子", "12 1 山田 花子", "13 1 " + QString(32, QChar(u'長')), "14 0 "}));
-    QVERIFY(std::none_of(cases.cbegin(), cases.cend(), [](const TRecordReportCase &k) { return k.KNO == 15 || k.KNO == 16; }));
+    QCOMPARE(selected.mid(0, 4),
+             (QStringList{"11 1 山田 花子", "12 1 山田 花子", "13 1 " + QString(32, QChar(u'長')), "14 0 "}));
+    QVERIFY(std::none_of(cases.cbegin(), cases.cend(),
+                         [](const TRecordReportCase &k) { return k.KNO == 15 || k.KNO == 16; }));
 
     const QVector<QVector<TReviewReportRecord>> records = RecordReportStore::ReadReviewRecords(c, march, cases);
     QStringList first;
@@ -234,7 +250,11 @@ void TstRecordReports::edgeCasesAsTheReportsKeepThem()
     QCOMPARE(first, (QStringList{"1 0|0|0|0", "2 1|1|0|1", "3 1|0|1|0", "4 1|0|1|0"}));
     QStringList second;
     for (const TReviewReportRecord &r : records.at(1))
-        second << QStringLiteral("%1 %2 %3 %4").arg(r.RNO).arg(marks(r)).arg(Cp932::byteLength(r.MEMBER)).arg(Cp932::byteLength(r.RECTANTO));
+        second << QStringLiteral("%1 %2 %3 %4")
+                      .arg(r.RNO)
+                      .arg(marks(r))
+                      .arg(Cp932::byteLength(r.MEMBER))
+                      .arg(Cp932::byteLength(r.RECTANTO));
     // Two fee rows on 31 March give the record twice, as one statement per case does.
     QCOMPARE(second, (QStringList{"1 0|0|0|1 254 255", "1 0|0|0|0 254 255", "2 0|0|0|0 0 6"}));
 }

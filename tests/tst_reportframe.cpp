@@ -1,20 +1,20 @@
 // The skeleton shared by every report: the action, the printer set-up, the document
 // sequence, CSV files and the byte cut of names.
-#include "session/CommonU.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/FileDialog.h"
 #include "components/print/PageView.h"
-#include "tests/support/PreviewCapture.h"
-#include "ui/ReportFrame.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FileDialog.h"
+#include "session/CommonU.h"
+#include "tests/support/PreviewCapture.h"
 #include "tests/support/WindowTest.h"
+#include "ui/ReportFrame.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <stdexcept>
 
@@ -75,8 +75,12 @@ void TstReportFrame::reportAction()
     loaded = false;
     bool outputRan = false;
     const bool ran = ReportFrame::RunReportAction(
-        nullptr, [&] { loaded = true; return qsizetype(rows); }, QStringLiteral("該当データはありませんでした。"),
-        [&] { outputRan = true; });
+        nullptr,
+        [&] {
+            loaded = true;
+            return qsizetype(rows);
+        },
+        QStringLiteral("該当データはありませんでした。"), [&] { outputRan = true; });
     QCOMPARE(loaded, expectLoaded);
     QFETCH(QStringList, texts);
     QCOMPARE(ran, output);
@@ -199,7 +203,8 @@ void TstReportFrame::noPrinterPreviewsOnA4()
     QCOMPARE(plPrev1.PaperWidth(), 2100);
     QCOMPARE(plPrev1.PaperHeight(), 2970);
     QCOMPARE(label, QStringLiteral("  A4   1/1ページ"));
-    QVERIFY2(view.width() > 50 && view.height() > 50, qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
+    QVERIFY2(view.width() > 50 && view.height() > 50,
+             qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
     QCOMPARE(script.texts(), QStringList{QStringLiteral("プリンタがインストールされていないので印刷できません．　　")});
 }
 
@@ -304,18 +309,30 @@ void TstReportFrame::csvTextFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "山田 太郎" << "\"山田 太郎\"";
-    QTest::newRow("empty") << "" << "\"\"";
-    QTest::newRow("quotes doubled") << "a\"b" << "\"a\"\"b\"";
-    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
-    QTest::newRow("plus") << "+81-3" << "\"'+81-3\"";
-    QTest::newRow("minus, as text") << "-1" << "\"'-1\"";
-    QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
-    QTest::newRow("tab") << "\t=1" << "\"'\t=1\"";
-    QTest::newRow("carriage return") << "\r=1" << "\"'\r=1\"";
-    QTest::newRow("sign inside") << "a=b-c" << "\"a=b-c\"";
-    QTest::newRow("full-width equals") << "＝１" << "\"＝１\"";
-    QTest::newRow("quote first") << "'=1" << "\"'=1\"";
+    QTest::newRow("plain") << "山田 太郎"
+                           << "\"山田 太郎\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
+    QTest::newRow("quotes doubled") << "a\"b"
+                                    << "\"a\"\"b\"";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+81-3"
+                          << "\"'+81-3\"";
+    QTest::newRow("minus, as text") << "-1"
+                                    << "\"'-1\"";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "\"'@SUM(A1)\"";
+    QTest::newRow("tab") << "\t=1"
+                         << "\"'\t=1\"";
+    QTest::newRow("carriage return") << "\r=1"
+                                     << "\"'\r=1\"";
+    QTest::newRow("sign inside") << "a=b-c"
+                                 << "\"a=b-c\"";
+    QTest::newRow("full-width equals") << "＝１"
+                                       << "\"＝１\"";
+    QTest::newRow("quote first") << "'=1"
+                                 << "\"'=1\"";
 }
 
 void TstReportFrame::csvTextFields()
@@ -373,7 +390,8 @@ void TstReportFrame::nameCut_data()
     QTest::newRow("half-width kana are one byte") << QString(70, QChar(u'ｱ')) << QString(64, QChar(u'ｱ'));
     // A full-width character that would end at byte 65 is left out whole.
     QTest::newRow("no half character") << QString(63, u'a') + QStringLiteral("山") << QString(63, u'a');
-    QTest::newRow("mixed ends on 64") << QString(62, u'a') + QStringLiteral("山田") << QString(62, u'a') + QStringLiteral("山");
+    QTest::newRow("mixed ends on 64") << QString(62, u'a') + QStringLiteral("山田")
+                                      << QString(62, u'a') + QStringLiteral("山");
 }
 
 void TstReportFrame::nameCut()

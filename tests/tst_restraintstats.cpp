@@ -20,9 +20,14 @@ QStringList tallyLines(const QVector<TTallyCase> &cases)
     QStringList lines;
     for (const TTallyCase &c : cases)
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 | %7 %8 %9 %10 %11")
-                     .arg(c.KNO).arg(c.ID).arg(c.NAME, dayText(c.STRDATE), dayText(c.ENDDATE.value_or(QDate())),
-                                               c.ENDDTM ? c.ENDDTM->toString(QStringLiteral("yyyyMMddHHmm")) : QString())
-                     .arg(c.counts.KDAY).arg(c.counts.NODAY).arg(c.counts.JRIYU1).arg(c.counts.JSANTEI)
+                     .arg(c.KNO)
+                     .arg(c.ID)
+                     .arg(c.NAME, dayText(c.STRDATE), dayText(c.ENDDATE.value_or(QDate())),
+                          c.ENDDTM ? c.ENDDTM->toString(QStringLiteral("yyyyMMddHHmm")) : QString())
+                     .arg(c.counts.KDAY)
+                     .arg(c.counts.NODAY)
+                     .arg(c.counts.JRIYU1)
+                     .arg(c.counts.JSANTEI)
                      .arg(c.counts.KDAY6);
     return lines;
 }
@@ -32,7 +37,12 @@ QStringList feeDayLines(const QVector<TFeeDayRestraint> &days)
     QStringList lines;
     for (const TFeeDayRestraint &d : days)
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                     .arg(dayText(d.DTE)).arg(d.ID).arg(d.NAME, d.BYOCD).arg(d.JKBN).arg(d.covered).arg(d.JRIYU);
+                     .arg(dayText(d.DTE))
+                     .arg(d.ID)
+                     .arg(d.NAME, d.BYOCD)
+                     .arg(d.JKBN)
+                     .arg(d.covered)
+                     .arg(d.JRIYU);
     return lines;
 }
 
@@ -77,22 +87,31 @@ void addMixedCases(DbConnection &db, quint32 seed)
             Case c{.kno = ++kno, .id = id, .strdate = dayText(start)};
             QDate caseEnd = origin.addYears(100);
             switch (rnd.bounded(last ? 4 : 3)) {
-            case 0: c.enddate = dayText(planned); caseEnd = planned; break;
-            case 1: c.enddtm = dayText(ended) + hour; caseEnd = ended; break;
+            case 0:
+                c.enddate = dayText(planned);
+                caseEnd = planned;
+                break;
+            case 1:
+                c.enddtm = dayText(ended) + hour;
+                caseEnd = ended;
+                break;
             case 2:
                 c.enddate = dayText(planned);
                 c.enddtm = dayText(ended) + hour;
                 caseEnd = std::max(planned, ended);
                 break;
-            default: break; // open
+            default:
+                break; // open
             }
             c.delkbn = rnd.bounded(10) == 0 ? 1 : 0;
             addCase(db, c);
             for (int k = rnd.bounded(6); k > 0; --k) {
                 const QDate day = start.addDays(rnd.bounded(50) - 3);
                 DbQuery q(db);
-                q.add(QStringLiteral("INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\", \"DTE\", \"JRIYU\", \"INSID\", \"INSDTM\")"));
-                q.add(QStringLiteral("VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'test', CURRENT_TIMESTAMP(0))"));
+                q.add(QStringLiteral(
+                    "INSERT INTO \"OVO2\".\"D_RESTRAINTJOGAI\" (\"KNO\", \"DTE\", \"JRIYU\", \"INSID\", \"INSDTM\")"));
+                q.add(QStringLiteral(
+                    "VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'test', CURRENT_TIMESTAMP(0))"));
                 q.add(QStringLiteral("ON CONFLICT DO NOTHING"));
                 q.setInteger(QStringLiteral("KNO"), c.kno);
                 q.setText(QStringLiteral("DTE"), dayText(day));
@@ -257,7 +276,8 @@ void TstRestraintStats::wardSelectsTrimmedCode()
     q.add(QStringLiteral(" (1, '2026-03-01', 0, ' 3 '), (2, '2026-03-01', 0, '31'), (3, '2026-03-02', 0, '3')"));
     q.execSQL();
     QStringList ids;
-    for (const TFeeDayRestraint &d : ReadFeeDayRestraints(c, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("3")))
+    for (const TFeeDayRestraint &d :
+         ReadFeeDayRestraints(c, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("3")))
         ids << QString::number(d.ID);
     QCOMPARE(ids, (QStringList{"1", "3"}));
 }

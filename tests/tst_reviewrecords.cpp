@@ -1,20 +1,20 @@
-#include "session/CommonU.h"
-#include "components/controls/DBGridEx.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/FixedClock.h"
+#include "app/ShellOpeners.h"
 #include "cases/FrmInpRecordU.h"
 #include "cases/FrmSelRecordU.h"
-#include "tests/support/RecordFixture.h"
+#include "components/controls/DBGridEx.h"
+#include "components/controls/plDateEdit.h"
+#include "platform/core/DbQuery.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
-#include "app/ShellOpeners.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
-#include "ui/WindowOpeners.h"
+#include "tests/support/FixedClock.h"
+#include "tests/support/RecordFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "components/controls/plDateEdit.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -43,7 +43,8 @@ const QString kCaseGone = QStringLiteral("削除済みのため記録できま�
 QStringList stored(int kno, int rno)
 {
     DbQuery q(session().dmMAIN->ADOCPOST);
-    q.add(QStringLiteral(R"(SELECT TO_CHAR("DTM",'YYYYMMDDHH24MI') AS D, * FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
+    q.add(QStringLiteral(
+        R"(SELECT TO_CHAR("DTM",'YYYYMMDDHH24MI') AS D, * FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);
     q.open();
@@ -59,7 +60,8 @@ QStringList stored(int kno, int rno)
 int writtenAgo(int kno, int rno)
 {
     DbQuery q(session().dmMAIN->ADOCPOST);
-    q.add(QStringLiteral(R"(SELECT CAST(EXTRACT(EPOCH FROM (CURRENT_TIMESTAMP(0) - "INSDTM")) AS integer) AS S FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
+    q.add(QStringLiteral(
+        R"(SELECT CAST(EXTRACT(EPOCH FROM (CURRENT_TIMESTAMP(0) - "INSDTM")) AS integer) AS S FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);
     q.open();
@@ -132,7 +134,7 @@ struct Entry {
 class TstReviewRecords : public WindowTestBase {
     Q_OBJECT
 public:
-    TstReviewRecords() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) {}
+    TstReviewRecords() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
@@ -342,14 +344,14 @@ void TstReviewRecords::deleting_data()
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("delkbn");
 
-    QTest::newRow("rank 0 on a live record") << 0 << false << 2 << QStringList{RankUpdaterRefusal}
-                                             << QList<int>{4, 2, 1} << 2 << "0";
-    QTest::newRow("deleted record, any rank") << 2 << true << 3 << QStringList{"既に削除されています。"}
-                                              << QList<int>{4, 3, 2, 1} << 3 << "1";
-    QTest::newRow("deleted rows hidden: the row goes") << 1 << false << 2 << QStringList{kAskDelete}
-                                                       << QList<int>{4, 1} << 4 << "1";
-    QTest::newRow("deleted rows shown: the row stays selected") << 1 << true << 2 << QStringList{kAskDelete}
-                                                                << QList<int>{4, 3, 2, 1} << 2 << "1";
+    QTest::newRow("rank 0 on a live record")
+        << 0 << false << 2 << QStringList{RankUpdaterRefusal} << QList<int>{4, 2, 1} << 2 << "0";
+    QTest::newRow("deleted record, any rank")
+        << 2 << true << 3 << QStringList{"既に削除されています。"} << QList<int>{4, 3, 2, 1} << 3 << "1";
+    QTest::newRow("deleted rows hidden: the row goes")
+        << 1 << false << 2 << QStringList{kAskDelete} << QList<int>{4, 1} << 4 << "1";
+    QTest::newRow("deleted rows shown: the row stays selected")
+        << 1 << true << 2 << QStringList{kAskDelete} << QList<int>{4, 3, 2, 1} << 2 << "1";
 }
 
 void TstReviewRecords::deleting()
@@ -423,7 +425,8 @@ void TstReviewRecords::exclusionDaysRereadMarks()
     WindowOpeners().ExclusionDays = [&](QWidget *, int kno, const QDate &day) {
         QCOMPARE(kno, 1);
         days << day;
-        exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET "JRIYU" = 2 WHERE "KNO" = 1 AND "JRIYU" = 1)"));
+        exec(session().dmMAIN->ADOCPOST,
+             QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET "JRIYU" = 2 WHERE "KNO" = 1 AND "JRIYU" = 1)"));
         addJogai(session().dmMAIN->ADOCPOST, 1, "20240110", 1);
     };
     {
@@ -435,7 +438,10 @@ void TstReviewRecords::exclusionDaysRereadMarks()
         QCOMPARE(l.row(1).mid(5), (QStringList{"除外", "", "〇", ""}));
         QCOMPARE(l.row(2).mid(5), (QStringList{"除外", "〇", "", ""}));
     }
-    exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = TO_TIMESTAMP('20240110','YYYYMMDD'))"));
+    exec(
+        session().dmMAIN->ADOCPOST,
+        QStringLiteral(
+            R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = TO_TIMESTAMP('20240110','YYYYMMDD'))"));
     {
         Entry e(1, 1);
         QVERIFY(!e.label("lblJOGAI")->isVisible());
@@ -466,7 +472,8 @@ void TstReviewRecords::newRecordState()
     QVERIFY(qAbs(shown.secsTo(QTime(before.time().hour(), before.time().minute()))) <= 60);
     QCOMPARE(e.date()->date(), QDate(2024, 2, 29));
     QCOMPARE(shown, QTime(23, 59));
-    QVERIFY(e.recorder()->text().isEmpty() && e.member()->toPlainText().isEmpty() && e.kento()->toPlainText().isEmpty());
+    QVERIFY(e.recorder()->text().isEmpty() && e.member()->toPlainText().isEmpty()
+            && e.kento()->toPlainText().isEmpty());
     child<QPushButton>(&e.frm, "Button1")->click();
     QCOMPARE(e.recorder()->text(), QStringLiteral("記録 太郎"));
 }
@@ -481,9 +488,12 @@ void TstReviewRecords::savingNewRecords_data()
     QTest::addColumn<QString>("dtm");
 
     // Case 1 holds 1 to 4 (3 deleted): the next is 5. Case 2 has none yet.
-    QTest::newRow("after a deleted last-but-one") << 1 << QDate(2024, 1, 15) << "8" << "5" << 5 << "202401150805";
-    QTest::newRow("empty time: midnight") << 1 << QDate(2024, 1, 15) << "" << "" << 5 << "202401150000";
-    QTest::newRow("first record of a case") << 2 << QDate(2100, 12, 31) << "23" << "59" << 1 << "210012312359";
+    QTest::newRow("after a deleted last-but-one") << 1 << QDate(2024, 1, 15) << "8"
+                                                  << "5" << 5 << "202401150805";
+    QTest::newRow("empty time: midnight") << 1 << QDate(2024, 1, 15) << ""
+                                          << "" << 5 << "202401150000";
+    QTest::newRow("first record of a case") << 2 << QDate(2100, 12, 31) << "23"
+                                            << "59" << 1 << "210012312359";
 }
 
 void TstReviewRecords::savingNewRecords()
@@ -526,13 +536,19 @@ void TstReviewRecords::dateQuestionsBeforeSaving_data()
 
     QTest::newRow("start day") << 1 << QDate(2024, 1, 10) << QList<bool>{} << QStringList{kAskSave} << true;
     QTest::newRow("planned end day") << 1 << QDate(2024, 1, 31) << QList<bool>{} << QStringList{kAskSave} << true;
-    QTest::newRow("day before the start, No") << 1 << QDate(2024, 1, 9) << QList<bool>{false} << QStringList{kBefore} << false;
-    QTest::newRow("day before the start, Yes") << 1 << QDate(2024, 1, 9) << QList<bool>{true} << QStringList{kBefore, kAskSave} << true;
-    QTest::newRow("day after the planned end, Yes") << 1 << QDate(2024, 2, 1) << QList<bool>{true} << QStringList{kAfter, kAskSave} << true;
-    QTest::newRow("end day of an ended case") << 3 << QDate(2024, 3, 20) << QList<bool>{} << QStringList{kAskSave} << true;
-    QTest::newRow("after the end of an ended case, No") << 3 << QDate(2024, 3, 21) << QList<bool>{false} << QStringList{kAfter} << false;
+    QTest::newRow("day before the start, No")
+        << 1 << QDate(2024, 1, 9) << QList<bool>{false} << QStringList{kBefore} << false;
+    QTest::newRow("day before the start, Yes")
+        << 1 << QDate(2024, 1, 9) << QList<bool>{true} << QStringList{kBefore, kAskSave} << true;
+    QTest::newRow("day after the planned end, Yes")
+        << 1 << QDate(2024, 2, 1) << QList<bool>{true} << QStringList{kAfter, kAskSave} << true;
+    QTest::newRow("end day of an ended case")
+        << 3 << QDate(2024, 3, 20) << QList<bool>{} << QStringList{kAskSave} << true;
+    QTest::newRow("after the end of an ended case, No")
+        << 3 << QDate(2024, 3, 21) << QList<bool>{false} << QStringList{kAfter} << false;
     QTest::newRow("open case, far ahead") << 2 << QDate(2100, 12, 31) << QList<bool>{} << QStringList{kAskSave} << true;
-    QTest::newRow("No to the confirmation") << 1 << QDate(2024, 1, 15) << QList<bool>{false} << QStringList{kAskSave} << false;
+    QTest::newRow("No to the confirmation")
+        << 1 << QDate(2024, 1, 15) << QList<bool>{false} << QStringList{kAskSave} << false;
     QTest::newRow("no such case: every date is after its end, and nothing is stored")
         << 9 << QDate(2024, 1, 15) << QList<bool>{true} << QStringList{kAfter, kAskSave, kCaseGone} << false;
 }
@@ -576,7 +592,9 @@ void TstReviewRecords::existingRecordStates()
     QFETCH(QString, mark);
     QFETCH(bool, canSave);
 
-    exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "MEMBER" = '医師', "RECTANTO" = '看護師' WHERE "KNO" = 1)"));
+    exec(session().dmMAIN->ADOCPOST,
+         QStringLiteral(
+             R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "MEMBER" = '医師', "RECTANTO" = '看護師' WHERE "KNO" = 1)"));
     Entry e(1, rno);
     QVERIFY(e.label("lblUPD")->isVisible());
     QCOMPARE(e.label("lblUPD")->text(), mark);

@@ -1,15 +1,15 @@
+#include "components/controls/ShadoLbl.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/CsvLine.h"
-#include "setup/DatabaseSetup.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "setup/FrmFstMainU.h"
 #include "platform/core/IniFile.h"
-#include "tests/support/LogFile.h"
 #include "platform/core/PasswordHash.h"
+#include "platform/widgets/Dialogs.h"
+#include "setup/DatabaseSetup.h"
+#include "setup/FrmFstMainU.h"
 #include "setup/SetupSettings.h"
-#include "components/controls/ShadoLbl.h"
+#include "tests/support/LogFile.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QLineEdit>
@@ -151,33 +151,47 @@ void TstSetup::emptyDatabaseGetsEverything()
     const Run r = runSetup(c);
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
 
-    QCOMPARE(r.progress.mid(0, 5), (QStringList{"スキーマ存在チェック中", "スキーマ作成中", "M_SUSER存在チェック中",
-                                                "M_SUSERテーブル作成中", "M_SYSTEM存在チェック中"}));
+    QCOMPARE(r.progress.mid(0, 5),
+             (QStringList{"スキーマ存在チェック中", "スキーマ作成中", "M_SUSER存在チェック中", "M_SUSERテーブル作成中",
+                          "M_SYSTEM存在チェック中"}));
     QCOMPARE(r.progress.mid(r.progress.size() - 5),
              (QStringList{"テーブル変更箇所対応中…", "利用者マスタ更新中", "算定除外レセ電コードマスタ更新中",
                           "身体拘束項目マスタ更新中", "正常終了"}));
 
     // Tables with their primary keys and comments.
-    QCOMPARE(column(c, "SELECT c.relname AS N, con.conname AS K, obj_description(c.oid, 'pg_class') AS D"
-                       "  FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-                       "  JOIN pg_constraint con ON con.conrelid = c.oid AND con.contype = 'p'"
-                       " WHERE n.nspname = 'OVO2' AND c.relkind = 'r' ORDER BY c.relname", "K"),
+    QCOMPARE(column(c,
+                    "SELECT c.relname AS N, con.conname AS K, obj_description(c.oid, 'pg_class') AS D"
+                    "  FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                    "  JOIN pg_constraint con ON con.conrelid = c.oid AND con.contype = 'p'"
+                    " WHERE n.nspname = 'OVO2' AND c.relkind = 'r' ORDER BY c.relname",
+                    "K"),
              (QStringList{"D_RESTRAINT_pkey", "D_RESTRAINTJOGAI_pkey", "D_RESTRAINTREC_pkey", "D_SANTEI_pkey",
                           "D_SURVEY_pkey", "M_ITEM_pkey", "M_JSANTEIRD_pkey", "M_KANJA_pkey", "M_SUSER_pkey",
                           "M_SYSTEM_pkey"}));
-    QCOMPARE(column(c, "SELECT obj_description(('\"OVO2\".\"' || t || '\"')::regclass, 'pg_class') AS D"
-                       "  FROM unnest(ARRAY['M_SUSER','M_SYSTEM','M_KANJA','M_JSANTEIRD','M_ITEM','D_RESTRAINT',"
-                       "                    'D_RESTRAINTREC','D_SANTEI','D_RESTRAINTJOGAI','D_SURVEY']) AS t", "D"),
-             (QStringList{"KOVOユーザーマスタ", "システムマスタ", "患者マスタ", "除外算定レセ電コード", "身体拘束項目マスタ",
-                          "身体拘束データ", "身体拘束記録データ", "算定データ", "身体拘束除外日データ", "身体拘束経過記録"}));
-    QCOMPARE(column(c, "SELECT pg_get_constraintdef(oid) AS V FROM pg_constraint WHERE conname IN"
-                       " ('M_SUSER_pkey','D_SURVEY_pkey','D_SANTEI_pkey') ORDER BY conname", "V"),
-             (QStringList{"PRIMARY KEY (\"ID\", \"DTE\")", "PRIMARY KEY (\"KNO\", \"RNO\")", "PRIMARY KEY (\"USERID\", \"RNO\")"}));
-    QCOMPARE(scalar(c, "SELECT col_description('\"OVO2\".\"M_KANJA\"'::regclass, 6) AS V"), QStringLiteral("性別　男：０,女：１"));
-    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
-                       " AND table_name = 'D_SURVEY'"), QStringLiteral("63"));
-    QCOMPARE(scalar(c, "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
-                       " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"), QStringLiteral("255"));
+    QCOMPARE(column(c,
+                    "SELECT obj_description(('\"OVO2\".\"' || t || '\"')::regclass, 'pg_class') AS D"
+                    "  FROM unnest(ARRAY['M_SUSER','M_SYSTEM','M_KANJA','M_JSANTEIRD','M_ITEM','D_RESTRAINT',"
+                    "                    'D_RESTRAINTREC','D_SANTEI','D_RESTRAINTJOGAI','D_SURVEY']) AS t",
+                    "D"),
+             (QStringList{"KOVOユーザーマスタ", "システムマスタ", "患者マスタ", "除外算定レセ電コード",
+                          "身体拘束項目マスタ", "身体拘束データ", "身体拘束記録データ", "算定データ",
+                          "身体拘束除外日データ", "身体拘束経過記録"}));
+    QCOMPARE(column(c,
+                    "SELECT pg_get_constraintdef(oid) AS V FROM pg_constraint WHERE conname IN"
+                    " ('M_SUSER_pkey','D_SURVEY_pkey','D_SANTEI_pkey') ORDER BY conname",
+                    "V"),
+             (QStringList{"PRIMARY KEY (\"ID\", \"DTE\")", "PRIMARY KEY (\"KNO\", \"RNO\")",
+                          "PRIMARY KEY (\"USERID\", \"RNO\")"}));
+    QCOMPARE(scalar(c, "SELECT col_description('\"OVO2\".\"M_KANJA\"'::regclass, 6) AS V"),
+             QStringLiteral("性別　男：０,女：１"));
+    QCOMPARE(scalar(c,
+                    "SELECT count(*) AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
+                    " AND table_name = 'D_SURVEY'"),
+             QStringLiteral("63"));
+    QCOMPARE(scalar(c,
+                    "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
+                    " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"),
+             QStringLiteral("255"));
 
     // The initial administrator, its password stored only as a hash.
     DbQuery q(c);
@@ -204,14 +218,20 @@ void TstSetup::emptyDatabaseGetsEverything()
     QCOMPARE(codes.first(), QStringLiteral("190024310"));
     QCOMPARE(codes.at(31), QStringLiteral("190149910"));
     QCOMPARE(codes.last(), QStringLiteral("190836010"));
-    QCOMPARE(column(c, "SELECT concat_ws('|', \"RDNM\", \"KBNCD\", \"KBNNO\", \"KBNEDA\") AS V FROM \"OVO2\".\"M_JSANTEIRD\""
-                       " WHERE \"RDCD\" IN (190120810, 190024410) ORDER BY \"RDCD\"", "V"),
-             (QStringList{"A", "脳卒中ケアユニット入院医療管理料|A|301|3"}));
-    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_JSANTEIRD\" WHERE \"RDNM\" IS NOT NULL"), QStringLiteral("9"));
+    QCOMPARE(
+        column(c,
+               "SELECT concat_ws('|', \"RDNM\", \"KBNCD\", \"KBNNO\", \"KBNEDA\") AS V FROM \"OVO2\".\"M_JSANTEIRD\""
+               " WHERE \"RDCD\" IN (190120810, 190024410) ORDER BY \"RDCD\"",
+               "V"),
+        (QStringList{"A", "脳卒中ケアユニット入院医療管理料|A|301|3"}));
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_JSANTEIRD\" WHERE \"RDNM\" IS NOT NULL"),
+             QStringLiteral("9"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\" WHERE \"DSPKBN\" = 0"), QStringLiteral("45"));
-    QCOMPARE(column(c, "SELECT \"ITEMNO\" || '/' || \"ITEMRNO\" || ' ' || \"ITEMNM\" AS V FROM \"OVO2\".\"M_ITEM\""
-                       " WHERE (\"ITEMNO\", \"ITEMRNO\") IN ((10, 0), (20, 110), (30, 50), (50, 50))"
-                       " ORDER BY \"ITEMNO\"", "V"),
+    QCOMPARE(column(c,
+                    "SELECT \"ITEMNO\" || '/' || \"ITEMRNO\" || ' ' || \"ITEMNM\" AS V FROM \"OVO2\".\"M_ITEM\""
+                    " WHERE (\"ITEMNO\", \"ITEMRNO\") IN ((10, 0), (20, 110), (30, 50), (50, 50))"
+                    " ORDER BY \"ITEMNO\"",
+                    "V"),
              (QStringList{"10/0 患者の行動・症状", "20/110 自分の意思で開けることができない居室等に隔離する",
                           "30/50 車椅子+テーブル", "50/50 危険行動時"}));
 }
@@ -277,20 +297,22 @@ QString refusal(DbConnection &c, const QString &sql)
 // Rights that PUBLIC holds on the schema or its tables, as "object:rights".
 QString publicRights(DbConnection &c)
 {
-    return scalar(c, "SELECT string_agg(o || ':' || a.privilege_type, ' ') AS V FROM ("
-                     " SELECT 'OVO2' AS o, nspacl AS acl FROM pg_namespace WHERE nspname = 'OVO2'"
-                     " UNION ALL SELECT c.relname, c.relacl FROM pg_class c"
-                     "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2') x,"
-                     " aclexplode(x.acl) a WHERE a.grantee = 0");
+    return scalar(c,
+                  "SELECT string_agg(o || ':' || a.privilege_type, ' ') AS V FROM ("
+                  " SELECT 'OVO2' AS o, nspacl AS acl FROM pg_namespace WHERE nspname = 'OVO2'"
+                  " UNION ALL SELECT c.relname, c.relacl FROM pg_class c"
+                  "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2') x,"
+                  " aclexplode(x.acl) a WHERE a.grantee = 0");
 }
 
 // The owners of the schema and of every table in it, as "owner:count".
 QString owners(DbConnection &c)
 {
-    return scalar(c, "SELECT string_agg(DISTINCT pg_get_userbyid(owner) || ':' || n, ' ') AS V FROM ("
-                     " SELECT nspowner AS owner, 1 AS n FROM pg_namespace WHERE nspname = 'OVO2'"
-                     " UNION ALL SELECT c.relowner, count(*) OVER (PARTITION BY c.relowner) FROM pg_class c"
-                     "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2' AND c.relkind = 'r') x");
+    return scalar(c,
+                  "SELECT string_agg(DISTINCT pg_get_userbyid(owner) || ':' || n, ' ') AS V FROM ("
+                  " SELECT nspowner AS owner, 1 AS n FROM pg_namespace WHERE nspname = 'OVO2'"
+                  " UNION ALL SELECT c.relowner, count(*) OVER (PARTITION BY c.relowner) FROM pg_class c"
+                  "   JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'OVO2' AND c.relkind = 'r') x");
 }
 
 } // namespace
@@ -305,8 +327,9 @@ void TstSetup::applicationRoleHasNoServerRights()
     QVERIFY(r.progress.contains(QStringLiteral("データベースユーザー設定中")));
     QCOMPARE(owners(db.connection()), QStringLiteral("kovo_fresh:1 kovo_fresh:10"));
     QCOMPARE(publicRights(db.connection()), QString());
-    QCOMPARE(scalar(db.connection(), "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
-                                     " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = 'kovo_fresh'"),
+    QCOMPARE(scalar(db.connection(),
+                    "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
+                    " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = 'kovo_fresh'"),
              QStringLiteral("f f f f f t"));
 
     DbConnection ward;
@@ -319,9 +342,12 @@ void TstSetup::applicationRoleHasNoServerRights()
     const Forbidden forbidden[] = {
         {"a program on the server", "COPY (SELECT 1) TO PROGRAM 'touch /tmp/kovo-role-test'",
          "pg_execute_server_program role to COPY to or from an external program"},
-        {"a server file read", "SELECT pg_read_file('postgresql.conf') AS V", "permission denied for function pg_read_file"},
-        {"a server file loaded", "COPY \"OVO2\".\"M_SYSTEM\" FROM '/etc/passwd'", "pg_read_server_files role to COPY from a file"},
-        {"a server file written", "COPY \"OVO2\".\"M_SYSTEM\" TO '/tmp/kovo-role-test'", "pg_write_server_files role to COPY to a file"},
+        {"a server file read", "SELECT pg_read_file('postgresql.conf') AS V",
+         "permission denied for function pg_read_file"},
+        {"a server file loaded", "COPY \"OVO2\".\"M_SYSTEM\" FROM '/etc/passwd'",
+         "pg_read_server_files role to COPY from a file"},
+        {"a server file written", "COPY \"OVO2\".\"M_SYSTEM\" TO '/tmp/kovo-role-test'",
+         "pg_write_server_files role to COPY to a file"},
         {"a new role", "CREATE ROLE kovo_intruder LOGIN", "permission denied to create role"},
         {"more rights for itself", "ALTER ROLE kovo_fresh CREATEROLE", "permission denied"},
         {"a new database", "CREATE DATABASE kovo_intruder", "permission denied to create database"},
@@ -355,7 +381,8 @@ void TstSetup::otherLoginsCannotReachTheTables()
                                    QStringLiteral("UPDATE \"OVO2\".\"%1\" SET \"INSDTM\" = NULL"),
                                    QStringLiteral("DELETE FROM \"OVO2\".\"%1\"")}) {
             const QString text = refusal(outsider, sql.arg(table));
-            QVERIFY2(text.contains(QStringLiteral("permission denied for schema OVO2")), qPrintable(sql.arg(table) + ": " + text));
+            QVERIFY2(text.contains(QStringLiteral("permission denied for schema OVO2")),
+                     qPrintable(sql.arg(table) + ": " + text));
         }
     }
     QVERIFY(refusal(outsider, "CREATE SCHEMA \"OVO2_new\"").contains(QStringLiteral("permission denied")));
@@ -395,17 +422,25 @@ void TstSetup::unsuitableApplicationRole_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("before"); // statements run as "postgres" first
-    QTest::addColumn<QString>("failure");    // empty: the run succeeds
+    QTest::addColumn<QString>("failure"); // empty: the run succeeds
 
     const QString heading = QStringLiteral("データベースユーザーの設定に失敗しました。エラー内容: ");
-    QTest::newRow("the superuser") << QStringLiteral("postgres") << QStringList()
-        << heading + QStringLiteral("データベースユーザー「postgres」はスーパーユーザーです。病棟のPC用に別のユーザー名を入力してください。");
-    QTest::newRow("not a plain name") << QStringLiteral("kovo\"; DROP SCHEMA \"OVO2") << QStringList()
-        << heading + QStringLiteral("データベースユーザー名「kovo\"; DROP SCHEMA \"OVO2」は使えません（英字・数字・_、63文字まで）。");
+    QTest::newRow("the superuser")
+        << QStringLiteral("postgres") << QStringList()
+        << heading
+            + QStringLiteral(
+                "データベースユーザー「postgres」はスーパーユーザーです。病棟のPC用に別のユーザー名を入力してください。");
+    QTest::newRow("not a plain name")
+        << QStringLiteral("kovo\"; DROP SCHEMA \"OVO2") << QStringList()
+        << heading
+            + QStringLiteral(
+                "データベースユーザー名「kovo\"; DROP SCHEMA \"OVO2」は使えません（英字・数字・_、63文字まで）。");
     QTest::newRow("the schema is another user's")
         << TestDatabase::applicationRole()
         << QStringList{"CREATE ROLE kovo_other LOGIN", "ALTER SCHEMA \"OVO2\" OWNER TO kovo_other"}
-        << heading + QStringLiteral("スキーマ\"OVO2\"はデータベースユーザー「kovo_other」の所有です。そのユーザー名を入力してください。");
+        << heading
+            + QStringLiteral(
+                "スキーマ\"OVO2\"はデータベースユーザー「kovo_other」の所有です。そのユーザー名を入力してください。");
     QTest::newRow("a user with server rights loses them")
         << QStringLiteral("kovo_taken")
         << QStringList{"ALTER SCHEMA \"OVO2\" OWNER TO postgres",
@@ -434,11 +469,15 @@ void TstSetup::unsuitableApplicationRole()
         return;
     }
     QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10").arg(role));
-    QCOMPARE(scalar(c, QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
-                                      " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = '%1'").arg(role)),
+    QCOMPARE(scalar(c,
+                    QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
+                                   " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = '%1'")
+                        .arg(role)),
              QStringLiteral("f f f f f t"));
-    QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) AS V FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member"
-                                      " WHERE r.rolname = '%1'").arg(role)),
+    QCOMPARE(scalar(c,
+                    QStringLiteral("SELECT count(*) AS V FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member"
+                                   " WHERE r.rolname = '%1'")
+                        .arg(role)),
              QStringLiteral("0"));
 }
 
@@ -447,8 +486,9 @@ namespace {
 // A review-record table as older versions left it.
 void addOldExclusionColumns(DbConnection &c)
 {
-    exec(c, "ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" ADD COLUMN \"JOGAI\" integer,"
-            " ADD COLUMN \"NODAY\" integer, ADD COLUMN \"JRIYU1\" character varying(255)");
+    exec(c,
+         "ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" ADD COLUMN \"JOGAI\" integer,"
+         " ADD COLUMN \"NODAY\" integer, ADD COLUMN \"JRIYU1\" character varying(255)");
 }
 
 void addReviewRecord(DbConnection &c, int kno, int rno, const QString &dtm, int delkbn, const QVariant &jogai,
@@ -494,12 +534,16 @@ void TstSetup::oldReviewRecordsBecomeExclusionDays()
     const Run r = runSetup(c);
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
 
-    QCOMPARE(column(c, "SELECT \"KNO\" || ' ' || TO_CHAR(\"DTE\", 'YYYY-MM-DD HH24:MI') || ' ' || \"JRIYU\" || ' '"
-                       " || \"INSID\" || ' ' || TO_CHAR(\"INSDTM\", 'YYYYMMDDHH24MISS') AS V"
-                       " FROM \"OVO2\".\"D_RESTRAINTJOGAI\" ORDER BY \"KNO\", \"DTE\"", "V"),
+    QCOMPARE(column(c,
+                    "SELECT \"KNO\" || ' ' || TO_CHAR(\"DTE\", 'YYYY-MM-DD HH24:MI') || ' ' || \"JRIYU\" || ' '"
+                    " || \"INSID\" || ' ' || TO_CHAR(\"INSDTM\", 'YYYYMMDDHH24MISS') AS V"
+                    " FROM \"OVO2\".\"D_RESTRAINTJOGAI\" ORDER BY \"KNO\", \"DTE\"",
+                    "V"),
              (QStringList{"1 2024-05-01 00:00 1 nurse1 20240601093015", "1 2024-05-02 00:00 2 nurse3 20240601093015"}));
-    QCOMPARE(column(c, "SELECT column_name AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
-                       " AND table_name = 'D_RESTRAINTREC' AND column_name IN ('JOGAI', 'NODAY', 'JRIYU1')", "V"),
+    QCOMPARE(column(c,
+                    "SELECT column_name AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
+                    " AND table_name = 'D_RESTRAINTREC' AND column_name IN ('JOGAI', 'NODAY', 'JRIYU1')",
+                    "V"),
              QStringList{});
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"D_RESTRAINTREC\""), QStringLiteral("5"));
 
@@ -519,17 +563,21 @@ void TstSetup::failedMigrationRollsBackAndStops()
 
     const Run r = runSetup(c);
     QVERIFY(r.failure);
-    QVERIFY2(r.failure->startsWith(QStringLiteral("テーブル修正対応に失敗しました。\r\nエラー内容: ")), qPrintable(*r.failure));
+    QVERIFY2(r.failure->startsWith(QStringLiteral("テーブル修正対応に失敗しました。\r\nエラー内容: ")),
+             qPrintable(*r.failure));
     QVERIFY(r.failure->contains(QStringLiteral("D_RESTRAINTJOGAI_pkey")));
     QCOMPARE(r.progress.last(), QStringLiteral("テーブル変更箇所対応中…"));
     QCOMPARE(c.inTransaction(), false);
 
     // Everything of the step is undone, and no later step ran.
-    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
-                       " AND table_name = 'D_RESTRAINTREC' AND column_name IN ('JOGAI', 'NODAY', 'JRIYU1')"),
+    QCOMPARE(scalar(c,
+                    "SELECT count(*) AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
+                    " AND table_name = 'D_RESTRAINTREC' AND column_name IN ('JOGAI', 'NODAY', 'JRIYU1')"),
              QStringLiteral("3"));
-    QCOMPARE(scalar(c, "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
-                       " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"), QStringLiteral("24"));
+    QCOMPARE(scalar(c,
+                    "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
+                    " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"),
+             QStringLiteral("24"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\""), QStringLiteral("1"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\""), QStringLiteral("0"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("0"));
@@ -540,7 +588,8 @@ namespace {
 void addUser(DbConnection &c, const QString &id, int rno, int actkbn, int rank, int delkbn, const QString &password)
 {
     DbQuery q(c);
-    q.add("INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\", \"RNO\", \"ACTKBN\", \"PASSW\", \"USERNM\", \"RANK\", \"DELKBN\")");
+    q.add(
+        "INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\", \"RNO\", \"ACTKBN\", \"PASSW\", \"USERNM\", \"RANK\", \"DELKBN\")");
     q.add(" VALUES (:ID, :RNO, :ACT, :PASSW, :ID, :RANK, :DEL)");
     q.setText("ID", id);
     q.setInteger("RNO", rno);
@@ -561,11 +610,15 @@ void TstSetup::demotedAdministratorsGetNewAdmin()
     addUser(c, "boss", 1, 1, 1, 0, "pw");
 
     QVERIFY(!runSetup(c).failure);
-    QCOMPARE(column(c, "SELECT \"USERID\" || ' ' || \"RNO\" || ' ' || \"ACTKBN\" || ' ' || \"RANK\" || ' ' || \"DELKBN\" AS V"
-                       " FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "V"),
-             (QStringList{"admin 1 1 2 0", "boss 1 1 1 0"}));
-    QVERIFY(PasswordHash::verify(scalar(c, "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"USERID\" = 'admin'"),
-                                 SetupSettings::initialPassword()));
+    QCOMPARE(
+        column(c,
+               "SELECT \"USERID\" || ' ' || \"RNO\" || ' ' || \"ACTKBN\" || ' ' || \"RANK\" || ' ' || \"DELKBN\" AS V"
+               " FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"",
+               "V"),
+        (QStringList{"admin 1 1 2 0", "boss 1 1 1 0"}));
+    QVERIFY(
+        PasswordHash::verify(scalar(c, "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"USERID\" = 'admin'"),
+                             SetupSettings::initialPassword()));
 }
 
 void TstSetup::deletedAdministratorStillCounts()
@@ -586,9 +639,12 @@ void TstSetup::clearTextPasswordsAreHashed()
     addUser(c, "clerk", 1, 1, 0, 1, "");
 
     QVERIFY(!runSetup(c).failure);
-    QCOMPARE(scalar(c, "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
-                       " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"), QStringLiteral("255"));
-    const QStringList stored = column(c, "SELECT \"PASSW\" FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "PASSW");
+    QCOMPARE(scalar(c,
+                    "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
+                    " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"),
+             QStringLiteral("255"));
+    const QStringList stored =
+        column(c, "SELECT \"PASSW\" FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "PASSW");
     QCOMPARE(stored.size(), 3);
     QVERIFY(PasswordHash::verify(stored.at(0), "old"));
     QVERIFY(PasswordHash::verify(stored.at(1), "パス word"));
@@ -669,7 +725,8 @@ void TstSetup::windowOffersStoredDataSource()
         QCOMPARE(w.form.size(), QSize(410, 290));
         // Centred on the screen, give or take the window frame that the system adds.
         const QPoint offCentre = w.form.frameGeometry().center() - w.form.screen()->availableGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 10, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre.manhattanLength() <= 10,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(w.edtOdbc->maxLength(), 254);
 
         // Title band: white text on navy at the top to blue at the bottom.
@@ -705,11 +762,12 @@ void TstSetup::windowTellsHowToGiveRoleAPassword()
     Dialogs::Script script;
     w.bbtnUpdate->click();
     QCOMPARE(script.texts(),
-             (QStringList{kQuestion, QStringLiteral("正常に終了しました。"),
-                          QStringLiteral("データベースユーザー「kovo_new」にはまだパスワードがありません。\r\n"
-                                         "データベースサーバーで次のコマンドを実行し、パスワードを設定してください。\r\n"
-                                         "sudo -u postgres psql -c '\\password kovo_new'\r\n"
-                                         "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")}));
+             (QStringList{
+                 kQuestion, QStringLiteral("正常に終了しました。"),
+                 QStringLiteral("データベースユーザー「kovo_new」にはまだパスワードがありません。\r\n"
+                                "データベースサーバーで次のコマンドを実行し、パスワードを設定してください。\r\n"
+                                "sudo -u postgres psql -c '\\password kovo_new'\r\n"
+                                "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")}));
     QCOMPARE(script.shown().at(2).caption, QStringLiteral("Kovo"));
     QCOMPARE(script.shown().at(2).icon, Dialogs::Icon::Information);
     QCOMPARE(owners(c), QStringLiteral("kovo_new:1 kovo_new:10"));
@@ -744,7 +802,8 @@ void TstSetup::windowReportsUnreachableDataSource()
     w.bbtnUpdate->click();
     QCOMPARE(script.shown().size(), 2);
     // The driver's own words follow, in the window and in the log.
-    const QString head = QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。\r\nエラー内容: ");
+    const QString head =
+        QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。\r\nエラー内容: ");
     const QString text = script.shown().at(1).text;
     checkShown(script.shown().at(1), Dialogs::Icon::Warning, text);
     QVERIFY2(text.startsWith(head) && text.size() > head.size(), qPrintable(text));
@@ -863,10 +922,12 @@ void TstSetup::refusedSchemaIsReportedAndLogged()
 {
     DbConnection &c = m_empty->connection();
     // The server refuses the statement (as it would a user without the right to create it).
-    exec(c, "CREATE FUNCTION refuse_schema() RETURNS event_trigger LANGUAGE plpgsql AS"
-            " $$ BEGIN RAISE EXCEPTION 'schemas are frozen here'; END $$");
-    exec(c, "CREATE EVENT TRIGGER refuse_schema ON ddl_command_start WHEN TAG IN ('CREATE SCHEMA')"
-            " EXECUTE FUNCTION refuse_schema()");
+    exec(c,
+         "CREATE FUNCTION refuse_schema() RETURNS event_trigger LANGUAGE plpgsql AS"
+         " $$ BEGIN RAISE EXCEPTION 'schemas are frozen here'; END $$");
+    exec(c,
+         "CREATE EVENT TRIGGER refuse_schema ON ddl_command_start WHEN TAG IN ('CREATE SCHEMA')"
+         " EXECUTE FUNCTION refuse_schema()");
     const auto dropTrigger = qScopeGuard([&] {
         exec(c, "DROP EVENT TRIGGER refuse_schema");
         exec(c, "DROP FUNCTION refuse_schema()");
@@ -880,10 +941,12 @@ void TstSetup::refusedSchemaIsReportedAndLogged()
     QCOMPARE(script.shown().size(), 2);
     const Dialogs::Shown &shown = script.shown().at(1);
     checkShown(shown, Dialogs::Icon::Warning, shown.text);
-    QVERIFY2(shown.text.startsWith(QStringLiteral("スキーマ作成に失敗しました。\r\nエラー内容: ")), qPrintable(shown.text));
+    QVERIFY2(shown.text.startsWith(QStringLiteral("スキーマ作成に失敗しました。\r\nエラー内容: ")),
+             qPrintable(shown.text));
     QVERIFY(shown.text.contains(QStringLiteral("schemas are frozen here")));
     QVERIFY(!shown.text.contains(QStringLiteral("DatabaseSetup")));
-    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM information_schema.tables WHERE table_schema = 'OVO2'"), QStringLiteral("0"));
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM information_schema.tables WHERE table_schema = 'OVO2'"),
+             QStringLiteral("0"));
     QVERIFY(w.bbtnClose->isEnabled());
 
     const QString logged = m_log.sinceMark();

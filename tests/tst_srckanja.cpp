@@ -1,17 +1,17 @@
+#include "components/controls/DBGridEx.h"
+#include "components/controls/plDateEdit.h"
+#include "data/PatientStore.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
-#include "components/controls/DBGridEx.h"
-#include "ui/FrmSrcKanjaU.h"
-#include "data/PatientStore.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/core/SearchText.h"
 #include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/RecordFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
-#include "tests/support/RecordFixture.h"
-#include "session/UntDM.h"
-#include "components/controls/plDateEdit.h"
+#include "ui/FrmSrcKanjaU.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +55,7 @@ void insertPatient(DbConnection &db, Patient p)
 class TstSrcKanja : public WindowTestBase {
     Q_OBJECT
 public:
-    TstSrcKanja() : WindowTestBase(TestDatabase::Content::Tables) {}
+    TstSrcKanja() : WindowTestBase(TestDatabase::Content::Tables) { }
 
 private slots:
     void statementBuilding_data();
@@ -93,40 +93,59 @@ void TstSrcKanja::statementBuilding_data()
     QTest::addColumn<QVariantMap>("params");
 
     const QDate birth(1949, 4, 3);
-    const QString kanaLine = QStringLiteral(" AND ") + kanaSearchKey(QStringLiteral("\"KANA\"")) + QStringLiteral(" LIKE :KANA");
-    QTest::newRow("nothing") << "" << "" << "" << false << 0 << QStringList() << QVariantMap();
-    QTest::newRow("blanks add nothing") << " \t " << "  " << " " << false << 0 << QStringList() << QVariantMap();
-    QTest::newRow("kana trimmed") << " ヤマダ " << "" << "" << false << 0
-                                  << QStringList{kanaLine}
-                                  << QVariantMap{{"KANA", "%ヤマダ%"}};
-    QTest::newRow("quote and wildcards as typed") << "オ'ニ%_" << "" << "" << false << 0
-                                                  << QStringList{kanaLine}
-                                                  << QVariantMap{{"KANA", "%オ'ニ%_%"}};
-    QTest::newRow("kana in one width, backslash doubled") << "ﾔﾏﾀﾞ\\" << "" << "" << false << 0
-                                                         << QStringList{kanaLine}
-                                                         << QVariantMap{{"KANA", "%ヤマダ\\\\%"}};
-    QTest::newRow("backslash in the address matches itself") << "" << "a\\%b" << "" << false << 0
-                                                             << QStringList{" AND \"ADR1\" LIKE :ADR"}
-                                                             << QVariantMap{{"ADR", "%a\\\\%b%"}};
-    QTest::newRow("address") << "" << "東京" << "" << false << 0
-                             << QStringList{" AND \"ADR1\" LIKE :ADR"}
+    const QString kanaLine =
+        QStringLiteral(" AND ") + kanaSearchKey(QStringLiteral("\"KANA\"")) + QStringLiteral(" LIKE :KANA");
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "" << false << 0 << QStringList() << QVariantMap();
+    QTest::newRow("blanks add nothing") << " \t "
+                                        << "  "
+                                        << " " << false << 0 << QStringList() << QVariantMap();
+    QTest::newRow("kana trimmed") << " ヤマダ "
+                                  << ""
+                                  << "" << false << 0 << QStringList{kanaLine} << QVariantMap{{"KANA", "%ヤマダ%"}};
+    QTest::newRow("quote and wildcards as typed")
+        << "オ'ニ%_"
+        << ""
+        << "" << false << 0 << QStringList{kanaLine} << QVariantMap{{"KANA", "%オ'ニ%_%"}};
+    QTest::newRow("kana in one width, backslash doubled")
+        << "ﾔﾏﾀﾞ\\"
+        << ""
+        << "" << false << 0 << QStringList{kanaLine} << QVariantMap{{"KANA", "%ヤマダ\\\\%"}};
+    QTest::newRow("backslash in the address matches itself")
+        << ""
+        << "a\\%b"
+        << "" << false << 0 << QStringList{" AND \"ADR1\" LIKE :ADR"} << QVariantMap{{"ADR", "%a\\\\%b%"}};
+    QTest::newRow("address") << ""
+                             << "東京"
+                             << "" << false << 0 << QStringList{" AND \"ADR1\" LIKE :ADR"}
                              << QVariantMap{{"ADR", "%東京%"}};
-    QTest::newRow("telephone, fixed or mobile") << "" << "" << "03-1" << false << 0
-                                                << QStringList{" AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))"}
-                                                << QVariantMap{{"TEL", "%03-1%"}};
-    QTest::newRow("birth ticked") << "" << "" << "" << true << 0
-                                  << QStringList{" AND \"BIRTH\" = :BIRTH"}
+    QTest::newRow("telephone, fixed or mobile")
+        << ""
+        << ""
+        << "03-1" << false << 0 << QStringList{" AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))"}
+        << QVariantMap{{"TEL", "%03-1%"}};
+    QTest::newRow("birth ticked") << ""
+                                  << ""
+                                  << "" << true << 0 << QStringList{" AND \"BIRTH\" = :BIRTH"}
                                   << QVariantMap{{"BIRTH", birth}};
-    QTest::newRow("male") << "" << "" << "" << false << 1
-                          << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 0}};
-    QTest::newRow("female") << "" << "" << "" << false << 2
-                            << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 1}};
-    QTest::newRow("all together") << "ア" << "県" << "9" << true << 2
-                                  << QStringList{kanaLine, " AND \"ADR1\" LIKE :ADR",
-                                                 " AND ((\"KEITAI\" LIKE :TEL)", "  OR (\"TEL\" LIKE :TEL))",
-                                                 " AND \"BIRTH\" = :BIRTH", " AND \"SEX\" = :SEX"}
-                                  << QVariantMap{{"KANA", "%ア%"}, {"ADR", "%県%"}, {"TEL", "%9%"},
-                                                 {"BIRTH", birth}, {"SEX", 1}};
+    QTest::newRow("male") << ""
+                          << ""
+                          << "" << false << 1 << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 0}};
+    QTest::newRow("female") << ""
+                            << ""
+                            << "" << false << 2 << QStringList{" AND \"SEX\" = :SEX"} << QVariantMap{{"SEX", 1}};
+    QTest::newRow("all together")
+        << "ア"
+        << "県"
+        << "9" << true << 2
+        << QStringList{kanaLine,
+                       " AND \"ADR1\" LIKE :ADR",
+                       " AND ((\"KEITAI\" LIKE :TEL)",
+                       "  OR (\"TEL\" LIKE :TEL))",
+                       " AND \"BIRTH\" = :BIRTH",
+                       " AND \"SEX\" = :SEX"}
+        << QVariantMap{{"KANA", "%ア%"}, {"ADR", "%県%"}, {"TEL", "%9%"}, {"BIRTH", birth}, {"SEX", 1}};
 }
 
 void TstSrcKanja::statementBuilding()
@@ -158,12 +177,56 @@ void TstSrcKanja::initTestCase()
     DbConnection &db = fixture();
     // ID 1 has an older version; ID 2 is deleted; ID 4 lives in 東京 only on its second
     // address line; 1949-04-03 began a daylight-saving period in Tokyo at midnight.
-    insertPatient(db, {.id = 1, .act = 0, .kana = "ヤマダタロウ", .sex = 0, .birth = "19500101", .adr1 = "東京都", .adr2 = "", .tel = "03-1111", .keitai = ""});
-    insertPatient(db, {.id = 1, .rno = 2, .kana = "ヤマダ タロウ", .sex = 0, .birth = "19500102", .adr1 = "千葉県", .adr2 = "", .tel = "043-1111", .keitai = ""});
-    insertPatient(db, {.id = 2, .act = 0, .del = 1, .kana = "ヤマダハナコ", .sex = 1, .birth = "19600505", .adr1 = "東京都", .adr2 = "", .tel = "", .keitai = ""});
-    insertPatient(db, {.id = 3, .kana = "オ'ニール", .sex = 1, .birth = "19490403", .adr1 = "東京都港区", .adr2 = "", .tel = "03-5555", .keitai = "090-2222"});
+    insertPatient(db,
+                  {.id = 1,
+                   .act = 0,
+                   .kana = "ヤマダタロウ",
+                   .sex = 0,
+                   .birth = "19500101",
+                   .adr1 = "東京都",
+                   .adr2 = "",
+                   .tel = "03-1111",
+                   .keitai = ""});
+    insertPatient(db,
+                  {.id = 1,
+                   .rno = 2,
+                   .kana = "ヤマダ タロウ",
+                   .sex = 0,
+                   .birth = "19500102",
+                   .adr1 = "千葉県",
+                   .adr2 = "",
+                   .tel = "043-1111",
+                   .keitai = ""});
+    insertPatient(db,
+                  {.id = 2,
+                   .act = 0,
+                   .del = 1,
+                   .kana = "ヤマダハナコ",
+                   .sex = 1,
+                   .birth = "19600505",
+                   .adr1 = "東京都",
+                   .adr2 = "",
+                   .tel = "",
+                   .keitai = ""});
+    insertPatient(db,
+                  {.id = 3,
+                   .kana = "オ'ニール",
+                   .sex = 1,
+                   .birth = "19490403",
+                   .adr1 = "東京都港区",
+                   .adr2 = "",
+                   .tel = "03-5555",
+                   .keitai = "090-2222"});
     insertPatient(db, {.id = 4, .kana = "スズキ%", .adr1 = "大阪府", .adr2 = "東京都", .tel = "", .keitai = ""});
-    insertPatient(db, {.id = 5, .kana = "サトウ", .sex = 0, .birth = "18991230", .adr1 = "京都府", .adr2 = "", .tel = "075-3333", .keitai = ""});
+    insertPatient(db,
+                  {.id = 5,
+                   .kana = "サトウ",
+                   .sex = 0,
+                   .birth = "18991230",
+                   .adr1 = "京都府",
+                   .adr2 = "",
+                   .tel = "075-3333",
+                   .keitai = ""});
     database().keepRowsAsBase();
 }
 
@@ -198,7 +261,8 @@ void TstSrcKanja::showingRunsNoSearchAndOkIsOff()
     QStringList titles;
     for (int c = 0; c < grid->recordSetModel()->columnCount(); ++c)
         titles << grid->recordSetModel()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{"ID", "患者名", "カナ", "性別", "生年月日", "郵便番号", "住所", "電話番号", "携帯番号"}));
+    QCOMPARE(titles,
+             (QStringList{"ID", "患者名", "カナ", "性別", "生年月日", "郵便番号", "住所", "電話番号", "携帯番号"}));
     QCOMPARE(grid->cellAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QCOMPARE(grid->cellAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QVERIFY(!child<QPushButton>(m_window.get(), "bbtnOk")->isEnabled());
@@ -221,20 +285,62 @@ void TstSrcKanja::filters_data()
     QTest::addColumn<QList<int>>("ids");
 
     const QDate none;
-    QTest::newRow("no condition: current rows only") << "" << "" << "" << "rbAll" << none << false << QList<int>{1, 3, 4, 5};
-    QTest::newRow("blank kana") << "   " << "" << "" << "rbAll" << none << false << QList<int>{1, 3, 4, 5};
-    QTest::newRow("kana of the current version") << "ヤマダ" << "" << "" << "rbAll" << none << false << QList<int>{1};
-    QTest::newRow("quote in the kana") << "オ'ニ" << "" << "" << "rbAll" << none << false << QList<int>{3};
-    QTest::newRow("percent is a wildcard") << "ス%キ" << "" << "" << "rbAll" << none << false << QList<int>{4};
-    QTest::newRow("underscore is a wildcard") << "ヤマダ_タロウ" << "" << "" << "rbAll" << none << false << QList<int>{1};
-    QTest::newRow("first address line only") << "" << "東京" << "" << "rbAll" << none << false << QList<int>{3};
-    QTest::newRow("mobile number") << "" << "" << "2222" << "rbAll" << none << false << QList<int>{3};
-    QTest::newRow("fixed number") << "" << "" << "1111" << "rbAll" << none << false << QList<int>{1};
-    QTest::newRow("male") << "" << "" << "" << "rbMale" << none << false << QList<int>{1, 5};
-    QTest::newRow("female") << "" << "" << "" << "rbFemale" << none << false << QList<int>{3};
-    QTest::newRow("birth ticked") << "" << "" << "" << "rbAll" << QDate(1949, 4, 3) << true << QList<int>{3};
-    QTest::newRow("birth filled but not ticked") << "" << "" << "" << "rbAll" << QDate(1949, 4, 3) << false << QList<int>{1, 3, 4, 5};
-    QTest::newRow("conditions combine") << "" << "東京" << "" << "rbMale" << none << false << QList<int>{};
+    QTest::newRow("no condition: current rows only") << ""
+                                                     << ""
+                                                     << ""
+                                                     << "rbAll" << none << false << QList<int>{1, 3, 4, 5};
+    QTest::newRow("blank kana") << "   "
+                                << ""
+                                << ""
+                                << "rbAll" << none << false << QList<int>{1, 3, 4, 5};
+    QTest::newRow("kana of the current version") << "ヤマダ"
+                                                 << ""
+                                                 << ""
+                                                 << "rbAll" << none << false << QList<int>{1};
+    QTest::newRow("quote in the kana") << "オ'ニ"
+                                       << ""
+                                       << ""
+                                       << "rbAll" << none << false << QList<int>{3};
+    QTest::newRow("percent is a wildcard") << "ス%キ"
+                                           << ""
+                                           << ""
+                                           << "rbAll" << none << false << QList<int>{4};
+    QTest::newRow("underscore is a wildcard") << "ヤマダ_タロウ"
+                                              << ""
+                                              << ""
+                                              << "rbAll" << none << false << QList<int>{1};
+    QTest::newRow("first address line only") << ""
+                                             << "東京"
+                                             << ""
+                                             << "rbAll" << none << false << QList<int>{3};
+    QTest::newRow("mobile number") << ""
+                                   << ""
+                                   << "2222"
+                                   << "rbAll" << none << false << QList<int>{3};
+    QTest::newRow("fixed number") << ""
+                                  << ""
+                                  << "1111"
+                                  << "rbAll" << none << false << QList<int>{1};
+    QTest::newRow("male") << ""
+                          << ""
+                          << ""
+                          << "rbMale" << none << false << QList<int>{1, 5};
+    QTest::newRow("female") << ""
+                            << ""
+                            << ""
+                            << "rbFemale" << none << false << QList<int>{3};
+    QTest::newRow("birth ticked") << ""
+                                  << ""
+                                  << ""
+                                  << "rbAll" << QDate(1949, 4, 3) << true << QList<int>{3};
+    QTest::newRow("birth filled but not ticked") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "rbAll" << QDate(1949, 4, 3) << false << QList<int>{1, 3, 4, 5};
+    QTest::newRow("conditions combine") << ""
+                                        << "東京"
+                                        << ""
+                                        << "rbMale" << none << false << QList<int>{};
 }
 
 void TstSrcKanja::filters()
@@ -268,16 +374,28 @@ void TstSrcKanja::kanaWidthAndBackslash_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QList<int>>("ids");
     const QString halfWidth = QStringLiteral("ﾀﾅｶ ｲﾁﾛｳ");
-    QTest::newRow("full-width kana finds half-width") << halfWidth << "タナカ" << "" << QList<int>{6};
-    QTest::newRow("half-width kana finds full-width") << halfWidth << "ﾔﾏﾀﾞ ﾀﾛｳ" << "" << QList<int>{1};
-    QTest::newRow("half-width finds half-width") << halfWidth << "ｲﾁﾛｳ" << "" << QList<int>{6};
-    QTest::newRow("hiragana finds full-width") << halfWidth << "やまだ たろう" << "" << QList<int>{1};
-    QTest::newRow("hiragana finds half-width") << halfWidth << "たなか" << "" << QList<int>{6};
-    QTest::newRow("katakana finds hiragana") << "たなか いちろう" << "タナカ" << "" << QList<int>{6};
-    QTest::newRow("half-width finds hiragana") << "たなか いちろう" << "ｲﾁﾛｳ" << "" << QList<int>{6};
-    QTest::newRow("backslash matches itself") << halfWidth << "" << "港区\\芝" << QList<int>{6};
-    QTest::newRow("backslash alone") << halfWidth << "" << "\\" << QList<int>{6};
-    QTest::newRow("percent still a wildcard") << halfWidth << "" << "港%芝" << QList<int>{6};
+    QTest::newRow("full-width kana finds half-width") << halfWidth << "タナカ"
+                                                      << "" << QList<int>{6};
+    QTest::newRow("half-width kana finds full-width") << halfWidth << "ﾔﾏﾀﾞ ﾀﾛｳ"
+                                                      << "" << QList<int>{1};
+    QTest::newRow("half-width finds half-width") << halfWidth << "ｲﾁﾛｳ"
+                                                 << "" << QList<int>{6};
+    QTest::newRow("hiragana finds full-width") << halfWidth << "やまだ たろう"
+                                               << "" << QList<int>{1};
+    QTest::newRow("hiragana finds half-width") << halfWidth << "たなか"
+                                               << "" << QList<int>{6};
+    QTest::newRow("katakana finds hiragana") << "たなか いちろう"
+                                             << "タナカ"
+                                             << "" << QList<int>{6};
+    QTest::newRow("half-width finds hiragana") << "たなか いちろう"
+                                               << "ｲﾁﾛｳ"
+                                               << "" << QList<int>{6};
+    QTest::newRow("backslash matches itself") << halfWidth << ""
+                                              << "港区\\芝" << QList<int>{6};
+    QTest::newRow("backslash alone") << halfWidth << ""
+                                     << "\\" << QList<int>{6};
+    QTest::newRow("percent still a wildcard") << halfWidth << ""
+                                              << "港%芝" << QList<int>{6};
 }
 
 // A patient from another system: kana in another width or in hiragana, and a backslash in
@@ -289,7 +407,15 @@ void TstSrcKanja::kanaWidthAndBackslash()
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
     DbConnection &db = session().dmMAIN->ADOCPOST;
-    insertPatient(db, {.id = 6, .kana = stored, .sex = 0, .birth = "19700707", .adr1 = "港区\\芝", .adr2 = "", .tel = "", .keitai = ""});
+    insertPatient(db,
+                  {.id = 6,
+                   .kana = stored,
+                   .sex = 0,
+                   .birth = "19700707",
+                   .adr1 = "港区\\芝",
+                   .adr2 = "",
+                   .tel = "",
+                   .keitai = ""});
     child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
     search(kana);
     DbQuery remove(db);

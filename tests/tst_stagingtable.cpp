@@ -1,8 +1,8 @@
+#include "data/StagingTable.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "data/StagingTable.h"
-#include "tests/support/TestDatabase.h"
 #include "platform/core/TransactionScope.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QtTest>
 
@@ -16,7 +16,8 @@ QStringList stagedRows(DbConnection &db)
     q.open();
     QStringList rows;
     for (; !q.eof(); q.next())
-        rows << QStringLiteral("%1|%2|%3").arg(q.field("SEQ").asString(), q.field("N").asString(), q.field("T").asString());
+        rows << QStringLiteral("%1|%2|%3")
+                    .arg(q.field("SEQ").asString(), q.field("N").asString(), q.field("T").asString());
     return rows;
 }
 
@@ -64,18 +65,18 @@ void TstStagingTable::valuesArriveUnchanged_data()
         << QVariant(qint64(2)) << QVariant(0) << QVariant(QStringLiteral(R"(a"b\c\"d\\)")) << R"(2|0|<a"b\c\"d\\>)";
     QTest::newRow("commas, braces, blanks")
         << QVariant(qint64(3)) << QVariant(0) << QVariant(QStringLiteral(" {x, y}, } ")) << "3|0|< {x, y}, } >";
-    QTest::newRow("the word NULL is text") << QVariant(qint64(4)) << QVariant(0) << QVariant(QStringLiteral("NULL"))
-                                           << "4|0|<NULL>";
+    QTest::newRow("the word NULL is text")
+        << QVariant(qint64(4)) << QVariant(0) << QVariant(QStringLiteral("NULL")) << "4|0|<NULL>";
     QTest::newRow("empty text") << QVariant(qint64(5)) << QVariant(0) << QVariant(QStringLiteral("")) << "5|0|<>";
     QTest::newRow("null string is stored as empty")
         << QVariant(qint64(6)) << QVariant(0) << QVariant(QString()) << "6|0|<>";
     QTest::newRow("an empty value is NULL") << QVariant(qint64(10)) << QVariant() << QVariant() << "10||NULL";
-    QTest::newRow("line breaks and tabs") << QVariant(qint64(7)) << QVariant(0)
-                                          << QVariant(QStringLiteral("a\r\nb\tc")) << "7|0|<a\r\nb\tc>";
+    QTest::newRow("line breaks and tabs")
+        << QVariant(qint64(7)) << QVariant(0) << QVariant(QStringLiteral("a\r\nb\tc")) << "7|0|<a\r\nb\tc>";
     QTest::newRow("Japanese and signs outside JIS")
         << QVariant(qint64(8)) << QVariant(0) << QVariant(QStringLiteral("髙橋①～ー𠮷")) << "8|0|<髙橋①～ー𠮷>";
-    QTest::newRow("a number given as text") << QVariant(qint64(9)) << QVariant(QStringLiteral("12")) << QVariant(QStringLiteral("y"))
-                                            << "9|12|<y>";
+    QTest::newRow("a number given as text")
+        << QVariant(qint64(9)) << QVariant(QStringLiteral("12")) << QVariant(QStringLiteral("y")) << "9|12|<y>";
 }
 
 void TstStagingTable::valuesArriveUnchanged()

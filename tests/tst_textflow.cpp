@@ -1,8 +1,8 @@
-#include "platform/core/Cp932.h"
-#include "platform/widgets/KovoApplication.h"
 #include "components/print/TextFlow.h"
 #include "components/print/TextUtils.h"
 #include "components/print/plPrev.h"
+#include "platform/core/Cp932.h"
+#include "platform/widgets/KovoApplication.h"
 
 #include <QFontDatabase>
 #include <QtTest>
@@ -23,10 +23,7 @@ public:
         const ushort c = ch[0].unicode();
         return (c < 256 || (c >= 0xFF61 && c <= 0xFF9F)) ? 2048 : 4096;
     }
-    double kerning(QChar left, QChar right) const override
-    {
-        return left == u'A' && right == u'V' ? -512 : 0;
-    }
+    double kerning(QChar left, QChar right) const override { return left == u'A' && right == u'V' ? -512 : 0; }
 };
 
 // A page whose font is 40 units high (a full-width character is 40 wide, a half-width 20),
@@ -87,8 +84,8 @@ Fitted fit(const QString &s, int pageWidth, TFormatOptions options)
 {
     const int resolution = 600;
     Fitted f;
-    FormatTextLine(s, FakeMetrics(), resolution, -40 * 1440.0 / resolution,
-                   pageWidth * 1440.0 / resolution, options, f.startX, f.count, f.dx, f.rest);
+    FormatTextLine(s, FakeMetrics(), resolution, -40 * 1440.0 / resolution, pageWidth * 1440.0 / resolution, options,
+                   f.startX, f.count, f.dx, f.rest);
     return f;
 }
 
@@ -164,50 +161,45 @@ void TstTextFlow::fitRow_data()
     QTest::addColumn<TDXArray>("dx");
 
     const TDXArray none;
-    QTest::newRow("all fits") << QStringLiteral("検査") << 100 << 0 << 2 << QString() << 0
-                              << TDXArray{40, 40};
-    QTest::newRow("30 full-width into 27") << kKen.repeated(30) << 1090 << 0 << 27
-                                           << kKen.repeated(3) << 0 << TDXArray(27, 40);
-    QTest::newRow("latin breaks at the blank") << QStringLiteral("abc def ghi") << 150 << 0 << 7
-                                               << QStringLiteral("ghi") << 0 << TDXArray(7, 20);
-    QTest::newRow("blanks at the break dropped") << QStringLiteral("ab   cd") << 60 << 0 << 2
-                                                 << QStringLiteral("cd") << 0 << TDXArray{20, 20};
-    QTest::newRow("word longer than the row is cut") << QStringLiteral("abcdefgh") << 100 << 0 << 5
-                                                     << QStringLiteral("fgh") << 0 << TDXArray(5, 20);
-    QTest::newRow("leading blanks kept") << QStringLiteral("  abcdef") << 100 << 0 << 5
-                                         << QStringLiteral("def") << 0 << TDXArray(5, 20);
-    QTest::newRow("no break after the first character") << QStringLiteral("あabc") << 60 << 0 << 2
-                                                        << QStringLiteral("bc") << 0 << TDXArray{40, 20};
-    QTest::newRow("break after a Japanese character") << QStringLiteral("abあcd") << 100 << 0 << 3
-                                                      << QStringLiteral("cd") << 0 << TDXArray{20, 20, 40};
-    QTest::newRow("blanks may hang over the limit") << QStringLiteral("ab  ") << 40 << 0 << 4
-                                                    << QString() << 0 << TDXArray(4, 20);
-    QTest::newRow("wider than the row: alone, no width") << QStringLiteral("検査") << 30 << 0 << 1
-                                                         << QStringLiteral("査") << 0 << TDXArray{0};
+    QTest::newRow("all fits") << QStringLiteral("検査") << 100 << 0 << 2 << QString() << 0 << TDXArray{40, 40};
+    QTest::newRow("30 full-width into 27")
+        << kKen.repeated(30) << 1090 << 0 << 27 << kKen.repeated(3) << 0 << TDXArray(27, 40);
+    QTest::newRow("latin breaks at the blank")
+        << QStringLiteral("abc def ghi") << 150 << 0 << 7 << QStringLiteral("ghi") << 0 << TDXArray(7, 20);
+    QTest::newRow("blanks at the break dropped")
+        << QStringLiteral("ab   cd") << 60 << 0 << 2 << QStringLiteral("cd") << 0 << TDXArray{20, 20};
+    QTest::newRow("word longer than the row is cut")
+        << QStringLiteral("abcdefgh") << 100 << 0 << 5 << QStringLiteral("fgh") << 0 << TDXArray(5, 20);
+    QTest::newRow("leading blanks kept") << QStringLiteral("  abcdef") << 100 << 0 << 5 << QStringLiteral("def") << 0
+                                         << TDXArray(5, 20);
+    QTest::newRow("no break after the first character")
+        << QStringLiteral("あabc") << 60 << 0 << 2 << QStringLiteral("bc") << 0 << TDXArray{40, 20};
+    QTest::newRow("break after a Japanese character")
+        << QStringLiteral("abあcd") << 100 << 0 << 3 << QStringLiteral("cd") << 0 << TDXArray{20, 20, 40};
+    QTest::newRow("blanks may hang over the limit")
+        << QStringLiteral("ab  ") << 40 << 0 << 4 << QString() << 0 << TDXArray(4, 20);
+    QTest::newRow("wider than the row: alone, no width")
+        << QStringLiteral("検査") << 30 << 0 << 1 << QStringLiteral("査") << 0 << TDXArray{0};
     QTest::newRow("right") << kKen << 100 << int(foRight) << 1 << QString() << 60 << TDXArray{40};
-    QTest::newRow("centre truncates") << kKen << 101 << int(foCenter) << 1 << QString() << 30
-                                      << TDXArray{40};
-    QTest::newRow("centre wins over right") << kKen << 100 << int(foCenter | foRight) << 1 << QString()
-                                            << 30 << TDXArray{40};
-    QTest::newRow("even spreads to the edge") << QStringLiteral("検査") << 100 << int(foEven) << 2
-                                              << QString() << 0 << TDXArray{60, 40};
-    QTest::newRow("even single character") << kKen << 100 << int(foEven) << 1 << QString() << 0
-                                           << TDXArray{40};
-    QTest::newRow("justify widens break positions") << QStringLiteral("ab cd ef") << 120 << int(foJustify)
-                                                    << 5 << QStringLiteral("ef") << 0
-                                                    << TDXArray{20, 40, 20, 20, 20};
-    QTest::newRow("justify leaves the last piece") << QStringLiteral("ab cd") << 120 << int(foJustify)
-                                                   << 5 << QString() << 0 << TDXArray(5, 20);
-    QTest::newRow("kerning narrows the first of a pair") << QStringLiteral("AVA") << 1000 << int(foKerning)
-                                                         << 3 << QString() << 0 << TDXArray{15, 20, 20};
-    QTest::newRow("no kerning without the option") << QStringLiteral("AVA") << 1000 << 0 << 3 << QString()
-                                                   << 0 << TDXArray{20, 20, 20};
-    QTest::newRow("surrogate pair one character") << "a" + kYoshi + "b" << 1000 << int(foEven) << 4
-                                                  << QString() << 0 << TDXArray{480, 500, 0, 20};
-    QTest::newRow("surrogate pair never split") << kKen + kYoshi << 60 << 0 << 1 << kYoshi << 0
-                                                << TDXArray{40};
-    QTest::newRow("surrogate pair wider than the row") << kYoshi + "a" << 30 << 0 << 2 << QStringLiteral("a")
-                                                       << 0 << TDXArray{0, 0};
+    QTest::newRow("centre truncates") << kKen << 101 << int(foCenter) << 1 << QString() << 30 << TDXArray{40};
+    QTest::newRow("centre wins over right")
+        << kKen << 100 << int(foCenter | foRight) << 1 << QString() << 30 << TDXArray{40};
+    QTest::newRow("even spreads to the edge")
+        << QStringLiteral("検査") << 100 << int(foEven) << 2 << QString() << 0 << TDXArray{60, 40};
+    QTest::newRow("even single character") << kKen << 100 << int(foEven) << 1 << QString() << 0 << TDXArray{40};
+    QTest::newRow("justify widens break positions") << QStringLiteral("ab cd ef") << 120 << int(foJustify) << 5
+                                                    << QStringLiteral("ef") << 0 << TDXArray{20, 40, 20, 20, 20};
+    QTest::newRow("justify leaves the last piece")
+        << QStringLiteral("ab cd") << 120 << int(foJustify) << 5 << QString() << 0 << TDXArray(5, 20);
+    QTest::newRow("kerning narrows the first of a pair")
+        << QStringLiteral("AVA") << 1000 << int(foKerning) << 3 << QString() << 0 << TDXArray{15, 20, 20};
+    QTest::newRow("no kerning without the option")
+        << QStringLiteral("AVA") << 1000 << 0 << 3 << QString() << 0 << TDXArray{20, 20, 20};
+    QTest::newRow("surrogate pair one character")
+        << "a" + kYoshi + "b" << 1000 << int(foEven) << 4 << QString() << 0 << TDXArray{480, 500, 0, 20};
+    QTest::newRow("surrogate pair never split") << kKen + kYoshi << 60 << 0 << 1 << kYoshi << 0 << TDXArray{40};
+    QTest::newRow("surrogate pair wider than the row")
+        << kYoshi + "a" << 30 << 0 << 2 << QStringLiteral("a") << 0 << TDXArray{0, 0};
     QTest::newRow("empty") << QString() << 100 << 0 << 0 << QString() << 0 << none;
 }
 
@@ -242,8 +234,8 @@ void TstTextFlow::fitRowWithRealFont()
     TDXArray dx;
     QString rest;
     mincho.setPixelSize(37);
-    FormatTextLine(kKen.repeated(30), mincho, 600, -37 * 1440.0 / 600, 1000 * 1440.0 / 600, {},
-                   startX, count, dx, rest);
+    FormatTextLine(kKen.repeated(30), mincho, 600, -37 * 1440.0 / 600, 1000 * 1440.0 / 600, {}, startX, count, dx,
+                   rest);
     QCOMPARE(count, 27);
     QCOMPARE(rest, kKen.repeated(3));
     QCOMPARE(sum(dx), 27 * 37);
@@ -270,13 +262,27 @@ void TstTextFlow::lineEndRule_data()
     QTest::addColumn<QString>("rowAfter");
     QTest::addColumn<QString>("nextAfter");
 
-    QTest::newRow("bracket moves") << "abc「" << "def" << 2 << "abc" << "「def";
-    QTest::newRow("two move in order") << "ab（「" << "x" << 2 << "ab" << "（「x";
-    QTest::newRow("at most the allowance") << "a（「" << "x" << 1 << "a（" << "「x";
-    QTest::newRow("half-width bracket") << "a\uFF62" << "x" << 2 << "a" << "\uFF62x";
-    QTest::newRow("allowance 0") << "abc「" << "def" << 0 << "abc「" << "def";
-    QTest::newRow("closing bracket stays") << "abc」" << "def" << 2 << "abc」" << "def";
-    QTest::newRow("row never emptied") << "「（" << "x" << 2 << "「（" << "x";
+    QTest::newRow("bracket moves") << "abc「"
+                                   << "def" << 2 << "abc"
+                                   << "「def";
+    QTest::newRow("two move in order") << "ab（「"
+                                       << "x" << 2 << "ab"
+                                       << "（「x";
+    QTest::newRow("at most the allowance") << "a（「"
+                                           << "x" << 1 << "a（"
+                                           << "「x";
+    QTest::newRow("half-width bracket") << "a\uFF62"
+                                        << "x" << 2 << "a"
+                                        << "\uFF62x";
+    QTest::newRow("allowance 0") << "abc「"
+                                 << "def" << 0 << "abc「"
+                                 << "def";
+    QTest::newRow("closing bracket stays") << "abc」"
+                                           << "def" << 2 << "abc」"
+                                           << "def";
+    QTest::newRow("row never emptied") << "「（"
+                                       << "x" << 2 << "「（"
+                                       << "x";
 }
 
 void TstTextFlow::lineEndRule()
@@ -302,13 +308,27 @@ void TstTextFlow::lineStartRule_data()
     QTest::addColumn<QString>("rowAfter");
     QTest::addColumn<QString>("nextAfter");
 
-    QTest::newRow("comma pulled up") << "abc" << "、def" << 2 << "abc、" << "def";
-    QTest::newRow("two pulled") << "abc" << "」。x" << 2 << "abc」。" << "x";
-    QTest::newRow("at most the allowance") << "abc" << "」。）x" << 2 << "abc」。" << "）x";
-    QTest::newRow("next emptied") << "abc" << "」" << 2 << "abc」" << "";
-    QTest::newRow("ascii stop") << "abc" << ".x" << 2 << "abc." << "x";
-    QTest::newRow("allowance 0") << "abc" << "、def" << 0 << "abc" << "、def";
-    QTest::newRow("opening bracket stays") << "abc" << "「def" << 2 << "abc" << "「def";
+    QTest::newRow("comma pulled up") << "abc"
+                                     << "、def" << 2 << "abc、"
+                                     << "def";
+    QTest::newRow("two pulled") << "abc"
+                                << "」。x" << 2 << "abc」。"
+                                << "x";
+    QTest::newRow("at most the allowance") << "abc"
+                                           << "」。）x" << 2 << "abc」。"
+                                           << "）x";
+    QTest::newRow("next emptied") << "abc"
+                                  << "」" << 2 << "abc」"
+                                  << "";
+    QTest::newRow("ascii stop") << "abc"
+                                << ".x" << 2 << "abc."
+                                << "x";
+    QTest::newRow("allowance 0") << "abc"
+                                 << "、def" << 0 << "abc"
+                                 << "、def";
+    QTest::newRow("opening bracket stays") << "abc"
+                                           << "「def" << 2 << "abc"
+                                           << "「def";
 }
 
 void TstTextFlow::lineStartRule()
@@ -338,11 +358,11 @@ void TstTextFlow::spreadAdvances_data()
     QTest::newRow("widen") << "abcd" << TDXArray(4, 10) << 4 << 7 << TDXArray{13, 12, 12, 10} << true;
     QTest::newRow("narrow") << "abcd" << TDXArray(4, 10) << 4 << -7 << TDXArray{7, 8, 8, 10} << true;
     QTest::newRow("exact") << "abcd" << TDXArray(4, 10) << 4 << 6 << TDXArray{12, 12, 12, 10} << true;
-    QTest::newRow("pulled characters keep theirs") << "ab、" << TDXArray{20, 20, 40} << 2 << -40
-                                                    << TDXArray{-20, 20, 40} << true;
+    QTest::newRow("pulled characters keep theirs")
+        << "ab、" << TDXArray{20, 20, 40} << 2 << -40 << TDXArray{-20, 20, 40} << true;
     QTest::newRow("no gap") << "a、" << TDXArray{40, 40} << 1 << -40 << TDXArray{40, 40} << false;
-    QTest::newRow("pair is one character") << "a" + kYoshi + "b" << TDXArray{20, 40, 0, 20} << 4 << 3
-                                           << TDXArray{22, 41, 0, 20} << true;
+    QTest::newRow("pair is one character")
+        << "a" + kYoshi + "b" << TDXArray{20, 40, 0, 20} << 4 << 3 << TDXArray{22, 41, 0, 20} << true;
 }
 
 void TstTextFlow::spreadAdvances()
@@ -373,38 +393,35 @@ void TstTextFlow::flow_data()
     const QString longLine = kKen.repeated(28) + QStringLiteral("ｱ、確認");
     QTest::newRow("empty list") << QStringList() << 500 << 300 << 2 << QStringList() << QList<int>() << 100
                                 << QStringList();
-    QTest::newRow("comma kept on the first row") << QStringList{longLine} << 1150 << 300 << 2
-                                                 << QStringList{kKen.repeated(28) + "ｱ、", "確認"}
-                                                 << QList<int>{100, 140} << 180 << QStringList();
-    QTest::newRow("comma starts the row without kinsoku") << QStringList{longLine} << 1150 << 300 << 0
-                                                          << QStringList{kKen.repeated(28) + "ｱ", "、確認"}
-                                                          << QList<int>{100, 140} << 180 << QStringList();
-    QTest::newRow("bracket goes to the next row") << QStringList{"あいうえ「おか"} << 200 << 300 << 2
-                                                  << QStringList{"あいうえ", "「おか"} << QList<int>{100, 140}
-                                                  << 180 << QStringList();
-    QTest::newRow("two brackets go together") << QStringList{"あいう（「おか"} << 200 << 300 << 2
-                                              << QStringList{"あいう", "（「おか"} << QList<int>{100, 140}
-                                              << 180 << QStringList();
-    QTest::newRow("six rows, the seventh stays") << QStringList(10, kKen) << 500 << 300 << 2
-                                                 << QStringList(6, kKen)
-                                                 << QList<int>{100, 140, 180, 220, 260, 300} << 340
-                                                 << QStringList(4, kKen);
-    QTest::newRow("rest of a broken line stays") << QStringList{kKen.repeated(10), "次"} << 40 << 300 << 2
-                                                 << QStringList(6, kKen)
-                                                 << QList<int>{100, 140, 180, 220, 260, 300} << 340
-                                                 << QStringList{kKen.repeated(4), "次"};
-    QTest::newRow("empty line takes a row") << QStringList{"あ", "", "い"} << 500 << 300 << 2
-                                            << QStringList{"あ", "い"} << QList<int>{100, 180} << 220
-                                            << QStringList();
-    QTest::newRow("empty line stays when the page is full") << QStringList{"あ", "", "い"} << 500 << 100 << 2
-                                                            << QStringList{"あ"} << QList<int>{100} << 140
-                                                            << QStringList{"", "い"};
-    QTest::newRow("a call with text sets a row") << QStringList{"あいうえおかきくけこ"} << 200 << 100 << 2
-                                                 << QStringList{"あいうえお"} << QList<int>{100} << 140
-                                                 << QStringList{"かきくけこ"};
-    QTest::newRow("bracket alone is not moved away") << QStringList{"「 abcdefgh"} << 100 << 300 << 2
-                                                     << QStringList{"「", "abcde", "fgh"}
-                                                     << QList<int>{100, 140, 180} << 220 << QStringList();
+    QTest::newRow("comma kept on the first row")
+        << QStringList{longLine} << 1150 << 300 << 2 << QStringList{kKen.repeated(28) + "ｱ、", "確認"}
+        << QList<int>{100, 140} << 180 << QStringList();
+    QTest::newRow("comma starts the row without kinsoku")
+        << QStringList{longLine} << 1150 << 300 << 0 << QStringList{kKen.repeated(28) + "ｱ", "、確認"}
+        << QList<int>{100, 140} << 180 << QStringList();
+    QTest::newRow("bracket goes to the next row")
+        << QStringList{"あいうえ「おか"} << 200 << 300 << 2 << QStringList{"あいうえ", "「おか"} << QList<int>{100, 140}
+        << 180 << QStringList();
+    QTest::newRow("two brackets go together")
+        << QStringList{"あいう（「おか"} << 200 << 300 << 2 << QStringList{"あいう", "（「おか"} << QList<int>{100, 140}
+        << 180 << QStringList();
+    QTest::newRow("six rows, the seventh stays")
+        << QStringList(10, kKen) << 500 << 300 << 2 << QStringList(6, kKen) << QList<int>{100, 140, 180, 220, 260, 300}
+        << 340 << QStringList(4, kKen);
+    QTest::newRow("rest of a broken line stays")
+        << QStringList{kKen.repeated(10), "次"} << 40 << 300 << 2 << QStringList(6, kKen)
+        << QList<int>{100, 140, 180, 220, 260, 300} << 340 << QStringList{kKen.repeated(4), "次"};
+    QTest::newRow("empty line takes a row") << QStringList{"あ", "", "い"} << 500 << 300 << 2 << QStringList{"あ", "い"}
+                                            << QList<int>{100, 180} << 220 << QStringList();
+    QTest::newRow("empty line stays when the page is full")
+        << QStringList{"あ", "", "い"} << 500 << 100 << 2 << QStringList{"あ"} << QList<int>{100} << 140
+        << QStringList{"", "い"};
+    QTest::newRow("a call with text sets a row")
+        << QStringList{"あいうえおかきくけこ"} << 200 << 100 << 2 << QStringList{"あいうえお"} << QList<int>{100} << 140
+        << QStringList{"かきくけこ"};
+    QTest::newRow("bracket alone is not moved away")
+        << QStringList{"「 abcdefgh"} << 100 << 300 << 2 << QStringList{"「", "abcde", "fgh"}
+        << QList<int>{100, 140, 180} << 220 << QStringList();
     QTest::newRow("latin sentence") << QStringList{"the quick brown fox"} << 200 << 300 << 2
                                     << QStringList{"the quick", "brown fox"} << QList<int>{100, 140} << 180
                                     << QStringList();
@@ -444,8 +461,7 @@ void TstTextFlow::kinsokuRowKeepsItsRightEdge()
     QCOMPARE(pulledIn.mid(0, 28), TDXArray(12, 38) + TDXArray(16, 39));
     QCOMPARE(pulledIn[28], 20);
 
-    FlowStringList(lines = QStringList{QStringLiteral("あいうえ「おか")}, {}, 0, 200, 0, 1000, 40, 2,
-                   canvas);
+    FlowStringList(lines = QStringList{QStringLiteral("あいうえ「おか")}, {}, 0, 200, 0, 1000, 40, 2, canvas);
     QCOMPARE(canvas.rows[2].dx, (TDXArray{54, 53, 53, 40})); // still ends at 200
 }
 

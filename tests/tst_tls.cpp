@@ -81,8 +81,8 @@ void TstTls::registeredSourceConnects_data()
     const QString serverCa = qEnvironmentVariable("KOVO_TEST_TLS_CA");
     const QString otherCa = qEnvironmentVariable("KOVO_TEST_OTHER_CA");
     const QString address = QStringLiteral("127.0.0.1");
-    QTest::newRow("require")
-        << QStringLiteral("WardRequire") << address << tlsPort << QStringList{"--sslmode", "require"} << QString();
+    QTest::newRow("require") << QStringLiteral("WardRequire") << address << tlsPort
+                             << QStringList{"--sslmode", "require"} << QString();
     QTest::newRow("verify-full with the server's CA, by address")
         << QStringLiteral("WardVerified") << address << tlsPort
         << QStringList{"--ca", serverCa, "--user", TestDatabase::applicationRole()} << QString();
@@ -105,9 +105,7 @@ void TstTls::registeredSourceConnects()
     QFETCH(QStringList, tlsArgs);
     QFETCH(QString, refusal);
 
-    QCOMPARE(registerSource(QStringList{"--name", name, "--host", host, "--port", port}
-                            + tlsArgs),
-             0);
+    QCOMPARE(registerSource(QStringList{"--name", name, "--host", host, "--port", port} + tlsArgs), 0);
     const QString entries = readDataSources();
     QVERIFY(entries.contains(QStringLiteral("CommLog=0\n")));
     QVERIFY(entries.contains(QStringLiteral("Debug=0\n")));
@@ -193,14 +191,16 @@ void TstTls::scriptRefusesUnsafeValues_data()
     const QString tlsPort = qEnvironmentVariable("KOVO_TEST_TLS_PORT");
     QTest::newRow("a host the certificate does not name")
         << QStringList{"--host", "127.1", "--port", tlsPort, "--ca", qEnvironmentVariable("KOVO_TEST_TLS_CA")}
-        << QStringLiteral("the server's certificate at 127.1:%1 names IP Address:127.0.0.1, DNS:localhost, not \"127.1\"")
+        << QStringLiteral(
+               "the server's certificate at 127.1:%1 names IP Address:127.0.0.1, DNS:localhost, not \"127.1\"")
                .arg(tlsPort);
-    QTest::newRow("an empty server in a list") << QStringList{"--host", "db1,"}
-                                               << QStringLiteral("host 'db1,' is not allowed");
+    QTest::newRow("an empty server in a list")
+        << QStringList{"--host", "db1,"} << QStringLiteral("host 'db1,' is not allowed");
     QTest::newRow("more ports than servers") << QStringList{"--host", "db1,db2", "--port", "5432,5433,5434"}
                                              << QStringLiteral("give one port for all servers or one per server");
-    QTest::newRow("ports the driver would cut") << QStringList{"--host", "db1,db2", "--port", "15432,15433"}
-                                                << QStringLiteral("the ODBC driver keeps at most 9 characters of ports");
+    QTest::newRow("ports the driver would cut")
+        << QStringList{"--host", "db1,db2", "--port", "15432,15433"}
+        << QStringLiteral("the ODBC driver keeps at most 9 characters of ports");
 }
 
 // Values reach an INI file and a libpq option string: none may add a line or an option. A

@@ -1,28 +1,28 @@
-#include "data/CaseStore.h"
-#include "session/CommonU.h"
-#include "platform/core/DbError.h"
-#include "platform/core/DbQuery.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "data/ExclusionDayStore.h"
 #include "cases/FrmInpKeikaU.h"
 #include "cases/FrmInputU.h"
 #include "cases/FrmRestraintEndU.h"
 #include "cases/FrmSetJogaiU.h"
 #include "components/controls/NumberEdit.h"
+#include "components/controls/plDateEdit.h"
+#include "data/CaseStore.h"
+#include "data/ExclusionDayStore.h"
 #include "data/PatientImportStore.h"
 #include "data/PatientStore.h"
 #include "data/RecordStore.h"
-#include "session/Session.h"
 #include "data/SystemStore.h"
-#include "tests/support/TestDatabase.h"
-#include "platform/core/TransactionScope.h"
-#include "tests/support/WindowTest.h"
-#include "tests/support/WindowTestBase.h"
-#include "session/UntDM.h"
 #include "data/UserStore.h"
 #include "data/WriteRefusals.h"
-#include "components/controls/plDateEdit.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbQuery.h"
+#include "platform/core/TransactionScope.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/WindowTest.h"
+#include "tests/support/WindowTestBase.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>
@@ -42,13 +42,15 @@
 
 namespace {
 
-const QString kChanged = QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
+const QString kChanged =
+    QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
 const QString kEnded = QStringLiteral("既に身体拘束終了処理済です。");
 const QString kDeleted = QStringLiteral("削除済です。");
 const QString kAlreadyDeleted = QStringLiteral("既に削除されています。");
 const QString kNoRecords = QStringLiteral("削除済みのため記録できません。");
-const QString kOpenCase2 = QStringLiteral("管理番号：2の「拘束終了」処理がされていません。\r\n"
-                                          "新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
+const QString kOpenCase2 =
+    QStringLiteral("管理番号：2の「拘束終了」処理がされていません。\r\n"
+                   "新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
 
 // The first row's column V.
 // Patients 100 and 200; case 1 of patient 100, open from 2024/01/10 9 o'clock with a
@@ -63,19 +65,25 @@ void seed(DbConnection &c)
         v.BIRTH = QDate(1950, 4, 1);
         InsertKanjaVersion(c, v, QStringLiteral("setup"));
     }
-    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","STRDATE","STRTIME","ENDDATE","ENDTIME")"
-                           R"(,"ENDDTM","PRNKBN","DELKBN","INSID","INSDTM") VALUES (1,100,'2024-01-10','元の理由','2024-01-10',9)"
-                           R"(,'2024-01-31',-1,'1899-12-30',0,0,'setup',NOW()))"));
+    exec(c,
+         QStringLiteral(
+             R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","STRDATE","STRTIME","ENDDATE","ENDTIME")"
+             R"(,"ENDDTM","PRNKBN","DELKBN","INSID","INSDTM") VALUES (1,100,'2024-01-10','元の理由','2024-01-10',9)"
+             R"(,'2024-01-31',-1,'1899-12-30',0,0,'setup',NOW()))"));
     exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (1,'2024-01-15',1,'setup',NOW()))"));
-    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","DELKBN","INSID","INSDTM"))"
-                           R"( VALUES (1,1,'2024-01-11 10:00','元の記録',0,'setup',NOW()))"));
-    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_SURVEY" ("KNO","RNO","DTM","RECTEXT","DELKBN","INSID","INSDTM"))"
-                           R"( VALUES (1,1,'2024-01-11 10:00','元の経過',0,'setup',NOW()))"));
+    exec(c,
+         QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","DELKBN","INSID","INSDTM"))"
+                        R"( VALUES (1,1,'2024-01-11 10:00','元の記録',0,'setup',NOW()))"));
+    exec(c,
+         QStringLiteral(R"(INSERT INTO "OVO2"."D_SURVEY" ("KNO","RNO","DTM","RECTEXT","DELKBN","INSID","INSDTM"))"
+                        R"( VALUES (1,1,'2024-01-11 10:00','元の経過',0,'setup',NOW()))"));
     for (const auto &[user, rank] : {std::pair{"admin", 2}, std::pair{"clerk", 1}})
-        exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN","INSDTM"))"
-                               R"( VALUES ('%1',1,1,'x','%1',%2,0,NOW()))")
-                    .arg(QLatin1String(user))
-                    .arg(rank));
+        exec(c,
+             QStringLiteral(
+                 R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN","INSDTM"))"
+                 R"( VALUES ('%1',1,1,'x','%1',%2,0,NOW()))")
+                 .arg(QLatin1String(user))
+                 .arg(rank));
     exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","STR1") VALUES (20000,'A病院'))"));
 }
 
@@ -107,117 +115,230 @@ TUserVersion clerk(const QString &name)
 // What the program does. Window actions run the other PC's change when the window's
 // question is on the screen (or, for a window that asks nothing, just before the click).
 enum class Action {
-    CaseEntryChange,  // case 1 in the case entry, the reason typed anew, "登　録"
-    CaseEntryNew,     // a new case of patient 100 from 2024/04/01
-    EndWindow,        // case 1 ended on 2024/01/25 12:00
-    ExclusionWindow,  // 2024/01/16 as "アイウ該当" in case 1's exclusion days
-    Explain,          // the main window's "説明済" on case 1
-    DeleteCase,       // the main window's "削　除" on case 1
-    CancelEnd,        // the main window's "拘束終了取消" on case 1
-    SavePatient,      // patient 100 as the master showed it (version 1)
-    DeletePatient,    // patient 100 deleted from the master (version 1 shown)
-    ChangeReview,     // review record 1 of case 1 changed
-    DeleteProgress,   // progress record 1 of case 1 deleted
-    NewReview,        // a new review record of case 1
-    SaveUser,         // clerk as the checks found it (version 1)
-    FacilityName,     // "B病院" over the shown "A病院"
+    CaseEntryChange, // case 1 in the case entry, the reason typed anew, "登　録"
+    CaseEntryNew, // a new case of patient 100 from 2024/04/01
+    EndWindow, // case 1 ended on 2024/01/25 12:00
+    ExclusionWindow, // 2024/01/16 as "アイウ該当" in case 1's exclusion days
+    Explain, // the main window's "説明済" on case 1
+    DeleteCase, // the main window's "削　除" on case 1
+    CancelEnd, // the main window's "拘束終了取消" on case 1
+    SavePatient, // patient 100 as the master showed it (version 1)
+    DeletePatient, // patient 100 deleted from the master (version 1 shown)
+    ChangeReview, // review record 1 of case 1 changed
+    DeleteProgress, // progress record 1 of case 1 deleted
+    NewReview, // a new review record of case 1
+    SaveUser, // clerk as the checks found it (version 1)
+    FacilityName, // "B病院" over the shown "A病院"
 };
 
 struct Row {
     const char *name;
-    QString before;  // run first, on the other PC
-    QString other;   // the other PC's change, made while the program shows the data
+    QString before; // run first, on the other PC
+    QString other; // the other PC's change, made while the program shows the data
     std::function<void(DbConnection &)> otherWrite; // a change through the program's own routines
     Action action;
     QString message; // what the program says; empty: nothing
-    QString check;   // SQL of the stored rows; column V
+    QString check; // SQL of the stored rows; column V
     QString stored;
 };
 
 const QVector<Row> &rows()
 {
     static const QVector<Row> table = {
-        {"case entry, other PC ended the case", {}, kEndCase1, {}, Action::CaseEntryChange, kEnded,
+        {"case entry, other PC ended the case",
+         {},
+         kEndCase1,
+         {},
+         Action::CaseEntryChange,
+         kEnded,
          R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
          "202401141200/元の理由"},
-        {"case entry, other PC explained the case", {},
-         R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)", {}, Action::CaseEntryChange, kChanged,
-         R"(SELECT "PRNKBN" || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "1/元の理由"},
-        {"case entry, other PC deleted the case", {},
-         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)", {}, Action::CaseEntryChange, kDeleted,
-         R"(SELECT "DELKBN" || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "1/元の理由"},
-        {"new case, other PC saved an open case of the same patient", kEndCase1, kOpenCase2Sql, {},
-         Action::CaseEntryNew, kOpenCase2,
-         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT" WHERE "ID" = 100)", "2"},
-        {"end window, other PC ended the case", {}, kEndCase1, {}, Action::EndWindow, kEnded,
-         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
-        {"end window, other PC deleted the case", {},
-         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)", {}, Action::EndWindow, kDeleted,
-         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDD') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "18991230"},
-        {"exclusion day, other PC saved the same day", {},
-         R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (1,'2024-01-16',1,'other',NOW()))", {},
-         Action::ExclusionWindow, {},
+        {"case entry, other PC explained the case",
+         {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)",
+         {},
+         Action::CaseEntryChange,
+         kChanged,
+         R"(SELECT "PRNKBN" || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "1/元の理由"},
+        {"case entry, other PC deleted the case",
+         {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)",
+         {},
+         Action::CaseEntryChange,
+         kDeleted,
+         R"(SELECT "DELKBN" || '/' || "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "1/元の理由"},
+        {"new case, other PC saved an open case of the same patient",
+         kEndCase1,
+         kOpenCase2Sql,
+         {},
+         Action::CaseEntryNew,
+         kOpenCase2,
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT" WHERE "ID" = 100)",
+         "2"},
+        {"end window, other PC ended the case",
+         {},
+         kEndCase1,
+         {},
+         Action::EndWindow,
+         kEnded,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "202401141200"},
+        {"end window, other PC deleted the case",
+         {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)",
+         {},
+         Action::EndWindow,
+         kDeleted,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDD') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "18991230"},
+        {"exclusion day, other PC saved the same day",
+         {},
+         R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (1,'2024-01-16',1,'other',NOW()))",
+         {},
+         Action::ExclusionWindow,
+         {},
          R"(SELECT "JRIYU" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
          "2/nurse1"},
-        {"exclusion day, other PC deleted the case", {}, kDeleteCase1, {}, Action::ExclusionWindow, kDeleted,
-         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')", "0"},
-        {"exclusion day, other PC ended the case before the day", {}, kEndCase1, {}, Action::ExclusionWindow,
+        {"exclusion day, other PC deleted the case",
+         {},
+         kDeleteCase1,
+         {},
+         Action::ExclusionWindow,
+         kDeleted,
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
+         "0"},
+        {"exclusion day, other PC ended the case before the day",
+         {},
+         kEndCase1,
+         {},
+         Action::ExclusionWindow,
          QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。"),
-         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')", "0"},
-        {"explained mark, other PC deleted the case", {},
-         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)", {}, Action::Explain, kDeleted,
-         R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "0"},
-        {"explained mark, other PC ended the case", {}, kEndCase1, {}, Action::Explain, kEnded,
-         R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "0"},
-        {"case delete, other PC deleted it first", {},
-         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1, "INSID" = 'other' WHERE "KNO" = 1)", {}, Action::DeleteCase,
-         kAlreadyDeleted, R"(SELECT "DELKBN" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
+         "0"},
+        {"explained mark, other PC deleted the case",
+         {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)",
+         {},
+         Action::Explain,
+         kDeleted,
+         R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "0"},
+        {"explained mark, other PC ended the case",
+         {},
+         kEndCase1,
+         {},
+         Action::Explain,
+         kEnded,
+         R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "0"},
+        {"case delete, other PC deleted it first",
+         {},
+         R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1, "INSID" = 'other' WHERE "KNO" = 1)",
+         {},
+         Action::DeleteCase,
+         kAlreadyDeleted,
+         R"(SELECT "DELKBN" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
          "1/other"},
-        {"cancelled end, other PC opened another case of the patient", kEndCase1, kOpenCase2Sql, {},
-         Action::CancelEnd, kOpenCase2,
-         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
-        {"cancelled end, other PC registered a case whose period holds this case's start", kEndCase1,
-         kEndedCase2AroundCase1Sql, {}, Action::CancelEnd,
-         QStringLiteral("管理番号：2 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。"),
-         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)", "202401141200"},
-        {"patient, other PC saved the same patient", {}, {},
-         [](DbConnection &c) { PatientStore::SaveVersion(c, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other")); },
-         Action::SavePatient, kChanged,
+        {"cancelled end, other PC opened another case of the patient",
+         kEndCase1,
+         kOpenCase2Sql,
+         {},
+         Action::CancelEnd,
+         kOpenCase2,
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "202401141200"},
+        {"cancelled end, other PC registered a case whose period holds this case's start",
+         kEndCase1,
+         kEndedCase2AroundCase1Sql,
+         {},
+         Action::CancelEnd,
+         QStringLiteral(
+             "管理番号：2 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。"),
+         R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
+         "202401141200"},
+        {"patient, other PC saved the same patient",
+         {},
+         {},
+         [](DbConnection &c) {
+             PatientStore::SaveVersion(c, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
+         },
+         Action::SavePatient,
+         kChanged,
          R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA" WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)",
          "他端末"},
-        {"patient delete, other PC deleted the patient", {}, {},
-         [](DbConnection &c) { PatientStore::Delete(c, 100, 1, QStringLiteral("other")); }, Action::DeletePatient,
-         kDeleted, R"(SELECT COUNT(*) AS V FROM "OVO2"."M_KANJA" WHERE "ID" = 100 AND "DELKBN" = 1)", "1"},
-        {"review record, other PC deleted it", {},
-         R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)", {},
-         Action::ChangeReview, kDeleted,
+        {"patient delete, other PC deleted the patient",
+         {},
+         {},
+         [](DbConnection &c) { PatientStore::Delete(c, 100, 1, QStringLiteral("other")); },
+         Action::DeletePatient,
+         kDeleted,
+         R"(SELECT COUNT(*) AS V FROM "OVO2"."M_KANJA" WHERE "ID" = 100 AND "DELKBN" = 1)",
+         "1"},
+        {"review record, other PC deleted it",
+         {},
+         R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)",
+         {},
+         Action::ChangeReview,
+         kDeleted,
          R"(SELECT "KENTO" || '/' || "DELKBN" AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1 AND "RNO" = 1)",
          "元の記録/1"},
-        {"review record, other PC deleted the case", {}, kDeleteCase1, {}, Action::ChangeReview, kNoRecords,
+        {"review record, other PC deleted the case",
+         {},
+         kDeleteCase1,
+         {},
+         Action::ChangeReview,
+         kNoRecords,
          R"(SELECT "KENTO" || '/' || "DELKBN" AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1 AND "RNO" = 1)",
          "元の記録/0"},
-        {"progress record delete, other PC deleted it first", {},
-         R"(UPDATE "OVO2"."D_SURVEY" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)", {}, Action::DeleteProgress,
-         kAlreadyDeleted, R"(SELECT "DELKBN" AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1 AND "RNO" = 1)", "1"},
-        {"new review record, other PC added one", {}, {},
+        {"progress record delete, other PC deleted it first",
+         {},
+         R"(UPDATE "OVO2"."D_SURVEY" SET "DELKBN" = 1 WHERE "KNO" = 1 AND "RNO" = 1)",
+         {},
+         Action::DeleteProgress,
+         kAlreadyDeleted,
+         R"(SELECT "DELKBN" AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1 AND "RNO" = 1)",
+         "1"},
+        {"new review record, other PC added one",
+         {},
+         {},
          [](DbConnection &c) {
-             RecordStore::Insert(c, TRecordTable::Review, 1, {QStringLiteral("202401120900"), {{QStringLiteral("KENTO"), QStringLiteral("他端末")}}},
-                                 QStringLiteral("other"));
+             RecordStore::Insert(
+                 c, TRecordTable::Review, 1,
+                 {QStringLiteral("202401120900"), {{QStringLiteral("KENTO"), QStringLiteral("他端末")}}},
+                 QStringLiteral("other"));
          },
-         Action::NewReview, {},
+         Action::NewReview,
+         {},
          R"(SELECT STRING_AGG("RNO" || ':' || "KENTO", ',' ORDER BY "RNO") AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1)",
          "1:元の記録,2:他端末,3:新しい記録"},
-        {"new review record, other PC deleted the case", {}, kDeleteCase1, {}, Action::NewReview, kNoRecords,
+        {"new review record, other PC deleted the case",
+         {},
+         kDeleteCase1,
+         {},
+         Action::NewReview,
+         kNoRecords,
          R"(SELECT STRING_AGG("RNO" || ':' || "KENTO", ',' ORDER BY "RNO") AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1)",
          "1:元の記録"},
-        {"user, other PC saved the same user", {}, {},
-         [](DbConnection &c) { UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1, QStringLiteral("admin")); },
-         Action::SaveUser, kChanged,
+        {"user, other PC saved the same user",
+         {},
+         {},
+         [](DbConnection &c) {
+             UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1, QStringLiteral("admin"));
+         },
+         Action::SaveUser,
+         kChanged,
          R"(SELECT STRING_AGG("USERNM", ',') AS V FROM "OVO2"."M_SUSER" WHERE "USERID" = 'clerk' AND "ACTKBN" = 1 AND "DELKBN" = 0)",
          "他端末"},
-        {"facility name, other PC changed it", {},
-         R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = 'C病院' WHERE "CODE" = 20000)", {}, Action::FacilityName, kChanged,
-         R"(SELECT "STR1" AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)", "C病院"},
+        {"facility name, other PC changed it",
+         {},
+         R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = 'C病院' WHERE "CODE" = 20000)",
+         {},
+         Action::FacilityName,
+         kChanged,
+         R"(SELECT "STR1" AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)",
+         "C病院"},
     };
     return table;
 }
@@ -229,31 +350,46 @@ void programWrite(Action action)
     DbConnection &c = session().dmMAIN->ADOCPOST;
     ErrorGuard::run(nullptr, &c, [&] {
         switch (action) {
-        case Action::Explain: CaseStore::SetExplained(c, 1, 1); break;
-        case Action::DeleteCase: CaseStore::Delete(c, 1); break;
+        case Action::Explain:
+            CaseStore::SetExplained(c, 1, 1);
+            break;
+        case Action::DeleteCase:
+            CaseStore::Delete(c, 1);
+            break;
         case Action::CancelEnd:
             if (const TCaseConflict conflict = CaseStore::CancelEnd(c, 1))
                 RefuseWrite(CaseConflictText(conflict));
             break;
-        case Action::SavePatient: PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, session().LoginUserID); break;
-        case Action::DeletePatient: PatientStore::Delete(c, 100, 1, session().LoginUserID); break;
+        case Action::SavePatient:
+            PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, session().LoginUserID);
+            break;
+        case Action::DeletePatient:
+            PatientStore::Delete(c, 100, 1, session().LoginUserID);
+            break;
         case Action::ChangeReview:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}}, session().LoginUserID);
-            break;
-        case Action::DeleteProgress: RecordStore::Delete(c, TRecordTable::Progress, 1, 1); break;
-        case Action::NewReview:
-            RecordStore::Insert(c, TRecordTable::Review, 1,
-                                {QStringLiteral("202401121000"), {{QStringLiteral("KENTO"), QStringLiteral("新しい記録")}}},
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}},
                                 session().LoginUserID);
+            break;
+        case Action::DeleteProgress:
+            RecordStore::Delete(c, TRecordTable::Progress, 1, 1);
+            break;
+        case Action::NewReview:
+            RecordStore::Insert(
+                c, TRecordTable::Review, 1,
+                {QStringLiteral("202401121000"), {{QStringLiteral("KENTO"), QStringLiteral("新しい記録")}}},
+                session().LoginUserID);
             break;
         case Action::SaveUser:
             if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1, session().LoginUserID)
                 != UserStore::TUserRefusal::None)
                 RefuseWrite(QStringLiteral("last administrator"));
             break;
-        case Action::FacilityName: SystemStore::SaveFacilityName(c, QStringLiteral("A病院"), QStringLiteral("B病院")); break;
-        default: qFatal("not a plain write");
+        case Action::FacilityName:
+            SystemStore::SaveFacilityName(c, QStringLiteral("A病院"), QStringLiteral("B病院"));
+            break;
+        default:
+            qFatal("not a plain write");
         }
     });
 }
@@ -293,8 +429,7 @@ public:
                   m_result = e.text();
               }
           })
-    {
-    }
+    { }
     QString join()
     {
         m_thread.join();
@@ -313,7 +448,7 @@ private:
 class TstTwoClients : public WindowTestBase {
     Q_OBJECT
 public:
-    TstTwoClients() : WindowTestBase(TestDatabase::Content::Tables) {}
+    TstTwoClients() : WindowTestBase(TestDatabase::Content::Tables) { }
 
 private slots:
     void initTestCase();
@@ -524,12 +659,14 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
         const QString user = QStringLiteral("nurse1");
         switch (write) {
         case 0:
-            RecordStore::Insert(c, TRecordTable::Progress, 1,
-                                {QStringLiteral("202401121000"), {{QStringLiteral("RECTEXT"), QStringLiteral("新しい経過")}}}, user);
+            RecordStore::Insert(
+                c, TRecordTable::Progress, 1,
+                {QStringLiteral("202401121000"), {{QStringLiteral("RECTEXT"), QStringLiteral("新しい経過")}}}, user);
             break;
         case 1:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}}, user);
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}},
+                                user);
             break;
         default:
             if (ExclusionDayStore::Save(c, 1, QDate(2024, 1, 16), 2, user) != ExclusionDayStore::TDayRefusal::None)
@@ -539,10 +676,13 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
     QVERIFY(someoneWaitsForALock(other));
     other.commitTrans();
     QCOMPARE(program.join(), refusal);
-    QCOMPARE(scalar(other, QStringLiteral(R"(SELECT (SELECT COUNT(*) FROM "OVO2"."D_SURVEY") || '/')"
-                                         R"( || (SELECT STRING_AGG("KENTO", ',') FROM "OVO2"."D_RESTRAINTREC") || '/')"
-                                         R"( || (SELECT STRING_AGG(TO_CHAR("DTE",'YYYYMMDD'), ',') FROM "OVO2"."D_RESTRAINTJOGAI") AS V)")),
-             QStringLiteral("1/元の記録/20240115"));
+    QCOMPARE(
+        scalar(other,
+               QStringLiteral(
+                   R"(SELECT (SELECT COUNT(*) FROM "OVO2"."D_SURVEY") || '/')"
+                   R"( || (SELECT STRING_AGG("KENTO", ',') FROM "OVO2"."D_RESTRAINTREC") || '/')"
+                   R"( || (SELECT STRING_AGG(TO_CHAR("DTE",'YYYYMMDD'), ',') FROM "OVO2"."D_RESTRAINTJOGAI") AS V)")),
+        QStringLiteral("1/元の記録/20240115"));
 }
 
 // The other PC holds patient 100 in its transaction: the program's new version waits
@@ -559,8 +699,9 @@ void TstTwoClients::patientSaveWaitsForTheOtherPc()
     PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
     other.commitTrans();
     QCOMPARE(program.join(), kChanged);
-    QCOMPARE(scalar(other, QStringLiteral(R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA")"
-                                         R"( WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)")),
+    QCOMPARE(scalar(other,
+                    QStringLiteral(R"(SELECT STRING_AGG("NAME", ',') AS V FROM "OVO2"."M_KANJA")"
+                                   R"( WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)")),
              QStringLiteral("他端末"));
 }
 
@@ -578,8 +719,10 @@ void importPatient100(DbConnection &c, const QString &name)
 
 QString currentVersions100(DbConnection &c)
 {
-    return scalar(c, QStringLiteral(R"(SELECT STRING_AGG("RNO" || ' ' || "ACTKBN" || ' ' || "NAME", ',' ORDER BY "RNO") AS V)"
-                                   R"( FROM "OVO2"."M_KANJA" WHERE "ID" = 100)"));
+    return scalar(
+        c,
+        QStringLiteral(R"(SELECT STRING_AGG("RNO" || ' ' || "ACTKBN" || ' ' || "NAME", ',' ORDER BY "RNO") AS V)"
+                       R"( FROM "OVO2"."M_KANJA" WHERE "ID" = 100)"));
 }
 
 } // namespace
@@ -640,8 +783,9 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     QVERIFY(someoneWaitsForALock(other));
     other.commitTrans();
     QCOMPARE(program.join(), kOpenCase2);
-    QCOMPARE(scalar(other, QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT")"
-                                         R"( WHERE "ID" = 100 AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')")),
+    QCOMPARE(scalar(other,
+                    QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT")"
+                                   R"( WHERE "ID" = 100 AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')")),
              QStringLiteral("1"));
 }
 

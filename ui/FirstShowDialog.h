@@ -16,7 +16,7 @@ protected:
     // The program's connection, on which the window reads and writes.
     DbConnection &db() const;
     // Runs once, when the window is first shown.
-    virtual void FormShow() {}
+    virtual void FormShow() { }
     void showEvent(QShowEvent *event) override;
 
 private:

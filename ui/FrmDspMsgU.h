@@ -20,7 +20,6 @@ public:
     void set_MSG(const QStringList &lines) { FslMsg = lines; }
 
 protected:
-
 private:
     void FormShow() override;
 

@@ -1,9 +1,9 @@
 #include "ui/FrmOBaseU.h"
 #include "ui_FrmOBaseU.h"
 
-#include "session/CommonU.h"
-#include "platform/widgets/UiHelpers.h"
 #include "components/controls/WakuLabel.h"
+#include "platform/widgets/UiHelpers.h"
+#include "session/CommonU.h"
 
 void StyleTitleBand(TShadowLabel *title)
 {
@@ -14,7 +14,7 @@ void StyleTitleBand(TShadowLabel *title)
     palette.setColor(QPalette::WindowText, Qt::white);
     palette.setColor(QPalette::Window, QColor(0, 0, 0x80)); // bottom of the gradient
     title->setPalette(palette);
-    title->setGradationColor(QColor(0, 0, 0xFF));           // top of the gradient
+    title->setGradationColor(QColor(0, 0, 0xFF)); // top of the gradient
     title->setGradateVert(true);
     title->setGradation(true);
     title->shadow()->setVisible(false);

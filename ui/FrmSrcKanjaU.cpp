@@ -1,13 +1,13 @@
 #include "ui/FrmSrcKanjaU.h"
 #include "ui_FrmSrcKanjaU.h"
 
-#include "data/DbDate.h"
-#include "ui/FrmOBaseU.h"
 #include "components/controls/JapaneseEra.h"
+#include "data/DbDate.h"
 #include "data/PatientStore.h"
 #include "platform/core/RecordSetModel.h"
-#include "session/Session.h"
 #include "platform/widgets/UiHelpers.h"
+#include "session/Session.h"
+#include "ui/FrmOBaseU.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>
@@ -21,9 +21,12 @@ QString sexText(const DbField &value)
     if (value.isNull())
         return QString();
     switch (value.asInteger()) {
-    case 0: return QStringLiteral("男性");
-    case 1: return QStringLiteral("女性");
-    default: return QString();
+    case 0:
+        return QStringLiteral("男性");
+    case 1:
+        return QStringLiteral("女性");
+    default:
+        return QString();
     }
 }
 

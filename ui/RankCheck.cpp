@@ -1,7 +1,7 @@
 #include "ui/RankCheck.h"
 
-#include "session/CommonU.h"
 #include "platform/widgets/Dialogs.h"
+#include "session/CommonU.h"
 #include "session/Session.h"
 
 bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)

@@ -1,14 +1,14 @@
 #include "ui/ReportFrame.h"
 
-#include "session/CommonU.h"
+#include "components/print/PageCanvas.h"
+#include "components/print/PrinterObject.h"
+#include "components/print/plPrev.h"
 #include "platform/core/Cp932.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
-#include "components/print/PageCanvas.h"
-#include "components/print/PrinterObject.h"
 #include "platform/widgets/UiHelpers.h"
-#include "components/print/plPrev.h"
+#include "session/CommonU.h"
 
 #include <QSaveFile>
 #include <QWidget>
@@ -28,8 +28,8 @@ void InitPreview(TCustomplPrev &prev)
     prev.BottomMargin = 50;
     prev.HeaderMargin = 0;
     prev.FooterMargin = 0;
-    prev.BtnOptions = {boPrintBtn, boFirstPageBtn, boPriorPageBtn, boNextPageBtn, boLastPageBtn,
-                       boZoomDownBtn, boZoomUpBtn, boPageWholeBtn, boPageWidthBtn, boCloseBtn};
+    prev.BtnOptions = {boPrintBtn,    boFirstPageBtn, boPriorPageBtn, boNextPageBtn,  boLastPageBtn,
+                       boZoomDownBtn, boZoomUpBtn,    boPageWholeBtn, boPageWidthBtn, boCloseBtn};
     prev.Cursor = Qt::WaitCursor;
     prev.FormLeft = 20;
     prev.FormTop = 20;
@@ -84,8 +84,7 @@ bool RunReportAction(QWidget *owner, const std::function<qsizetype()> &load, con
     return ran;
 }
 
-void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientation orientation,
-                  const QString &title)
+void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientation orientation, const QString &title)
 {
     PrinterObject &object = PrinterObject::instance();
     object.setPrinterIndex(-1);
@@ -117,8 +116,7 @@ void RunDocument(TCustomplPrev &prev, const std::function<void()> &draw)
         std::rethrow_exception(failure);
 }
 
-double FitFontSize(TCustomplPrev &prev, const QString &text, int width, double largest, double smallest,
-                   double step)
+double FitFontSize(TCustomplPrev &prev, const QString &text, int width, double largest, double smallest, double step)
 {
     for (double size = largest; size > smallest; size -= step) {
         prev.FontSize(size);

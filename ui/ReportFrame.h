@@ -16,9 +16,9 @@ class TFileDialog;
 namespace ReportFrame {
 
 // The question every report asks before it runs.
-extern const QString RunQuestion;   // "実行しますか？"
+extern const QString RunQuestion; // "実行しますか？"
 // The confirmation most CSV outputs show.
-extern const QString CsvDoneText;   // "出力しました。"
+extern const QString CsvDoneText; // "出力しました。"
 // Bytes a name takes at most in a report's rows (32 full-width characters).
 constexpr int NameBytes = 64;
 
@@ -41,8 +41,7 @@ bool RunReportAction(QWidget *owner, const std::function<qsizetype()> &load, con
 
 // Every document starts from the system's default printer, A4 and the document's fixed
 // orientation, whatever the previous preview chose; the preview is titled with the document.
-void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientation orientation,
-                  const QString &title);
+void SetupPrinter(TplSetPrinter &printer, TCustomplPrev &prev, TPrinterOrientation orientation, const QString &title);
 
 // BeginDoc, the drawing, EndDoc and the modal preview. A drawing that fails still ends the
 // document and shows the pages drawn so far; then the failure goes on to the caller.
@@ -61,7 +60,10 @@ QStringList TextLines(const QString &text);
 // Text converted for a fixed-width field of a report row: the longest start of it that takes
 // at most maxBytes in the Windows Japanese code page (never half a character).
 QString AnsiCut(const QString &text, int maxBytes);
-inline QString NameCut(const QString &name) { return AnsiCut(name, NameBytes); }
+inline QString NameCut(const QString &name)
+{
+    return AnsiCut(name, NameBytes);
+}
 
 // A text field of a CSV line in double quotes with every quote inside doubled, so that a
 // quote in a name or code cannot end the field early and break the line. A text that a

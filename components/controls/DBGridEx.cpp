@@ -5,8 +5,8 @@
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 #include <numeric>
@@ -15,17 +15,14 @@
 // that the window's handler chose.
 class TDBGridEx::CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(TDBGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit CellDelegate(TDBGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette &pal = m_grid->palette();
-        CellStyle style{selected ? pal.color(QPalette::Active, QPalette::Highlight)
-                                 : pal.color(QPalette::Base),
-                        selected ? pal.color(QPalette::Active, QPalette::HighlightedText)
-                                 : pal.color(QPalette::Text),
+        CellStyle style{selected ? pal.color(QPalette::Active, QPalette::Highlight) : pal.color(QPalette::Base),
+                        selected ? pal.color(QPalette::Active, QPalette::HighlightedText) : pal.color(QPalette::Text),
                         m_grid->font()};
         if (m_grid->m_drawColumnCell)
             m_grid->m_drawColumnCell(index.row(), index.column(), selected, style);
@@ -71,11 +68,9 @@ protected:
         painter->drawLine(rect.left(), rect.top() + 1, rect.left(), rect.bottom() - 1);
         painter->setFont(font());
         painter->setPen(palette().color(QPalette::ButtonText));
-        const QString caption = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString()
-                                        : QString();
+        const QString caption = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
         painter->drawText(rect.adjusted(2, 2, -2, -2),
-                          int(m_grid->titleAlignment(logicalIndex)) | Qt::AlignVCenter | Qt::TextSingleLine,
-                          caption);
+                          int(m_grid->titleAlignment(logicalIndex)) | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         painter->restore();
     }
 
@@ -114,15 +109,15 @@ protected:
         if (!rect.isValid())
             return;
         painter->save();
-        const QColor fixed = m_grid->m_fixedColor.isValid() ? m_grid->m_fixedColor
-                                                            : palette().color(QPalette::Button);
+        const QColor fixed = m_grid->m_fixedColor.isValid() ? m_grid->m_fixedColor : palette().color(QPalette::Button);
         painter->fillRect(rect, fixed);
         painter->setPen(palette().color(QPalette::Mid));
         painter->drawLine(rect.topRight(), rect.bottomRight());
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         if (logicalIndex == m_grid->currentRow()) {
             const QPoint c = rect.center();
-            const QPolygon arrow({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
+            const QPolygon arrow(
+                {QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
             painter->setPen(Qt::NoPen);
             painter->setBrush(Qt::black);
             painter->drawPolygon(arrow);
@@ -249,8 +244,7 @@ void TDBGridEx::wheelEvent(QWheelEvent *event)
     if (!m_model || m_model->isEmpty())
         return;
     const QPoint delta = event->angleDelta();
-    if (delta.y() == 0 && (delta.x() != 0 || event->phase() == Qt::ScrollBegin
-                           || event->phase() == Qt::ScrollEnd))
+    if (delta.y() == 0 && (delta.x() != 0 || event->phase() == Qt::ScrollBegin || event->phase() == Qt::ScrollEnd))
         return;
     const int step = delta.y() > 0 ? -1 : 1;
     const int row = std::clamp(m_model->currentRow() + step, 0, m_model->rowCount() - 1);
@@ -283,8 +277,7 @@ void TDBGridEx::selectModelRow(int row)
     } else {
         const int column = std::max(0, currentIndex().column());
         const QModelIndex index = m_model->index(row, column);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                     | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     }
     m_syncing = false;

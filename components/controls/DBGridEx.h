@@ -64,7 +64,7 @@ public:
     enum class TitleSort {
         Off,
         NotWhenEmpty, // a click on an empty list does nothing
-        Always,       // also on an empty list: the sort then applies to the rows read next
+        Always, // also on an empty list: the sort then applies to the rows read next
     };
     void setTitleSort(TitleSort mode) { m_titleSort = mode; }
 

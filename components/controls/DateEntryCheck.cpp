@@ -59,7 +59,7 @@ TDateEntryCheck CheckDateEntry(const TDateEntryFields &fields, const TDateEntryR
 {
     using namespace DateEntryError;
     using F = TDateEntryField;
-    const TDateEntryPart *parts[] = {&fields.era, &fields.year, &fields.month, &fields.day,
+    const TDateEntryPart *parts[] = {&fields.era,  &fields.year, &fields.month,  &fields.day,
                                      &fields.ampm, &fields.hour, &fields.minute, &fields.second};
     const F names[] = {F::Era, F::Year, F::Month, F::Day, F::Ampm, F::Hour, F::Minute, F::Second};
 
@@ -78,7 +78,8 @@ TDateEntryCheck CheckDateEntry(const TDateEntryFields &fields, const TDateEntryR
     // Every shown field must be filled, but for the era list: empty, it stands for the
     // Western calendar, and counts only beside another empty field.
     const auto blank = [](const TDateEntryPart &part) { return part.shown && trimBlanks(part.text).isEmpty(); };
-    const unsigned emptyKinds[] = {YearEmpty, YearEmpty, MonthEmpty, DayEmpty, AmpmEmpty, HourEmpty, MinuteEmpty, SecondEmpty};
+    const unsigned emptyKinds[] = {YearEmpty, YearEmpty, MonthEmpty,  DayEmpty,
+                                   AmpmEmpty, HourEmpty, MinuteEmpty, SecondEmpty};
     unsigned kinds = 0;
     F first = F::First;
     bool beyondEra = false;

@@ -26,10 +26,10 @@ struct TDateEntryFields {
 };
 
 struct TDateEntryRules {
-    bool canEmpty = true;       // all fields empty is the empty value
-    bool eraYears = true;       // years are shown in eras: none from 2088 on
+    bool canEmpty = true; // all fields empty is the empty value
+    bool eraYears = true; // years are shown in eras: none from 2088 on
     bool twoDigitYears = false; // a Western year of two digits lies in the century of today
-    int currentYear = 0;        // the year of today, for two-digit years
+    int currentYear = 0; // the year of today, for two-digit years
 };
 
 // The kinds of problem, as bits; the entry publishes them as its error kinds.
@@ -59,10 +59,10 @@ enum class TDateEntryField { First, Era, Year, Month, Day, Ampm, Hour, Minute, S
 
 struct TDateEntryCheck {
     bool ok = false;
-    bool empty = false;   // ok, and every field empty
-    QDateTime value;      // when ok and not empty: wall-clock fields, time spec UTC
-    unsigned kinds = 0;   // when refused: DateEntryError bits
-    QString message;      // when refused: what the user is told
+    bool empty = false; // ok, and every field empty
+    QDateTime value; // when ok and not empty: wall-clock fields, time spec UTC
+    unsigned kinds = 0; // when refused: DateEntryError bits
+    QString message; // when refused: what the user is told
     TDateEntryField focus = TDateEntryField::First;
 };
 
@@ -75,6 +75,6 @@ TDateEntryCheck RefuseSetValue();
 namespace DateEntry {
 const QDate kBaseDate(1873, 1, 1); // the first day an entry takes
 const QDate kZeroDate(1899, 12, 30); // "no date" of the database; day 0 of a time
-const int kLastYear = 9999;          // the last year a date value holds
+const int kLastYear = 9999; // the last year a date value holds
 QDateTime wallClock(const QDate &date, const QTime &time);
-}
+} // namespace DateEntry

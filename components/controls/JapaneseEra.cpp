@@ -1,10 +1,10 @@
 #include "components/controls/JapaneseEra.h"
 
+#include <memory>
 #include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
-#include <memory>
 
 namespace JapaneseEra {
 
@@ -84,7 +84,10 @@ QVector<Era> loadEras()
     return out;
 }
 
-QString padded(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+QString padded(int value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
 
 } // namespace
 
@@ -135,9 +138,15 @@ QString format(const QDateTime &dateTime, const QString &picture)
             ++n;
         bool isHour = false;
         switch (lower.unicode()) {
-        case 'g': out += n == 1 ? eraName.left(1) : eraName; break;
-        case 'e': out += n == 1 ? QString::number(eraYear) : padded(eraYear % 100, 2); break;
-        case 'y': out += n <= 2 ? padded(date.year() % 100, 2) : padded(date.year(), 4); break;
+        case 'g':
+            out += n == 1 ? eraName.left(1) : eraName;
+            break;
+        case 'e':
+            out += n == 1 ? QString::number(eraYear) : padded(eraYear % 100, 2);
+            break;
+        case 'y':
+            out += n <= 2 ? padded(date.year() % 100, 2) : padded(date.year(), 4);
+            break;
         case 'm':
             if (afterHour)
                 out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
@@ -161,8 +170,12 @@ QString format(const QDateTime &dateTime, const QString &picture)
             out += n == 1 ? QString::number(time.hour()) : padded(time.hour(), 2);
             isHour = true;
             break;
-        case 'n': out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2); break;
-        case 's': out += n == 1 ? QString::number(time.second()) : padded(time.second(), 2); break;
+        case 'n':
+            out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
+            break;
+        case 's':
+            out += n == 1 ? QString::number(time.second()) : padded(time.second(), 2);
+            break;
         default:
             out += picture.mid(i, n);
             i += n;

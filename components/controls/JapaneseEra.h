@@ -10,7 +10,7 @@
 namespace JapaneseEra {
 
 struct Era {
-    QString name;  // "平成"
+    QString name; // "平成"
     int firstYear; // Western year in which the era's year 1 falls (1989)
 };
 
@@ -19,7 +19,7 @@ const QVector<Era> &eras();
 
 struct EraYear {
     int index = -1; // into eras(); -1 before 明治
-    int year = 0;   // year within the era (1 for the first year, 元年)
+    int year = 0; // year within the era (1 for the first year, 元年)
 };
 EraYear eraOf(const QDate &date);
 

@@ -35,16 +35,31 @@ const Separators &separators()
     return s;
 }
 
-QChar decimalSeparator() { return separators().decimal; }
-QChar thousandsSeparator() { return separators().thousands; }
+QChar decimalSeparator()
+{
+    return separators().decimal;
+}
+QChar thousandsSeparator()
+{
+    return separators().thousands;
+}
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 bool isHexDigit(QChar c)
 {
     return isAsciiDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
-bool isSign(QChar c) { return c == u'-' || c == u'+'; }
-bool startsWithSign(const QString &s) { return !s.isEmpty() && isSign(s.front()); }
+bool isSign(QChar c)
+{
+    return c == u'-' || c == u'+';
+}
+bool startsWithSign(const QString &s)
+{
+    return !s.isEmpty() && isSign(s.front());
+}
 
 // Thousands separators and control characters carry no value.
 QString withoutSeparators(const QString &text)
@@ -316,7 +331,10 @@ qint64 TNumberEdit::roundedInt64(long double value) const
     return value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
-qint64 TNumberEdit::asInt64() const { return roundedInt64(m_value); }
+qint64 TNumberEdit::asInt64() const
+{
+    return roundedInt64(m_value);
+}
 
 int TNumberEdit::asInteger() const
 {
@@ -335,7 +353,10 @@ QString TNumberEdit::asText() const
     return hexDigits(static_cast<quint32>(asInteger()), 1);
 }
 
-QString TNumberEdit::formattedText() { return formatValueText(); }
+QString TNumberEdit::formattedText()
+{
+    return formatValueText();
+}
 
 // ---- display ----
 
@@ -360,7 +381,7 @@ QString TNumberEdit::formatValueText()
         m_value = static_cast<long double>(n);
         if (m_validMinus)
             text = (n < 0 ? QStringLiteral("-") : QString())
-                 + hexDigits(n < 0 ? 0 - static_cast<quint64>(n) : static_cast<quint64>(n), m_figure);
+                + hexDigits(n < 0 ? 0 - static_cast<quint64>(n) : static_cast<quint64>(n), m_figure);
         else
             text = hexDigits(static_cast<quint32>(static_cast<qint32>(n)), m_figure);
     } else {
@@ -399,7 +420,10 @@ QString TNumberEdit::formatValueText()
     return text;
 }
 
-void TNumberEdit::showValue() { setText(formatValueText()); }
+void TNumberEdit::showValue()
+{
+    setText(formatValueText());
+}
 
 // ---- change processing ----
 
@@ -447,8 +471,7 @@ bool TNumberEdit::isValidKey(QChar ch, bool ctrl) const
     if (m_numberType == ntHex) {
         if (ctrl)
             return true;
-        return control || isHexDigit(ch) || (ch == u'-' && m_validMinus)
-            || (ch == u'+' && text().startsWith(u'-'));
+        return control || isHexDigit(ch) || (ch == u'-' && m_validMinus) || (ch == u'+' && text().startsWith(u'-'));
     }
     const bool ok = ctrl || control || isSign(ch) || isAsciiDigit(ch) || ch == decimalSeparator();
     if (m_maxIntLength <= 0 || !ok)
@@ -457,16 +480,15 @@ bool TNumberEdit::isValidKey(QChar ch, bool ctrl) const
     const qsizetype sep = t.indexOf(decimalSeparator());
     const qsizetype p = sep < 0 ? t.size() + 1 : sep + 1; // 1-based, as the caret counts from 0
     const QString integer = t.left(p - 1);
-    const qsizetype digits = integer.size() - integer.count(u'+') - integer.count(u'-')
-                           - integer.count(thousandsSeparator());
+    const qsizetype digits =
+        integer.size() - integer.count(u'+') - integer.count(u'-') - integer.count(thousandsSeparator());
     const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
     const QString selected = selectedText();
     const bool replacing = !selected.isEmpty()
-        && !(selected.size() == 1 && (selected[0] == thousandsSeparator() || selected[0] == decimalSeparator()
-                                      || isSign(selected[0])))
+        && !(selected.size() == 1
+             && (selected[0] == thousandsSeparator() || selected[0] == decimalSeparator() || isSign(selected[0])))
         && caret < p;
-    return digits < m_maxIntLength || control || isSign(ch) || ch == decimalSeparator() || caret >= p
-        || replacing;
+    return digits < m_maxIntLength || control || isSign(ch) || ch == decimalSeparator() || caret >= p || replacing;
 }
 
 void TNumberEdit::signKey(QChar sign)
@@ -535,8 +557,7 @@ void TNumberEdit::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     // Keys without a character (arrows, Delete) and Esc, which belongs to the window, go
     // to the edit as they are; a character is either filtered or swallowed.
-    if (text.isEmpty() || event->key() == Qt::Key_Delete || text.at(0) == u'\x1b'
-        || text.at(0).unicode() == 0x7f) {
+    if (text.isEmpty() || event->key() == Qt::Key_Delete || text.at(0) == u'\x1b' || text.at(0).unicode() == 0x7f) {
         QLineEdit::keyPressEvent(event);
         return;
     }

@@ -38,19 +38,19 @@ public:
 
     long double value() const { return m_value; }
     void setValue(long double value);
-    qint64 asInt64() const;            // value made whole by roundMode()
+    qint64 asInt64() const; // value made whole by roundMode()
     void setAsInt64(qint64 value) { setValue(static_cast<long double>(value)); }
-    int asInteger() const;             // asInt64() clamped to 32 bits
+    int asInteger() const; // asInt64() clamped to 32 bits
     void setAsInteger(int value) { setValue(value); }
     int intValue() const { return asInteger(); }
-    QString asText() const;            // shortest text of the value, or its hexadecimal digits
-    QString formattedText();           // the display text; like every display, it sets value()
+    QString asText() const; // shortest text of the value, or its hexadecimal digits
+    QString formattedText(); // the display text; like every display, it sets value()
 
     bool comma() const { return m_comma; }
     void setComma(bool on);
     int figure() const { return m_figure; } // decimals kept; -1 keeps them all
     void setFigure(int figure);
-    bool fixed() const { return m_fixed; }  // always show exactly figure() decimals
+    bool fixed() const { return m_fixed; } // always show exactly figure() decimals
     void setFixed(bool on);
     bool limit() const { return m_limit; }
     void setLimit(bool on);
@@ -76,7 +76,7 @@ public:
 signals:
     void changed(); // after every change of the text, with value() already current
     void entered();
-    void exited();  // the text and value() are final
+    void exited(); // the text and value() are final
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -78,8 +78,7 @@ QStringList characters(const QString &text)
 } // namespace
 
 // One colour per row or column in a strip one pixel thin, stretched over the rectangle.
-void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end,
-                      bool vertical)
+void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end, bool vertical)
 {
     const int steps = vertical ? rect.height() : rect.width();
     if (rect.width() < 1 || rect.height() < 1)

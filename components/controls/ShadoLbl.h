@@ -112,8 +112,8 @@ protected:
 
 private:
     void paintLabel(QPainter &painter) const;
-    void drawGradientText(QPainter &painter, const QRect &rect, int &x, const QColor &start,
-                          const QColor &end, const QString &text, int flags) const;
+    void drawGradientText(QPainter &painter, const QRect &rect, int &x, const QColor &start, const QColor &end,
+                          const QString &text, int flags) const;
     void styleChanged();
 
     TEllipsis m_ellipsis = elNone;
@@ -137,5 +137,4 @@ QString ElidePath(const QFontMetrics &metrics, const QString &text, int width);
 // Fills rect with a gradient from start (top row or left column) to end: one colour per row
 // (vertical) or per column, channels interpolated and truncated; a side of one pixel gets
 // the start colour, a side of none paints nothing.
-void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end,
-                      bool vertical);
+void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end, bool vertical);

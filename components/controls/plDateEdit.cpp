@@ -1,11 +1,11 @@
 #include "components/controls/plDateEdit.h"
 
-#include "platform/core/Clock.h"
 #include "components/controls/DateEntryCheck.h"
-#include "platform/widgets/Dialogs.h"
-#include "platform/core/HalfWidth.h"
 #include "components/controls/JapaneseEra.h"
+#include "platform/core/Clock.h"
+#include "platform/core/HalfWidth.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -37,7 +37,7 @@ bool isPassingReason(Qt::FocusReason reason)
 // A number field: selects its text (or puts the caret at the start) whenever it is entered.
 class DateField : public QLineEdit {
 public:
-    explicit DateField(TplDateEdit *owner) : QLineEdit(owner), m_owner(owner) {}
+    explicit DateField(TplDateEdit *owner) : QLineEdit(owner), m_owner(owner) { }
 
 protected:
     void focusInEvent(QFocusEvent *event) override
@@ -61,7 +61,7 @@ private:
 // focus colour of its own, the chosen item shows in that colour.
 class ComboItemDelegate : public QStyledItemDelegate {
 public:
-    ComboItemDelegate(const TplDateEdit *owner, QObject *parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+    ComboItemDelegate(const TplDateEdit *owner, QObject *parent) : QStyledItemDelegate(parent), m_owner(owner) { }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -213,7 +213,10 @@ QWidget *TplDateEdit::firstField() const
     return nullptr;
 }
 
-QDateTime TplDateEdit::baseDate() const { return wallClock(DateEntry::kBaseDate, QTime(0, 0)); }
+QDateTime TplDateEdit::baseDate() const
+{
+    return wallClock(DateEntry::kBaseDate, QTime(0, 0));
+}
 
 // ---- layout ----
 
@@ -258,8 +261,8 @@ void TplDateEdit::arrangeControls(bool empty)
     const bool hasTime = s != desYearMonthDay && s != desYearMonth && s != desYear;
     const bool showMonth = s <= desYearMonth;
     const bool showDay = s <= desYearMonthDay;
-    const bool showMinute = s == desYearMonthDayHMS || s == desYearMonthDayHM || s == desHourMinuteSecond
-                         || s == desHourMinute;
+    const bool showMinute =
+        s == desYearMonthDayHMS || s == desYearMonthDayHM || s == desHourMinuteSecond || s == desHourMinute;
     const bool showSecond = s == desYearMonthDayHMS || s == desHourMinuteSecond;
 
     int x = place(m_gengoCombo, 0, 0, hasDate && m_editGengo);
@@ -322,7 +325,7 @@ bool TplDateEdit::isEmpty() const
 {
     for (QWidget *child : fields()) {
         const QString text = qobject_cast<QComboBox *>(child) ? static_cast<QComboBox *>(child)->currentText()
-                                                               : static_cast<QLineEdit *>(child)->text();
+                                                              : static_cast<QLineEdit *>(child)->text();
         if (!text.isEmpty())
             return false;
     }
@@ -466,15 +469,33 @@ void TplDateEdit::showInputError(const TDateEntryCheck &check)
         Dialogs::information(this, m_dialogCaption, check.message);
     QWidget *target = nullptr;
     switch (check.focus) {
-    case TDateEntryField::First: target = firstField(); break;
-    case TDateEntryField::Era: target = m_gengoCombo; break;
-    case TDateEntryField::Year: target = m_yearEdit; break;
-    case TDateEntryField::Month: target = m_monthEdit; break;
-    case TDateEntryField::Day: target = m_dayEdit; break;
-    case TDateEntryField::Ampm: target = m_ampmCombo; break;
-    case TDateEntryField::Hour: target = m_hourEdit; break;
-    case TDateEntryField::Minute: target = m_minuteEdit; break;
-    case TDateEntryField::Second: target = m_secondEdit; break;
+    case TDateEntryField::First:
+        target = firstField();
+        break;
+    case TDateEntryField::Era:
+        target = m_gengoCombo;
+        break;
+    case TDateEntryField::Year:
+        target = m_yearEdit;
+        break;
+    case TDateEntryField::Month:
+        target = m_monthEdit;
+        break;
+    case TDateEntryField::Day:
+        target = m_dayEdit;
+        break;
+    case TDateEntryField::Ampm:
+        target = m_ampmCombo;
+        break;
+    case TDateEntryField::Hour:
+        target = m_hourEdit;
+        break;
+    case TDateEntryField::Minute:
+        target = m_minuteEdit;
+        break;
+    case TDateEntryField::Second:
+        target = m_secondEdit;
+        break;
     }
     if (target && isEnabled() && isVisible()) // the fields are enabled while the control is
         target->setFocus(Qt::OtherFocusReason);
@@ -518,22 +539,86 @@ bool TplDateEdit::getAge(const QDateTime &date1, const QDateTime &date2, int age
 
 // ---- parts ----
 
-int TplDateEdit::gengoYear() { validateInput(); return m_gengoYear; }
-int TplDateEdit::year() { validateInput(); return m_year; }
-int TplDateEdit::month() { validateInput(); return m_month; }
-int TplDateEdit::day() { validateInput(); return m_day; }
-int TplDateEdit::hour() { validateInput(); return m_hour; }
-int TplDateEdit::minute() { validateInput(); return m_minute; }
-int TplDateEdit::second() { validateInput(); return m_second; }
-QString TplDateEdit::gengoStr() { validateInput(); return m_gengoStr; }
-QString TplDateEdit::gengoYearStr() { validateInput(); return m_gengoYearStr; }
-QString TplDateEdit::yearStr() { validateInput(); return m_yearStr; }
-QString TplDateEdit::monthStr() { validateInput(); return m_monthStr; }
-QString TplDateEdit::dayStr() { validateInput(); return m_dayStr; }
-QString TplDateEdit::ampmStr() { validateInput(); return m_ampmStr; }
-QString TplDateEdit::hourStr() { validateInput(); return m_hourStr; }
-QString TplDateEdit::minuteStr() { validateInput(); return m_minuteStr; }
-QString TplDateEdit::secondStr() { validateInput(); return m_secondStr; }
+int TplDateEdit::gengoYear()
+{
+    validateInput();
+    return m_gengoYear;
+}
+int TplDateEdit::year()
+{
+    validateInput();
+    return m_year;
+}
+int TplDateEdit::month()
+{
+    validateInput();
+    return m_month;
+}
+int TplDateEdit::day()
+{
+    validateInput();
+    return m_day;
+}
+int TplDateEdit::hour()
+{
+    validateInput();
+    return m_hour;
+}
+int TplDateEdit::minute()
+{
+    validateInput();
+    return m_minute;
+}
+int TplDateEdit::second()
+{
+    validateInput();
+    return m_second;
+}
+QString TplDateEdit::gengoStr()
+{
+    validateInput();
+    return m_gengoStr;
+}
+QString TplDateEdit::gengoYearStr()
+{
+    validateInput();
+    return m_gengoYearStr;
+}
+QString TplDateEdit::yearStr()
+{
+    validateInput();
+    return m_yearStr;
+}
+QString TplDateEdit::monthStr()
+{
+    validateInput();
+    return m_monthStr;
+}
+QString TplDateEdit::dayStr()
+{
+    validateInput();
+    return m_dayStr;
+}
+QString TplDateEdit::ampmStr()
+{
+    validateInput();
+    return m_ampmStr;
+}
+QString TplDateEdit::hourStr()
+{
+    validateInput();
+    return m_hourStr;
+}
+QString TplDateEdit::minuteStr()
+{
+    validateInput();
+    return m_minuteStr;
+}
+QString TplDateEdit::secondStr()
+{
+    validateInput();
+    return m_secondStr;
+}
 
 // ---- properties ----
 
@@ -594,7 +679,8 @@ void TplDateEdit::setSpaceWidth(int width)
 
 QString TplDateEdit::label(int index) const
 {
-    const TplDateEditLabel *cells[] = {m_yearLabel, m_monthLabel, m_dayLabel, m_hourLabel, m_minuteLabel, m_secondLabel};
+    const TplDateEditLabel *cells[] = {m_yearLabel, m_monthLabel,  m_dayLabel,
+                                       m_hourLabel, m_minuteLabel, m_secondLabel};
     return index >= 1 && index <= 6 ? cells[index - 1]->text() : QString();
 }
 
@@ -658,10 +744,10 @@ void TplDateEdit::updateColors()
     m_ampmCombo->setEnabled(enabled);
     const QColor background = enabled ? m_color : m_disableColor;
     const QColor text = enabled ? palette().color(QPalette::Active, QPalette::WindowText) : m_disableFontColor;
-    for (QWidget *child : {static_cast<QWidget *>(m_gengoCombo), static_cast<QWidget *>(m_yearEdit),
-                           static_cast<QWidget *>(m_monthEdit), static_cast<QWidget *>(m_dayEdit),
-                           static_cast<QWidget *>(m_hourEdit), static_cast<QWidget *>(m_minuteEdit),
-                           static_cast<QWidget *>(m_secondEdit)})
+    for (QWidget *child :
+         {static_cast<QWidget *>(m_gengoCombo), static_cast<QWidget *>(m_yearEdit), static_cast<QWidget *>(m_monthEdit),
+          static_cast<QWidget *>(m_dayEdit), static_cast<QWidget *>(m_hourEdit), static_cast<QWidget *>(m_minuteEdit),
+          static_cast<QWidget *>(m_secondEdit)})
         paintChild(child, enabled && child->hasFocus() ? m_focusedColor : background, text);
 }
 

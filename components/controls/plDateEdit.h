@@ -286,7 +286,7 @@ private:
     TplDateEditErrors m_errorKinds;
     bool m_focused = false;
     bool m_inside = false; // entered() was raised, exited() not yet
-    int m_refusals = 0;    // problems shown so far
+    int m_refusals = 0; // problems shown so far
     int m_singleHeight = 0;
 };
 

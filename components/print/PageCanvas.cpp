@@ -106,7 +106,7 @@ void addToFaceRun(QList<QGlyphRun> &runs, const QGlyphRun &run, QPointF offset)
 
 // Where each character of a laid-out line starts (a surrogate pair is one character).
 struct CharacterStarts {
-    QList<int> index;      // its first UTF-16 unit
+    QList<int> index; // its first UTF-16 unit
     QList<double> natural; // its x in the line as laid out
 };
 
@@ -199,10 +199,8 @@ QFont TplCanvas::qtFont(const PageFont &font)
     return f;
 }
 
-TplCanvas::TplCanvas(PageImage *page)
-    : m_page(page)
-{
-}
+TplCanvas::TplCanvas(PageImage *page) : m_page(page)
+{ }
 
 void TplCanvas::setBrush(const PageBrush &brush)
 {
@@ -368,8 +366,7 @@ void TplCanvas::textOutPositioned(double x, double y, const QString &text, const
     appendText(x, y, text, &advances, clip);
 }
 
-void TplCanvas::appendText(double x, double y, const QString &text, const QVector<double> *advances,
-                           const QRectF &clip)
+void TplCanvas::appendText(double x, double y, const QString &text, const QVector<double> *advances, const QRectF &clip)
 {
     if (text.isEmpty())
         return;

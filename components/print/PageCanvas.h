@@ -44,8 +44,12 @@ struct PageBrush {
 
 // Flags of text drawn in a box (the single-line, alignment subset used by documents).
 enum PageTextFlag {
-    TextLeft = 0x00, TextCenter = 0x01, TextRight = 0x02,
-    TextTop = 0x00, TextVCenter = 0x04, TextBottom = 0x08,
+    TextLeft = 0x00,
+    TextCenter = 0x01,
+    TextRight = 0x02,
+    TextTop = 0x00,
+    TextVCenter = 0x04,
+    TextBottom = 0x08,
     TextSingleLine = 0x20,
 };
 

@@ -21,17 +21,17 @@ struct PageItem {
     Kind kind = Polyline;
     QPen pen = Qt::NoPen;
     QBrush brush = Qt::NoBrush;
-    QPolygonF points;           // Polyline
-    QRectF rect;                // shape bounds; image or page target; Text: the text cell
-    QRectF clip;                // drawn only inside this rectangle when not empty
+    QPolygonF points; // Polyline
+    QRectF rect; // shape bounds; image or page target; Text: the text cell
+    QRectF clip; // drawn only inside this rectangle when not empty
 
     // Text: the glyphs are placed relative to the top-left corner of the text cell (rect's
     // top-left), turned counter-clockwise by angle degrees around that corner.
     QString text;
-    QString fontFamily;         // the face asked for
+    QString fontFamily; // the face asked for
     QList<QGlyphRun> glyphs;
     QColor color;
-    QColor background;          // filled behind the text cell when valid
+    QColor background; // filled behind the text cell when valid
     double angle = 0;
 
     QImage image;

@@ -2,8 +2,7 @@
 
 #include <QPainter>
 
-PageView::PageView(QWidget *parent)
-    : QWidget(parent)
+PageView::PageView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -24,8 +24,8 @@ TestQueues &testQueues()
 QList<QPageSize> pdfPaperSizes()
 {
     QList<QPageSize> sizes;
-    for (auto id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::JisB4, QPageSize::JisB5,
-                    QPageSize::Letter, QPageSize::Legal, QPageSize::Postcard})
+    for (auto id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::JisB4, QPageSize::JisB5, QPageSize::Letter,
+                    QPageSize::Legal, QPageSize::Postcard})
         sizes << QPageSize(id);
     return sizes;
 }
@@ -33,25 +33,31 @@ QList<QPageSize> pdfPaperSizes()
 int duplexCode(QPrinter::DuplexMode mode)
 {
     switch (mode) {
-    case QPrinter::DuplexLongSide: return 2;
-    case QPrinter::DuplexShortSide: return 3;
-    default: return 1;
+    case QPrinter::DuplexLongSide:
+        return 2;
+    case QPrinter::DuplexShortSide:
+        return 3;
+    default:
+        return 1;
     }
 }
 
 QPrinter::DuplexMode duplexMode(int code)
 {
     switch (code) {
-    case 2: return QPrinter::DuplexLongSide;
-    case 3: return QPrinter::DuplexShortSide;
-    default: return QPrinter::DuplexNone;
+    case 2:
+        return QPrinter::DuplexLongSide;
+    case 3:
+        return QPrinter::DuplexShortSide;
+    default:
+        return QPrinter::DuplexNone;
     }
 }
 
 bool isCupsQueue(const QString &name)
 {
     return !testQueues().active && !PrinterObject::isPdfPrinter(name)
-           && QPrinterInfo::availablePrinterNames().contains(name);
+        && QPrinterInfo::availablePrinterNames().contains(name);
 }
 
 // A printer object for the settings without any job yet; test queues measure like the PDF output.
@@ -195,8 +201,12 @@ DeviceGeometry PrinterObject::geometry(const PrinterSettings &s) const
         return g;
     // Opening a CUPS printer asks the server; page building measures often, so keep results.
     static QHash<QString, DeviceGeometry> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6").arg(s.printerName).arg(s.paperNumber)
-                            .arg(s.landscape).arg(s.userPaperName).arg(s.userPaperSize.width())
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6")
+                            .arg(s.printerName)
+                            .arg(s.paperNumber)
+                            .arg(s.landscape)
+                            .arg(s.userPaperName)
+                            .arg(s.userPaperSize.width())
                             .arg(s.userPaperSize.height());
     const bool cached = isCupsQueue(s.printerName);
     if (auto it = cache.constFind(key); cached && it != cache.constEnd())

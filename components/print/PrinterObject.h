@@ -24,8 +24,8 @@ struct PrinterSettings {
     bool collate = false;
     int duplex = 1;
     int color = 1;
-    QString userPaperName;  // paper number 256 only
-    QSizeF userPaperSize;   // 0.1 mm, paper number 256 only
+    QString userPaperName; // paper number 256 only
+    QSizeF userPaperSize; // 0.1 mm, paper number 256 only
 
     bool operator==(const PrinterSettings &) const = default;
 };
@@ -34,11 +34,11 @@ struct PrinterSettings {
 struct DeviceGeometry {
     int xResolution = 0;
     int yResolution = 0;
-    int paperWidth = 0;   // physical sheet
+    int paperWidth = 0; // physical sheet
     int paperHeight = 0;
-    int pageWidth = 0;    // printable area
+    int pageWidth = 0; // printable area
     int pageHeight = 0;
-    int leftOffset = 0;   // printable area's offset from the sheet's corner
+    int leftOffset = 0; // printable area's offset from the sheet's corner
     int topOffset = 0;
     int rightOffset() const { return leftOffset + pageWidth; }
     int bottomOffset() const { return topOffset + pageHeight; }

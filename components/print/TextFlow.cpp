@@ -55,8 +55,8 @@ bool SpreadAdvances(const QString &row, TDXArray &dx, int originalCount, int adj
     return true;
 }
 
-int FlowStringList(QStringList &sl, TFormatOptions options, int xl, int xr, int yt, int yb,
-                   int rowH, int kinsokuCnt, FlowCanvas &canvas)
+int FlowStringList(QStringList &sl, TFormatOptions options, int xl, int xr, int yt, int yb, int rowH, int kinsokuCnt,
+                   FlowCanvas &canvas)
 {
     if (sl.isEmpty())
         return yt;
@@ -84,8 +84,7 @@ int FlowStringList(QStringList &sl, TFormatOptions options, int xl, int xr, int 
             int count = 0;
             TDXArray dx;
             QString next;
-            FormatTextLine(cur, canvas.referenceMetrics(), resolution, height, width, options,
-                           startX, count, dx, next);
+            FormatTextLine(cur, canvas.referenceMetrics(), resolution, height, width, options, startX, count, dx, next);
             QString row = cur.left(count);
 
             int adj = 0;

@@ -38,8 +38,7 @@ QFont measuringFont(const QFont &font, bool kerning)
 
 } // namespace
 
-FontReferenceMetrics::FontReferenceMetrics(const QFont &font)
-    : m_font(measuringFont(font, false))
+FontReferenceMetrics::FontReferenceMetrics(const QFont &font) : m_font(measuringFont(font, false))
 {
     // Measuring a character lays it out, which costs more than the row it is measured for.
     static QHash<QString, std::shared_ptr<Tables>> byFace;
@@ -117,9 +116,8 @@ int GetLeftOverhang(const QFont &font, const QString &s)
     return bearing < 0 ? roundEven(-bearing) : 0;
 }
 
-void FormatTextLine(const QString &s, const ReferenceMetrics &metrics, int resolution,
-                    double height, double width, TFormatOptions options, int &startX,
-                    int &count, TDXArray &dx, QString &rest)
+void FormatTextLine(const QString &s, const ReferenceMetrics &metrics, int resolution, double height, double width,
+                    TFormatOptions options, int &startX, int &count, TDXArray &dx, QString &rest)
 {
     const qsizetype n = s.size();
     const double h = std::abs(height);
@@ -216,9 +214,8 @@ void FormatTextLine(const QString &s, const ReferenceMetrics &metrics, int resol
     rest = s.mid(consumed);
 }
 
-void FormatTextLine(const QString &s, const QFont &font, int resolution, double height,
-                    double width, TFormatOptions options, int &startX, int &count,
-                    TDXArray &dx, QString &rest)
+void FormatTextLine(const QString &s, const QFont &font, int resolution, double height, double width,
+                    TFormatOptions options, int &startX, int &count, TDXArray &dx, QString &rest)
 {
     const FontReferenceMetrics metrics(font);
     FormatTextLine(s, metrics, resolution, height, width, options, startX, count, dx, rest);

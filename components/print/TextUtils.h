@@ -4,17 +4,17 @@
 #include <QFlags>
 #include <QFont>
 #include <QHash>
-#include <memory>
 #include <QString>
 #include <QStringView>
 #include <QVector>
+#include <memory>
 
 // How a row of flowing text is fitted to its width.
 enum TFormatOption : quint8 {
     foJustify = 0x01, // a row that is not the last piece of its line: extra space to its break positions
-    foEven = 0x02,    // every row spread over the width: extra space to every gap (wins over foJustify)
-    foRight = 0x04,   // row moved right by the width left free
-    foCenter = 0x08,  // row moved right by half of it (wins over foRight)
+    foEven = 0x02, // every row spread over the width: extra space to every gap (wins over foJustify)
+    foRight = 0x04, // row moved right by the width left free
+    foCenter = 0x08, // row moved right by half of it (wins over foRight)
     foKerning = 0x10, // kerning pairs of the font between ASCII characters
 };
 Q_DECLARE_FLAGS(TFormatOptions, TFormatOption)
@@ -76,9 +76,7 @@ int GetLeftOverhang(const QFont &font, const QString &s);
 // the number of characters in the row (at least 1 when s is not empty, a surrogate pair counts
 // 2), dx their advances in page units, startX the row's offset from the box's left edge and
 // rest s without what the row consumed (its characters and the blanks dropped at the break).
-void FormatTextLine(const QString &s, const ReferenceMetrics &metrics, int resolution,
-                    double height, double width, TFormatOptions options, int &startX,
-                    int &count, TDXArray &dx, QString &rest);
-void FormatTextLine(const QString &s, const QFont &font, int resolution, double height,
-                    double width, TFormatOptions options, int &startX, int &count,
-                    TDXArray &dx, QString &rest);
+void FormatTextLine(const QString &s, const ReferenceMetrics &metrics, int resolution, double height, double width,
+                    TFormatOptions options, int &startX, int &count, TDXArray &dx, QString &rest);
+void FormatTextLine(const QString &s, const QFont &font, int resolution, double height, double width,
+                    TFormatOptions options, int &startX, int &count, TDXArray &dx, QString &rest);

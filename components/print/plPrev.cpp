@@ -42,8 +42,7 @@ std::function<TplPrevWindow *(TCustomplPrev *owner)> &TCustomplPrev::prevFormFac
     return factory;
 }
 
-TCustomplPrev::TCustomplPrev(QObject *owner)
-    : QObject(owner)
+TCustomplPrev::TCustomplPrev(QObject *owner) : QObject(owner)
 {
     FTempSetPrinter = new TplSetPrinter(this);
     FTempSetPrinter->setObjectName(QStringLiteral("Default"));
@@ -62,10 +61,8 @@ TCustomplPrev::~TCustomplPrev()
         delete FForm->widget();
 }
 
-TplPrev::TplPrev(QObject *owner)
-    : TCustomplPrev(owner)
-{
-}
+TplPrev::TplPrev(QObject *owner) : TCustomplPrev(owner)
+{ }
 
 int TCustomplPrev::Roundoff(double X)
 {
@@ -274,13 +271,11 @@ TCustomplPrev::PaperGeometry TCustomplPrev::paperGeometry(const DeviceGeometry &
 void TCustomplPrev::CalcPaperSize()
 {
     // Without a printer the pages are laid out on A4 in the orientation the document asked for.
-    const DeviceGeometry device = FNoPrinter
-                                      ? plainA4(FplSetPrinter->Orientation() == poLandscape)
-                                      : PrinterObject::instance().geometry(FplSetPrinter->settings());
+    const DeviceGeometry device = FNoPrinter ? plainA4(FplSetPrinter->Orientation() == poLandscape)
+                                             : PrinterObject::instance().geometry(FplSetPrinter->settings());
     QSize designed;
     if (FDrawType == dtStat && FDesignedPaperSize.width() >= 1 && FDesignedPaperSize.height() >= 1)
-        designed = FplSetPrinter->Orientation() == poLandscape ? FDesignedPaperSize.transposed()
-                                                               : FDesignedPaperSize;
+        designed = FplSetPrinter->Orientation() == poLandscape ? FDesignedPaperSize.transposed() : FDesignedPaperSize;
     FGeometry = paperGeometry(device, FInversePrint, designed);
     FXResolution = FGeometry.XResolution;
     FYResolution = FGeometry.YResolution;
@@ -532,8 +527,8 @@ void TCustomplPrev::printPages()
     const QString job = Title.isEmpty() ? Dialogs::applicationTitle() + QStringLiteral("印刷") : Title;
     PrinterObject &object = PrinterObject::instance();
     if (PrinterObject::isPdfPrinter(object.printerName()) && object.pdfOutputFile().isEmpty()) {
-        const QString file = QFileDialog::getSaveFileName(nullptr, job, job + QStringLiteral(".pdf"),
-                                                          QStringLiteral("PDF (*.pdf)"));
+        const QString file =
+            QFileDialog::getSaveFileName(nullptr, job, job + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())
             return;
         object.setPdfOutputFile(file);
@@ -543,8 +538,8 @@ void TCustomplPrev::printPages()
 
     QPainter painter;
     if (!painter.begin(printer.get()))
-        throw std::runtime_error(QStringLiteral("プリンタ「%1」で印刷を開始できませんでした。")
-                                     .arg(object.printerName()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("プリンタ「%1」で印刷を開始できませんでした。").arg(object.printerName()).toStdString());
     struct JobEnd {
         TCustomplPrev *prev;
         QPainter &painter;

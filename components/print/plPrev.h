@@ -23,17 +23,34 @@ enum TplPrevDrawType { dtCont, dtStat, dtNone };
 enum TplPrevZoomType { ztWholePage, ztPageWidth, ztOther };
 enum TplPrevFormWindowState { fwNormal, fwMaximized, fwMinimized, fwWorkArea, fwFullScreen };
 enum TplPrevBtnOption {
-    boPrintBtn = 0x0001, boPrinterSetBtn = 0x0002, boFirstPageBtn = 0x0004, boPriorPageBtn = 0x0008,
-    boNextPageBtn = 0x0010, boLastPageBtn = 0x0020, boZoomDownBtn = 0x0040, boZoomUpBtn = 0x0080,
-    boPageWholeBtn = 0x0100, boPageWidthBtn = 0x0200, boHelpBtn = 0x0400, boInfoBtn = 0x0800,
+    boPrintBtn = 0x0001,
+    boPrinterSetBtn = 0x0002,
+    boFirstPageBtn = 0x0004,
+    boPriorPageBtn = 0x0008,
+    boNextPageBtn = 0x0010,
+    boLastPageBtn = 0x0020,
+    boZoomDownBtn = 0x0040,
+    boZoomUpBtn = 0x0080,
+    boPageWholeBtn = 0x0100,
+    boPageWidthBtn = 0x0200,
+    boHelpBtn = 0x0400,
+    boInfoBtn = 0x0800,
     boCloseBtn = 0x1000,
 };
 Q_DECLARE_FLAGS(TplPrevBtnOptions, TplPrevBtnOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TplPrevBtnOptions)
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-                 poMainFormCenter, poOwnerFormCenter };
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -49,10 +66,10 @@ public:
     virtual ~TplPrevWindow() = default;
     virtual QWidget *widget() = 0;
     virtual void setplPrev(TCustomplPrev *prev) = 0;
-    virtual void DrawMetaImage() = 0;           // shows page PageNumber of the component
+    virtual void DrawMetaImage() = 0; // shows page PageNumber of the component
     virtual void PrintBtnClick() = 0;
     virtual void CloseBtnClick() = 0;
-    virtual void ShowImage(bool visible) = 0;   // page image, frame and shadow shown or hidden
+    virtual void ShowImage(bool visible) = 0; // page image, frame and shadow shown or hidden
 };
 
 // Pages of a document are recorded on Canvas in 0.1 mm from the sheet's top-left corner
@@ -158,8 +175,8 @@ public:
 
     // Plain settings (0.1 mm, pixels, window options); the preview window reads them.
     int LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0, HeaderMargin = 0, FooterMargin = 0;
-    TplPrevBtnOptions BtnOptions = {boPrintBtn, boFirstPageBtn, boPriorPageBtn, boNextPageBtn, boLastPageBtn,
-                                    boZoomDownBtn, boZoomUpBtn, boPageWholeBtn, boPageWidthBtn, boCloseBtn};
+    TplPrevBtnOptions BtnOptions = {boPrintBtn,    boFirstPageBtn, boPriorPageBtn, boNextPageBtn,  boLastPageBtn,
+                                    boZoomDownBtn, boZoomUpBtn,    boPageWholeBtn, boPageWidthBtn, boCloseBtn};
     QString Title = QStringLiteral("印刷プレビュー");
     Qt::CursorShape Cursor = Qt::WaitCursor;
     int FormLeft = 20, FormTop = 20, FormWidth = 0, FormHeight = 0;
@@ -283,8 +300,7 @@ public:
         int LeftOffset = 0, TopOffset = 0, RightOffset = 0, BottomOffset = 0;
     };
     // designedSize applies when both values are at least 1 (already turned for landscape).
-    static PaperGeometry paperGeometry(const DeviceGeometry &device, bool inversePrint,
-                                       QSize designedSize = QSize());
+    static PaperGeometry paperGeometry(const DeviceGeometry &device, bool inversePrint, QSize designedSize = QSize());
     // Device values of A4 in an orientation on a 600 dpi device printing the whole sheet: the
     // layout used when no printer geometry exists.
     static DeviceGeometry plainA4(bool landscape);

@@ -178,7 +178,8 @@ void TCustomplPrev::Rectangle(int X1, int X2, int Y1, int Y2)
 void TCustomplPrev::RectLine(int X1, int X2, int Y1, int Y2)
 {
     if (canvasReady())
-        FCanvas->polyline(QPolygonF({QPointF(X1, Y1), QPointF(X2, Y1), QPointF(X2, Y2), QPointF(X1, Y2), QPointF(X1, Y1)}));
+        FCanvas->polyline(
+            QPolygonF({QPointF(X1, Y1), QPointF(X2, Y1), QPointF(X2, Y2), QPointF(X1, Y2), QPointF(X1, Y1)}));
 }
 
 void TCustomplPrev::FillRect(int X1, int X2, int Y1, int Y2)
@@ -226,15 +227,42 @@ void TCustomplPrev::anchoredText(int x, int y, const QString &text, int horizont
     FCanvas->textOut(left, top, text);
 }
 
-void TCustomplPrev::TextOutLT(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Left, Top); }
-void TCustomplPrev::TextOutLC(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Left, Middle); }
-void TCustomplPrev::TextOutLB(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Left, Bottom); }
-void TCustomplPrev::TextOutCT(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Centre, Top); }
-void TCustomplPrev::TextOutCC(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Centre, Middle); }
-void TCustomplPrev::TextOutCB(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Centre, Bottom); }
-void TCustomplPrev::TextOutRT(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Right, Top); }
-void TCustomplPrev::TextOutRC(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Right, Middle); }
-void TCustomplPrev::TextOutRB(int X1, int Y1, const QString &Text) { anchoredText(X1, Y1, Text, Right, Bottom); }
+void TCustomplPrev::TextOutLT(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Left, Top);
+}
+void TCustomplPrev::TextOutLC(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Left, Middle);
+}
+void TCustomplPrev::TextOutLB(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Left, Bottom);
+}
+void TCustomplPrev::TextOutCT(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Centre, Top);
+}
+void TCustomplPrev::TextOutCC(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Centre, Middle);
+}
+void TCustomplPrev::TextOutCB(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Centre, Bottom);
+}
+void TCustomplPrev::TextOutRT(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Right, Top);
+}
+void TCustomplPrev::TextOutRC(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Right, Middle);
+}
+void TCustomplPrev::TextOutRB(int X1, int Y1, const QString &Text)
+{
+    anchoredText(X1, Y1, Text, Right, Bottom);
+}
 
 // --- text in a box --------------------------------------------------------------------------
 
@@ -381,8 +409,8 @@ void TCustomplPrev::TextSpecial(int X, int Y, int R, int V, const QString &Text)
 
 struct TCustomplPrev::ZipForm {
     int boxWidth, boxHeight, pitch, secondGroup, fromRight, fromTop, firstPen, secondPen;
-    int hyphenFrom, hyphenTo, hyphenAt;       // portrait: x from, x to, y below the top
-    int turnedAt, turnedFrom, turnedTo;       // landscape: x right of the column, y from, y to
+    int hyphenFrom, hyphenTo, hyphenAt; // portrait: x from, x to, y below the top
+    int turnedAt, turnedFrom, turnedTo; // landscape: x right of the column, y from, y to
 };
 
 void TCustomplPrev::ZipOut(const QString &Zip, int OffsetX, int OffsetY, bool PrtOut, int DispOffsetY)
@@ -468,8 +496,8 @@ QImage TCustomplPrev::loadPicture(const QString &fileName)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull())
-        throw std::runtime_error(QStringLiteral("画像ファイル「%1」を読み込めません: %2")
-                                     .arg(fileName, reader.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("画像ファイル「%1」を読み込めません: %2").arg(fileName, reader.errorString()).toStdString());
     return image;
 }
 

@@ -1,9 +1,9 @@
 #include "components/print/plPrevFrm.h"
 #include "ui_plPrevFrm.h"
 
+#include "components/print/PrinterObject.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "components/print/PrinterObject.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,9 +38,7 @@ QIcon buttonIcon(const QString &theme, QStyle::StandardPixmap fallback)
 
 } // namespace
 
-TplPrevForm::TplPrevForm(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TplPrevForm>())
+TplPrevForm::TplPrevForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TplPrevForm>())
 {
     ui->setupUi(this);
     QFont formFont(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -130,11 +128,7 @@ void TplPrevForm::setplPrev(TCustomplPrev *V)
 // until the routine has finished: the window would otherwise go away under it.
 class TplPrevForm::Busy {
 public:
-    explicit Busy(TplPrevForm *form)
-        : m_form(form)
-    {
-        ++form->m_busy;
-    }
+    explicit Busy(TplPrevForm *form) : m_form(form) { ++form->m_busy; }
     ~Busy()
     {
         if (--m_form->m_busy == 0 && m_form->m_closePending) {
@@ -168,8 +162,7 @@ void TplPrevForm::ApplyPrevSettings()
         FPrev->Title = defaultTitle;
     setWindowTitle(FPrev->Title);
 
-    const TFormBorderStyle style =
-        FPrev->FormWindowState == fwFullScreen ? bsSingle : FPrev->FormBorderStyle;
+    const TFormBorderStyle style = FPrev->FormWindowState == fwFullScreen ? bsSingle : FPrev->FormBorderStyle;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (style == bsNone) {
         flags |= Qt::FramelessWindowHint;
@@ -326,8 +319,8 @@ void TplPrevForm::DrawMetaImage()
 
     const int page = FPrev->PageNumber();
     const int count = FPrev->PageCount();
-    for (QToolButton *button : {ui->PrintBtn, ui->PrinterSetBtn, ui->PageWholeBtn, ui->PageWidthBtn,
-                                ui->ZoomDownBtn, ui->ZoomUpBtn})
+    for (QToolButton *button :
+         {ui->PrintBtn, ui->PrinterSetBtn, ui->PageWholeBtn, ui->PageWidthBtn, ui->ZoomDownBtn, ui->ZoomUpBtn})
         SetButtonEnabled(button, page > 0);
     SetButtonEnabled(ui->FirstPageBtn, page > 1);
     SetButtonEnabled(ui->PriorPageBtn, page > 1);
@@ -534,8 +527,8 @@ void TplPrevForm::resizeEvent(QResizeEvent *event)
 void TplPrevForm::moveEvent(QMoveEvent *event)
 {
     QDialog::moveEvent(event);
-    if (FPrev && !FPrev->FormCanMove && fgView && !m_placing && isVisible()
-        && windowState() == Qt::WindowNoState && pos() != m_settledPos) {
+    if (FPrev && !FPrev->FormCanMove && fgView && !m_placing && isVisible() && windowState() == Qt::WindowNoState
+        && pos() != m_settledPos) {
         m_placing = true;
         move(m_settledPos);
         m_placing = false;
@@ -564,8 +557,8 @@ bool TplPrevForm::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
             if (ImageDragFlag) {
                 // The page follows the mouse: the pressed point stays under it.
-                const QPoint by = static_cast<QMouseEvent *>(event)->position().toPoint()
-                    - QPoint(MouseDownX, MouseDownY);
+                const QPoint by =
+                    static_cast<QMouseEvent *>(event)->position().toPoint() - QPoint(MouseDownX, MouseDownY);
                 for (QWidget *w : {static_cast<QWidget *>(ui->Image1), static_cast<QWidget *>(ui->Shape1),
                                    static_cast<QWidget *>(ui->Shape2)})
                     w->move(w->pos() + by);

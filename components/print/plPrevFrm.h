@@ -87,8 +87,8 @@ private:
     int ImgTop = 0, ImgLeft = 0, ImgWidth = 0, ImgHeight = 0;
     int MouseDownX = 0, MouseDownY = 0;
     bool ImageDragFlag = false;
-    QPoint m_settledPos;  // where the window stays when it may not be moved
+    QPoint m_settledPos; // where the window stays when it may not be moved
     bool m_placing = false;
-    int m_busy = 0;             // routines running that let pending events run
+    int m_busy = 0; // routines running that let pending events run
     bool m_closePending = false; // a close asked for meanwhile
 };

@@ -1,8 +1,8 @@
 // Flowing text and text fitted to a box, drawn on the current page of a print component.
 
-#include "platform/core/Cp932.h"
 #include "components/print/TextFlow.h"
 #include "components/print/plPrev.h"
+#include "platform/core/Cp932.h"
 
 #include <QFile>
 #include <cmath>
@@ -14,11 +14,8 @@ namespace {
 class CanvasFlow final : public FlowCanvas {
 public:
     CanvasFlow(TplCanvas &canvas, int resolution)
-        : m_canvas(canvas)
-        , m_metrics(TplCanvas::qtFont(canvas.font()))
-        , m_resolution(resolution)
-    {
-    }
+        : m_canvas(canvas), m_metrics(TplCanvas::qtFont(canvas.font())), m_resolution(resolution)
+    { }
 
     const ReferenceMetrics &referenceMetrics() const override { return m_metrics; }
     int fontHeight() const override
@@ -63,9 +60,7 @@ bool uprightInColumn(const QString &c)
 // Selects a font for the life of the object and puts the previous one back.
 class FontSwap {
 public:
-    FontSwap(TplCanvas &canvas, const PageFont &font)
-        : m_canvas(canvas)
-        , m_previous(canvas.font())
+    FontSwap(TplCanvas &canvas, const PageFont &font) : m_canvas(canvas), m_previous(canvas.font())
     {
         canvas.setFont(font);
     }
@@ -108,8 +103,8 @@ void spreadCharacters(const QStringList &chars, int start, int length, TplCanvas
 
 } // namespace
 
-int TCustomplPrev::StringListOut(QStringList &SL, TFormatOptions Options, int Xl, int Xr, int Yt, int Yb,
-                                 int RowH, int KinsokuCnt)
+int TCustomplPrev::StringListOut(QStringList &SL, TFormatOptions Options, int Xl, int Xr, int Yt, int Yb, int RowH,
+                                 int KinsokuCnt)
 {
     if (SL.isEmpty() || !FCanvas)
         return Yt;
@@ -137,8 +132,7 @@ void TCustomplPrev::TextRectJust(int X1, int X2, int Y1, int Y2, const QString &
     PageFont condensed = canvas.font();
     condensed.width = Roundoff(canvas.metrics().averageCharWidth * ratio / 100);
     FontSwap swap(canvas, condensed);
-    spreadCharacters(chars, qMin(X1, X2), w, canvas,
-                     [&](const QString &c, int x) { canvas.textOut(x, y, c); });
+    spreadCharacters(chars, qMin(X1, X2), w, canvas, [&](const QString &c, int x) { canvas.textOut(x, y, c); });
 }
 
 void TCustomplPrev::TextRectJustTate(int X1, int X2, int Y1, int Y2, const QString &Text)

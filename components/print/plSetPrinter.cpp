@@ -28,16 +28,15 @@ constexpr qint32 fileVersion = 1;
 
 QDataStream &operator<<(QDataStream &out, const PrinterSettings &s)
 {
-    return out << s.printerName << qint32(s.paperNumber) << s.landscape << qint32(s.binNumber)
-               << qint32(s.copies) << s.collate << qint32(s.duplex) << qint32(s.color) << s.userPaperName
-               << s.userPaperSize;
+    return out << s.printerName << qint32(s.paperNumber) << s.landscape << qint32(s.binNumber) << qint32(s.copies)
+               << s.collate << qint32(s.duplex) << qint32(s.color) << s.userPaperName << s.userPaperSize;
 }
 
 QDataStream &operator>>(QDataStream &in, PrinterSettings &s)
 {
     qint32 paper, bin, copies, duplex, color;
-    in >> s.printerName >> paper >> s.landscape >> bin >> copies >> s.collate >> duplex >> color
-        >> s.userPaperName >> s.userPaperSize;
+    in >> s.printerName >> paper >> s.landscape >> bin >> copies >> s.collate >> duplex >> color >> s.userPaperName
+        >> s.userPaperSize;
     s.paperNumber = paper;
     s.binNumber = bin;
     s.copies = copies;
@@ -48,11 +47,8 @@ QDataStream &operator>>(QDataStream &in, PrinterSettings &s)
 
 } // namespace
 
-TplSetPrinter::TplSetPrinter(QObject *owner)
-    : QObject(owner)
-    , FPrintersCount(int(printerObject().printers().size()))
-{
-}
+TplSetPrinter::TplSetPrinter(QObject *owner) : QObject(owner), FPrintersCount(int(printerObject().printers().size()))
+{ }
 
 int TplSetPrinter::PrintersCount() const
 {
@@ -283,12 +279,10 @@ void TplSetPrinter::setPaperName(const QString &name)
 
 // CUPS gives Qt no paper sources: there is no bin to choose, so these change nothing.
 void TplSetPrinter::setBinNumber(int)
-{
-}
+{ }
 
 void TplSetPrinter::setBinName(const QString &)
-{
-}
+{ }
 
 void TplSetPrinter::setColor(int color)
 {
@@ -554,9 +548,8 @@ bool TplSetPrinter::SaveToFile(const QString &AFile) const
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_4);
     const State st = saveState();
-    out << QByteArray(fileMagic) << fileVersion << st.printerName << st.hasSnapshot << st.snapshot
-        << st.landscape << st.paperName << qint32(st.paperNumber) << qint32(st.binNumber)
-        << qint32(st.driverVersion);
+    out << QByteArray(fileMagic) << fileVersion << st.printerName << st.hasSnapshot << st.snapshot << st.landscape
+        << st.paperName << qint32(st.paperNumber) << qint32(st.binNumber) << qint32(st.driverVersion);
     return out.status() == QDataStream::Ok && file.commit();
 }
 
@@ -573,8 +566,8 @@ bool TplSetPrinter::LoadFromFile(const QString &AFile)
     in >> magic >> version;
     if (magic != fileMagic || version != fileVersion)
         return false;
-    in >> st.printerName >> st.hasSnapshot >> st.snapshot >> st.landscape >> st.paperName >> paperNumber
-        >> binNumber >> driverVersion;
+    in >> st.printerName >> st.hasSnapshot >> st.snapshot >> st.landscape >> st.paperName >> paperNumber >> binNumber
+        >> driverVersion;
     if (in.status() != QDataStream::Ok)
         return false;
     st.paperNumber = paperNumber;

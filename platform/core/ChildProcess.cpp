@@ -6,8 +6,7 @@
 
 #include <exception>
 
-ChildResult ChildRun::run(const QString &program, const QStringList &arguments,
-                          const QProcessEnvironment &environment)
+ChildResult ChildRun::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     ChildResult result;
     QProcess process;
@@ -98,8 +97,7 @@ void ChildRun::stop()
         m_stopRequested = true;
 }
 
-ChildResult runChild(const QString &program, const QStringList &arguments,
-                     const QProcessEnvironment &environment)
+ChildResult runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     ChildRun child;
     return child.run(program, arguments, environment);

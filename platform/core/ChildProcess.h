@@ -14,9 +14,9 @@ struct ChildResult {
     bool started = false;
     bool crashed = false;
     bool stopped = false; // ended by stop()
-    bool silent = false;  // ended because it showed no sign of work for the silence limit
+    bool silent = false; // ended because it showed no sign of work for the silence limit
     int exitCode = -1;
-    QByteArray output;      // standard output, unless onOutput takes it
+    QByteArray output; // standard output, unless onOutput takes it
     QByteArray errorOutput; // standard error
 };
 

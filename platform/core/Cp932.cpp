@@ -2,8 +2,8 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
@@ -16,8 +16,8 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-void writeQuestionMark(const void *, UConverterFromUnicodeArgs *args, const UChar *, int32_t,
-                       UChar32, UConverterCallbackReason reason, UErrorCode *err)
+void writeQuestionMark(const void *, UConverterFromUnicodeArgs *args, const UChar *, int32_t, UChar32,
+                       UConverterCallbackReason reason, UErrorCode *err)
 {
     if (reason > UCNV_IRREGULAR)
         return;
@@ -70,8 +70,7 @@ QByteArray encode(const QString &text)
     QByteArray out(int(source.size()) * 2 + 16, Qt::Uninitialized);
     UErrorCode err = U_ZERO_ERROR;
     const int32_t n = ucnv_fromUChars(c.get(), out.data(), int32_t(out.size()),
-                                      reinterpret_cast<const UChar *>(source.utf16()),
-                                      int32_t(source.size()), &err);
+                                      reinterpret_cast<const UChar *>(source.utf16()), int32_t(source.size()), &err);
     if (U_FAILURE(err))
         throw std::runtime_error("CP932 encoding failed");
     out.truncate(n);
@@ -85,8 +84,8 @@ QString decode(const QByteArray &bytes)
     Converter c = openConverter();
     QString out(bytes.size() + 1, Qt::Uninitialized);
     UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()),
-                                    int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
+    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &err);
     if (U_FAILURE(err))
         throw std::runtime_error("CP932 decoding failed");
     out.truncate(n);
@@ -129,7 +128,8 @@ QString decodeFile(const QByteArray &bytes)
 
 QString decodeUtf8(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return utf8.decode(bytes);
 }
 
@@ -165,8 +165,8 @@ QString leftBytes(const QString &text, int maxBytes)
         const qsizetype len = pair ? 2 : 1;
         char bytes[8];
         UErrorCode err = U_ZERO_ERROR;
-        const int32_t w = ucnv_fromUChars(c.get(), bytes, sizeof bytes, reinterpret_cast<const UChar *>(source.utf16() + i),
-                                          int32_t(len), &err);
+        const int32_t w = ucnv_fromUChars(c.get(), bytes, sizeof bytes,
+                                          reinterpret_cast<const UChar *>(source.utf16() + i), int32_t(len), &err);
         if (U_FAILURE(err))
             throw std::runtime_error("CP932 encoding failed");
         if (used + w > maxBytes)

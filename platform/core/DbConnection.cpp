@@ -42,8 +42,8 @@ DbConnection::~DbConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QString DbConnection::connectionString(const QString &dataSource, const QString &user,
-                                       const QString &password, const QString &database)
+QString DbConnection::connectionString(const QString &dataSource, const QString &user, const QString &password,
+                                       const QString &database)
 {
     // Data source and user names cannot hold ODBC's special characters (a name that did
     // could add attributes of its own); a password can, inside braces.
@@ -84,8 +84,8 @@ QString DbConnection::dataSourceUser(const QString &dataSource)
     return QStringLiteral("postgres");
 }
 
-void DbConnection::open(const QString &dataSource, const QString &password,
-                        const QString &requestedUser, const QString &database)
+void DbConnection::open(const QString &dataSource, const QString &password, const QString &requestedUser,
+                        const QString &database)
 {
     close();
     const QString user = requestedUser.isEmpty() ? dataSourceUser(dataSource) : requestedUser;
@@ -290,7 +290,8 @@ bool DbConnection::isConnectionLoss(const QString &driverText)
         if (driverText.contains(sign, Qt::CaseInsensitive))
             return true;
     }
-    static const QRegularExpression connectionState(QStringLiteral("(^|[^0-9A-Z])(08[0-9A-Z]{3}|57P0[123])([^0-9A-Z]|$)"));
+    static const QRegularExpression connectionState(
+        QStringLiteral("(^|[^0-9A-Z])(08[0-9A-Z]{3}|57P0[123])([^0-9A-Z]|$)"));
     return connectionState.match(driverText).hasMatch();
 }
 

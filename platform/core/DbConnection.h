@@ -16,8 +16,7 @@ public:
     // server than the data source's own. An empty user logs in as the data source's own
     // user (dataSourceUser). An empty password lets the data source supply it (its own
     // entry or the libpq password file). Throws DbError.
-    void open(const QString &dataSource, const QString &password,
-              const QString &user = QString(),
+    void open(const QString &dataSource, const QString &password, const QString &user = QString(),
               const QString &database = QString());
     void close();
     bool isOpen() const;
@@ -33,8 +32,8 @@ public:
     static QString dataSourceSetting(const QString &dataSource, const char *key);
 
     bool inTransaction() const { return m_inTransaction; }
-    void beginTrans();   // throws DbError (DbConnectionLost when the connection is gone)
-    void commitTrans();  // throws DbError
+    void beginTrans(); // throws DbError (DbConnectionLost when the connection is gone)
+    void commitTrans(); // throws DbError
     void rollbackTrans(); // never throws; does nothing when no transaction is open
 
     // Called by a query whose statement failed with the driver's text. The server refuses
@@ -81,8 +80,8 @@ public:
 
     // ODBC connection string with the driver's logs off; the password is brace-quoted with
     // "}" doubled and left out when empty.
-    static QString connectionString(const QString &dataSource, const QString &user,
-                                    const QString &password, const QString &database);
+    static QString connectionString(const QString &dataSource, const QString &user, const QString &password,
+                                    const QString &database);
 
 private:
     void pinSessionTimeZone();

@@ -10,7 +10,8 @@ class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &text, const char *file = __builtin_FILE(),
                      const char *function = __builtin_FUNCTION())
-        : std::runtime_error(text.toStdString()), m_text(text), m_where(placeName(file, function)) {}
+        : std::runtime_error(text.toStdString()), m_text(text), m_where(placeName(file, function))
+    { }
     QString text() const { return m_text; }
     QString where() const { return m_where; }
 
@@ -54,7 +55,7 @@ public:
 // based on. text() says in Japanese what happened; nothing of the write is kept.
 class WriteRefused : public std::exception {
 public:
-    explicit WriteRefused(const QString &text) : m_text(text) {}
+    explicit WriteRefused(const QString &text) : m_text(text) { }
     const char *what() const noexcept override { return "write refused"; }
     QString text() const { return m_text; }
 

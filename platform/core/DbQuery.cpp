@@ -11,8 +11,7 @@
 
 DbQuery::DbQuery(DbConnection &connection, const char *file, const char *function)
     : m_connection(connection), m_file(file), m_function(function)
-{
-}
+{ }
 
 DbQuery::~DbQuery() = default;
 
@@ -59,11 +58,21 @@ void DbQuery::setNull(const QString &name, Type type)
 {
     QMetaType meta;
     switch (type) {
-    case Type::Text: meta = QMetaType(QMetaType::QString); break;
-    case Type::Integer: meta = QMetaType(QMetaType::Int); break;
-    case Type::Int64: meta = QMetaType(QMetaType::LongLong); break;
-    case Type::Date: meta = QMetaType(QMetaType::QDate); break;
-    case Type::DateTime: meta = QMetaType(QMetaType::QDateTime); break;
+    case Type::Text:
+        meta = QMetaType(QMetaType::QString);
+        break;
+    case Type::Integer:
+        meta = QMetaType(QMetaType::Int);
+        break;
+    case Type::Int64:
+        meta = QMetaType(QMetaType::LongLong);
+        break;
+    case Type::Date:
+        meta = QMetaType(QMetaType::QDate);
+        break;
+    case Type::DateTime:
+        meta = QMetaType(QMetaType::QDateTime);
+        break;
     }
     m_params.insert(name.toUpper(), QVariant(meta));
 }
@@ -271,4 +280,3 @@ void DbQuery::readInto(QSqlQuery &q, RecordSet::Builder &rows)
     if (q.lastError().isValid())
         failed(q.lastError());
 }
-

@@ -28,8 +28,8 @@ public:
     DbQuery(const DbQuery &) = delete;
     DbQuery &operator=(const DbQuery &) = delete;
 
-    void clear();                    // SQL, parameters and rows
-    void add(const QString &line);   // one more line of SQL
+    void clear(); // SQL, parameters and rows
+    void add(const QString &line); // one more line of SQL
     QString sql() const { return m_lines.join(u'\n'); }
 
     void setText(const QString &name, const QString &value); // a null string binds "", not NULL
@@ -74,7 +74,7 @@ private:
     [[noreturn]] void fail(const QString &text) const;
 
     DbConnection &m_connection;
-    const char *m_file;     // where the query was made, for the log
+    const char *m_file; // where the query was made, for the log
     const char *m_function;
     QStringList m_lines;
     QHash<QString, QVariant> m_params; // upper-case name -> typed value

@@ -94,8 +94,8 @@ void IniText::setValue(const QString &section, const QString &key, const QString
 {
     QString flat = value;
     flat.replace(u'\r', u' ').replace(u'\n', u' ');
-    auto target = std::find_if(m_sections.begin(), m_sections.end(),
-                               [&](const Section &s) { return sameName(s.name, section); });
+    auto target =
+        std::find_if(m_sections.begin(), m_sections.end(), [&](const Section &s) { return sameName(s.name, section); });
     if (target == m_sections.end()) {
         m_sections.push_back({section, {}});
         target = m_sections.end() - 1;
@@ -117,7 +117,8 @@ void IniText::remove(const QString &section, const QString &key)
     }
 }
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path) : m_path(std::move(path))
+{ }
 
 bool IniFile::exists() const
 {
@@ -133,7 +134,8 @@ QString IniFile::refusalText() const
 {
     if (!refused())
         return QString();
-    return QStringLiteral("設定ファイル「%1」が大きすぎるため読み込めません。設定ファイルは1MBまでです。ファイルを確認してください。")
+    return QStringLiteral(
+               "設定ファイル「%1」が大きすぎるため読み込めません。設定ファイルは1MBまでです。ファイルを確認してください。")
         .arg(QDir::toNativeSeparators(m_path));
 }
 

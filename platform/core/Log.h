@@ -14,7 +14,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcConnection)
 
 namespace Log {
 
-QString folder();   // without a trailing separator
+QString folder(); // without a trailing separator
 QString filePath();
 
 // From here on the programs' categories also go to the file named (other messages are

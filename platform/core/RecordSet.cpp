@@ -108,24 +108,29 @@ struct RecordSet::Column {
     enum class Kind { Undecided, Integer, Real, Date, DateTime, Text, Any };
     Kind kind = Kind::Undecided;
     int metaType = QMetaType::UnknownType;
-    qsizetype undecided = 0;  // NULLs that came before the kind was known
-    bool sharing = true;      // equal texts are still looked up
-    QVector<qint64> numbers;  // Integer; Date as the Julian day; DateTime as UTC milliseconds
-    QVector<double> reals;    // NaN for NULL
-    QVector<quint32> texts;   // index into pool
+    qsizetype undecided = 0; // NULLs that came before the kind was known
+    bool sharing = true; // equal texts are still looked up
+    QVector<qint64> numbers; // Integer; Date as the Julian day; DateTime as UTC milliseconds
+    QVector<double> reals; // NaN for NULL
+    QVector<quint32> texts; // index into pool
     QVector<QString> pool;
     QVector<QVariant> any;
 
     qsizetype size() const
     {
         switch (kind) {
-        case Kind::Undecided: return undecided;
+        case Kind::Undecided:
+            return undecided;
         case Kind::Integer:
         case Kind::Date:
-        case Kind::DateTime: return numbers.size();
-        case Kind::Real: return reals.size();
-        case Kind::Text: return texts.size();
-        case Kind::Any: return any.size();
+        case Kind::DateTime:
+            return numbers.size();
+        case Kind::Real:
+            return reals.size();
+        case Kind::Text:
+            return texts.size();
+        case Kind::Any:
+            return any.size();
         }
         return 0;
     }
@@ -171,13 +176,22 @@ struct RecordSet::Column {
     void reserve(qsizetype rows)
     {
         switch (kind) {
-        case Kind::Undecided: break;
+        case Kind::Undecided:
+            break;
         case Kind::Integer:
         case Kind::Date:
-        case Kind::DateTime: numbers.reserve(rows); break;
-        case Kind::Real: reals.reserve(rows); break;
-        case Kind::Text: texts.reserve(rows); break;
-        case Kind::Any: any.reserve(rows); break;
+        case Kind::DateTime:
+            numbers.reserve(rows);
+            break;
+        case Kind::Real:
+            reals.reserve(rows);
+            break;
+        case Kind::Text:
+            texts.reserve(rows);
+            break;
+        case Kind::Any:
+            any.reserve(rows);
+            break;
         }
     }
 
@@ -204,13 +218,23 @@ struct RecordSet::Column {
     void addNull()
     {
         switch (kind) {
-        case Kind::Undecided: ++undecided; break;
+        case Kind::Undecided:
+            ++undecided;
+            break;
         case Kind::Integer:
         case Kind::Date:
-        case Kind::DateTime: numbers.append(kNullNumber); break;
-        case Kind::Real: reals.append(std::numeric_limits<double>::quiet_NaN()); break;
-        case Kind::Text: texts.append(kNullText); break;
-        case Kind::Any: any.append(QVariant()); break;
+        case Kind::DateTime:
+            numbers.append(kNullNumber);
+            break;
+        case Kind::Real:
+            reals.append(std::numeric_limits<double>::quiet_NaN());
+            break;
+        case Kind::Text:
+            texts.append(kNullText);
+            break;
+        case Kind::Any:
+            any.append(QVariant());
+            break;
         }
     }
 
@@ -220,12 +244,24 @@ struct RecordSet::Column {
         switch (type) {
         case QMetaType::Int:
         case QMetaType::LongLong:
-        case QMetaType::Bool: kind = Kind::Integer; break;
-        case QMetaType::Double: kind = Kind::Real; break;
-        case QMetaType::QDate: kind = Kind::Date; break;
-        case QMetaType::QDateTime: kind = Kind::DateTime; break;
-        case QMetaType::QString: kind = Kind::Text; break;
-        default: kind = Kind::Any; break;
+        case QMetaType::Bool:
+            kind = Kind::Integer;
+            break;
+        case QMetaType::Double:
+            kind = Kind::Real;
+            break;
+        case QMetaType::QDate:
+            kind = Kind::Date;
+            break;
+        case QMetaType::QDateTime:
+            kind = Kind::DateTime;
+            break;
+        case QMetaType::QString:
+            kind = Kind::Text;
+            break;
+        default:
+            kind = Kind::Any;
+            break;
         }
         reserve(std::max(reserved, undecided));
         const qsizetype nulls = undecided;
@@ -389,7 +425,8 @@ struct RecordSet::Columns {
     mutable QHash<int, QVector<double>> orderKeys; // column -> its keys, once asked for
 };
 
-RecordSet::RecordSet() : m_columns(std::make_shared<Columns>()) {}
+RecordSet::RecordSet() : m_columns(std::make_shared<Columns>())
+{ }
 
 RecordSet::RecordSet(QStringList fieldNames, const QVector<QVector<QVariant>> &rows)
 {

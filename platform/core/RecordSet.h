@@ -15,15 +15,15 @@
 class DbField {
 public:
     DbField() = default;
-    explicit DbField(QVariant value) : m_value(std::move(value)) {}
+    explicit DbField(QVariant value) : m_value(std::move(value)) { }
 
     bool isNull() const { return m_value.isNull(); }
     QVariant value() const { return m_value; }
-    QString asString() const;     // NULL gives ""
-    int asInteger() const;        // NULL gives 0
+    QString asString() const; // NULL gives ""
+    int asInteger() const; // NULL gives 0
     qint64 asInt64() const;
     double asFloat() const;
-    QDate asDate() const;         // date part of a date or time stamp
+    QDate asDate() const; // date part of a date or time stamp
     QDateTime asDateTime() const; // wall-clock value (time spec UTC carries the fields as sent)
 
 private:

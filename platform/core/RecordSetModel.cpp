@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent)
+{ }
 
 void RecordSetModel::setRecordSet(RecordSet records)
 {

@@ -49,4 +49,3 @@ QString kanaSearchKey(const QString &column)
     return QStringLiteral("translate(normalize(%1, NFKC), '%2', '%3')")
         .arg(column, hiraganaLetters(), katakanaLetters());
 }
-

@@ -34,9 +34,12 @@ Result runJob(QKeychain::Job &job)
     if (!finished)
         return Result::Unavailable;
     switch (job.error()) {
-    case QKeychain::NoError: return Result::Ok;
-    case QKeychain::EntryNotFound: return Result::NotFound;
-    default: return Result::Unavailable;
+    case QKeychain::NoError:
+        return Result::Ok;
+    case QKeychain::EntryNotFound:
+        return Result::NotFound;
+    default:
+        return Result::Unavailable;
     }
 }
 

@@ -7,8 +7,8 @@
 // Quoted literals, quoted identifiers, comments and "::" casts are left alone,
 // so "'10:30'" or "'a :B'" are not parameters. A name used twice is bound twice.
 struct PositionalSql {
-    QString sql;        // statement with "?" in place of every parameter
-    QStringList names;  // parameter name for each "?", in order, upper case
+    QString sql; // statement with "?" in place of every parameter
+    QStringList names; // parameter name for each "?", in order, upper case
 };
 
 PositionalSql toPositionalSql(const QString &sql);

@@ -23,18 +23,20 @@ qsizetype afterLastBreak(const QByteArray &bytes)
 
 TextFileRefused lineTooLong(qint64 line)
 {
-    return TextFileRefused(QStringLiteral("%1行目が長すぎるため読み込めません。1行は%2バイトまでです。ファイルを確認してください。")
-                               .arg(line)
-                               .arg(TextFileReader::MaxLineBytes));
+    return TextFileRefused(
+        QStringLiteral("%1行目が長すぎるため読み込めません。1行は%2バイトまでです。ファイルを確認してください。")
+            .arg(line)
+            .arg(TextFileReader::MaxLineBytes));
 }
 
 } // namespace
 
 TextFileRefused TextFileRefused::tooManyColumns(qint64 line)
 {
-    return TextFileRefused(QStringLiteral("%1行目の項目が多すぎるため読み込めません。1行は%2項目までです。ファイルを確認してください。")
-                               .arg(line)
-                               .arg(TextFileReader::MaxColumns));
+    return TextFileRefused(
+        QStringLiteral("%1行目の項目が多すぎるため読み込めません。1行は%2項目までです。ファイルを確認してください。")
+            .arg(line)
+            .arg(TextFileReader::MaxColumns));
 }
 
 TextFileReader::TextFileReader(const QString &path, qsizetype chunkBytes)

@@ -49,7 +49,7 @@ private:
     qint64 m_linesRead = 0;
     QStringDecoder m_utf16;
     QByteArray m_carry; // bytes behind the last line break read so far (8-bit encodings)
-    QString m_text;     // decoded text not yet handed out
+    QString m_text; // decoded text not yet handed out
     qsizetype m_pos = 0;
     bool m_atEnd = false;
     bool m_firstLine = true;
@@ -60,7 +60,7 @@ private:
 // message for the user, naming the line.
 class TextFileRefused : public std::runtime_error {
 public:
-    explicit TextFileRefused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit TextFileRefused(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) { }
     QString text() const { return m_text; }
 
     // "<line>行目の項目が多すぎるため読み込めません…": a line of more than MaxColumns fields.

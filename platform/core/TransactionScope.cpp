@@ -2,8 +2,7 @@
 
 #include "platform/core/DbConnection.h"
 
-TransactionScope::TransactionScope(DbConnection &connection)
-    : m_connection(connection)
+TransactionScope::TransactionScope(DbConnection &connection) : m_connection(connection)
 {
     if (!m_connection.inTransaction()) {
         m_connection.beginTrans();

@@ -20,11 +20,16 @@ const QString kNo = QStringLiteral("いいえ(&N)");
 QMessageBox::Icon toQt(Icon icon)
 {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -39,8 +44,7 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
     if (g_script)
         return g_script->record(s);
 
-    QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton,
-                    parent ? parent : QApplication::activeWindow());
+    QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     fitToTitle(box);
     QPushButton *first = nullptr;
@@ -70,8 +74,14 @@ void fitToTitle(QMessageBox &box)
                       grid->columnCount());
 }
 
-void setApplicationTitle(const QString &title) { g_title = title; }
-QString applicationTitle() { return g_title; }
+void setApplicationTitle(const QString &title)
+{
+    g_title = title;
+}
+QString applicationTitle()
+{
+    return g_title;
+}
 
 void warning(QWidget *parent, const QString &caption, const QString &text)
 {
@@ -98,7 +108,10 @@ void message(QWidget *parent, const QString &text)
     show(parent, g_title, text, Icon::None, false);
 }
 
-Script::Script() { g_script = this; }
+Script::Script()
+{
+    g_script = this;
+}
 Script::~Script()
 {
     if (g_script == this)

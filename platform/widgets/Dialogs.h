@@ -34,8 +34,7 @@ void information(QWidget *parent, const QString &caption, const QString &text);
 void error(QWidget *parent, const QString &caption, const QString &text);
 // Yes and No; true for Yes. Most windows ask with the information icon, a few with the
 // warning one.
-bool question(QWidget *parent, const QString &caption, const QString &text,
-              Icon icon = Icon::Question);
+bool question(QWidget *parent, const QString &caption, const QString &text, Icon icon = Icon::Question);
 // A plain box with the application title as caption, no icon and an OK button.
 void message(QWidget *parent, const QString &text);
 

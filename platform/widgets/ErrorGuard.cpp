@@ -2,8 +2,8 @@
 
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/core/Log.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -34,10 +34,11 @@ QString connectionLostText(const QString &driverText)
 
 QString serverSwitchingText(const QString &driverText)
 {
-    return QStringLiteral("データベースエラーが発生しました。\r\n"
-                          "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
-                          "しばらく待ってから、もう一度操作してください。\r\n"
-                          "エラー内容: ")
+    return QStringLiteral(
+               "データベースエラーが発生しました。\r\n"
+               "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+               "しばらく待ってから、もう一度操作してください。\r\n"
+               "エラー内容: ")
         + driverText;
 }
 
@@ -56,8 +57,8 @@ QString failureText(const std::exception &e, bool ownText)
 QString currentOperation(QWidget *parent)
 {
     QWidget *window = parent ? parent->window() : QApplication::activeWindow();
-    QString operation = window ? QString::fromLatin1(window->metaObject()->className())
-                               : QCoreApplication::applicationName();
+    QString operation =
+        window ? QString::fromLatin1(window->metaObject()->className()) : QCoreApplication::applicationName();
     const QWidget *focus = QApplication::focusWidget();
     if (focus && !focus->objectName().isEmpty() && (!window || window->isAncestorOf(focus)))
         operation += u'/' + focus->objectName();
@@ -149,8 +150,7 @@ bool passes(QWidget *parent, DbConnection *connection, const std::function<bool(
     return run(parent, connection, [&] { passed = check(); }) && passed;
 }
 
-bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
-         const OwnWords &words)
+bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation, const OwnWords &words)
 {
     return guarded(parent, connection, operation,
                    OwnReport{words.caption, [words](const std::exception &e) {
@@ -159,8 +159,7 @@ bool run(QWidget *parent, DbConnection *connection, const std::function<void()> 
                              }});
 }
 
-bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
-         const OwnReport &own)
+bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation, const OwnReport &own)
 {
     return guarded(parent, connection, operation, own);
 }

@@ -9,8 +9,8 @@ class QWidget;
 
 namespace ErrorGuard {
 
-QString databaseErrorText(const QString &driverText);  // "データベースエラーが発生しました。..."
-QString unexpectedErrorText(const QString &text);      // "予期せぬエラーが発生しました: ..."
+QString databaseErrorText(const QString &driverText); // "データベースエラーが発生しました。..."
+QString unexpectedErrorText(const QString &text); // "予期せぬエラーが発生しました: ..."
 // The database error heading, what happened to the connection and what to do about it.
 QString connectionLostText(const QString &driverText);
 // The database error heading, that the server is switching and to try again shortly.
@@ -49,8 +49,7 @@ struct OwnWords {
     QString caption;
     QString text;
 };
-bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
-         const OwnWords &words);
+bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation, const OwnWords &words);
 
 // Shows and logs a failure in a window's own words, with what went wrong.
 void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail);
@@ -63,7 +62,6 @@ struct OwnReport {
     QString caption;
     std::function<QString(const std::exception &)> text;
 };
-bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
-         const OwnReport &report);
+bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation, const OwnReport &report);
 
 } // namespace ErrorGuard

@@ -18,7 +18,7 @@ QString TFileDialog::qtFilter(const QString &filter)
         const QString patterns = QString(parts.at(i + 1)).replace(u';', u' ');
         // Qt reads the patterns from the description's parentheses.
         out << (description.contains(u'(' + patterns + u')') ? description
-                                                               : description + QStringLiteral(" (") + patterns + u')');
+                                                             : description + QStringLiteral(" (") + patterns + u')');
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -35,9 +35,9 @@ bool TFileDialog::Execute(QWidget *parent)
 
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), Title, InitialDir, qtFilter(Filter));
     dialog.setAcceptMode(m_kind == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(m_kind == Save ? QFileDialog::AnyFile
-                       : m_kind == Folder ? QFileDialog::Directory
-                                          : QFileDialog::ExistingFile);
+    dialog.setFileMode(m_kind == Save         ? QFileDialog::AnyFile
+                           : m_kind == Folder ? QFileDialog::Directory
+                                              : QFileDialog::ExistingFile);
     if (m_kind == Folder)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!OverwritePrompt)
@@ -50,7 +50,10 @@ bool TFileDialog::Execute(QWidget *parent)
     return true;
 }
 
-TFileDialog::Script::Script() { g_script = this; }
+TFileDialog::Script::Script()
+{
+    g_script = this;
+}
 
 TFileDialog::Script::~Script()
 {

@@ -16,11 +16,11 @@ class TFileDialog {
 public:
     enum Kind { Open, Save, Folder }; // Folder: an existing folder, new ones may be made
 
-    explicit TFileDialog(Kind kind = Save) : m_kind(kind) {}
+    explicit TFileDialog(Kind kind = Save) : m_kind(kind) { }
 
-    QString FileName;       // proposed before Execute, the chosen file (or folder) after OK
+    QString FileName; // proposed before Execute, the chosen file (or folder) after OK
     QString Filter;
-    QString Title;          // empty: the dialog's own caption
+    QString Title; // empty: the dialog's own caption
     QString InitialDir;
     bool OverwritePrompt = true; // a save dialog asks before replacing an existing file
 

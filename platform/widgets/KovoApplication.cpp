@@ -8,7 +8,8 @@
 #include <QTranslator>
 #include <QWidget>
 
-KovoApplication::KovoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+KovoApplication::KovoApplication(int &argc, char **argv) : QApplication(argc, argv)
+{ }
 
 bool KovoApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -26,8 +27,8 @@ bool KovoApplication::notify(QObject *receiver, QEvent *event)
 void KovoApplication::installJapaneseEnvironment()
 {
     auto *qtTexts = new QTranslator(this);
-    if (qtTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtTexts);
     installFontSubstitutions();
 }

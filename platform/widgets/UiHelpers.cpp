@@ -1,15 +1,15 @@
 #include "platform/widgets/UiHelpers.h"
 
-#include "platform/widgets/Dialogs.h"
 #include "platform/core/HalfWidth.h"
+#include "platform/widgets/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
@@ -151,8 +151,7 @@ void setInputMethodOff(QWidget *field)
 }
 
 // Installed on the application after the window's EnterMovesFocus, so it sees Enter first.
-EnterPresses::EnterPresses(QWidget *field, QAbstractButton *button)
-    : QObject(field), m_field(field), m_button(button)
+EnterPresses::EnterPresses(QWidget *field, QAbstractButton *button) : QObject(field), m_field(field), m_button(button)
 {
     qApp->installEventFilter(this);
 }
@@ -186,8 +185,7 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget != QApplication::focusWidget() || widget->window() != m_window)
         return false;
     if (qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
-        || qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget)
-        || m_keepers.contains(widget))
+        || qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget) || m_keepers.contains(widget))
         return false;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(widget, &tab);
@@ -215,8 +213,7 @@ bool EscapeCloses::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-FocusColour::FocusColour(QWidget *control, const QColor &focused)
-    : QObject(control), m_focused(focused)
+FocusColour::FocusColour(QWidget *control, const QColor &focused) : QObject(control), m_focused(focused)
 {
     control->installEventFilter(this);
 }
@@ -226,9 +223,8 @@ bool FocusColour::eventFilter(QObject *watched, QEvent *event)
     auto *control = qobject_cast<QWidget *>(watched);
     if (control && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         QPalette p = control->palette();
-        p.setColor(QPalette::Base, event->type() == QEvent::FocusIn
-                                       ? m_focused
-                                       : QApplication::palette(control).color(QPalette::Base));
+        p.setColor(QPalette::Base,
+                   event->type() == QEvent::FocusIn ? m_focused : QApplication::palette(control).color(QPalette::Base));
         control->setPalette(p);
     }
     return false;

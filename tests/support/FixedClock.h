@@ -8,7 +8,7 @@ class FixedClock final : public Clock {
 public:
     explicit FixedClock(const QDateTime &now) : m_previous(Clock::setCurrent(this)) { set(now); }
     // That day at nine in the morning.
-    explicit FixedClock(const QDate &today) : FixedClock(QDateTime(today, QTime(9, 0))) {}
+    explicit FixedClock(const QDate &today) : FixedClock(QDateTime(today, QTime(9, 0))) { }
     ~FixedClock() override { Clock::setCurrent(m_previous); }
     FixedClock(const FixedClock &) = delete;
     FixedClock &operator=(const FixedClock &) = delete;

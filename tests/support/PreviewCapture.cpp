@@ -15,10 +15,10 @@ public:
     }
     QWidget *widget() override { return this; }
     void setplPrev(TCustomplPrev *prev) override { m_prev = prev; }
-    void DrawMetaImage() override {}
-    void PrintBtnClick() override {}
-    void CloseBtnClick() override {}
-    void ShowImage(bool) override {}
+    void DrawMetaImage() override { }
+    void PrintBtnClick() override { }
+    void CloseBtnClick() override { }
+    void ShowImage(bool) override { }
     int exec() override
     {
         CapturedPreview shown;

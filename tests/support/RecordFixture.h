@@ -25,7 +25,7 @@ struct Patient {
     QString name = QStringLiteral("山田 花子");
     std::optional<QString> kana = QStringLiteral("かな");
     std::optional<int> sex = {}; // 0 male, 1 female
-    QString birth = {};          // "yyyymmdd"; empty: none
+    QString birth = {}; // "yyyymmdd"; empty: none
     std::optional<QString> post = {};
     std::optional<QString> adr1 = {};
     std::optional<QString> adr2 = {};
@@ -112,10 +112,13 @@ inline void addPatient(DbConnection &c, const Patient &p)
 inline void addCase(DbConnection &c, const Case &k)
 {
     DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI","STRDATE","STRTIME",)"));
-    q.add(QStringLiteral(R"( "ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","BIKO","DELKBN","INSID","INSDTM"))"));
+    q.add(QStringLiteral(
+        R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","HOHO","KDTM","TOKKI","STRDATE","STRTIME",)"));
+    q.add(
+        QStringLiteral(R"( "ENDDATE","ENDTIME","SNAME","DNAME","ENDDTM","PRNKBN","BIKO","DELKBN","INSID","INSDTM"))"));
     q.add(QStringLiteral(" VALUES (:KNO, :ID, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :RIYU, :HOHO, :KDTM, :TOKKI,"));
-    q.add(QStringLiteral("  TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME, TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME,"));
+    q.add(
+        QStringLiteral("  TO_TIMESTAMP(:STRDATE,'YYYYMMDD'), :STRTIME, TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'), :ENDTIME,"));
     q.add(QStringLiteral("  :SNAME, :DNAME, TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'), :PRNKBN, :BIKO, :DELKBN,"));
     q.add(QStringLiteral("  :INSID, TO_TIMESTAMP('20240101','YYYYMMDD'))"));
     q.setInteger(QStringLiteral("KNO"), k.kno);
@@ -143,7 +146,8 @@ inline void addJogai(DbConnection &c, int kno, const QString &day, int jriyu)
 {
     DbQuery q(c);
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" ("KNO","DTE","JRIYU","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
+    q.add(QStringLiteral(
+        " VALUES (:KNO, TO_TIMESTAMP(:DTE,'YYYYMMDD'), :JRIYU, 'setup', TO_TIMESTAMP('20240101','YYYYMMDD'))"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setText(QStringLiteral("DTE"), day);
     q.setInteger(QStringLiteral("JRIYU"), jriyu);
@@ -166,15 +170,16 @@ inline void addSantei(DbConnection &c, qint64 id, const QString &day, std::optio
 }
 
 // A review record (table "D_RESTRAINTREC") or a progress record ("D_SURVEY").
-inline void addRecord(DbConnection &c, const QString &table, int kno, int rno, const QString &dtm,
-                      int delkbn, const QString &text = QString())
+inline void addRecord(DbConnection &c, const QString &table, int kno, int rno, const QString &dtm, int delkbn,
+                      const QString &text = QString())
 {
     const bool review = table == QStringLiteral("D_RESTRAINTREC");
     DbQuery q(c);
     q.add(QStringLiteral(R"(INSERT INTO "OVO2".")") + table + QStringLiteral(R"(" ("KNO","RNO","DTM","DELKBN",")")
           + (review ? QStringLiteral("KENTO") : QStringLiteral("RECTEXT"))
           + QStringLiteral(R"(","RECTANTO","INSID","INSDTM"))"));
-    q.add(QStringLiteral(" VALUES (:KNO, :RNO, TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'), :DELKBN, :TEXT, '記録者', 'setup',"));
+    q.add(
+        QStringLiteral(" VALUES (:KNO, :RNO, TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'), :DELKBN, :TEXT, '記録者', 'setup',"));
     q.add(QStringLiteral("  TO_TIMESTAMP('20240101','YYYYMMDD'))"));
     q.setInteger(QStringLiteral("KNO"), kno);
     q.setInteger(QStringLiteral("RNO"), rno);

@@ -3,10 +3,10 @@
 // The records of the two record reports read the slow way, one statement per case, with the
 // statement the reports first used. The set-based reader must give the same records.
 
-#include "platform/core/Cp932.h"
-#include "platform/core/DbQuery.h"
 #include "data/RecordReportStore.h"
 #include "data/RestraintDayCount.h"
+#include "platform/core/Cp932.h"
+#include "platform/core/DbQuery.h"
 
 namespace RowByRowRecords {
 
@@ -37,15 +37,18 @@ inline QList<Column> reportColumns(TRecordTable table)
 inline QStringList caseRecords(DbConnection &db, TRecordTable table, const TRecordReportFilter &filter, int KNO)
 {
     DbQuery q(db);
-    q.add(QStringLiteral(R"(SELECT D.*, S."JKBN", J."JRIYU" FROM "OVO2".")") + RecordTableName(table) + QStringLiteral("\" D"));
+    q.add(QStringLiteral(R"(SELECT D.*, S."JKBN", J."JRIYU" FROM "OVO2".")") + RecordTableName(table)
+          + QStringLiteral("\" D"));
     q.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINT" B ON D."KNO" = B."KNO" AND B."DELKBN" = 0)"));
-    q.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
+    q.add(QStringLiteral(
+        R"(  LEFT JOIN "OVO2"."D_RESTRAINTJOGAI" J ON D."KNO" = J."KNO" AND date_trunc('day',D."DTM") = J."DTE")"));
     q.add(QStringLiteral(R"(  LEFT JOIN "OVO2"."D_SANTEI" S ON B."ID" = S."ID")"));
     q.add(QStringLiteral(R"(  AND TO_CHAR(D."DTM",'YYYYMMDD') = TO_CHAR(S."DTE",'YYYYMMDD'))"));
     q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND D."DELKBN" = 0)"));
     if (filter.periodOnly) {
-        q.add(QStringLiteral(R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
+        q.add(QStringLiteral(
+            R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
         q.setText(QStringLiteral("STRDTE"), SqlDay(filter.from));
         q.setText(QStringLiteral("ENDDTE"), SqlDay(filter.to) + QStringLiteral("2359"));
     }
@@ -55,15 +58,18 @@ inline QStringList caseRecords(DbConnection &db, TRecordTable table, const TReco
     QStringList lines;
     for (q.first(); !q.eof(); q.next()) {
         const int reason = q.field(QStringLiteral("JRIYU")).asInteger();
-        QStringList fields{QString::number(KNO), q.field(QStringLiteral("RNO")).asString(),
+        QStringList fields{QString::number(KNO),
+                           q.field(QStringLiteral("RNO")).asString(),
                            q.field(QStringLiteral("DTM")).asDateTime().toString(QStringLiteral("yyyyMMddHHmmss")),
-                           QString::number(reason == 1 || reason == 2 ? 1 : 0), QString::number(reason == 1 ? 1 : 0),
-                           QString::number(reason == 2 ? 1 : 0), QString::number(q.field(QStringLiteral("JKBN")).asInteger())};
+                           QString::number(reason == 1 || reason == 2 ? 1 : 0),
+                           QString::number(reason == 1 ? 1 : 0),
+                           QString::number(reason == 2 ? 1 : 0),
+                           QString::number(q.field(QStringLiteral("JKBN")).asInteger())};
         for (const Column &column : reportColumns(table)) {
             const DbField f = q.field(column.name);
-            fields << (column.bytes < 0  ? QString::number(f.asInteger())
-                       : column.bytes == 0 ? f.asString()
-                                           : Cp932::leftBytes(f.asString(), column.bytes));
+            fields << (column.bytes < 0        ? QString::number(f.asInteger())
+                           : column.bytes == 0 ? f.asString()
+                                               : Cp932::leftBytes(f.asString(), column.bytes));
         }
         lines << fields.join(u'|');
     }

@@ -3,8 +3,8 @@
 // The restraint statistics read the slow way, one look-up per case and per day, with the
 // statements the reports first used. The set-based readers must give the same results.
 
-#include "platform/core/DbQuery.h"
 #include "data/RestraintStats.h"
+#include "platform/core/DbQuery.h"
 
 namespace RowByRowStats {
 
@@ -15,12 +15,14 @@ inline QVector<TTallyCase> periodTally(DbConnection &db, const QDate &from, cons
     j.add(QStringLiteral(", SUM(CASE \"JRIYU\" WHEN 2 THEN 1 ELSE 0 END) AS JRIYU1"));
     j.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINTJOGAI\""));
     j.add(QStringLiteral("WHERE \"KNO\" = :KNO"));
-    j.add(QStringLiteral("  AND \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
+    j.add(
+        QStringLiteral("  AND \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
     DbQuery s(db);
     s.add(QStringLiteral("SELECT COUNT(*) AS JSANTEI"));
     s.add(QStringLiteral("FROM \"OVO2\".\"D_SANTEI\""));
     s.add(QStringLiteral("WHERE \"ID\" = :ID AND \"JKBN\" = 1"));
-    s.add(QStringLiteral("  AND \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
+    s.add(
+        QStringLiteral("  AND \"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
     DbQuery k6(db);
     k6.add(QStringLiteral("SELECT COUNT(D.\"KNO\") AS KDAY6"));
     k6.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINTJOGAI\" J"));
@@ -29,8 +31,10 @@ inline QVector<TTallyCase> periodTally(DbConnection &db, const QDate &from, cons
     k6.add(QStringLiteral("AND D.\"DELKBN\" = 0"));
     k6.add(QStringLiteral("AND J.\"JRIYU\" > 0"));
     k6.add(QStringLiteral("AND EXISTS"));
-    k6.add(QStringLiteral(" (SELECT * FROM \"OVO2\".\"D_SANTEI\" S WHERE D.\"ID\" = S.\"ID\" AND S.\"DTE\" = J.\"DTE\" AND S.\"JKBN\" = 1)"));
-    k6.add(QStringLiteral("  AND J.\"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
+    k6.add(QStringLiteral(
+        " (SELECT * FROM \"OVO2\".\"D_SANTEI\" S WHERE D.\"ID\" = S.\"ID\" AND S.\"DTE\" = J.\"DTE\" AND S.\"JKBN\" = 1)"));
+    k6.add(QStringLiteral(
+        "  AND J.\"DTE\" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDD')"));
 
     QVector<TTallyCase> out;
     for (const TStatsCase &c : ReadOverlappingCases(db, from, to)) {
@@ -62,8 +66,10 @@ inline QPair<int, int> dayMarks(DbConnection &db, int kno, const QDate &day)
     DbQuery q(db);
     q.add(QStringLiteral("SELECT D.\"KNO\",J.\"JRIYU\",S.\"JKBN\""));
     q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON D.\"ID\" = S.\"ID\" AND S.\"DTE\" = TO_TIMESTAMP(:DTE2,'YYYYMMDD')"));
+    q.add(QStringLiteral(
+        " LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
+    q.add(QStringLiteral(
+        " LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON D.\"ID\" = S.\"ID\" AND S.\"DTE\" = TO_TIMESTAMP(:DTE2,'YYYYMMDD')"));
     q.add(QStringLiteral("WHERE D.\"KNO\" = :KNO"));
     q.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
     q.setInteger(QStringLiteral("KNO"), kno);
@@ -82,8 +88,10 @@ inline QVector<TFeeDayRestraint> feeDayRestraints(DbConnection &db, const QDate 
     DbQuery q(db);
     q.add(QStringLiteral("SELECT D.*,Z.\"NAME\""));
     q.add(QStringLiteral(" FROM \"OVO2\".\"D_SANTEI\" D"));
-    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
-    q.add(QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
+    q.add(QStringLiteral(
+        " LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND Z.\"ACTKBN\" = 1 AND Z.\"DELKBN\" = 0"));
+    q.add(
+        QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     q.add(QStringLiteral(" ORDER BY D.\"DTE\", D.\"ID\""));
     q.setText(QStringLiteral("DTEFR"), SqlDay(from));
     q.setText(QStringLiteral("DTETO"), SqlDay(to));
@@ -91,12 +99,15 @@ inline QVector<TFeeDayRestraint> feeDayRestraints(DbConnection &db, const QDate 
     DbQuery c(db);
     c.add(QStringLiteral("SELECT D.\"ID\",J.\"JRIYU\""));
     c.add(QStringLiteral("FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    c.add(QStringLiteral("LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
+    c.add(QStringLiteral(
+        "LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON D.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = TO_TIMESTAMP(:DTE1,'YYYYMMDD')"));
     c.add(QStringLiteral("WHERE D.\"ID\" = :ID"));
     c.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
     c.add(QStringLiteral("AND TO_TIMESTAMP(:DTE2,'YYYYMMDD') BETWEEN D.\"STRDATE\""));
-    c.add(QStringLiteral("AND CASE WHEN D.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
-    c.add(QStringLiteral("  ELSE TO_TIMESTAMP(TO_CHAR(D.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D.\"ENDDATE\" ELSE D.\"ENDDTM\" END) END"));
+    c.add(QStringLiteral(
+        "AND CASE WHEN D.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"));
+    c.add(QStringLiteral(
+        "  ELSE TO_TIMESTAMP(TO_CHAR(D.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN D.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN D.\"ENDDATE\" ELSE D.\"ENDDTM\" END) END"));
 
     QVector<TFeeDayRestraint> out;
     for (q.first(); !q.eof(); q.next()) {

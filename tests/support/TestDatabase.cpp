@@ -1,8 +1,8 @@
 #include "tests/support/TestDatabase.h"
 
-#include "setup/DatabaseSetup.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
+#include "setup/DatabaseSetup.h"
 #include "setup/SetupSettings.h"
 
 #include <QAtomicInt>
@@ -56,7 +56,7 @@ QString templateFor(TestDatabase::Content content)
     if (templates().contains(content))
         return templates().value(content);
     const QString name = programPrefix()
-                         + (content == TestDatabase::Content::Tables ? QStringLiteral("tables") : QStringLiteral("setup"));
+        + (content == TestDatabase::Content::Tables ? QStringLiteral("tables") : QStringLiteral("setup"));
     TestDatabase::execOnServer(QStringLiteral("CREATE DATABASE %1").arg(name));
     if (templates().isEmpty())
         qAddPostRoutine(dropTemplates);
@@ -182,16 +182,16 @@ QStringList TestDatabase::contentOfOVO2(DbConnection &connection)
     for (const QString &table : DatabaseSetup::tableNames()) {
         DbQuery q(connection);
         q.add(QStringLiteral("SELECT count(*) AS \"N\", md5(coalesce(string_agg(t::text, '|' ORDER BY t::text), ''))"
-                             " AS \"D\" FROM \"OVO2\".\"%1\" t").arg(table));
+                             " AS \"D\" FROM \"OVO2\".\"%1\" t")
+                  .arg(table));
         q.open();
-        lines << QStringLiteral("%1 %2 %3").arg(table, q.field(QStringLiteral("N")).asString(),
-                                                q.field(QStringLiteral("D")).asString());
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(table, q.field(QStringLiteral("N")).asString(), q.field(QStringLiteral("D")).asString());
     }
     return lines;
 }
 
-TestDatabase::TestDatabase(Content content, Login login)
-    : m_content(content), m_login(login)
+TestDatabase::TestDatabase(Content content, Login login) : m_content(content), m_login(login)
 {
     static QAtomicInt counter;
     m_name = programPrefix() + QString::number(counter.fetchAndAddRelaxed(1));
@@ -256,8 +256,11 @@ QHash<QString, QString> TestDatabase::rowDigests()
         return digests;
     QStringList parts;
     for (const QString &table : DatabaseSetup::tableNames())
-        parts << QStringLiteral(R"(SELECT '%1' AS "T", md5(coalesce(string_agg(CAST(t AS text), '|' ORDER BY CAST(t AS text)), '')))"
-                                R"( AS "D" FROM "OVO2"."%1" t)").arg(table);
+        parts
+            << QStringLiteral(
+                   R"(SELECT '%1' AS "T", md5(coalesce(string_agg(CAST(t AS text), '|' ORDER BY CAST(t AS text)), '')))"
+                   R"( AS "D" FROM "OVO2"."%1" t)")
+                   .arg(table);
     DbQuery q(m_connection);
     q.add(parts.join(QStringLiteral(" UNION ALL ")));
     q.open();
@@ -269,8 +272,7 @@ QHash<QString, QString> TestDatabase::rowDigests()
 void TestDatabase::keepRowsAsBase()
 {
     if (!m_baseStructure.isEmpty() && structure() != m_baseStructure)
-        qFatal("the structure of %s changed before its rows were kept: make a database of its own",
-               qPrintable(m_name));
+        qFatal("the structure of %s changed before its rows were kept: make a database of its own", qPrintable(m_name));
     m_baseDigests = rowDigests();
     m_baseRows.clear();
     for (auto it = m_baseDigests.cbegin(); it != m_baseDigests.cend(); ++it) {

@@ -82,7 +82,7 @@ private:
     DbConnection m_connection;
     QString m_baseStructure;
     QHash<QString, QString> m_baseDigests; // table -> digest of its rows
-    QHash<QString, QString> m_baseRows;    // table -> its rows as an array literal of row texts
+    QHash<QString, QString> m_baseRows; // table -> its rows as an array literal of row texts
 };
 
 // One statement without parameters, for a test's own rows and checks.

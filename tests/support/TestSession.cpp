@@ -1,10 +1,10 @@
 #include "tests/support/TestSession.h"
 
+#include "platform/widgets/Shell.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "platform/widgets/Shell.h"
-#include "tests/support/TestDatabase.h"
 #include "session/UntDM.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QFile>
 

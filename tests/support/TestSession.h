@@ -38,6 +38,6 @@ private:
     int m_started = 0;
     TWindowOpeners m_openers;
     std::unique_ptr<TdmMAIN> m_dm;
-    QString m_openedOn;          // the database of the connection start() opened
+    QString m_openedOn; // the database of the connection start() opened
     quint64 m_openedSession = 0; // that connection's DbConnection::session()
 };

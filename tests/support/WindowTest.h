@@ -9,8 +9,7 @@
 
 // A control of a window by its object name; a missing one ends the test program, since
 // every later step would only fail for the same reason.
-template <class T>
-T *child(QObject *window, const QString &name)
+template <class T> T *child(QObject *window, const QString &name)
 {
     T *c = window->findChild<T *>(name);
     if (!c)

@@ -6,8 +6,7 @@
 
 WindowTestBase::WindowTestBase(TestDatabase::Content content, void (*fillOpeners)())
     : m_content(content), m_fillOpeners(fillOpeners)
-{
-}
+{ }
 
 DbConnection &WindowTestBase::db()
 {
