@@ -157,10 +157,7 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     connect(ui->btnTToday, &QPushButton::clicked, this, [this] { ui->dtpDteTo->setDate(Clock::current().today()); });
 }
 
-TFrmMain::~TFrmMain()
-{
-    FreeCommonQuery();
-}
+TFrmMain::~TFrmMain() = default;
 
 void TFrmMain::bringToFront()
 {
@@ -194,7 +191,6 @@ void TFrmMain::InitMain()
     if (FStarted)
         return;
     FStarted = true;
-    CreateCommonQuery();
     if (!ShowLogin()) {
         close();
         return;
@@ -609,7 +605,6 @@ void TFrmMain::N8Click()
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
-    FreeCommonQuery();
     // The boxes are stored only once they were read, so that a start that ends at the
     // login keeps the stored choice.
     if (FFiltersRestored) {

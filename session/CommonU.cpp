@@ -1,12 +1,10 @@
 #include "session/CommonU.h"
 
 #include "platform/core/AppPaths.h"
-#include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/TextTrim.h"
 #include "session/Session.h"
-#include "session/UntDM.h"
 
 const QString AppTitle = QStringLiteral("身体拘束管理支援「Kovo」");
 
@@ -111,18 +109,6 @@ void ClearDBSettings()
 const QString RankUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");
 const QString RankAdminRefusal = QStringLiteral("この処理は「管理者」の権限が必要です。");
 const QString RankAdminMenuRefusal = QStringLiteral("この処理は「管理者」以上の権限が必要です。");
-
-void CreateCommonQuery()
-{
-    FreeCommonQuery();
-    session().CommonQuery = new DbQuery(session().db());
-}
-
-void FreeCommonQuery()
-{
-    delete session().CommonQuery;
-    session().CommonQuery = nullptr;
-}
 
 bool TextToInteger(const QString &S, int &Value)
 {

@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QString>
 
-class DbQuery;
-
 // The shared routines of the application: the settings file, the data source and the
 // rights of the logged-in user, all of the program's session (Session.h).
 
@@ -40,12 +38,6 @@ void ClearDBSettings();
 extern const QString RankUpdaterRefusal; // "この処理は「更新ユーザー」以上の権限が必要です。"
 extern const QString RankAdminRefusal; // "この処理は「管理者」の権限が必要です。"
 extern const QString RankAdminMenuRefusal; // "この処理は「管理者」以上の権限が必要です。"
-
-// The session's shared query on the program's connection, for the small look-ups of the
-// shared routines. The main window creates it when it first shows and frees it when it
-// closes; each user sets its SQL, runs it and closes it.
-void CreateCommonQuery();
-void FreeCommonQuery();
 
 // True when the whole of S is a signed 32-bit integer: leading blanks, an optional sign,
 // then decimal digits, or hexadecimal digits after "$", "x" or "0x".

@@ -2,12 +2,10 @@
 
 #include "data/ServerTime.h"
 #include "platform/core/Clock.h"
-#include "platform/core/DbQuery.h"
 #include "session/UntDM.h"
 
 void Session::reset()
 {
-    delete CommonQuery;
     *this = Session();
 }
 

@@ -3,7 +3,6 @@
 #include <QString>
 
 class DbConnection;
-class DbQuery;
 class TdmMAIN;
 
 // The one session of the program: where its settings are, the data source it connects to,
@@ -24,11 +23,8 @@ public:
     TdmMAIN *dmMAIN = nullptr;
     // The program's connection, that of dmMAIN, which must be open.
     DbConnection &db() const;
-    // The shared query on that connection (CreateCommonQuery/FreeCommonQuery), owned here.
-    DbQuery *CommonQuery = nullptr;
 
-    // As at program start: nothing read, nobody logged in, no connection; frees the
-    // shared query.
+    // As at program start: nothing read, nobody logged in, no connection.
     void reset();
 };
 

@@ -186,7 +186,6 @@ void TstBackup::initTestCase()
 void TstBackup::init()
 {
     WindowTestBase::init();
-    CreateCommonQuery();
     QVERIFY(QDir().mkpath(session().SettingsDir));
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }

@@ -141,7 +141,6 @@ void TstCaseEnd::initTestCase()
 void TstCaseEnd::init()
 {
     WindowTestBase::init();
-    CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
 }
 

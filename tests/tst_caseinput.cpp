@@ -186,7 +186,6 @@ void TstCaseInput::initTestCase()
 void TstCaseInput::init()
 {
     WindowTestBase::init();
-    CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
 }
 

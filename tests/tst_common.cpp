@@ -142,7 +142,6 @@ void TstCommon::serverDateTimeComesFromTheServer()
     TdmMAIN dm;
     session().dmMAIN = &dm;
     dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
-    CreateCommonQuery();
 
     // The session runs in the client's zone, so the server's wall clock is ours.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -150,7 +149,6 @@ void TstCommon::serverDateTimeComesFromTheServer()
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QDateTime local(server.date(), server.time());
     QVERIFY2(before <= local && local <= after, qPrintable(server.toString(Qt::ISODateWithMs)));
-    QVERIFY(session().CommonQuery->isEmpty());
 
     // The query is NOW(), which stands still within a transaction: the value is the server's.
     dm.ADOCPOST.beginTrans();
@@ -168,9 +166,7 @@ void TstCommon::serverDateTimeErrorReachesCaller()
 {
     TdmMAIN dm; // never opened
     session().dmMAIN = &dm;
-    CreateCommonQuery();
     QVERIFY_THROWS_EXCEPTION(DbError, Clock::current().serverNow());
-    QVERIFY(session().CommonQuery->isEmpty());
     session().reset();
 }
 
@@ -207,8 +203,6 @@ void TstCommon::sessionResetIsAFreshStart()
     s.LoginUserRank = 2;
     s.NtDataExists = true;
     s.dmMAIN = &dm;
-    CreateCommonQuery();
-    QVERIFY(s.CommonQuery);
 
     s.reset();
     QVERIFY(&session() == &s);
@@ -220,7 +214,6 @@ void TstCommon::sessionResetIsAFreshStart()
     QCOMPARE(s.LoginUserRank, 0);
     QCOMPARE(s.NtDataExists, false);
     QCOMPARE(s.dmMAIN, nullptr);
-    QCOMPARE(s.CommonQuery, nullptr);
 }
 
 QTEST_MAIN(TstCommon)

@@ -134,7 +134,6 @@ void TstExplanation::initTestCase()
 void TstExplanation::init()
 {
     WindowTestBase::init();
-    CreateCommonQuery();
 }
 
 void TstExplanation::cleanup()
@@ -329,7 +328,6 @@ void TstExplanation::missingCaseDrawsNothing()
     const auto page = drawn(99, &found);
     QVERIFY(!found);
     QVERIFY(page->isEmpty());
-    QVERIFY(session().CommonQuery->isEmpty());
 }
 
 void TstExplanation::mainWindowPreviewsOnDefaultA4()

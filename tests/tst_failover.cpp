@@ -146,7 +146,6 @@ int TstFailover::registerSource(const QString &name, const QString &hosts, const
 
 void TstFailover::cleanupTestCase()
 {
-    FreeCommonQuery();
     session().dmMAIN = nullptr;
     m_dm.reset();
 }
@@ -161,7 +160,6 @@ void TstFailover::startSession(const QString &dataSource)
     m_dm = std::make_unique<TdmMAIN>();
     session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(dataSource, session().DBPassword, QStringLiteral("postgres"));
-    CreateCommonQuery();
     QVERIFY(QDir().mkpath(session().SettingsDir));
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }

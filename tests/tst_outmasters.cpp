@@ -146,7 +146,6 @@ private:
 void TstOutMasters::init()
 {
     WindowTestBase::init();
-    CreateCommonQuery();
     m_dir = std::make_unique<QTemporaryDir>();
     m_files = std::make_unique<TFileDialog::Script>();
 }

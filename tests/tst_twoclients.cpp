@@ -476,7 +476,6 @@ void TstTwoClients::initTestCase()
 void TstTwoClients::init()
 {
     WindowTestBase::init();
-    CreateCommonQuery();
     session().LoginUserID = QStringLiteral("nurse1");
     session().LoginUserRank = 2;
 }

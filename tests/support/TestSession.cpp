@@ -21,7 +21,6 @@ TestSession::~TestSession()
 
 void TestSession::end()
 {
-    FreeCommonQuery();
     session().dmMAIN = nullptr;
     m_dm.reset();
 }

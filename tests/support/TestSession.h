@@ -11,7 +11,7 @@ class TestDatabase;
 
 // The state the program under test keeps between its start and its exit, put back as at
 // start in one place before every test function: the session as at start (nobody logged
-// in, no admissions table known, no data source, no shared query), a new data module with
+// in, no admissions table known, no data source), a new data module with
 // its connection closed, the window openers as the test program's start left them (before
 // its first test function), no URL opener, and a settings folder of its own
 // (XDG_CONFIG_HOME).
