@@ -183,8 +183,8 @@ void TstCaseEnd::cleanUpKeepsThePeriod()
     addJogaiDays(fixture(), 3, kAroundDays); // days of a case that does not exist
 
     Dialogs::Script script;
-    ExclusionDayStore::DeleteOutOfPeriod(session().dmMAIN->ADOCPOST, 1);
-    ExclusionDayStore::DeleteOutOfPeriod(session().dmMAIN->ADOCPOST, 3);
+    ExclusionDayStore::DeleteOutOfPeriod(db(), 1);
+    ExclusionDayStore::DeleteOutOfPeriod(db(), 3);
     QCOMPARE(jogaiDays(fixture(), 1), kept);
     QCOMPARE(jogaiDays(fixture(), 2), kAroundDays);
     QCOMPARE(jogaiDays(fixture(), 3), kAroundDays);
@@ -196,7 +196,7 @@ void TstCaseEnd::cleanUpStaysInCallersTransaction()
     addCase(fixture(),
             {.kno = 1, .id = 100, .strdate = QStringLiteral("20240110"), .enddate = QStringLiteral("20240115")});
     addJogaiDays(fixture(), 1, kAroundDays);
-    DbConnection &program = session().dmMAIN->ADOCPOST;
+    DbConnection &program = db();
     program.beginTrans();
     ExclusionDayStore::DeleteOutOfPeriod(program, 1);
     QVERIFY(program.inTransaction());
@@ -231,11 +231,10 @@ void TstCaseEnd::cleanUpFailureIsReported()
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
     const QString before = caseEnd(fixture(), 1);
-    QVERIFY(!ErrorGuard::run(nullptr, &session().dmMAIN->ADOCPOST, [] {
-        CaseStore::End(session().dmMAIN->ADOCPOST, 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0)));
-    }));
+    QVERIFY(!ErrorGuard::run(nullptr, &db(),
+                             [this] { CaseStore::End(db(), 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0))); }));
     QCOMPARE(caseEnd(fixture(), 1), before); // the end went back with the failed clean-up
-    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!db().inTransaction());
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
     QVERIFY(script.shown().at(0).text.contains(QStringLiteral("D_RESTRAINTJOGAI")));
@@ -346,9 +345,7 @@ void TstCaseEnd::endWindowChecks()
     Dialogs::Script script;
     script.answer(answer);
     bool transactionDuringQuestion = true;
-    script.onShow = [&](const Dialogs::Shown &) {
-        transactionDuringQuestion = session().dmMAIN->ADOCPOST.inTransaction();
-    };
+    script.onShow = [&](const Dialogs::Shown &) { transactionDuringQuestion = db().inTransaction(); };
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
@@ -371,7 +368,7 @@ void TstCaseEnd::endWindowChecks()
     QCOMPARE(frm.result(), saved.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(frm.isVisible(), saved.isEmpty());
     QCOMPARE(jogaiDays(fixture(), 1), kept);
-    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!db().inTransaction());
 }
 
 void TstCaseEnd::endWindowBadTimeStopsSilently()
@@ -404,7 +401,7 @@ void TstCaseEnd::endWindowFailedCleanUpRollsBack()
     QVERIFY(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
     QCOMPARE(caseEnd(fixture(), 1), QStringLiteral("189912300000/setup"));
     QVERIFY(frm.isVisible());
-    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!db().inTransaction());
 }
 
 void TstCaseEnd::endWindowFailedReadCloses()

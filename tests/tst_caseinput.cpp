@@ -585,7 +585,7 @@ void TstCaseInput::failedSavesLoseNothing()
         QVERIFY(script.shown().at(1).text.startsWith(dbError));
         QVERIFY(frm.isVisible());
         QCOMPARE(caseRow(fixture(), 7), before);
-        QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+        QVERIFY(!db().inTransaction());
     }
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."GONE" RENAME TO "D_RESTRAINTJOGAI")"));
     exec(fixture(),

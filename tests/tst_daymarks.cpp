@@ -159,7 +159,7 @@ void TstDayMarks::listMarks()
     QFETCH(int, kno);
     QFETCH(bool, withDeleted);
     QFETCH(QStringList, rows);
-    QCOMPARE(listRows(session().dmMAIN->ADOCPOST, TRecordTable(table), kno, withDeleted), rows);
+    QCOMPARE(listRows(db(), TRecordTable(table), kno, withDeleted), rows);
 }
 
 void TstDayMarks::entryLookups_data()
@@ -186,7 +186,7 @@ void TstDayMarks::entryLookups()
     QFETCH(QDate, day);
     QFETCH(int, riyu);
     QFETCH(bool, santei);
-    TDayMarkQueries marks(session().dmMAIN->ADOCPOST);
+    TDayMarkQueries marks(db());
     QCOMPARE(marks.GetJogaiRiyu(kno, day), riyu);
     QCOMPARE(marks.IsSanteiDay(id, day), santei);
     // The prepared queries serve again for another day.
@@ -285,8 +285,7 @@ void TstDayMarks::caseHeader()
     QFETCH(QDate, endDay);
 
     QLabel id(QStringLiteral("x")), name(QStringLiteral("x")), strdtm(QStringLiteral("x")), enddtm(QStringLiteral("x"));
-    const TRecordCase k =
-        ShowCaseHeader(session().dmMAIN->ADOCPOST, kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
+    const TRecordCase k = ShowCaseHeader(db(), kno, THourStyle(style), {&id, &name, &strdtm, &enddtm});
     QCOMPARE((QStringList{id.text(), name.text(), strdtm.text(), enddtm.text()}), labels);
     QCOMPARE(k.found, found);
     QCOMPARE(k.STRDATE, start);
@@ -375,12 +374,12 @@ void TstDayMarks::recordDtmText()
 void TstDayMarks::nextRecordNo()
 {
     // Case 1 has 1 to 5 with 4 deleted; deleted records keep their numbers.
-    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Review, 1), 6);
-    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Progress, 4), 2);
-    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Review, 3), 1);
-    addRecord(session().dmMAIN->ADOCPOST, kSurveyTable, 3, 7, "202403061000", 1);
-    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Progress, 3), 8);
-    QCOMPARE(RecordStore::NextNumber(session().dmMAIN->ADOCPOST, TRecordTable::Review, 3), 1);
+    QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Review, 1), 6);
+    QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Progress, 4), 2);
+    QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Review, 3), 1);
+    addRecord(db(), kSurveyTable, 3, 7, "202403061000", 1);
+    QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Progress, 3), 8);
+    QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Review, 3), 1);
 }
 
 void TstDayMarks::deleting_data()
@@ -406,7 +405,7 @@ void TstDayMarks::deleting()
     QFETCH(QStringList, shown);
     QFETCH(int, delkbn);
 
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     exec(c, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 3)"));
     addRecord(c, kRecTable, 3, 1, "202403061000", 0);
     addRecord(c, kRecTable, 3, 2, "202403071000", 0);
@@ -425,7 +424,7 @@ void TstDayMarks::deleting()
 
 void TstDayMarks::deleteFailureIsReported()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
     session().LoginUserRank = 2;
     Dialogs::Script script;

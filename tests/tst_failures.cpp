@@ -216,10 +216,10 @@ void TstFailures::connectionLossIsRecognised()
 
 void TstFailures::writeRefusedByTheDatabase()
 {
-    TestDatabase &db = database();
-    exec(db.connection(),
+    TestDatabase &testDb = database();
+    exec(testDb.connection(),
          QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" ADD CONSTRAINT "no_deletes" CHECK ("DELKBN" = 0))"));
-    const QStringList before = TestDatabase::contentOfOVO2(db.connection());
+    const QStringList before = TestDatabase::contentOfOVO2(testDb.connection());
 
     Dialogs::Script script;
     StartedMain m;
@@ -232,8 +232,8 @@ void TstFailures::writeRefusedByTheDatabase()
     QVERIFY2(shown.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("no_deletes")), qPrintable(shown));
     QCOMPARE(script.shown()[1].caption, AppTitle);
-    QCOMPARE(TestDatabase::contentOfOVO2(db.connection()), before);
-    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+    QCOMPARE(TestDatabase::contentOfOVO2(testDb.connection()), before);
+    QVERIFY(!db().inTransaction());
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")), qPrintable(logged));
@@ -246,21 +246,21 @@ void TstFailures::writeRefusedByTheDatabase()
 
 void TstFailures::sessionKilledWhileIdle()
 {
-    TestDatabase &db = database();
+    TestDatabase &testDb = database();
     Dialogs::Script script;
     StartedMain m;
     script.clear();
 
     // Before the next action: nothing is shown and nothing has changed.
-    killOtherSessions(db.connection(), db.name());
+    killOtherSessions(testDb.connection(), testDb.name());
     QCOMPARE(script.shown().size(), 0);
-    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("0"));
+    QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("0"));
 
     // The next action opens the connection again without a word and does its work.
     m.deleteCase();
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
-    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("1"));
-    QVERIFY(!session().dmMAIN->ADOCPOST.isLost());
+    QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("1"));
+    QVERIFY(!db().isLost());
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
@@ -272,10 +272,10 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
     // During a failover the session can reach a server whose transactions are read-only for
     // a moment (the standby being promoted, the primary being demoted). Such a server is set
     // here by making this session's transactions read-only.
-    TestDatabase &db = database();
+    TestDatabase &testDb = database();
     Dialogs::Script script;
     StartedMain m;
-    exec(session().dmMAIN->ADOCPOST, QStringLiteral("SET default_transaction_read_only = on"));
+    exec(db(), QStringLiteral("SET default_transaction_read_only = on"));
     script.clear();
     m.deleteCase();
 
@@ -288,14 +288,14 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
                  "しばらく待ってから、もう一度操作してください。\r\n"
                  "エラー内容: ")),
              qPrintable(shown));
-    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("0"));
-    QVERIFY(session().dmMAIN->ADOCPOST.isLost());
+    QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("0"));
+    QVERIFY(db().isLost());
 
     // The next action opens a new session, which takes writes again.
     script.clear();
     m.deleteCase();
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
-    QCOMPARE(caseDeleted(db.connection()), QStringLiteral("1"));
+    QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("1"));
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("read-only transaction")), qPrintable(logged));
@@ -304,9 +304,9 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
 
 void TstFailures::sessionKilledInsideATransaction()
 {
-    TestDatabase &db = database();
-    DbConnection &c = session().dmMAIN->ADOCPOST;
-    const QStringList before = TestDatabase::contentOfOVO2(db.connection());
+    TestDatabase &testDb = database();
+    DbConnection &c = db();
+    const QStringList before = TestDatabase::contentOfOVO2(testDb.connection());
     QWidget window;
     window.setObjectName(QStringLiteral("window"));
 
@@ -316,7 +316,7 @@ void TstFailures::sessionKilledInsideATransaction()
     const bool done = ErrorGuard::run(&window, &c, [&] {
         c.beginTrans();
         exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
-        killOtherSessions(db.connection(), db.name());
+        killOtherSessions(testDb.connection(), testDb.name());
         exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '別名' WHERE "ID" = 100)"));
         c.commitTrans();
     });
@@ -327,7 +327,7 @@ void TstFailures::sessionKilledInsideATransaction()
     QVERIFY2(shown.contains(QStringLiteral("もう一度操作してください。")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("\r\nエラー内容: ")), qPrintable(shown));
     QVERIFY(!c.inTransaction());
-    QCOMPARE(TestDatabase::contentOfOVO2(db.connection()), before);
+    QCOMPARE(TestDatabase::contentOfOVO2(testDb.connection()), before);
     QVERIFY2(
         m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: QWidget: ") + kLostHeading.split(u'\r')[0]),
         qPrintable(m_log.sinceMark()));
@@ -340,14 +340,14 @@ void TstFailures::sessionKilledInsideATransaction()
         c.commitTrans();
     }));
     QCOMPARE(script.shown().size(), 0);
-    QCOMPARE(scalar(db.connection(), QStringLiteral(R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT")")),
+    QCOMPARE(scalar(testDb.connection(), QStringLiteral(R"(SELECT "PRNKBN" AS V FROM "OVO2"."D_RESTRAINT")")),
              QStringLiteral("1"));
 }
 
 void TstFailures::serverStoppedAndStartedAgain()
 {
     PrivateCluster cluster;
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     QVERIFY(openSetUpPrivateCluster(c));
     const QStringList before = TestDatabase::contentOfOVO2(c);
 
@@ -408,7 +408,7 @@ void TstFailures::serverStoppedAndStartedAgain()
 void TstFailures::handlersKeepTheirFailures()
 {
     PrivateCluster cluster;
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     QVERIFY(openSetUpPrivateCluster(c));
     session().LoginUserID = QStringLiteral("kanri");
 
@@ -518,8 +518,8 @@ void TstFailures::lastResortHandlerUsesTheHeading()
     // text only under the standard heading, logs it, and keeps the window open.
     QPushButton button;
     button.setObjectName(QStringLiteral("bbtnRead"));
-    QObject::connect(&button, &QPushButton::clicked, [] {
-        DbQuery q(session().dmMAIN->ADOCPOST);
+    QObject::connect(&button, &QPushButton::clicked, [this] {
+        DbQuery q(db());
         q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."NO_SUCH_TABLE")"));
         q.open();
     });

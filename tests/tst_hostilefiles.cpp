@@ -149,8 +149,7 @@ void TstHostileFiles::importEfile(const QString &path)
     child<QLineEdit>(&w, "edtPathE")->setText(path);
     child<QPushButton>(&w, "bbtnUpdate")->click();
     QVERIFY(child<QPushButton>(&w, "bbtnUpdate")->isEnabled());
-    QCOMPARE(scalar(session().dmMAIN->ADOCPOST, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."D_SANTEI")")),
-             QStringLiteral("0"));
+    QCOMPARE(scalar(db(), QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."D_SANTEI")")), QStringLiteral("0"));
 }
 
 void TstHostileFiles::refusedQuickly()

@@ -377,7 +377,7 @@ void TstImpKanja::startChecks()
     QCOMPARE(script.shown()[0].text, message);
     if (unmapped)
         QCOMPARE(w.focusWidget(), list(&w, unmapped));
-    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList());
+    QCOMPARE(patientRows(db(), 1), QStringList());
 }
 
 void TstImpKanja::pathEditAndEmptyFile()
@@ -464,12 +464,12 @@ void TstImpKanja::importWritesVersions()
 {
     QFETCH(bool, overwrite);
     QFETCH(QList<QStringList>, expected);
-    DbConnection &db = session().dmMAIN->ADOCPOST;
-    addStoredPatient(db, {.id = 1, .name = QStringLiteral("名一")});
-    addStoredPatient(db, {.id = 2, .name = QStringLiteral("旧名")});
-    addStoredPatient(db, {.id = 3, .act = 0, .name = QStringLiteral("古")});
-    addStoredPatient(db, {.id = 3, .rno = 2, .act = 0, .del = 1, .name = QStringLiteral("古")});
-    addStoredPatient(db, {.id = 5, .name = QStringLiteral("名五"), .adr2 = QStringLiteral("住所")});
+    DbConnection &program = db();
+    addStoredPatient(program, {.id = 1, .name = QStringLiteral("名一")});
+    addStoredPatient(program, {.id = 2, .name = QStringLiteral("旧名")});
+    addStoredPatient(program, {.id = 3, .act = 0, .name = QStringLiteral("古")});
+    addStoredPatient(program, {.id = 3, .rno = 2, .act = 0, .del = 1, .name = QStringLiteral("古")});
+    addStoredPatient(program, {.id = 5, .name = QStringLiteral("名五"), .adr2 = QStringLiteral("住所")});
     // 1949-04-03 began a daylight-saving period in Tokyo at midnight: the stored birth
     // still counts as the same day.
     const QString file = csv(QStringLiteral("patients.csv"),
@@ -492,8 +492,8 @@ void TstImpKanja::importWritesVersions()
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Information);
     QCOMPARE(script.shown()[1].text, QStringLiteral("取込終了しました。"));
     for (int id = 1; id <= 5; ++id)
-        QCOMPARE(patientRows(db, id), expected[id - 1]);
-    QVERIFY(!db.inTransaction());
+        QCOMPARE(patientRows(program, id), expected[id - 1]);
+    QVERIFY(!program.inTransaction());
 
     QString stored;
     QVERIFY(ReadIniString(QStringLiteral("IMPKANJA"), QStringLiteral("KANJAFILE"), stored));
@@ -562,7 +562,7 @@ void TstImpKanja::rejectedRowsShowTheErrorList()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Cp932::encode((log + QStringList{"確認済"}).join(QStringLiteral("\r\n")) + "\r\n"));
 
-    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1).size(), written);
+    QCOMPARE(patientRows(db(), 1).size(), written);
     QString stored;
     QVERIFY(ReadIniString(QStringLiteral("IMPKANJA"), QStringLiteral("KANJAFILE"), stored));
     QCOMPARE(stored, file);
@@ -614,7 +614,7 @@ void TstImpKanja::utf8FileWithoutMark()
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnUpdate")->click();
     QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
-    DbQuery q(session().dmMAIN->ADOCPOST);
+    DbQuery q(db());
     q.add(QStringLiteral(R"(SELECT "KANA", "NAME" FROM "OVO2"."M_KANJA" WHERE "ID" = 1)"));
     q.open();
     QCOMPARE(q.field(QStringLiteral("KANA")).asString(), QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"));
@@ -655,7 +655,7 @@ void TstImpKanja::importTakesNoInput()
     QCOMPARE(bar->maximum(), 30);
     QCOMPARE(positions.last(), 30);
     QVERIFY(!bar->isVisible());
-    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 30).size(), 1);
+    QCOMPARE(patientRows(db(), 30).size(), 1);
 }
 
 void TstImpKanja::largeFileWithRepeatedNumbers_data()
@@ -686,14 +686,14 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnUpdate")->click();
     QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
-    DbConnection &db = session().dmMAIN->ADOCPOST;
+    DbConnection &program = db();
     const QStringList first = overwrite ? QStringList{"1 0 0 名1  importer importer", "2 1 0 改1  importer "}
                                         : QStringList{"1 1 0 名1  importer "};
-    QCOMPARE(patientRows(db, 1), first);
-    QCOMPARE(patientRows(db, 2), QStringList{"1 1 0 名2  importer "});
-    QCOMPARE(patientRows(db, 351), QStringList{"1 1 0 名351  importer "});
-    QCOMPARE(patientRows(db, 700), QStringList{"1 1 0 名700  importer "});
-    DbQuery q(db);
+    QCOMPARE(patientRows(program, 1), first);
+    QCOMPARE(patientRows(program, 2), QStringList{"1 1 0 名2  importer "});
+    QCOMPARE(patientRows(program, 351), QStringList{"1 1 0 名351  importer "});
+    QCOMPARE(patientRows(program, 700), QStringList{"1 1 0 名700  importer "});
+    DbQuery q(program);
     q.add(QStringLiteral(R"(SELECT COUNT(*) AS N, COUNT(*) FILTER (WHERE "ACTKBN" = 1) AS C FROM "OVO2"."M_KANJA")"));
     q.open();
     QCOMPARE(q.field(QStringLiteral("N")).asInteger(), overwrite ? 875 : 700);
@@ -702,9 +702,9 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
 
 void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
 {
-    DbConnection &db = session().dmMAIN->ADOCPOST;
+    DbConnection &program = db();
     {
-        DbQuery q(db);
+        DbQuery q(program);
         q.add(QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT "no99" CHECK ("ID" <> 99))"));
         q.execSQL();
     }
@@ -722,8 +722,8 @@ void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Warning);
     QVERIFY(script.shown()[1].text.startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
     QVERIFY(script.shown()[1].text.contains(QStringLiteral("no99")));
-    QCOMPARE(patientRows(db, 1), QStringList());
-    QVERIFY(!db.inTransaction());
+    QCOMPARE(patientRows(program, 1), QStringList());
+    QVERIFY(!program.inTransaction());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!QFile::exists(SettingsFilePath()));
 }
@@ -748,7 +748,7 @@ void TstImpKanja::shortRowStopsBeforeWriting()
     QVERIFY2(m_log.sinceMark().contains(QStringLiteral("kovo.failure warning: TFrmImpKanja")),
              qPrintable(m_log.sinceMark()));
     QVERIFY(m_log.sinceMark().contains(QStringLiteral("2件目の列が足りません。6列目がありません。")));
-    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList());
+    QCOMPARE(patientRows(db(), 1), QStringList());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!QFile::exists(SettingsFilePath()));
 }
@@ -789,7 +789,7 @@ void TstImpKanja::settingsRestoredOnReopen()
     showActive(w);
     QCOMPARE(list(&w, 5)->currentIndex(), 5);
     QCOMPARE(list(&w, 13)->currentIndex(), 0);
-    QCOMPARE(patientRows(session().dmMAIN->ADOCPOST, 1), QStringList{"1 1 0 名  importer "});
+    QCOMPARE(patientRows(db(), 1), QStringList{"1 1 0 名  importer "});
 }
 
 void TstImpKanja::openerNeedsNothingHandedIn()

@@ -272,14 +272,14 @@ void TstLogin::databaseWithoutSchemaIsAFailureToo()
     session().DBSource = TestDatabase::dataSource();
     session().DBPassword = TestDatabase::password();
     SaveDBSettings();
-    session().dmMAIN->ADOCPOST.open(session().DBSource, session().DBPassword, QString(), db.name());
+    session().db().open(session().DBSource, session().DBPassword, QString(), db.name());
 
     Dialogs::Script script;
     QVERIFY(!ShowLogin());
     QCOMPARE(script.texts(), QStringList{startFailureText()});
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
-    session().dmMAIN->ADOCPOST.close();
+    session().db().close();
 }
 
 void TstLogin::secondInstanceRaisesFirstAndEnds()
@@ -533,7 +533,7 @@ void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
         click(w, "Button2");
     });
     QVERIFY(!ShowLogin());
-    QVERIFY(session().dmMAIN->ADOCPOST.isOpen());
+    QVERIFY(session().db().isOpen());
     QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
     QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
     QCOMPARE(session().LoginUserRank, 2);

@@ -333,7 +333,7 @@ void TstMainWin::stepErrors()
         exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
     QString backend;
     if (step == 3) {
-        DbQuery q(session().dmMAIN->ADOCPOST);
+        DbQuery q(db());
         q.add(QStringLiteral("SELECT pg_backend_pid() AS PID"));
         q.open();
         backend = q.field(QStringLiteral("PID")).asString();

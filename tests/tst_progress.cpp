@@ -208,7 +208,7 @@ void TstProgress::cleanup()
 
 void TstProgress::newRecordIsInserted()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     Entry e(1, 0);
     QVERIFY(e.c<QPushButton>("bbtnCopy")->isVisible());
     QVERIFY(!e.c<QLabel>("lblUPD")->isVisible());
@@ -267,7 +267,7 @@ void TstProgress::recordNumbers()
 {
     QFETCH(QVector<int>, deletedFlags);
     QFETCH(int, expected);
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     for (int i = 0; i < deletedFlags.size(); ++i)
         addSurvey(c, 1, {i + 1, QStringLiteral("2024011%1").arg(i + 1) + QStringLiteral("0800"), deletedFlags[i]});
     // Another case's records do not count.
@@ -330,7 +330,7 @@ void TstProgress::questionsBeforeSaving()
     QFETCH(QString, time);
     QFETCH(QString, recorder);
     QFETCH(QStringList, questions);
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     for (const Survey &s : existing)
         addSurvey(c, 1, s);
 
@@ -362,7 +362,7 @@ void TstProgress::noStopsSaving()
     QFETCH(QString, recorder);
     QFETCH(int, noAt);
     QFETCH(QStringList, questions);
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     addSurvey(c, 1, {1, QStringLiteral("202401150930")});
 
     Entry e(1, 0);
@@ -396,7 +396,7 @@ void TstProgress::invalidTimeStopsSilently()
     QCOMPARE(dialogs().shown().first().caption, QStringLiteral("日付時刻入力"));
     QCOMPARE(dialogs().shown().first().text, QStringLiteral("空白の入力欄があります．　　"));
     QVERIFY(e.w->isVisible());
-    QCOMPARE(surveyCount(session().dmMAIN->ADOCPOST, 1), 0);
+    QCOMPARE(surveyCount(db(), 1), 0);
     // Closing with the date unchanged reads the entry too: it complains again, and the
     // window stays without the unsaved-changes question.
     dialogs().clear();
@@ -422,8 +422,7 @@ void TstProgress::recorderWidthBinds()
     e.c<QLineEdit>("edtRECTANTO")->setText(recorder);
     e.save();
     QCOMPARE(e.saved(), saved);
-    QCOMPARE(surveyValue(session().dmMAIN->ADOCPOST, 1, 1, QStringLiteral(R"("RECTANTO")")),
-             saved ? recorder : QStringLiteral("<none>"));
+    QCOMPARE(surveyValue(db(), 1, 1, QStringLiteral(R"("RECTANTO")")), saved ? recorder : QStringLiteral("<none>"));
     if (!saved) {
         QCOMPARE(dialogs().shown().size(), 2);
         QVERIFY(dialogs().shown().last().text.startsWith(
@@ -438,7 +437,7 @@ void TstProgress::recorderWidthBinds()
 // fresh number and inserts, never touching the other record.
 void TstProgress::failedInsertStaysNew()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     exec(c,
          QStringLiteral(R"(CREATE FUNCTION "OVO2".take_one() RETURNS trigger LANGUAGE plpgsql AS $$)"
                         R"( BEGIN IF NEW."RECTANTO" = 'clash' THEN RAISE EXCEPTION 'duplicate key'; END IF;)"
@@ -465,7 +464,7 @@ void TstProgress::failedInsertStaysNew()
 
 void TstProgress::existingRecordIsChanged()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     addSurvey(c, 1,
               {1,
                QStringLiteral("202401120745"),
@@ -516,7 +515,7 @@ void TstProgress::existingRecordIsChanged()
 
 void TstProgress::deletedRecordIsLocked()
 {
-    addSurvey(session().dmMAIN->ADOCPOST, 1, {1, QStringLiteral("202401120745"), 1});
+    addSurvey(db(), 1, {1, QStringLiteral("202401120745"), 1});
     Entry e(1, 1);
     QCOMPARE(e.c<QLabel>("lblUPD")->text(), QStringLiteral("削除済"));
     QVERIFY(!e.c<QPushButton>("bbtnUpdate")->isEnabled());
@@ -560,7 +559,7 @@ void TstProgress::copyLatest()
     QFETCH(bool, answer);
     QFETCH(QStringList, shown);
     QFETCH(QString, copiedRecorder);
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     for (const Survey &s : existing)
         addSurvey(c, 1, s);
     addJogai(c, 1, QStringLiteral("20240112"), 2);
@@ -596,7 +595,7 @@ void TstProgress::copyLatest()
 
 void TstProgress::copiedRecordSavesAsNew()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     addSurvey(
         c, 1,
         {1, QStringLiteral("202401121015"), 0, QStringLiteral("元"), QString(), QString(), {QStringLiteral("30_100")}});
@@ -643,7 +642,7 @@ void TstProgress::itemCaptions()
     QFETCH(QString, change);
     QFETCH(QStringList, captions);
     for (const QString &sql : change.split(u';', Qt::SkipEmptyParts))
-        exec(session().dmMAIN->ADOCPOST, sql);
+        exec(db(), sql);
     Entry e(1, 0);
     const QStringList shown{e.c<QLabel>("lblITEM10")->text(), e.box(QStringLiteral("10_60"))->text(),
                             e.box(QStringLiteral("30_50"))->text(), e.c<QLabel>("lblITEM40")->text(),
@@ -671,7 +670,7 @@ void TstProgress::closeQuestion()
     QFETCH(int, rno);
     QFETCH(QString, change);
     QFETCH(bool, asks);
-    addSurvey(session().dmMAIN->ADOCPOST, 1, {1, QStringLiteral("202401120745")});
+    addSurvey(db(), 1, {1, QStringLiteral("202401120745")});
     Entry e(1, rno);
     if (change.startsWith(QLatin1String("tick")))
         e.box(QStringLiteral("30_10"))->setChecked(true);
@@ -695,7 +694,7 @@ void TstProgress::closeQuestion()
 
 void TstProgress::exclusionDaysRefreshMarks()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     int openedFor = 0;
     QDate openedOn;
     WindowOpeners().ExclusionDays = [&](QWidget *, int KNO, const QDate &DTE) {
@@ -734,7 +733,7 @@ void TstProgress::mainWindowOpensTheList()
 
 void TstProgress::listShowsRecordsAndOpensEntry()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     addSurvey(
         c, 1,
         {1, QStringLiteral("202401110800"), 0, QStringLiteral("一"), QStringLiteral("状況"), QStringLiteral("経過")});
@@ -785,7 +784,7 @@ void TstProgress::listShowsRecordsAndOpensEntry()
 
 void TstProgress::listDeletes()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     addSurvey(c, 1, {1, QStringLiteral("202401110800")});
     addSurvey(c, 1, {2, QStringLiteral("202401120800")});
     TFrmSelKeika list;
@@ -806,7 +805,7 @@ void TstProgress::listDeletes()
 
 void TstProgress::listPrintAndExclusionDays()
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = db();
     QVector<int> printed;
     WindowOpeners().ProgressRecordReport = [&](QWidget *, int KNO) { printed << KNO; };
     QVector<QDate> excluded;

@@ -42,7 +42,7 @@ const QString kCaseGone = QStringLiteral("削除済みのため記録できま�
 // empty when there is no such record.
 QStringList stored(int kno, int rno)
 {
-    DbQuery q(session().dmMAIN->ADOCPOST);
+    DbQuery q(session().db());
     q.add(QStringLiteral(
         R"(SELECT TO_CHAR("DTM",'YYYYMMDDHH24MI') AS D, * FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
@@ -59,7 +59,7 @@ QStringList stored(int kno, int rno)
 // Seconds since the record was last written, by the server's clock.
 int writtenAgo(int kno, int rno)
 {
-    DbQuery q(session().dmMAIN->ADOCPOST);
+    DbQuery q(session().db());
     q.add(QStringLiteral(
         R"(SELECT CAST(EXTRACT(EPOCH FROM (CURRENT_TIMESTAMP(0) - "INSDTM")) AS integer) AS S FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = :KNO AND "RNO" = :RNO)"));
     q.setInteger(QStringLiteral("KNO"), kno);
@@ -425,9 +425,9 @@ void TstReviewRecords::exclusionDaysRereadMarks()
     WindowOpeners().ExclusionDays = [&](QWidget *, int kno, const QDate &day) {
         QCOMPARE(kno, 1);
         days << day;
-        exec(session().dmMAIN->ADOCPOST,
+        exec(db(),
              QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET "JRIYU" = 2 WHERE "KNO" = 1 AND "JRIYU" = 1)"));
-        addJogai(session().dmMAIN->ADOCPOST, 1, "20240110", 1);
+        addJogai(db(), 1, "20240110", 1);
     };
     {
         List l(1);
@@ -439,7 +439,7 @@ void TstReviewRecords::exclusionDaysRereadMarks()
         QCOMPARE(l.row(2).mid(5), (QStringList{"除外", "〇", "", ""}));
     }
     exec(
-        session().dmMAIN->ADOCPOST,
+        db(),
         QStringLiteral(
             R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = TO_TIMESTAMP('20240110','YYYYMMDD'))"));
     {
@@ -450,9 +450,9 @@ void TstReviewRecords::exclusionDaysRereadMarks()
         QVERIFY(e.label("lblJOGAI")->isVisible());
         QCOMPARE(e.label("lblJOGAI")->text(), QStringLiteral("拘束なし"));
     }
-    exec(session().dmMAIN->ADOCPOST, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1)"));
-    addJogai(session().dmMAIN->ADOCPOST, 1, "20240111", 1);
-    addJogai(session().dmMAIN->ADOCPOST, 1, "20240112", 2);
+    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1)"));
+    addJogai(db(), 1, "20240111", 1);
+    addJogai(db(), 1, "20240112", 2);
 }
 
 void TstReviewRecords::newRecordState()
@@ -592,7 +592,7 @@ void TstReviewRecords::existingRecordStates()
     QFETCH(QString, mark);
     QFETCH(bool, canSave);
 
-    exec(session().dmMAIN->ADOCPOST,
+    exec(db(),
          QStringLiteral(
              R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "MEMBER" = '医師', "RECTANTO" = '看護師' WHERE "KNO" = 1)"));
     Entry e(1, rno);
@@ -717,7 +717,7 @@ void TstReviewRecords::failedInsertStaysNew()
     e.kento()->setPlainText(QStringLiteral("新しい記録"));
     e.save();
     QCOMPARE(e.frm._RNO(), 0);
-    addRecord(session().dmMAIN->ADOCPOST, kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
+    addRecord(db(), kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
     e.member()->setPlainText(QStringLiteral("医師"));
     e.save();
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));

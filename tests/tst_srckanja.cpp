@@ -406,8 +406,8 @@ void TstSrcKanja::kanaWidthAndBackslash()
     QFETCH(QString, kana);
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
-    DbConnection &db = session().dmMAIN->ADOCPOST;
-    insertPatient(db,
+    DbConnection &program = db();
+    insertPatient(program,
                   {.id = 6,
                    .kana = stored,
                    .sex = 0,
@@ -418,7 +418,7 @@ void TstSrcKanja::kanaWidthAndBackslash()
                    .keitai = ""});
     child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
     search(kana);
-    DbQuery remove(db);
+    DbQuery remove(program);
     remove.add(QStringLiteral(R"(DELETE FROM "OVO2"."M_KANJA" WHERE "ID" = 6)"));
     remove.execSQL();
     QCOMPARE(shownIds(m_window.get()), ids);

@@ -347,7 +347,7 @@ const QVector<Row> &rows()
 // calls and the window's failure path.
 void programWrite(Action action)
 {
-    DbConnection &c = session().dmMAIN->ADOCPOST;
+    DbConnection &c = session().db();
     ErrorGuard::run(nullptr, &c, [&] {
         switch (action) {
         case Action::Explain:
@@ -560,7 +560,7 @@ void TstTwoClients::otherPcChangedIt()
         QCOMPARE(script.shown().last().caption, AppTitle);
     }
     QCOMPARE(scalar(fixture(), row.check), row.stored);
-    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!db().inTransaction());
 }
 
 // A refused save leaves the case entry open with what was typed, ready for another try.
@@ -632,7 +632,7 @@ void TstTwoClients::progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted()
     QCOMPARE(child<QPlainTextEdit>(&frm, "memRECTEXT")->toPlainText(), QStringLiteral("入力した経過"));
     QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT COUNT(*) AS V FROM "OVO2"."D_SURVEY" WHERE "KNO" = 1)")),
              QStringLiteral("1"));
-    QVERIFY(!session().dmMAIN->ADOCPOST.inTransaction());
+    QVERIFY(!db().inTransaction());
 }
 
 // The other PC is deleting case 1 in its transaction: a record or an exclusion day of the

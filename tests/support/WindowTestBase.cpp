@@ -10,7 +10,7 @@ WindowTestBase::WindowTestBase(TestDatabase::Content content, void (*fillOpeners
 
 DbConnection &WindowTestBase::db()
 {
-    return session().dmMAIN->ADOCPOST;
+    return session().db();
 }
 
 void WindowTestBase::initTestCase()
