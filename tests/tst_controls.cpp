@@ -426,8 +426,10 @@ void TstControls::shadowLabelBackground()
             } else {
                 const int steps = vertical ? size.height() : size.width();
                 const double t = steps == 1 ? 0.0 : double(vertical ? y : x) / (steps - 1);
-                // truncated, not rounded: 0x20 - 0x20 * t and so on
-                expected = QColor(int(0x20 - 0x20 * t), int(0x40 - 0x40 * t), int(0x80 + 0x7F * t));
+                // each channel from start to end, truncated, not rounded: 0x20 - 0x20 * t and so on
+                const auto channel = [t](int from, int to) { return int(from + (to - from) * t); };
+                expected = QColor(channel(start.red(), end.red()), channel(start.green(), end.green()),
+                                  channel(start.blue(), end.blue()));
             }
             if (image.pixelColor(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
