@@ -213,6 +213,15 @@ pg_formation_states() {
     2>/dev/null || true
 }
 
+# pg_formation_events DIR MONITORPORT: the monitor's history of the formation, oldest first:
+# each node's reported and assigned state with the monitor's reason, to read after a failure.
+pg_formation_events() {
+  pg_formation_sql "$1" 127.0.0.1 "$2" pg_auto_failover \
+    "SELECT to_char(eventtime, 'HH24:MI:SS.MS') || ' ' || nodename || ' ' || reportedstate || '/' || goalstate
+            || ' ' || reportedrepstate || ' ' || reportedlsn || ' ' || description
+       FROM pgautofailover.event ORDER BY eventid"
+}
+
 # pg_formation_ready HOST PORT: waits up to a minute for a member's server.
 pg_formation_ready() {
   local i

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // A facility's primary server and its synchronous standby, with a monitor that promotes the
@@ -44,6 +45,8 @@ private:
     void startSession(const QString &dataSource);
     // Runs a function of the cluster script on the formation.
     void cluster(const QString &command);
+    // The monitor's history of the formation, oldest first.
+    QString formationEvents();
     // Four PCs write while command makes the server at newPrimary the primary.
     void writeThrough(const QString &command, const QString &newPrimary);
 
@@ -172,6 +175,17 @@ void TstFailover::cluster(const QString &command)
     QVERIFY(script.waitForFinished(180000));
     QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
              script.readAllStandardError().constData());
+}
+
+QString TstFailover::formationEvents()
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("source \"$KOVO_PGCLUSTER\"; pg_formation_events "
+                                 "\"$KOVO_TEST_PAIR_DIR\" \"$KOVO_TEST_MONITOR_PORT\"")});
+    script.waitForFinished(60000);
+    return QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
 }
 
 void TstFailover::sourceReachesOnlyTheTrustedPrimary_data()
@@ -305,6 +319,12 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
 void TstFailover::writeThrough(const QString &command, const QString &newPrimary)
 {
     const int pcs = 4;
+    // What the formation did and what the PCs met, for a reader of a failed run.
+    const auto explain = qScopeGuard([this] {
+        if (QTest::currentTestFailed())
+            qInfo("the monitor's history:\n%s\nthe PCs' log:\n%s", qPrintable(formationEvents()),
+                  qPrintable(m_log.sinceMark()));
+    });
     {
         // The PCs start on empty tables, so that every row afterwards is theirs.
         DbConnection c;
