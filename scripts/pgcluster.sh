@@ -282,12 +282,17 @@ hostssl all              postgres     127.0.0.0/8 scram-sha-256"
   echo "listen_addresses = '127.0.0.1'" | pg_as_owner tee -a "$dir/monitor/postgresql.conf" >/dev/null
   pg_formation_member "$dir" monitor run --pgdata "$dir/monitor" >"$dir/monitor.log" 2>&1 &
   pg_formation_ready 127.0.0.1 "$mport"
+  # A node counts as failed once its service has been silent for 5 s and two connection
+  # attempts of 2 s have failed: a dead server refuses at once, while a busy machine (the whole
+  # suite, a build beside it) can hold a live node's answer a second or two. Shorter limits had
+  # the monitor count a live standby as failed (back to catching up, with synchronous
+  # replication off), or even fail a live primary over, while the machine was merely loaded.
   pg_formation_sql "$dir" 127.0.0.1 "$mport" pg_auto_failover \
     "ALTER SYSTEM SET pgautofailover.health_check_period = 1000" \
-    "ALTER SYSTEM SET pgautofailover.health_check_timeout = 1000" \
-    "ALTER SYSTEM SET pgautofailover.health_check_max_retries = 1" \
+    "ALTER SYSTEM SET pgautofailover.health_check_timeout = 2000" \
+    "ALTER SYSTEM SET pgautofailover.health_check_max_retries = 2" \
     "ALTER SYSTEM SET pgautofailover.health_check_retry_delay = 500" \
-    "ALTER SYSTEM SET pgautofailover.node_considered_unhealthy_timeout = 2000" \
+    "ALTER SYSTEM SET pgautofailover.node_considered_unhealthy_timeout = 5000" \
     "ALTER SYSTEM SET pgautofailover.primary_demote_timeout = 5000" \
     "SELECT pg_reload_conf()" >/dev/null
 

@@ -47,6 +47,8 @@ private:
     void cluster(const QString &command);
     // The monitor's history of the formation, oldest first.
     QString formationEvents();
+    // The rows of a query on the monitor's database, one a line, or the error.
+    QString onMonitor(const QString &sql);
     // Four PCs write while command makes the server at newPrimary the primary.
     void writeThrough(const QString &command, const QString &newPrimary);
 
@@ -186,6 +188,18 @@ QString TstFailover::formationEvents()
                                  "\"$KOVO_TEST_PAIR_DIR\" \"$KOVO_TEST_MONITOR_PORT\"")});
     script.waitForFinished(60000);
     return QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
+}
+
+QString TstFailover::onMonitor(const QString &sql)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("source \"$KOVO_PGCLUSTER\"; pg_formation_sql \"$KOVO_TEST_PAIR_DIR\" 127.0.0.1 "
+                                 "\"$KOVO_TEST_MONITOR_PORT\" pg_auto_failover \"$1\""),
+                  QStringLiteral("bash"), sql});
+    script.waitForFinished(60000);
+    return QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError()).trimmed();
 }
 
 void TstFailover::sourceReachesOnlyTheTrustedPrimary_data()
@@ -358,6 +372,29 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     };
     QTRY_VERIFY_WITH_TIMEOUT(writes() >= 10 * pcs, 60000);
 
+    auto stopPcs = [&] {
+        stop = true;
+        for (auto &t : threads)
+            t->wait();
+    };
+
+    // The switch finds the primary waiting for its standby. pg_auto_failover lets a primary
+    // go on alone when the monitor loses sight of its only standby (under load it can, for a
+    // moment): the primary then confirms commits that only it holds, and a failover before
+    // it waits for the standby again can lose them. It reports "primary" again only once the
+    // standby has caught up, so that everything confirmed before is on the standby too.
+    const QString oldNode =
+        newPrimary == QStringLiteral("127.0.0.2") ? QStringLiteral("node1") : QStringLiteral("node2");
+    const QString waiting = oldNode == QStringLiteral("node1")
+        ? QStringLiteral("node1:primary/primary node2:secondary/secondary")
+        : QStringLiteral("node1:secondary/secondary node2:primary/primary");
+    const QString states = QStringLiteral("SELECT string_agg(nodename || ':' || reportedstate || '/' || goalstate, ' '"
+                                          " ORDER BY nodeid) FROM pgautofailover.node");
+    if (!QTest::qWaitFor([&] { return onMonitor(states) == waiting; }, 120000)) {
+        stopPcs();
+        QFAIL(qPrintable(QStringLiteral("the pair never returned to '%1': %2").arg(waiting, onMonitor(states))));
+    }
+
     m_log.mark();
     {
         QMutexLocker lock(&ack.mutex);
@@ -366,9 +403,7 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     }
     cluster(command);
     if (QTest::currentTestFailed()) {
-        stop = true;
-        for (auto &t : threads)
-            t->wait();
+        stopPcs();
         return;
     }
     auto pcsOnTheNewPrimary = [&ack] {
@@ -376,9 +411,7 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
         return ack.firstWriteOnNewPrimary.size();
     };
     const bool allWrote = QTest::qWaitFor([&] { return pcsOnTheNewPrimary() == pcs; }, 120000);
-    stop = true;
-    for (auto &t : threads)
-        t->wait();
+    stopPcs();
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
     const auto times = ack.firstWriteOnNewPrimary.values();
     qInfo("first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
@@ -398,6 +431,16 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     // One reconnect per PC at least: a PC that reached the promoted server while its
     // transactions were still read-only reconnects once more.
     QVERIFY2(log.count(QStringLiteral("reconnected")) >= pcs, qPrintable(log.left(4000)));
+
+    // The monitor did not let the old primary go on alone between the check above and the
+    // switch: the last state it set for it was still the one in which it waits for its standby.
+    QCOMPARE(
+        onMonitor(QStringLiteral("SELECT count(*) FROM pgautofailover.event"
+                                 " WHERE nodename = '%1' AND goalstate = 'wait_primary' AND eventid >"
+                                 " (SELECT max(eventid) FROM pgautofailover.event"
+                                 "   WHERE nodename = '%1' AND reportedstate = 'primary' AND goalstate = 'primary')")
+                      .arg(oldNode)),
+        QStringLiteral("0"));
 
     DbConnection checker;
     checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
