@@ -61,7 +61,7 @@ void setFacility(DbConnection &c, const QString &name)
 QStringList textsInBand(const PageImage &page, double y1, double y2, double x1 = 0, double x2 = 1e9)
 {
     QList<const PageItem *> items;
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Text && item.rect.center().y() > y1 && item.rect.center().y() < y2
             && item.rect.left() >= x1 && item.rect.left() < x2)
             items << &item;
@@ -150,7 +150,7 @@ std::shared_ptr<const PageImage> TstExplanation::drawn(int KNO, bool *found)
     if (found)
         *found = result;
     prev.EndDoc();
-    return prev.GetMetaImage(1)->items.last().page;
+    return prev.GetMetaImage(1)->items().last().page;
 }
 
 void TstExplanation::fullSheet()
@@ -195,7 +195,7 @@ void TstExplanation::fullSheet()
 
     // Outer frame and the confirmation frame in 0.3 mm lines, the title frame in 0.1 mm.
     int thick = 0;
-    for (const PageItem &item : page->items)
+    for (const PageItem &item : page->items())
         if (item.kind == PageItem::Polyline && item.points.size() == 5) {
             const QRectF box = item.points.boundingRect();
             if (box == QRectF(QPointF(120, 150), QPointF(1980, 2400))

@@ -49,7 +49,7 @@ struct DayCells {
 DayCells dayCells(const PageImage &page, int top, int days)
 {
     DayCells cells;
-    for (const PageItem &item : page.items) {
+    for (const PageItem &item : page.items()) {
         if (!inLine(item.rect, top) || item.rect.center().x() < 1050 || columnOf(item.rect) > days)
             continue;
         const int day = columnOf(item.rect);
@@ -78,7 +78,7 @@ QList<int> days(int from, int to)
 QStringList sums(const PageImage &page, int top, int days)
 {
     QStringList out(6);
-    for (const PageItem &item : page.items) {
+    for (const PageItem &item : page.items()) {
         if (item.kind != PageItem::Text || !inLine(item.rect, top))
             continue;
         const int k = columnOf(item.rect) - days - 1;
@@ -92,7 +92,7 @@ QStringList sums(const PageImage &page, int top, int days)
 QStringList caseTexts(const PageImage &page, int top)
 {
     QList<const PageItem *> items;
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Text && inLine(item.rect, top) && item.rect.center().x() < 1050)
             items << &item;
     std::stable_sort(items.begin(), items.end(),
@@ -337,7 +337,7 @@ void TstMonthCalendar::columnsFollowTheMonth()
             << "*6";
     QCOMPARE(header, columns);
     const int right = 1050 + 50 * (days + 6);
-    const auto band = std::find_if(page.items.begin(), page.items.end(),
+    const auto band = std::find_if(page.items().begin(), page.items().end(),
                                    [](const PageItem &item) { return item.kind == PageItem::Rectangle; });
     QCOMPARE(band->rect, QRectF(QPointF(100, 250), QPointF(right, 300)));
     QVERIFY(pageLines(page).contains(QLineF(100, 350, right, 350)));

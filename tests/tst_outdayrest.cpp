@@ -424,7 +424,7 @@ void TstOutDayRest::printedPages()
 
     // Header bands: grey box at 250 on the first page, 190 on the next.
     const auto bandAt = [](const PageImage &page, double top) {
-        for (const PageItem &item : page.items)
+        for (const PageItem &item : page.items())
             if (item.kind == PageItem::Rectangle && item.rect == QRectF(150, top, 1830, 60)
                 && item.brush.color() == QColor(0xC0, 0xC0, 0xC0) && item.brush.style() == Qt::SolidPattern)
                 return true;

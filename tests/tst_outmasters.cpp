@@ -597,7 +597,7 @@ void TstOutMasters::patientPages()
     // Dotted lines under each patient; the last one also drawn solid.
     const auto linesAt = [](const PageImage &page, double y) {
         QList<Qt::PenStyle> styles;
-        for (const PageItem &item : page.items)
+        for (const PageItem &item : page.items())
             if (item.kind == PageItem::Polyline && item.points.size() == 2
                 && QLineF(item.points.at(0), item.points.at(1)) == QLineF(150, y, 2800, y))
                 styles << (item.pen.dashPattern() == QList<qreal>{3, 3} ? Qt::DotLine : item.pen.style());

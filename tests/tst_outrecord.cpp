@@ -70,7 +70,7 @@ QStringList pageHeads(const CapturedPreview &shown)
 QStringList dateColumn(const PageImage &page, double y1, double y2)
 {
     QList<const PageItem *> items;
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Text && item.rect.left() >= 130 && item.rect.left() < 320 && item.rect.top() >= y1
             && item.rect.top() < y2)
             items << &item;

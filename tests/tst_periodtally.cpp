@@ -34,7 +34,7 @@ const QString NoData = QStringLiteral("該当データはありませんでし�
 QStringList rowTexts(const PageImage &page, int top, int bottom)
 {
     QList<const PageItem *> items;
-    for (const PageItem &item : page.items) {
+    for (const PageItem &item : page.items()) {
         const double middle = item.rect.center().y();
         if (item.kind == PageItem::Text && middle > top && middle < bottom)
             items << &item;
@@ -57,7 +57,7 @@ bool near(double actual, double expected)
 int caseRows(const PageImage &page)
 {
     int rows = 0;
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Text && qAbs(item.rect.right() - 255) < 1)
             ++rows;
     return rows;

@@ -17,7 +17,7 @@ namespace {
 
 const PageItem *lastItem(const TplCanvas *canvas, PageItem::Kind kind)
 {
-    const auto &items = canvas->page()->items;
+    const auto &items = canvas->page()->items();
     for (auto it = items.crbegin(); it != items.crend(); ++it)
         if (it->kind == kind)
             return &*it;
@@ -95,6 +95,8 @@ private slots:
     void ampersandPrintsAsItself();
     void widthConversions();
     void postalCodeBoxes();
+    void recordKeepsEachCommand();
+    void documentShapesEachTextOnce();
     void onDemandPages();
 
     void noPrinterLaysOutA4InOrientation();
@@ -394,10 +396,10 @@ void TstPrint::pageCountAndRange()
     // Each page holds only what was drawn on it.
     for (int page = 1; page <= 4; ++page) {
         const auto image = prev.GetMetaImage(page);
-        const auto &shown = image->items.last();
+        const auto &shown = image->items().last();
         QCOMPARE(shown.kind, PageItem::Page);
-        QCOMPARE(shown.page->items.size(), 1);
-        QCOMPARE(shown.page->items.first().text, QString("頁%1").arg(page));
+        QCOMPARE(shown.page->items().size(), 1);
+        QCOMPARE(shown.page->items().first().text, QString("頁%1").arg(page));
     }
     QCOMPARE(prev.PageNumber(), 1); // rendering does not move the current page
 
@@ -424,7 +426,7 @@ void TstPrint::secondBeginDoc()
     prev.TextOutLT(0, 0, "新しい文書");
     prev.EndDoc();
     QCOMPARE(prev.PageCount(), 1);
-    QCOMPARE(prev.GetMetaImage(3)->items.last().page->items.first().text, QString("新しい文書"));
+    QCOMPARE(prev.GetMetaImage(3)->items().last().page->items().first().text, QString("新しい文書"));
 }
 
 void TstPrint::clippingAtOffsets()
@@ -478,9 +480,9 @@ void TstPrint::previewImageOnPaperBackground()
     const auto image = prev.GetMetaImage(7);
     QCOMPARE(viewed, QList<int>{2});
     QCOMPARE(noPrint, QList<int>{1});
-    QCOMPARE(image->items.first().brush.color(), QColor(255, 255, 200));
-    QCOMPARE(image->items.last().text, QString("表示時"));
-    QVERIFY(prev.GetMetaImage(2)->items.at(1).page->isEmpty());
+    QCOMPARE(image->items().first().brush.color(), QColor(255, 255, 200));
+    QCOMPARE(image->items().last().text, QString("表示時"));
+    QVERIFY(prev.GetMetaImage(2)->items().at(1).page->isEmpty());
     // A shown page's texts: the recorded page's, then those drawn on the view.
     QCOMPARE(prev.GetMetaImage(1)->texts(), (QStringList{"一頁", "表示時"}));
 }
@@ -644,13 +646,13 @@ void TstPrint::postalCodeBoxes()
     TplPrev prev;
     prev.BeginDoc();
     const TplCanvas *c = prev.Canvas();
-    const int before = c->page()->items.size();
+    const int before = c->page()->items().size();
     prev.ZipOut("〒１２３－４５６７", 0, 0, true, 10);
     QList<QRectF> boxes;
     QStringList digits;
     QList<QPolygonF> lines;
-    for (int i = before; i < c->page()->items.size(); ++i) {
-        const PageItem &item = c->page()->items.at(i);
+    for (int i = before; i < c->page()->items().size(); ++i) {
+        const PageItem &item = c->page()->items().at(i);
         if (item.kind == PageItem::Text)
             digits << item.text;
         else if (item.points.size() == 5)
@@ -667,10 +669,92 @@ void TstPrint::postalCodeBoxes()
     QCOMPARE(boxes.at(6), QRectF(x0 + 216 + 210, 130, 60, 85));
     QCOMPARE(lines, QList<QPolygonF>{QPolygonF({QPointF(x0 + 200, 170), QPointF(x0 + 214, 170)})});
     // Each digit is centred in its box.
-    const PageItem &last = c->page()->items.last();
+    const PageItem &last = c->page()->items().last();
     QCOMPARE(last.clip, boxes.at(6));
     QVERIFY(std::abs(last.rect.center().x() - boxes.at(6).center().x()) < 1e-6);
     prev.EndDoc();
+}
+
+void TstPrint::recordKeepsEachCommand()
+{
+    PageImage page;
+    page.size = QSizeF(2100, 2970);
+    TplCanvas canvas(&page);
+    const QRectF left(0, 0, 500, 500), right(500, 0, 500, 500);
+    const QPolygonF line({QPointF(0.1, 0.2), QPointF(1234.5678, 1e-3)});
+    const QPolygonF open({QPointF(10, 10), QPointF(20.25, 10), QPointF(20.25, 30.5)});
+    canvas.polyline(line);
+    canvas.polyline(open);
+    canvas.textOutClipped(10, 10, "甲", left);
+    canvas.textOutClipped(510, 10, "乙", right);
+    canvas.textOutClipped(20, 20, "丙", left);
+    canvas.setPen({Qt::red, 3, Qt::SolidLine});
+    canvas.setBrush({Qt::yellow, Qt::SolidPattern});
+    canvas.rectangle(QRectF(300, 300, -100, -50));
+    canvas.polyline(line);
+    canvas.textOutPositioned(0, 600, "丁戊", {40, 60});
+
+    const QList<PageItem> &items = page.items();
+    QCOMPARE(items.size(), 8);
+    QCOMPARE(items.at(0).points, line); // a line keeps its ends exactly as given
+    QCOMPARE(items.at(1).points, open);
+    QCOMPARE(items.at(0).pen.color(), QColor(Qt::black));
+    QStringList texts;
+    QList<QRectF> clips;
+    for (const PageItem &item : items)
+        if (item.kind == PageItem::Text) {
+            texts << item.text;
+            clips << item.clip;
+        }
+    QCOMPARE(texts, (QStringList{"甲", "乙", "丙", "丁戊"}));
+    QCOMPARE(clips, (QList<QRectF>{left, right, left, QRectF()}));
+    QCOMPARE(items.at(2).background, QColor(Qt::white)); // the solid white brush of a fresh canvas
+    QCOMPARE(items.at(5).kind, PageItem::Rectangle);
+    QCOMPARE(items.at(5).rect, QRectF(200, 250, 100, 50));
+    QCOMPARE(items.at(5).brush, QBrush(Qt::yellow));
+    QCOMPARE(items.at(6).pen.color(), QColor(Qt::red));
+    QCOMPARE(items.at(6).pen.widthF(), 3.0);
+    QCOMPARE(items.at(6).points, line);
+    QCOMPARE(items.at(7).background, QColor(Qt::yellow));
+    QCOMPARE(items.at(7).rect.width(), 100.0);
+    QCOMPARE(page.texts(), texts);
+
+    // Cleared for the next page: nothing of this one is drawn again.
+    page.clear();
+    QVERIFY(page.items().isEmpty());
+    QVERIFY(page.texts().isEmpty());
+    canvas.textOut(0, 0, "次");
+    QCOMPARE(page.texts(), QStringList{"次"});
+}
+
+void TstPrint::documentShapesEachTextOnce()
+{
+    TplPrev prev;
+    prev.BeginDoc();
+    prev.TextOutLT(100, 100, "経過観察記録");
+    prev.FontSize(14);
+    prev.TextOutLT(100, 300, "経過観察記録");
+    prev.NewPage();
+    prev.TextOutLT(100, 100, "経過観察記録");
+    prev.EndDoc();
+    const auto textsOf = [&](int number) {
+        QList<PageItem> out;
+        for (const PageItem &item : prev.GetMetaImage(number)->items().last().page->items())
+            if (item.kind == PageItem::Text)
+                out << item;
+        return out;
+    };
+    const QList<PageItem> first = textsOf(1), second = textsOf(2);
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(second.size(), 1);
+    // Another size is another shape; the same text in the same font on the next page draws the
+    // very glyphs the first page drew.
+    const QGlyphRun small = first.at(0).glyphs.constFirst(), large = first.at(1).glyphs.constFirst();
+    const QGlyphRun again = second.at(0).glyphs.constFirst();
+    QVERIFY(small.rawFont().pixelSize() < large.rawFont().pixelSize());
+    QCOMPARE(again, large);
+    QCOMPARE(again.positions().constData(), large.positions().constData());
+    QCOMPARE(second.at(0).rect.size(), first.at(1).rect.size());
 }
 
 void TstPrint::onDemandPages()
@@ -690,7 +774,7 @@ void TstPrint::onDemandPages()
     const auto image = prev.GetMetaImage(5);
     QCOMPARE(prev.PageNumber(), 3);
     QCOMPARE(calls, 1);
-    QCOMPARE(image->items.last().text, QString("頁3"));
+    QCOMPARE(image->items().last().text, QString("頁3"));
     QVERIFY(!prev.Canvas());
 }
 

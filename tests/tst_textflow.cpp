@@ -485,7 +485,7 @@ namespace {
 QList<const PageItem *> texts(const TplPrev &prev)
 {
     QList<const PageItem *> result;
-    for (const PageItem &item : prev.Canvas()->page()->items)
+    for (const PageItem &item : prev.Canvas()->page()->items())
         if (item.kind == PageItem::Text)
             result << &item;
     return result;

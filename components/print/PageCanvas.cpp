@@ -202,10 +202,30 @@ QFont TplCanvas::qtFont(const PageFont &font)
 TplCanvas::TplCanvas(PageImage *page) : m_page(page)
 { }
 
+void TplCanvas::setFont(const PageFont &font)
+{
+    m_font = font;
+    m_textStyleIndex.reset();
+}
+
+void TplCanvas::setPen(const PagePen &pen)
+{
+    m_pen = pen;
+    m_penIndex.reset();
+}
+
 void TplCanvas::setBrush(const PageBrush &brush)
 {
     m_brush = brush;
     m_opaqueText = brush.style == Qt::SolidPattern;
+    m_brushIndex.reset();
+    m_textStyleIndex.reset();
+}
+
+void TplCanvas::setBackgroundTransparent()
+{
+    m_opaqueText = false;
+    m_textStyleIndex.reset();
 }
 
 QPen TplCanvas::qtPen() const
@@ -231,14 +251,38 @@ QBrush TplCanvas::qtBrush() const
     return m_brush.style == Qt::NoBrush ? QBrush(Qt::NoBrush) : QBrush(m_brush.color, m_brush.style);
 }
 
-void TplCanvas::append(PageItem item)
+quint32 TplCanvas::penIndex()
 {
-    if (!m_clip.isEmpty()) {
-        item.clip = item.clip.isEmpty() ? m_clip : (item.clip & m_clip);
-        if (item.clip.isEmpty())
-            return; // the two limits do not overlap: nothing would show
+    if (!m_penIndex)
+        m_penIndex = m_page->tables().pen(qtPen());
+    return *m_penIndex;
+}
+
+quint32 TplCanvas::brushIndex()
+{
+    if (!m_brushIndex)
+        m_brushIndex = m_page->tables().brush(qtBrush());
+    return *m_brushIndex;
+}
+
+quint32 TplCanvas::textStyleIndex()
+{
+    if (!m_textStyleIndex) {
+        const PageTextStyle style{m_font.name, m_font.color, m_opaqueText ? m_brush.color : QColor(),
+                                  m_font.escapement / 10.0};
+        m_textStyleIndex = m_page->tables().textStyle(style);
     }
-    m_page->items.append(std::move(item));
+    return *m_textStyleIndex;
+}
+
+std::optional<QRectF> TplCanvas::commandClip(const QRectF &own) const
+{
+    if (m_clip.isEmpty())
+        return own;
+    const QRectF clip = own.isEmpty() ? m_clip : (own & m_clip);
+    if (clip.isEmpty())
+        return std::nullopt; // the two limits do not overlap: nothing would show
+    return clip;
 }
 
 void TplCanvas::lineTo(int x, int y)
@@ -249,11 +293,8 @@ void TplCanvas::lineTo(int x, int y)
 
 void TplCanvas::polyline(const QPolygonF &points)
 {
-    PageItem item;
-    item.kind = PageItem::Polyline;
-    item.pen = qtPen();
-    item.points = points;
-    append(std::move(item));
+    if (const auto clip = commandClip(QRectF()))
+        m_page->addPolyline(penIndex(), points, *clip);
 }
 
 void TplCanvas::rectangle(const QRectF &rect)
@@ -269,61 +310,50 @@ void TplCanvas::ellipse(const QRectF &rect)
 // A box or an ellipse outlined with the current pen and filled with the current brush.
 void TplCanvas::appendShape(PageItem::Kind kind, const QRectF &rect)
 {
-    PageItem item;
-    item.kind = kind;
-    item.pen = qtPen();
-    item.brush = qtBrush();
-    item.rect = rect.normalized();
-    append(std::move(item));
+    if (const auto clip = commandClip(QRectF()))
+        m_page->addShape(kind, penIndex(), brushIndex(), rect.normalized(), *clip);
 }
 
 void TplCanvas::fillRect(const QRectF &rect)
 {
-    PageItem item;
-    item.kind = PageItem::Rectangle;
-    item.brush = qtBrush();
-    item.rect = rect.normalized();
-    append(std::move(item));
+    if (const auto clip = commandClip(QRectF()))
+        m_page->addShape(PageItem::Rectangle, m_page->tables().pen(Qt::NoPen), brushIndex(), rect.normalized(), *clip);
 }
 
 void TplCanvas::frameRect(const QRectF &rect)
 {
     if (m_brush.style == Qt::NoBrush)
         return;
-    PageItem item;
-    item.kind = PageItem::Rectangle;
-    item.pen = QPen(m_brush.color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    item.rect = rect.normalized().adjusted(0.5, 0.5, -0.5, -0.5);
-    append(std::move(item));
+    const auto clip = commandClip(QRectF());
+    if (!clip)
+        return;
+    PageTables &tables = m_page->tables();
+    const quint32 pen = tables.pen(QPen(m_brush.color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    m_page->addShape(PageItem::Rectangle, pen, tables.brush(Qt::NoBrush),
+                     rect.normalized().adjusted(0.5, 0.5, -0.5, -0.5), *clip);
 }
 
 void TplCanvas::stretchDraw(const QRectF &rect, const QImage &image)
 {
     if (image.isNull())
         return;
-    PageItem item;
-    item.kind = PageItem::Image;
-    item.rect = rect;
-    item.image = image;
-    append(std::move(item));
+    if (const auto clip = commandClip(QRectF()))
+        m_page->addImage(rect, image, *clip);
 }
 
 void TplCanvas::drawPage(const QRectF &rect, std::shared_ptr<const PageImage> page)
 {
     if (!page)
         return;
-    PageItem item;
-    item.kind = PageItem::Page;
-    item.rect = rect;
-    item.page = std::move(page);
-    append(std::move(item));
+    if (const auto clip = commandClip(QRectF()))
+        m_page->addPage(rect, std::move(page), *clip);
 }
 
 const TplCanvas::CurrentFont &TplCanvas::current() const
 {
     if (!m_current || m_current->page != m_font) {
         const QFont font = qtFont(m_font);
-        m_current = CurrentFont{m_font, font, font.key(), rawMetrics(font)};
+        m_current = CurrentFont{m_font, font, m_page->tables().font(font.key()), rawMetrics(font)};
     }
     return *m_current;
 }
@@ -370,54 +400,42 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
 {
     if (text.isEmpty())
         return;
+    const auto commandLimit = commandClip(clip);
+    if (!commandLimit)
+        return;
+    const double height = metrics().height();
     if (!advances) {
-        appendShaped(x, y, text, shaped(text), clip);
+        const quint32 shape = shaped(text);
+        const QRectF cell(x, y, m_page->tables().shapedAt(shape).width, height);
+        m_page->addText(textStyleIndex(), shape, cell, *commandLimit);
         return;
     }
     // A row set with its own advances is its own: it is shaped for this one use.
     QTextLayout layout(text, currentQtFont());
     layOut(layout);
     const QTextLine line = layout.lineAt(0);
-    ShapedText row;
+    PageShapedText row{text, {}, 0};
     row.width = positionedRuns(text, layout, line, *advances, metrics().ascent - line.ascent(), row.glyphs);
-    appendShaped(x, y, text, row, clip);
+    const QRectF cell(x, y, row.width, height);
+    m_page->addOwnText(textStyleIndex(), std::move(row), cell, *commandLimit);
 }
 
-TplCanvas::ShapedText TplCanvas::shaped(const QString &text) const
+quint32 TplCanvas::shaped(const QString &text)
 {
     // A document repeats its headings, dates and names page after page: each text is shaped
-    // once per face, and its items share the glyphs.
-    static QHash<QString, ShapedText> cache;
-    const QString key = currentFontKey() + QChar(0) + text;
-    if (auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
+    // once per face, and its commands share the glyphs.
+    PageTables &tables = m_page->tables();
+    const quint32 font = current().tableFont;
+    if (const auto found = tables.findShaped(font, text))
+        return *found;
     QTextLayout layout(text, currentQtFont());
     layOut(layout);
     const QTextLine line = layout.lineAt(0);
     // The cell's top is the primary face's ascent above the baseline, whatever fallback faces
     // the line needed.
-    const ShapedText result{shifted(layout.glyphRuns(), QPointF(0, metrics().ascent - line.ascent())),
-                            line.naturalTextWidth()};
-    if (cache.size() >= 20000) // a bound on what a very long document keeps
-        cache.clear();
-    cache.insert(key, result);
-    return result;
-}
-
-void TplCanvas::appendShaped(double x, double y, const QString &text, const ShapedText &shape, const QRectF &clip)
-{
-    PageItem item;
-    item.kind = PageItem::Text;
-    item.rect = QRectF(x, y, shape.width, metrics().height());
-    item.clip = clip;
-    item.text = text;
-    item.fontFamily = m_font.name;
-    item.glyphs = shape.glyphs;
-    item.color = m_font.color;
-    item.angle = m_font.escapement / 10.0;
-    if (m_opaqueText)
-        item.background = m_brush.color;
-    append(std::move(item));
+    return tables.addShaped(
+        font,
+        {text, shifted(layout.glyphRuns(), QPointF(0, metrics().ascent - line.ascent())), line.naturalTextWidth()});
 }
 
 void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
@@ -427,8 +445,7 @@ void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
         return;
     const QRectF rect = box.normalized();
     // Shaped once: measured, placed and drawn from the same glyphs.
-    const ShapedText shape = shaped(line);
-    const double width = shape.width;
+    const double width = m_page->tables().shapedAt(shaped(line)).width;
     const double height = metrics().height();
     double x = rect.left();
     if (flags & TextCenter)
@@ -440,5 +457,5 @@ void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)
         y = rect.top() + (rect.height() - height) / 2;
     else if (flags & TextBottom)
         y = rect.bottom() - height;
-    appendShaped(x, y, line, shape, rect);
+    appendText(x, y, line, nullptr, rect);
 }

@@ -71,14 +71,14 @@ public:
     PageImage *page() const { return m_page; }
 
     const PageFont &font() const { return m_font; }
-    void setFont(const PageFont &font) { m_font = font; }
+    void setFont(const PageFont &font);
     const PagePen &pen() const { return m_pen; }
-    void setPen(const PagePen &pen) { m_pen = pen; }
+    void setPen(const PagePen &pen);
     const PageBrush &brush() const { return m_brush; }
     // Selecting a brush also sets how text backgrounds are drawn: opaque in the brush colour
     // for a solid brush, transparent otherwise.
     void setBrush(const PageBrush &brush);
-    void setBackgroundTransparent() { m_opaqueText = false; }
+    void setBackgroundTransparent();
     bool backgroundTransparent() const { return !m_opaqueText; }
     // Everything drawn later shows only inside this rectangle (empty: no limit).
     void setClipRect(const QRectF &clip) { m_clip = clip; }
@@ -118,25 +118,25 @@ public:
 private:
     QPen qtPen() const;
     QBrush qtBrush() const;
-    // A text shaped in the current font: its glyphs placed from the cell's top-left, and its width.
-    struct ShapedText {
-        QList<QGlyphRun> glyphs;
-        double width = 0;
-    };
-    ShapedText shaped(const QString &text) const;
+    // The current pen, brush and text style in the page's tables, looked up once per change.
+    quint32 penIndex();
+    quint32 brushIndex();
+    quint32 textStyleIndex();
+    // The current font's text shaped once per document (the index of its shared entry).
+    quint32 shaped(const QString &text);
     void appendText(double x, double y, const QString &text, const QVector<double> *advances, const QRectF &clip);
-    void appendShaped(double x, double y, const QString &text, const ShapedText &shape, const QRectF &clip);
-    // The Qt font of m_font with its key and metrics, made again only when m_font changes.
+    // The clip a command drawn now gets: its own within the canvas's, or none when they miss.
+    std::optional<QRectF> commandClip(const QRectF &own) const;
+    // The Qt font of m_font with its key, its number in the page's tables and metrics, made
+    // again only when m_font changes.
     struct CurrentFont {
         PageFont page;
         QFont qt;
-        QString key;
+        quint32 tableFont;
         PageFontMetrics metrics;
     };
     const CurrentFont &current() const;
     const QFont &currentQtFont() const { return current().qt; }
-    const QString &currentFontKey() const { return current().key; }
-    void append(PageItem item);
     void appendShape(PageItem::Kind kind, const QRectF &rect);
 
     PageImage *m_page;
@@ -147,4 +147,7 @@ private:
     QRectF m_clip;
     QPoint m_penPos;
     mutable std::optional<CurrentFont> m_current;
+    std::optional<quint32> m_penIndex;
+    std::optional<quint32> m_brushIndex;
+    std::optional<quint32> m_textStyleIndex;
 };

@@ -6,96 +6,310 @@
 
 namespace {
 
-// Where an item can leave ink, or an empty rectangle where that is not known (turned text).
-QRectF inkBounds(const PageItem &item)
+// Finds value in list or appends it; the lists hold a document's few pens, brushes and styles.
+template <typename T> quint32 interned(QList<T> &list, const T &value)
 {
-    const double halfPen = item.pen.style() == Qt::NoPen ? 0.0 : std::max(1.0, item.pen.widthF()) / 2;
-    switch (item.kind) {
+    const qsizetype at = list.indexOf(value);
+    if (at >= 0)
+        return quint32(at);
+    list.append(value);
+    return quint32(list.size() - 1);
+}
+
+// A line of two points kept in the rectangle of its command: x and y hold the first point,
+// width and height the second (exactly as given, not their difference).
+QRectF lineOf(QPointF from, QPointF to)
+{
+    return QRectF(from.x(), from.y(), to.x(), to.y());
+}
+
+} // namespace
+
+quint32 PageTables::pen(const QPen &pen)
+{
+    return interned(m_pens, pen);
+}
+
+quint32 PageTables::brush(const QBrush &brush)
+{
+    return interned(m_brushes, brush);
+}
+
+quint32 PageTables::textStyle(const PageTextStyle &style)
+{
+    return interned(m_textStyles, style);
+}
+
+quint32 PageTables::font(const QString &fontKey)
+{
+    if (auto it = m_fonts.constFind(fontKey); it != m_fonts.constEnd())
+        return *it;
+    const quint32 number = quint32(m_fonts.size());
+    m_fonts.insert(fontKey, number);
+    return number;
+}
+
+std::optional<quint32> PageTables::findShaped(quint32 font, const QString &text) const
+{
+    if (auto it = m_shapedIndex.constFind(ShapedKey{font, text}); it != m_shapedIndex.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+quint32 PageTables::addShaped(quint32 font, PageShapedText shaped)
+{
+    const quint32 index = addUnshared(std::move(shaped));
+    m_shapedIndex.insert(ShapedKey{font, m_shaped.at(index).text}, index);
+    return index;
+}
+
+quint32 PageTables::addUnshared(PageShapedText shaped)
+{
+    m_shaped.append(std::move(shaped));
+    return quint32(m_shaped.size() - 1);
+}
+
+PageImage::PageImage() : PageImage(std::make_shared<PageTables>())
+{ }
+
+PageImage::PageImage(std::shared_ptr<PageTables> tables) : m_tables(std::move(tables))
+{ }
+
+void PageImage::clear()
+{
+    m_commands.clear();
+    m_points.clear();
+    m_clips.clear();
+    m_ownTexts.clear();
+    m_images.clear();
+    m_pages.clear();
+    m_items.reset();
+}
+
+void PageImage::add(Command command, const QRectF &clip)
+{
+    command.clip = none;
+    if (!clip.isEmpty()) {
+        // Items in a row or a column share their limit: it is kept once while it repeats.
+        if (m_clips.isEmpty() || m_clips.constLast() != clip)
+            m_clips.append(clip);
+        command.clip = quint32(m_clips.size() - 1);
+    }
+    m_commands.append(command);
+    m_items.reset();
+}
+
+void PageImage::addPolyline(quint32 pen, const QPolygonF &points, const QRectF &clip)
+{
+    Command command{PageItem::Polyline, pen, none, 0, 0, none, QRectF()};
+    if (points.size() == 2) {
+        command.rect = lineOf(points.at(0), points.at(1));
+    } else {
+        command.data = quint32(m_points.size());
+        command.count = quint32(points.size());
+        m_points.append(points);
+    }
+    add(command, clip);
+}
+
+void PageImage::addShape(PageItem::Kind kind, quint32 pen, quint32 brush, const QRectF &rect, const QRectF &clip)
+{
+    add(Command{kind, pen, brush, 0, 0, none, rect}, clip);
+}
+
+void PageImage::addText(quint32 style, quint32 shaped, const QRectF &cell, const QRectF &clip)
+{
+    add(Command{PageItem::Text, style, none, shaped, 0, none, cell}, clip);
+}
+
+void PageImage::addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip)
+{
+    m_ownTexts.append(std::move(shaped));
+    add(Command{PageItem::Text, style, ownText, quint32(m_ownTexts.size() - 1), 0, none, cell}, clip);
+}
+
+void PageImage::addImage(const QRectF &rect, const QImage &image, const QRectF &clip)
+{
+    m_images.append(image);
+    add(Command{PageItem::Image, none, none, quint32(m_images.size() - 1), 0, none, rect}, clip);
+}
+
+void PageImage::addPage(const QRectF &rect, std::shared_ptr<const PageImage> page, const QRectF &clip)
+{
+    m_pages.append(std::move(page));
+    add(Command{PageItem::Page, none, none, quint32(m_pages.size() - 1), 0, none, rect}, clip);
+}
+
+QRectF PageImage::clipOf(const Command &command) const
+{
+    return command.clip == none ? QRectF() : m_clips.at(command.clip);
+}
+
+const PageShapedText &PageImage::shapedOf(const Command &command) const
+{
+    return command.brush == ownText ? m_ownTexts.at(command.data) : m_tables->shapedAt(command.data);
+}
+
+QPolygonF PageImage::pointsOf(const Command &command) const
+{
+    if (command.count == 0)
+        return QPolygonF({command.rect.topLeft(), QPointF(command.rect.width(), command.rect.height())});
+    return QPolygonF(m_points.mid(command.data, command.count));
+}
+
+PageItem PageImage::item(qsizetype index) const
+{
+    const Command &command = m_commands.at(index);
+    PageItem item;
+    item.kind = command.kind;
+    item.clip = clipOf(command);
+    switch (command.kind) {
     case PageItem::Polyline:
-        return item.points.boundingRect().adjusted(-halfPen, -halfPen, halfPen, halfPen);
+        item.pen = m_tables->penAt(command.style);
+        item.points = pointsOf(command);
+        break;
     case PageItem::Rectangle:
     case PageItem::Ellipse:
-        return item.rect.normalized().adjusted(-halfPen, -halfPen, halfPen, halfPen);
+        item.pen = m_tables->penAt(command.style);
+        item.brush = m_tables->brushAt(command.brush);
+        item.rect = command.rect;
+        break;
+    case PageItem::Text: {
+        const PageTextStyle &style = m_tables->textStyleAt(command.style);
+        const PageShapedText &shaped = shapedOf(command);
+        item.rect = command.rect;
+        item.text = shaped.text;
+        item.fontFamily = style.fontFamily;
+        item.glyphs = shaped.glyphs;
+        item.color = style.color;
+        item.background = style.background;
+        item.angle = style.angle;
+        break;
+    }
+    case PageItem::Image:
+        item.rect = command.rect;
+        item.image = m_images.at(command.data);
+        break;
+    case PageItem::Page:
+        item.rect = command.rect;
+        item.page = m_pages.at(command.data);
+        break;
+    }
+    return item;
+}
+
+const QList<PageItem> &PageImage::items() const
+{
+    if (!m_items) {
+        QList<PageItem> all;
+        all.reserve(m_commands.size());
+        for (qsizetype i = 0; i < m_commands.size(); ++i)
+            all.append(item(i));
+        m_items = std::move(all);
+    }
+    return *m_items;
+}
+
+// Where a command can leave ink, or an empty rectangle where that is not known (turned text).
+QRectF PageImage::inkBounds(const Command &command) const
+{
+    const QPen noPen(Qt::NoPen);
+    const QPen &pen =
+        command.kind == PageItem::Polyline || command.kind == PageItem::Rectangle || command.kind == PageItem::Ellipse
+        ? m_tables->penAt(command.style)
+        : noPen;
+    const double halfPen = pen.style() == Qt::NoPen ? 0.0 : std::max(1.0, pen.widthF()) / 2;
+    switch (command.kind) {
+    case PageItem::Polyline:
+        return pointsOf(command).boundingRect().adjusted(-halfPen, -halfPen, halfPen, halfPen);
+    case PageItem::Rectangle:
+    case PageItem::Ellipse:
+        return command.rect.normalized().adjusted(-halfPen, -halfPen, halfPen, halfPen);
     case PageItem::Text:
-        return item.angle == 0 ? item.rect : QRectF();
+        return m_tables->textStyleAt(command.style).angle == 0 ? command.rect : QRectF();
     case PageItem::Image:
     case PageItem::Page:
-        return item.rect.normalized();
+        return command.rect.normalized();
     }
     return QRectF();
 }
 
-// A clip changes nothing when the item lies well inside it; setting one costs every device
+// A clip changes nothing when the command lies well inside it; setting one costs every device
 // a state change (in a PDF file, a clip path around the item).
-bool needsClip(const PageItem &item)
+bool PageImage::needsClip(const Command &command) const
 {
-    if (item.clip.isEmpty())
+    if (command.clip == none)
         return false;
-    const QRectF ink = inkBounds(item);
-    return ink.isEmpty() || !item.clip.adjusted(1, 1, -1, -1).contains(ink);
+    const QRectF ink = inkBounds(command);
+    return ink.isEmpty() || !m_clips.at(command.clip).adjusted(1, 1, -1, -1).contains(ink);
 }
 
-void drawItem(QPainter *p, const PageItem &item)
+// Draws a command with its rectangle at rect (moved to the origin for turned text).
+void PageImage::draw(QPainter *p, const Command &command, const QRectF &rect) const
 {
-    switch (item.kind) {
+    switch (command.kind) {
     case PageItem::Polyline:
-        p->setPen(item.pen);
-        p->drawPolyline(item.points);
+        p->setPen(m_tables->penAt(command.style));
+        if (command.count == 0) {
+            const QPointF line[2] = {rect.topLeft(), QPointF(rect.width(), rect.height())};
+            p->drawPolyline(line, 2);
+        } else {
+            p->drawPolyline(m_points.constData() + command.data, int(command.count));
+        }
         break;
     case PageItem::Rectangle:
-        p->setPen(item.pen);
-        p->setBrush(item.brush);
-        p->drawRect(item.rect);
+        p->setPen(m_tables->penAt(command.style));
+        p->setBrush(m_tables->brushAt(command.brush));
+        p->drawRect(rect);
         break;
     case PageItem::Ellipse:
-        p->setPen(item.pen);
-        p->setBrush(item.brush);
-        p->drawEllipse(item.rect);
+        p->setPen(m_tables->penAt(command.style));
+        p->setBrush(m_tables->brushAt(command.brush));
+        p->drawEllipse(rect);
         break;
-    case PageItem::Text:
-        if (item.background.isValid())
-            p->fillRect(item.rect, item.background);
-        p->setPen(item.color);
-        for (const QGlyphRun &run : item.glyphs)
-            p->drawGlyphRun(item.rect.topLeft(), run);
+    case PageItem::Text: {
+        const PageTextStyle &style = m_tables->textStyleAt(command.style);
+        if (style.background.isValid())
+            p->fillRect(rect, style.background);
+        p->setPen(style.color);
+        for (const QGlyphRun &run : shapedOf(command).glyphs)
+            p->drawGlyphRun(rect.topLeft(), run);
         break;
+    }
     case PageItem::Image:
         p->setRenderHint(QPainter::SmoothPixmapTransform);
-        p->drawImage(item.rect, item.image);
+        p->drawImage(rect, m_images.at(command.data));
         break;
     case PageItem::Page:
-        if (item.page)
-            item.page->play(p, item.rect);
+        if (const auto &page = m_pages.at(command.data))
+            page->play(p, rect);
         break;
     }
 }
 
-// Items that need neither a clip nor a turn (nor a render hint of their own) are drawn
+// Commands that need neither a clip nor a turn (nor a render hint of their own) are drawn
 // without saving the painter's state, which each device would otherwise write out again for
-// every item.
-void playItem(QPainter *p, const PageItem &item)
+// every command.
+void PageImage::playCommand(QPainter *p, const Command &command) const
 {
-    const bool turned = item.kind == PageItem::Text && item.angle != 0;
-    if (!turned && item.kind != PageItem::Image && !needsClip(item)) {
-        drawItem(p, item);
+    const double angle = command.kind == PageItem::Text ? m_tables->textStyleAt(command.style).angle : 0.0;
+    const bool turned = angle != 0;
+    if (!turned && command.kind != PageItem::Image && !needsClip(command)) {
+        draw(p, command, command.rect);
         return;
     }
     p->save();
-    if (!item.clip.isEmpty())
-        p->setClipRect(item.clip, Qt::IntersectClip);
+    if (command.clip != none)
+        p->setClipRect(m_clips.at(command.clip), Qt::IntersectClip);
     if (turned) {
-        PageItem upright = item;
-        upright.rect.moveTopLeft(QPointF(0, 0));
-        p->translate(item.rect.topLeft());
-        p->rotate(-item.angle);
-        drawItem(p, upright);
+        p->translate(command.rect.topLeft());
+        p->rotate(-angle);
+        draw(p, command, QRectF(QPointF(0, 0), command.rect.size()));
     } else {
-        drawItem(p, item);
+        draw(p, command, command.rect);
     }
     p->restore();
 }
-
-} // namespace
 
 void PageImage::play(QPainter *painter, const QRectF &target) const
 {
@@ -106,19 +320,19 @@ void PageImage::play(QPainter *painter, const QRectF &target) const
     painter->scale(target.width() / size.width(), target.height() / size.height());
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
-    for (const PageItem &item : items)
-        playItem(painter, item);
+    for (const Command &command : m_commands)
+        playCommand(painter, command);
     painter->restore();
 }
 
 QStringList PageImage::texts() const
 {
     QStringList out;
-    for (const PageItem &item : items) {
-        if (item.kind == PageItem::Text)
-            out << item.text;
-        else if (item.kind == PageItem::Page && item.page)
-            out << item.page->texts();
+    for (const Command &command : m_commands) {
+        if (command.kind == PageItem::Text)
+            out << shapedOf(command).text;
+        else if (command.kind == PageItem::Page && m_pages.at(command.data))
+            out << m_pages.at(command.data)->texts();
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPen>
@@ -11,13 +12,15 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class PageImage;
 class QPainter;
 
-// One drawing command of a page, in page units (0.1 mm from the sheet's top-left corner).
+// One drawing command of a page as a reader sees it, in page units (0.1 mm from the sheet's
+// top-left corner). Pages keep their commands in a compact form; this is a copy for reading.
 struct PageItem {
-    enum Kind { Polyline, Rectangle, Ellipse, Text, Image, Page };
+    enum Kind : quint8 { Polyline, Rectangle, Ellipse, Text, Image, Page };
     Kind kind = Polyline;
     QPen pen = Qt::NoPen;
     QBrush brush = Qt::NoBrush;
@@ -37,21 +40,124 @@ struct PageItem {
     QImage image;
     std::shared_ptr<const PageImage> page;
 };
-// Every member moves by its bytes: a page's list of items grows without copying each item.
-Q_DECLARE_TYPEINFO(PageItem, Q_RELOCATABLE_TYPE);
+
+// How a text is drawn apart from its glyphs: its face asked for, colour, background and turn.
+struct PageTextStyle {
+    QString fontFamily;
+    QColor color;
+    QColor background; // none when invalid
+    double angle = 0;
+    bool operator==(const PageTextStyle &) const = default;
+};
+
+// A text shaped in one font: its glyphs placed from the text cell's top-left, and its width.
+struct PageShapedText {
+    QString text;
+    QList<QGlyphRun> glyphs;
+    double width = 0;
+};
+
+// The pens, brushes, text styles and shaped texts of one document, shared by all its pages:
+// each is kept once however often the pages draw it, and a page's commands name them by
+// index. Entries are only ever added, so an index stays valid for every page that holds one.
+class PageTables {
+public:
+    quint32 pen(const QPen &pen);
+    quint32 brush(const QBrush &brush);
+    quint32 textStyle(const PageTextStyle &style);
+    // A number for a font (by its key) that shaped texts are filed under.
+    quint32 font(const QString &fontKey);
+    // The text already shaped in the font, if it was.
+    std::optional<quint32> findShaped(quint32 font, const QString &text) const;
+    // Files a text shaped in the font, to be found again by findShaped.
+    quint32 addShaped(quint32 font, PageShapedText shaped);
+    // Keeps a text shaped for one use only (set with its own advances).
+    quint32 addUnshared(PageShapedText shaped);
+
+    const QPen &penAt(quint32 index) const { return m_pens.at(index); }
+    const QBrush &brushAt(quint32 index) const { return m_brushes.at(index); }
+    const PageTextStyle &textStyleAt(quint32 index) const { return m_textStyles.at(index); }
+    const PageShapedText &shapedAt(quint32 index) const { return m_shaped.at(index); }
+
+private:
+    struct ShapedKey {
+        quint32 font;
+        QString text;
+        bool operator==(const ShapedKey &) const = default;
+    };
+    friend size_t qHash(const ShapedKey &key, size_t seed) { return qHashMulti(seed, key.font, key.text); }
+
+    QList<QPen> m_pens;
+    QList<QBrush> m_brushes;
+    QList<PageTextStyle> m_textStyles;
+    QList<PageShapedText> m_shaped;
+    QHash<QString, quint32> m_fonts;
+    QHash<ShapedKey, quint32> m_shapedIndex;
+};
 
 // A page as a display list: what is drawn on it, in order, replayed onto any painter. The
 // page's logical size maps onto the target rectangle (a rectangle of negative size turns it).
+// Each command is a few numbers: styles and shaped texts live in the document's tables, a
+// polyline's points in the page's one array (a line of two points in the command itself).
 class PageImage {
 public:
-    QSizeF size;
-    QList<PageItem> items;
+    PageImage();
+    // A page whose styles and texts go to the given tables (those of the pages before it).
+    explicit PageImage(std::shared_ptr<PageTables> tables);
 
-    void clear() { items.clear(); }
-    bool isEmpty() const { return items.isEmpty(); }
+    QSizeF size;
+
+    void clear();
+    bool isEmpty() const { return m_commands.isEmpty(); }
+    qsizetype itemCount() const { return m_commands.size(); }
+    // The command at index as a reader sees it.
+    PageItem item(qsizetype index) const;
+    // Every command as a reader sees it (for inspection: made on the first call after a change).
+    const QList<PageItem> &items() const;
+
     void play(QPainter *painter, const QRectF &target) const;
     // The texts drawn, in drawing order, those of a page placed on this one included.
     QStringList texts() const;
     // Renders onto a white image of the given pixel size (for previews and tests).
     QImage toImage(const QSize &pixels) const;
+
+    // Recording (the canvas): the tables the commands refer to, and the commands.
+    PageTables &tables() { return *m_tables; }
+    void addPolyline(quint32 pen, const QPolygonF &points, const QRectF &clip);
+    void addShape(PageItem::Kind kind, quint32 pen, quint32 brush, const QRectF &rect, const QRectF &clip);
+    void addText(quint32 style, quint32 shaped, const QRectF &cell, const QRectF &clip);
+    // A text shaped for this one use (set with its own advances): the page keeps it, not the tables.
+    void addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip);
+    void addImage(const QRectF &rect, const QImage &image, const QRectF &clip);
+    void addPage(const QRectF &rect, std::shared_ptr<const PageImage> page, const QRectF &clip);
+
+private:
+    static constexpr quint32 none = 0xFFFFFFFF;
+    static constexpr quint32 ownText = 1;
+    struct Command {
+        PageItem::Kind kind;
+        quint32 style; // pen (shapes) or text style (text)
+        quint32 brush; // shapes; text: ownText when the page keeps the shaped text itself
+        quint32 data; // shaped text; first point of a polyline; image or placed page
+        quint32 count; // points of a polyline kept in m_points; 0: a line between rect's corners
+        quint32 clip; // in m_clips, or none
+        QRectF rect;
+    };
+    void add(Command command, const QRectF &clip);
+    QRectF clipOf(const Command &command) const;
+    const PageShapedText &shapedOf(const Command &command) const;
+    QPolygonF pointsOf(const Command &command) const;
+    QRectF inkBounds(const Command &command) const;
+    bool needsClip(const Command &command) const;
+    void draw(QPainter *p, const Command &command, const QRectF &rect) const;
+    void playCommand(QPainter *p, const Command &command) const;
+
+    std::shared_ptr<PageTables> m_tables;
+    QList<Command> m_commands;
+    QList<QPointF> m_points;
+    QList<QRectF> m_clips;
+    QList<PageShapedText> m_ownTexts;
+    QList<QImage> m_images;
+    QList<std::shared_ptr<const PageImage>> m_pages;
+    mutable std::optional<QList<PageItem>> m_items;
 };

@@ -29,7 +29,7 @@ public:
         for (int page = 1; page <= m_prev->PageCount(); ++page) {
             const auto image = m_prev->GetMetaImage(page);
             // The shown image is the paper with the recorded page drawn on it last.
-            shown.pages << (image && !image->items.isEmpty() ? image->items.last().page : nullptr);
+            shown.pages << (image && !image->items().isEmpty() ? image->items().last().page : nullptr);
         }
         m_store(shown);
         if (m_capture->onShow)
@@ -85,7 +85,7 @@ QStringList pageTexts(const PageImage &page)
 
 const PageItem *findText(const PageImage &page, const QString &text)
 {
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Text && item.text == text)
             return &item;
     return nullptr;
@@ -94,7 +94,7 @@ const PageItem *findText(const PageImage &page, const QString &text)
 QList<const PageItem *> textsBetween(const PageImage &page, double top, double bottom)
 {
     QList<const PageItem *> out;
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Text && item.rect.top() >= top && item.rect.top() < bottom)
             out << &item;
     return out;
@@ -103,7 +103,7 @@ QList<const PageItem *> textsBetween(const PageImage &page, double top, double b
 QList<QLineF> pageLines(const PageImage &page)
 {
     QList<QLineF> out;
-    for (const PageItem &item : page.items)
+    for (const PageItem &item : page.items())
         if (item.kind == PageItem::Polyline && item.points.size() == 2)
             out << QLineF(item.points.at(0), item.points.at(1));
     return out;
