@@ -15,7 +15,7 @@
 
 namespace {
 
-void warn(QWidget *parent, const QString &text)
+void warnPassword(QWidget *parent, const QString &text)
 {
     Dialogs::warning(parent, QString(), text);
 }
@@ -61,17 +61,17 @@ bool TFrmChgPass::CheckInput()
 {
     const QString password = trimBlanks(ui->edtNew->text());
     if (password.isEmpty()) {
-        warn(this, QStringLiteral("パスワードが未入力です。"));
+        warnPassword(this, QStringLiteral("パスワードが未入力です。"));
         ui->edtNew->setFocus();
         return false;
     }
     if (password != trimBlanks(ui->edtConfirm->text())) {
-        warn(this, QStringLiteral("確認のために入力したパスワードが一致しません。"));
+        warnPassword(this, QStringLiteral("確認のために入力したパスワードが一致しません。"));
         ui->edtConfirm->setFocus();
         return false;
     }
     if (password == trimBlanks(InitialPassword::value())) {
-        warn(this, QStringLiteral("初期パスワードは使えません。別のパスワードを入力してください。"));
+        warnPassword(this, QStringLiteral("初期パスワードは使えません。別のパスワードを入力してください。"));
         ui->edtNew->setFocus();
         return false;
     }

@@ -23,7 +23,7 @@
 
 namespace {
 
-void warn(QWidget *parent, const QString &text)
+void warnLogin(QWidget *parent, const QString &text)
 {
     Dialogs::warning(parent, QString(), text);
 }
@@ -150,19 +150,19 @@ std::optional<UserStore::TUserCurrent> TFrmLogin::CheckLogin()
     const QString password = trimBlanks(ui->edtPass->text());
     const std::optional<UserStore::TUserCurrent> user = UserStore::ReadCurrent(db(), userID);
     if (!user) {
-        warn(this, QStringLiteral("未登録ユーザーです。"));
+        warnLogin(this, QStringLiteral("未登録ユーザーです。"));
         ui->edtUser->setFocus();
         return std::nullopt;
     }
     if (trimBlanks(user->USERID) != userID) {
-        warn(this, QStringLiteral("ユーザーIDが違います。大文字小文字を確認してください。"));
+        warnLogin(this, QStringLiteral("ユーザーIDが違います。大文字小文字を確認してください。"));
         ui->edtUser->setFocus();
         return std::nullopt;
     }
     const QString stored = trimBlanks(user->PASSW);
     const bool hashed = PasswordHash::isHash(stored);
     if (hashed ? !PasswordHash::verify(stored, password) : !sameSecret(stored, password)) {
-        warn(this, QStringLiteral("パスワードが違います。"));
+        warnLogin(this, QStringLiteral("パスワードが違います。"));
         ui->edtPass->setFocus();
         return std::nullopt;
     }

@@ -1,5 +1,4 @@
 #include "app/FrmMainU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmMainU.h"
 
 #include "app/FrmLoginU.h"
@@ -15,6 +14,7 @@
 #include "data/NursingNeedStore.h"
 #include "data/WriteRefusals.h"
 #include "platform/core/AppPaths.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DbError.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/widgets/Dialogs.h"

@@ -1,8 +1,8 @@
 #include "cases/FrmInpKeikaU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmInpKeikaU.h"
 
 #include "data/ItemStore.h"
+#include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"
@@ -41,13 +41,7 @@ QString GroupTextColumn(int group)
 const char *const kTextColumns[] = {"ITEM10TEXT", "ITEM30TEXT", "ITEM40TEXT", "ITEM50TEXT", "ETCTEXT1", "ETCTEXT2"};
 
 const QColor kUpdColour(0x90, 0xEE, 0x90); // light green
-const QColor kMarkColour(0xA6, 0xCA, 0xF0); // sky blue
 const QColor kNavy(0x00, 0x00, 0x80);
-
-bool Ask(QWidget *parent, const QString &text)
-{
-    return Dialogs::question(parent, AppTitle, text, Dialogs::Icon::Information);
-}
 
 } // namespace
 
@@ -61,8 +55,6 @@ TFrmInpKeika::TFrmInpKeika(QWidget *parent)
     // day marks keep colours of their own.
     StyleCaseHeader(clientArea());
     PaintEntryLabel(ui->lblUPD, kUpdColour, kNavy);
-    PaintEntryLabel(ui->lblJOGAI, kMarkColour, Qt::black);
-    PaintEntryLabel(ui->lblJRIYU2, kMarkColour, Qt::black);
 
     auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
     band->insertWidget(band->count() - 1, ui->pnlButtons);
@@ -151,11 +143,12 @@ bool TFrmInpKeika::CheckMore()
     if (!DTM)
         return false; // the time entry has shown what is wrong and holds the focus
     const bool sameMinute = RecordStore::LiveRecordAt(db(), Table(), _KNO(), _RNO(), DTM->leftJustified(12, u'0'));
-    if (sameMinute && !Ask(this, QStringLiteral("既に同一日時が登録済みですがよろしいですか？")))
+    if (sameMinute && !AskRecordQuestion(this, QStringLiteral("既に同一日時が登録済みですがよろしいですか？")))
         return false;
 
     // Blanks count as a recorder; only a field without any character asks.
-    if (ui->edtRECTANTO->text().isEmpty() && !Ask(this, QStringLiteral("記録者が未入力ですがよろしいですか？"))) {
+    if (ui->edtRECTANTO->text().isEmpty()
+        && !AskRecordQuestion(this, QStringLiteral("記録者が未入力ですがよろしいですか？"))) {
         ui->edtRECTANTO->setFocus();
         return false;
     }
@@ -194,7 +187,7 @@ void TFrmInpKeika::bbtnCopyClick()
             Dialogs::information(this, AppTitle, QStringLiteral("コピー可能な経過記録が存在しません。"));
             return;
         }
-        if (!Ask(this, QStringLiteral("直近の経過記録をコピーしますか？")))
+        if (!AskRecordQuestion(this, QStringLiteral("直近の経過記録をコピーしますか？")))
             return;
         LoadRecord(latest);
     });

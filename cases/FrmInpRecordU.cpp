@@ -7,7 +7,6 @@ TFrmInpRecord *FrmInpRecord = nullptr;
 
 namespace {
 
-const QColor kMarkColour(166, 202, 240); // sky blue
 const QColor kStateColour(192, 220, 192); // light green
 const QColor kStateText(0x00, 0x00, 0x80); // navy
 
@@ -22,8 +21,6 @@ TFrmInpRecord::TFrmInpRecord(QWidget *parent)
     StyleCaseHeader(ui->pnlHeader);
     StyleCaptionCells(clientArea());
     PaintEntryLabel(ui->lblUPD, kStateColour, kStateText);
-    PaintEntryLabel(ui->lblJOGAI, kMarkColour, Qt::black);
-    PaintEntryLabel(ui->lblJRIYU2, kMarkColour, Qt::black);
     ui->lblJRIYU2->setText(SanteiDayMarkText);
     for (TWakuLabel *mark : {ui->lblJOGAI, ui->lblJRIYU2}) {
         mark->setAutoSize(false);

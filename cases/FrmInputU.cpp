@@ -1,5 +1,4 @@
 #include "cases/FrmInputU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmInputU.h"
 
 #include "cases/FrmInpHojo1U.h"
@@ -10,6 +9,7 @@
 #include "data/NursingNeedStore.h"
 #include "data/PatientStore.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DbError.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
@@ -33,7 +33,7 @@ QString MemoText(const QPlainTextEdit *memo)
     return memo->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
 }
 
-QString HourText(int hour)
+QString HourEntryText(int hour)
 {
     return hour == -1 ? QString() : QString::number(hour);
 }
@@ -153,11 +153,11 @@ void TFrmInput::LoadCase()
     ui->memKDTM->setPlainText(c.KDTM);
     ui->memTOKKI->setPlainText(c.TOKKI);
     ui->dtpSTRDATE->setDate(c.STRDATE);
-    ui->edtSTRTIME->setText(HourText(c.STRTIME));
+    ui->edtSTRTIME->setText(HourEntryText(c.STRTIME));
     const bool hasEnd = c.ENDDATE.has_value();
     ui->dtpENDDATE->setDate(hasEnd ? *c.ENDDATE : Clock::current().today());
     ui->dtpENDDATE->setChecked(hasEnd);
-    ui->edtENDTIME->setText(hasEnd ? HourText(c.ENDTIME) : QString());
+    ui->edtENDTIME->setText(hasEnd ? HourEntryText(c.ENDTIME) : QString());
     ui->edtENDTIME->setEnabled(hasEnd);
     ui->edtSNAME->setText(c.SNAME);
     ui->edtDNAME->setText(c.DNAME);

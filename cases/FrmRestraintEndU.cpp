@@ -1,9 +1,9 @@
 #include "cases/FrmRestraintEndU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmRestraintEndU.h"
 
 #include "components/controls/ShadoLbl.h"
 #include "data/CaseStore.h"
+#include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"

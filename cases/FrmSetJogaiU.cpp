@@ -1,5 +1,4 @@
 #include "cases/FrmSetJogaiU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmSetJogaiU.h"
 
 #include "cases/RecordCommon.h"
@@ -7,6 +6,7 @@
 #include "data/DbDate.h"
 #include "data/ExclusionDayStore.h"
 #include "data/WriteRefusals.h"
+#include "platform/core/Clock.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"

@@ -29,11 +29,6 @@ QString HourText(int hour)
     return QString::number(hour) + QStringLiteral("時");
 }
 
-bool Ask(QWidget *parent, const QString &text)
-{
-    return Dialogs::question(parent, AppTitle, text, Dialogs::Icon::Information);
-}
-
 } // namespace
 
 TRecordCase ShowCaseHeader(DbConnection &connection, int KNO, THourStyle style, const TCaseHeaderLabels &labels)
@@ -90,10 +85,12 @@ std::optional<QString> RecordDtmText(const QDate &day, TplDateEdit *time)
 
 bool ConfirmRecordDate(QWidget *parent, const QDate &day, const TRecordCase &recordCase)
 {
-    if (day < recordCase.STRDATE && !Ask(parent, QStringLiteral("日付が拘束開始日未満ですがよろしいですか？")))
+    if (day < recordCase.STRDATE
+        && !AskRecordQuestion(parent, QStringLiteral("日付が拘束開始日未満ですがよろしいですか？")))
         return false;
     if (day > recordCase.endDay
-        && !Ask(parent, QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？")))
+        && !AskRecordQuestion(parent,
+                              QStringLiteral("日付が拘束終了日(または終了予定日)を超過していますがよろしいですか？")))
         return false;
     return true;
 }
@@ -127,7 +124,7 @@ bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool ro
     }
     if (!CheckRank(parent, 1, RankUpdaterRefusal))
         return false;
-    if (!Ask(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
+    if (!AskRecordQuestion(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return false;
     ErrorGuard::run(parent, &session().db(), [&] { RecordStore::Delete(session().db(), table, KNO, RNO); });
     return true;
@@ -135,7 +132,7 @@ bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool ro
 
 bool ConfirmCloseUnsaved(QWidget *parent)
 {
-    return Ask(parent, QStringLiteral("内容が変更されています。\r\n登録せずに終了してよろしいですか？"));
+    return AskRecordQuestion(parent, QStringLiteral("内容が変更されています。\r\n登録せずに終了してよろしいですか？"));
 }
 
 void StyleCaptionCells(QWidget *area)
@@ -168,4 +165,9 @@ void StyleCaseHeader(QWidget *header)
         pal.setColor(QPalette::Window, Qt::white);
         value->setPalette(pal);
     }
+}
+
+bool AskRecordQuestion(QWidget *parent, const QString &text)
+{
+    return Dialogs::question(parent, AppTitle, text, Dialogs::Icon::Information);
 }

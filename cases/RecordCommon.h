@@ -33,6 +33,10 @@ struct TCaseHeaderLabels {
     QLabel *lblENDDTM;
 };
 
+// Asks a yes/no question under the application title, as every question of the record
+// windows is asked; true for yes.
+bool AskRecordQuestion(QWidget *parent, const QString &text);
+
 // Reads case KNO with the patient's current name into the four header labels (emptied
 // when there is no such case). A database error reaches the caller.
 TRecordCase ShowCaseHeader(DbConnection &connection, int KNO, THourStyle style, const TCaseHeaderLabels &labels);

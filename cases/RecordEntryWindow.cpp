@@ -15,6 +15,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+namespace {
+
+const QColor kDayMarkColour(0xA6, 0xCA, 0xF0); // sky blue
+
+} // namespace
+
 TRecordEntryWindow::TRecordEntryWindow(QWidget *parent, TRecordTable table, TCloseCompare compare)
     : TFrmOBase(parent), FTable(table), FCompare(compare), FDayMarks(db())
 { }
@@ -22,6 +28,9 @@ TRecordEntryWindow::TRecordEntryWindow(QWidget *parent, TRecordTable table, TClo
 void TRecordEntryWindow::SetupEntry(const EntryControls &controls)
 {
     c = controls;
+    // The marks of an exclusion day and of a fee day, in the same colour on both forms.
+    PaintEntryLabel(c.lblJOGAI, kDayMarkColour, Qt::black);
+    PaintEntryLabel(c.lblJRIYU2, kDayMarkColour, Qt::black);
     c.lblJOGAI->hide();
     c.lblJRIYU2->hide();
     c.dtpTIME->setEditStyle(TplDateEdit::desHourMinute);

@@ -1,10 +1,6 @@
 #include "data/DayMarkStore.h"
 
-namespace {
-
-const QString kDayFormat = QStringLiteral("yyyyMMdd");
-
-} // namespace
+#include "data/DbDate.h"
 
 TDayMarkQueries::TDayMarkQueries(DbConnection &connection) : ADOQJR(connection), ADOQJOGAI(connection)
 {
@@ -19,7 +15,7 @@ int TDayMarkQueries::GetJogaiRiyu(int KNO, const QDate &day)
 {
     ADOQJOGAI.close();
     ADOQJOGAI.setInteger(QStringLiteral("KNO"), KNO);
-    ADOQJOGAI.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    ADOQJOGAI.setText(QStringLiteral("DTE"), DbDate::dayText(day));
     ADOQJOGAI.open();
     const int riyu = ADOQJOGAI.isEmpty() ? jrNone : ADOQJOGAI.field(QStringLiteral("JRIYU")).asInteger();
     ADOQJOGAI.close();
@@ -30,7 +26,7 @@ bool TDayMarkQueries::IsSanteiDay(qint64 ID, const QDate &day)
 {
     ADOQJR.close();
     ADOQJR.setInt64(QStringLiteral("ID"), ID);
-    ADOQJR.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    ADOQJR.setText(QStringLiteral("DTE"), DbDate::dayText(day));
     ADOQJR.open();
     const bool found = !ADOQJR.isEmpty();
     ADOQJR.close();

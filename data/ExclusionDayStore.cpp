@@ -1,11 +1,10 @@
 #include "data/ExclusionDayStore.h"
 
+#include "data/DbDate.h"
 #include "data/WriteRefusals.h"
 #include "platform/core/DbQuery.h"
 
 namespace {
-
-const QString kDayFormat = QStringLiteral("yyyyMMdd");
 
 // The case's first and last day by the case-period rule, as "yyyymmdd" texts: the end is
 // the day of the actual end, else the planned end, else 2100/12/31.
@@ -53,7 +52,7 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
     q.add(QStringLiteral(R"( "JRIYU" = EXCLUDED."JRIYU")"));
     q.add(QStringLiteral(R"(,"INSID" = EXCLUDED."INSID","INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.setInteger(QStringLiteral("KNO"), KNO);
-    q.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    q.setText(QStringLiteral("DTE"), DbDate::dayText(day));
     q.setInteger(QStringLiteral("JRIYU"), JRIYU);
     q.setText(QStringLiteral("INSID"), INSID);
     if (q.execSQL() == 1)
@@ -66,8 +65,8 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
         RefuseWrite(DeletedText());
-    return day.toString(kDayFormat) < q.field(QStringLiteral("FIRSTDAY")).asString() ? TDayRefusal::BeforeStart
-                                                                                     : TDayRefusal::AfterEnd;
+    return DbDate::dayText(day) < q.field(QStringLiteral("FIRSTDAY")).asString() ? TDayRefusal::BeforeStart
+                                                                                 : TDayRefusal::AfterEnd;
 }
 
 void Delete(DbConnection &connection, int KNO, const QDate &day)
@@ -77,7 +76,7 @@ void Delete(DbConnection &connection, int KNO, const QDate &day)
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND "DTE" = TO_TIMESTAMP(:DTE,'YYYYMMDD'))"));
     q.setInteger(QStringLiteral("KNO"), KNO);
-    q.setText(QStringLiteral("DTE"), day.toString(kDayFormat));
+    q.setText(QStringLiteral("DTE"), DbDate::dayText(day));
     q.execSQL();
 }
 

@@ -31,7 +31,7 @@ private:
     const RecordSet &m_rows;
 };
 
-void bindPeriod(DbQuery &q, const TRecordReportFilter &filter)
+void bindRecordPeriod(DbQuery &q, const TRecordReportFilter &filter)
 {
     q.setText(QStringLiteral("STRDTE"), SqlDay(filter.from));
     q.setText(QStringLiteral("ENDDTE"), SqlDay(filter.to) + QStringLiteral("2359"));
@@ -58,7 +58,7 @@ void openRecords(DbQuery &q, TRecordTable table, const TRecordReportFilter &filt
     if (filter.periodOnly) {
         q.add(QStringLiteral(
             R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
-        bindPeriod(q, filter);
+        bindRecordPeriod(q, filter);
     }
     q.add(QStringLiteral(R"( ORDER BY D."DTM", D."RNO", S."DTE")"));
     q.setText(QStringLiteral("KNOS"), u'{' + numbers.join(u',') + u'}');
@@ -166,7 +166,7 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
     }
     // Two cases of a patient that start on the same day keep one order.
     q.add(QStringLiteral(R"( ORDER BY D."ID", D."STRDATE", D."KNO")"));
-    bindPeriod(q, filter);
+    bindRecordPeriod(q, filter);
     q.open();
 
     QVector<TRecordReportCase> cases;

@@ -3,17 +3,9 @@
 #include "data/StagingTable.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
+#include "platform/core/SqlParams.h"
 
 #include <algorithm>
-
-namespace {
-
-QString quoted(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-} // namespace
 
 TRestoreLoad::TRestoreLoad(DbConnection &connection, QString schema, QMap<QString, TColumnList> olderColumns)
     : m_connection(connection), m_schema(std::move(schema)), m_olderColumns(std::move(olderColumns))
@@ -64,12 +56,12 @@ void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
                 QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。").arg(table, column));
         DbQuery add(m_connection);
         add.add(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
-                    .arg(quoted(m_schema), quoted(table), quoted(it->first), it->second));
+                    .arg(QuotedIdentifier(m_schema), QuotedIdentifier(table), QuotedIdentifier(it->first), it->second));
         add.execSQL();
         loaded << *it;
     }
-    m_table = std::make_unique<TStagingTable>(m_connection, quoted(m_schema) + u'.' + quoted(table), loaded,
-                                              TStagingTable::IntoExisting{});
+    m_table = std::make_unique<TStagingTable>(m_connection, QuotedIdentifier(m_schema) + u'.' + QuotedIdentifier(table),
+                                              loaded, TStagingTable::IntoExisting{});
 }
 
 void TRestoreLoad::addRow(const QVariantList &values)

@@ -18,7 +18,7 @@ TStatsCase readCase(const DbQuery &q)
     return c;
 }
 
-void bindPeriod(DbQuery &q, const QDate &from, const QDate &to)
+void bindDayPeriod(DbQuery &q, const QDate &from, const QDate &to)
 {
     q.setText(QStringLiteral("DTEFR"), SqlDay(from));
     q.setText(QStringLiteral("DTETO"), SqlDay(to));
@@ -39,7 +39,7 @@ QVector<TStatsCase> ReadOverlappingCases(DbConnection &db, const QDate &from, co
 {
     DbQuery q(db);
     AddOverlappingCasesSql(q);
-    bindPeriod(q, from, to);
+    bindDayPeriod(q, from, to);
     q.open();
     QVector<TStatsCase> cases;
     cases.reserve(q.recordCount());
@@ -69,7 +69,7 @@ QVector<TTallyCase> ReadPeriodTally(DbConnection &db, const QDate &from, const Q
         "  WHERE S.\"ID\" = D.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN R.\"FIRST\" AND R.\"LAST\") SC"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral("ORDER BY D.\"ID\",D.\"STRDATE\",D.\"KNO\""));
-    bindPeriod(q, from, to);
+    bindDayPeriod(q, from, to);
     q.open();
 
     QVector<TTallyCase> cases;
@@ -103,7 +103,7 @@ TDayMarks ReadDayMarks(DbConnection &db, const QDate &from, const QDate &to)
     q.add(QStringLiteral("   AND S.\"ID\" IN (SELECT D.\"ID\" FROM \"OVO2\".\"D_RESTRAINT\" D"));
     AddOverlapConditionSql(q);
     q.add(QStringLiteral(")"));
-    bindPeriod(q, from, to);
+    bindDayPeriod(q, from, to);
     q.open();
 
     TDayMarks marks;
@@ -146,7 +146,7 @@ QVector<TFeeDayRestraint> ReadFeeDayRestraints(DbConnection &db, const QDate &fr
         q.setText(QStringLiteral("BYOCD"), ward);
     }
     q.add(QStringLiteral(" ORDER BY D.\"DTE\", D.\"ID\""));
-    bindPeriod(q, from, to);
+    bindDayPeriod(q, from, to);
     q.open();
 
     QVector<TFeeDayRestraint> days;

@@ -4,6 +4,7 @@
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/Log.h"
+#include "platform/core/SqlParams.h"
 #include "platform/core/TransactionScope.h"
 
 #include <QRegularExpression>
@@ -16,11 +17,6 @@ namespace {
 const QString kOldSchema = QStringLiteral("OVO2_old");
 
 // Schema and role names cannot be bound; these come from this file or from the catalog.
-QString quoted(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 void exec(DbConnection &connection, const QString &sql)
 {
     DbQuery q(connection);
@@ -82,7 +78,7 @@ bool TakeRestoreLock(DbConnection &connection)
 
 void CreateRestoreSchema(DbConnection &connection)
 {
-    exec(connection, QStringLiteral("CREATE SCHEMA %1").arg(quoted(kRestoreSchema)));
+    exec(connection, QStringLiteral("CREATE SCHEMA %1").arg(QuotedIdentifier(kRestoreSchema)));
 }
 
 void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
@@ -97,19 +93,21 @@ void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
     q.open();
     const QString owner = q.isEmpty() ? QString() : q.field(QStringLiteral("OWNER")).asString();
     if (!owner.isEmpty()) {
-        exec(connection, QStringLiteral("ALTER SCHEMA %1 OWNER TO %2").arg(quoted(kRestoreSchema), quoted(owner)));
+        exec(connection,
+             QStringLiteral("ALTER SCHEMA %1 OWNER TO %2")
+                 .arg(QuotedIdentifier(kRestoreSchema), QuotedIdentifier(owner)));
         for (const QString &table : tables)
             exec(connection,
                  QStringLiteral("ALTER TABLE %1.%2 OWNER TO %3")
-                     .arg(quoted(kRestoreSchema), quoted(table), quoted(owner)));
+                     .arg(QuotedIdentifier(kRestoreSchema), QuotedIdentifier(table), QuotedIdentifier(owner)));
     }
     copyGrants(connection, QStringLiteral("SCHEMA"), QStringLiteral("pg_namespace n, aclexplode(n.nspacl) a"),
-               QStringLiteral("n.nspname = 'OVO2'"), quoted(kRestoreSchema));
+               QStringLiteral("n.nspname = 'OVO2'"), QuotedIdentifier(kRestoreSchema));
     for (const QString &table : tables)
         copyGrants(connection, QStringLiteral("TABLE"),
                    QStringLiteral("pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, aclexplode(c.relacl) a"),
                    QStringLiteral("n.nspname = 'OVO2' AND c.relname = '%1'").arg(table),
-                   quoted(kRestoreSchema) + u'.' + quoted(table));
+                   QuotedIdentifier(kRestoreSchema) + u'.' + QuotedIdentifier(table));
     DbQuery kept(connection);
     kept.add(QStringLiteral(
         "SELECT c.relname AS \"NAME\" FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"));
@@ -119,14 +117,15 @@ void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables)
         const QString table = kept.field(QStringLiteral("NAME")).asString();
         if (NursingNeedTables().contains(table))
             exec(connection,
-                 QStringLiteral("ALTER TABLE \"OVO2\".%1 SET SCHEMA %2").arg(quoted(table), quoted(kRestoreSchema)));
+                 QStringLiteral("ALTER TABLE \"OVO2\".%1 SET SCHEMA %2")
+                     .arg(QuotedIdentifier(table), QuotedIdentifier(kRestoreSchema)));
     }
     const bool hadOVO2 = !q.isEmpty();
     if (hadOVO2)
-        exec(connection, QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO %1").arg(quoted(kOldSchema)));
-    exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(quoted(kRestoreSchema)));
+        exec(connection, QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO %1").arg(QuotedIdentifier(kOldSchema)));
+    exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(QuotedIdentifier(kRestoreSchema)));
     if (hadOVO2)
-        exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoted(kOldSchema)));
+        exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(QuotedIdentifier(kOldSchema)));
 }
 
 QStringList RemoveRestoreLeftovers(DbConnection &connection)
@@ -143,11 +142,11 @@ QStringList RemoveRestoreLeftovers(DbConnection &connection)
     }
     if (schemasLike(connection, QStringLiteral("OVO2")).isEmpty() && !asides.isEmpty()) {
         const QString newest = asides.takeLast();
-        exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(quoted(newest)));
+        exec(connection, QStringLiteral("ALTER SCHEMA %1 RENAME TO \"OVO2\"").arg(QuotedIdentifier(newest)));
         done << QStringLiteral("restore leftover: schema %1 put back as OVO2").arg(newest);
     }
     for (const QString &name : asides + schemasLike(connection, kRestoreSchema) + schemasLike(connection, kOldSchema)) {
-        exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoted(name)));
+        exec(connection, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(QuotedIdentifier(name)));
         done << QStringLiteral("restore leftover: schema %1 dropped").arg(name);
     }
     transaction.commit();

@@ -1,8 +1,8 @@
 #include "masters/FrmBackUpU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmBackUpU.h"
 
 #include "components/controls/ShadoLbl.h"
+#include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"

@@ -1,5 +1,4 @@
 #include "masters/FrmMntKanjaU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmMntKanjaU.h"
 
 #include "components/controls/JapaneseEra.h"
@@ -8,6 +7,7 @@
 #include "data/PatientStore.h"
 #include "masters/FrmReKanjaU.h"
 #include "masters/MasterHistory.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DbError.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"

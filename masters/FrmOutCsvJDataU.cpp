@@ -1,10 +1,10 @@
 #include "masters/FrmOutCsvJDataU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmOutCsvJDataU.h"
 
 #include "components/controls/ShadoLbl.h"
 #include "data/NursingNeedStore.h"
 #include "data/RestraintStats.h"
+#include "platform/core/Clock.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"

@@ -1,10 +1,10 @@
 #include "reports/FrmOutDayRestU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmOutDayRestU.h"
 
 #include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "platform/core/Clock.h"
 #include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
@@ -31,11 +31,6 @@ constexpr int kNextTableTop = 190;
 constexpr int kLastRowTop = 2700;
 constexpr int kHeaderLines[] = {280, 490, 850, 1060, 1270, 1480, 1630, 1830};
 constexpr int kRowLines[] = {150, 280, 490, 850, 1060, 1270, 1480, 1630, 1830, 1980};
-
-QString SlashDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
-}
 
 // A date column that stays empty for no date.
 QString OptionalDate(const std::optional<QDate> &date)

@@ -1,10 +1,10 @@
 #include "reports/FrmOutKKMonthU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmOutKKMonthU.h"
 
 #include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "platform/core/Clock.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/ReportFrame.h"
@@ -27,11 +27,6 @@ QDate FirstOfThisMonth()
 {
     const QDate today = Clock::current().today();
     return QDate(today.year(), today.month(), 1);
-}
-
-QString SlashDate(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
 int CellLeft(int column) // column 1 is day 1; the sums follow the month's last day

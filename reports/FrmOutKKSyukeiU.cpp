@@ -1,10 +1,10 @@
 #include "reports/FrmOutKKSyukeiU.h"
-#include "platform/core/Clock.h"
 #include "ui_FrmOutKKSyukeiU.h"
 
 #include "components/controls/ShadoLbl.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
+#include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
@@ -23,11 +23,6 @@ const int Right = 2850;
 const int HeaderHeight = 90;
 const int RowHeight = 60;
 const int PageBottom = 1960; // a case whose row would start here goes to the next page
-
-QString SlashDate(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy/MM/dd"));
-}
 
 QString CountText(int count)
 {

@@ -164,6 +164,11 @@ int CalcAge(const QDateTime &Birth, const QDateTime &Today)
     return age;
 }
 
+QString SlashDate(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
 QString ToCsvText(const QString &S)
 {
     const QString text = trimBlanks(S);

@@ -53,6 +53,9 @@ int CalcAge(const QDateTime &Birth, const QDateTime &Today);
 // every line break (CR LF, LF CR, lone CR or LF) and every comma turned into one blank.
 QString ToCsvText(const QString &S);
 
+// A day as lists and reports print it: "yyyy/MM/dd".
+QString SlashDate(const QDate &day);
+
 // The last day of a case that has neither ended nor a planned end.
 extern const QDate OpenCaseEndDay;
 // The text of an exclusion day's reason JRIYU: 1 "当日拘束なし", 2 "アイウ該当", else "".

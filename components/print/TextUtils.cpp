@@ -7,12 +7,6 @@
 
 namespace {
 
-// Round to nearest, ties to even (the process keeps the default rounding mode).
-int roundEven(double x)
-{
-    return static_cast<int>(std::nearbyint(x));
-}
-
 bool isSecondHalf(QStringView s, qsizetype i)
 {
     return i > 0 && startsSurrogatePair(s, i - 1);

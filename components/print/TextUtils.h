@@ -7,7 +7,15 @@
 #include <QString>
 #include <QStringView>
 #include <QVector>
+#include <cmath>
 #include <memory>
+
+// Rounds to nearest, ties to even (the process keeps the default rounding mode), as every
+// position of printed text is rounded.
+inline int roundEven(double x)
+{
+    return static_cast<int>(std::nearbyint(x));
+}
 
 // How a row of flowing text is fitted to its width.
 enum TFormatOption : quint8 {

@@ -1,6 +1,7 @@
 // Flowing text and text fitted to a box, drawn on the current page of a print component.
 
 #include "components/print/TextFlow.h"
+#include "components/print/TextUtils.h"
 #include "components/print/plPrev.h"
 #include "platform/core/Cp932.h"
 
@@ -72,11 +73,6 @@ private:
     TplCanvas &m_canvas;
     PageFont m_previous;
 };
-
-int roundEven(double x)
-{
-    return static_cast<int>(std::nearbyint(x));
-}
 
 // Spreads the characters over length: the remainder moves the first ones by one unit each.
 template <typename Draw>

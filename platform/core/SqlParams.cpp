@@ -64,3 +64,8 @@ PositionalSql toPositionalSql(const QString &sql)
     }
     return out;
 }
+
+QString QuotedIdentifier(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}

@@ -12,3 +12,6 @@ struct PositionalSql {
 };
 
 PositionalSql toPositionalSql(const QString &sql);
+
+// name as a quoted SQL identifier: in double quotes, a double quote inside doubled.
+QString QuotedIdentifier(const QString &name);

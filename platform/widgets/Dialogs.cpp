@@ -10,7 +10,7 @@ namespace Dialogs {
 
 namespace {
 
-Script *g_script = nullptr;
+Script *g_dialogScript = nullptr;
 QString g_title;
 
 const QString kOk = QStringLiteral("OK");
@@ -41,8 +41,8 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
 {
     const QString heading = caption.isEmpty() ? g_title : caption;
     Shown s{heading, text, icon, yesNo ? QStringList{kYes, kNo} : QStringList{kOk}};
-    if (g_script)
-        return g_script->record(s);
+    if (g_dialogScript)
+        return g_dialogScript->record(s);
 
     QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
@@ -110,12 +110,12 @@ void message(QWidget *parent, const QString &text)
 
 Script::Script()
 {
-    g_script = this;
+    g_dialogScript = this;
 }
 Script::~Script()
 {
-    if (g_script == this)
-        g_script = nullptr;
+    if (g_dialogScript == this)
+        g_dialogScript = nullptr;
 }
 
 QStringList Script::texts() const

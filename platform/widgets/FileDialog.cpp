@@ -5,7 +5,7 @@
 
 namespace {
 
-TFileDialog::Script *g_script = nullptr;
+TFileDialog::Script *g_fileScript = nullptr;
 
 } // namespace
 
@@ -25,8 +25,8 @@ QString TFileDialog::qtFilter(const QString &filter)
 
 bool TFileDialog::Execute(QWidget *parent)
 {
-    if (g_script) {
-        const QString path = g_script->take({m_kind, FileName, Filter, Title, InitialDir});
+    if (g_fileScript) {
+        const QString path = g_fileScript->take({m_kind, FileName, Filter, Title, InitialDir});
         if (path.isEmpty())
             return false;
         FileName = path;
@@ -52,13 +52,13 @@ bool TFileDialog::Execute(QWidget *parent)
 
 TFileDialog::Script::Script()
 {
-    g_script = this;
+    g_fileScript = this;
 }
 
 TFileDialog::Script::~Script()
 {
-    if (g_script == this)
-        g_script = nullptr;
+    if (g_fileScript == this)
+        g_fileScript = nullptr;
 }
 
 QString TFileDialog::Script::take(const Shown &shown)
