@@ -23,7 +23,7 @@ build=${KOVO_RUN_BUILD_DIR:-$root/build-release}
 cache=()
 ! command -v ccache >/dev/null || cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DKOVO_SANITIZE=OFF -DKOVO_FUZZ=OFF "${cache[@]}" >/dev/null
+  -DKOVO_SANITIZE=OFF -DKOVO_FUZZ=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" "${cache[@]}" >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 [ "$build_only" = no ] || exit 0
 

@@ -18,7 +18,7 @@ case "$sanitize" in
 esac
 # Every option the suite relies on is set here, whatever the folder held before.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
-  -DKOVO_SANITIZE="$sanitize" -DKOVO_FUZZ=OFF >/dev/null
+  -DKOVO_SANITIZE="$sanitize" -DKOVO_FUZZ=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 
 work=$(mktemp -d /tmp/kovo-test.XXXXXX)
