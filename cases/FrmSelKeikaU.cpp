@@ -43,15 +43,7 @@ TFrmSelKeika::TFrmSelKeika(QWidget *parent) : TRecordListWindow(parent, kProgres
     addBottomButton(ui->bbtnDelete);
     auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
     band->insertWidget(band->count() - 1, ui->pnlRightButtons);
-    SetupList({ui->pnlHeader,
-               {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM},
-               ui->cbDel,
-               ui->dbgMei,
-               ui->bbtnInput,
-               ui->bbtnUpdate,
-               ui->bbtnDelete,
-               ui->bbtnPrint,
-               ui->bbtnJogai});
+    SetupList(ControlsOf(*ui));
 }
 
 TFrmSelKeika::~TFrmSelKeika() = default;

@@ -45,15 +45,7 @@ TFrmSelRecord::TFrmSelRecord(QWidget *parent) : TRecordListWindow(parent, kRevie
     addBottomButton(ui->pnlLeftButtons);
     auto *band = static_cast<QBoxLayout *>(pnlBottom()->layout());
     band->insertWidget(band->count() - 1, ui->pnlRightButtons);
-    SetupList({ui->pnlHeader,
-               {ui->lblID, ui->lblKNJNM, ui->lblSTRDTM, ui->lblENDDTM},
-               ui->cbDel,
-               ui->dbgMei,
-               ui->bbtnInput,
-               ui->bbtnUpdate,
-               ui->bbtnDelete,
-               ui->bbtnPrint,
-               ui->bbtnJogai});
+    SetupList(ControlsOf(*ui));
 }
 
 TFrmSelRecord::~TFrmSelRecord() = default;

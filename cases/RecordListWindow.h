@@ -56,6 +56,19 @@ public:
 protected:
     TRecordListWindow(QWidget *parent, const ListKind &kind);
     ~TRecordListWindow() override;
+    // The controls of a form that names them as both list forms do.
+    template <class Form> static ListControls ControlsOf(const Form &ui)
+    {
+        return {ui.pnlHeader,
+                {ui.lblID, ui.lblKNJNM, ui.lblSTRDTM, ui.lblENDDTM},
+                ui.cbDel,
+                ui.dbgMei,
+                ui.bbtnInput,
+                ui.bbtnUpdate,
+                ui.bbtnDelete,
+                ui.bbtnPrint,
+                ui.bbtnJogai};
+    }
     // Called by the derived window once its form is set up.
     void SetupList(const ListControls &controls);
 

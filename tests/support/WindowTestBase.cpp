@@ -2,7 +2,6 @@
 
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "session/UntDM.h"
 
 WindowTestBase::WindowTestBase(TestDatabase::Content content, void (*fillOpeners)())
     : m_content(content), m_fillOpeners(fillOpeners)
