@@ -125,26 +125,28 @@ QVector<TFeeDayRestraint> ReadFeeDayRestraints(DbConnection &db, const QDate &fr
                                                const QString &ward)
 {
     DbQuery q(db);
-    q.add(QStringLiteral("SELECT D.*,Z.\"NAME\",C.\"CASES\",C.\"CJRIYU\""));
+    q.add(QStringLiteral("SELECT D.*,Z.\"NAME\",COUNT(R.\"KNO\") AS \"CASES\","));
+    q.add(QStringLiteral(" MIN(CASE WHEN J.\"JRIYU\" IN (1,2) THEN J.\"JRIYU\" ELSE 0 END) AS \"CJRIYU\""));
     q.add(QStringLiteral(" FROM \"OVO2\".\"D_SANTEI\" D"));
     q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON D.\"ID\" = Z.\"ID\" AND ")
           + CurrentVersionSql(QStringLiteral("Z")));
     // The patient's not deleted cases in force on the day: from the start up to the actual end
-    // (with its hour when a planned end was given too), the planned end, or 2100-01-01.
-    q.add(QStringLiteral(" CROSS JOIN LATERAL (SELECT COUNT(*) AS \"CASES\","));
-    q.add(QStringLiteral("   MIN(CASE WHEN J.\"JRIYU\" IN (1,2) THEN J.\"JRIYU\" ELSE 0 END) AS \"CJRIYU\""));
-    q.add(QStringLiteral("   FROM \"OVO2\".\"D_RESTRAINT\" R"));
+    // (with its hour when a planned end was given too), the planned end, or 2100-01-01. Joined
+    // and grouped rather than counted per fee day, so that the server can hash the month's days
+    // against the cases instead of looking up each day's cases on its own.
+    q.add(QStringLiteral(" LEFT JOIN \"OVO2\".\"D_RESTRAINT\" R ON R.\"ID\" = D.\"ID\" AND R.\"DELKBN\" = 0"));
+    q.add(QStringLiteral("   AND CAST(D.\"DTE\" AS date) BETWEEN R.\"STRDATE\" AND ")
+          + CaseEndSql(QStringLiteral("R")));
     q.add(QStringLiteral(
-        "   LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON R.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = CAST(D.\"DTE\" AS date)"));
-    q.add(QStringLiteral("  WHERE R.\"ID\" = D.\"ID\" AND R.\"DELKBN\" = 0"));
-    q.add(QStringLiteral("    AND CAST(D.\"DTE\" AS date) BETWEEN R.\"STRDATE\""));
-    q.add(QStringLiteral("    AND ") + CaseEndSql(QStringLiteral("R")) + QStringLiteral(") C"));
+        " LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON R.\"KNO\" = J.\"KNO\" AND J.\"DTE\" = CAST(D.\"DTE\" AS date)"));
     q.add(
         QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     if (!ward.isEmpty()) {
         q.add(QStringLiteral(" AND TRIM(D.\"BYOCD\") = :BYOCD"));
         q.setText(QStringLiteral("BYOCD"), ward);
     }
+    // A fee day is one row of D_SANTEI (its key is the patient and the day).
+    q.add(QStringLiteral(" GROUP BY D.\"ID\", D.\"DTE\", Z.\"NAME\""));
     q.add(QStringLiteral(" ORDER BY D.\"DTE\", D.\"ID\""));
     bindDayPeriod(q, from, to);
     q.open();
