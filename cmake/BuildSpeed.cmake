@@ -37,3 +37,17 @@ function(kovo_build_fast target)
       UNITY_BUILD_BATCH_SIZE ${KOVO_UNITY_BATCH_SIZE})
   endif()
 endfunction()
+
+# The libraries are static, as the programs ship. scripts/test.sh builds them shared: each of
+# the fifty test programs then links a few small libraries instead of a copy of the whole tree.
+option(BUILD_SHARED_LIBS "Build the project's libraries as shared libraries (test builds)" OFF)
+
+# GCC's builds link with gold (part of binutils) instead of the default linker, which takes
+# about three times as long over the debug information of a test program.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold KOVO_HAVE_GOLD)
+  if(KOVO_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()

@@ -13,7 +13,7 @@ build=${KOVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DKOVO_FUZZ=ON -DBUILD_TESTING=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" "${launcher[@]}" >/dev/null
+  -DKOVO_FUZZ=ON -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}" --target fuzzers
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"

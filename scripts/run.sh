@@ -22,7 +22,7 @@ source "$root/scripts/pgcluster.sh"
 build=${KOVO_RUN_BUILD_DIR:-$root/build-release}
 cache=()
 ! command -v ccache >/dev/null || cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=OFF \
   -DKOVO_SANITIZE=OFF -DKOVO_FUZZ=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" "${cache[@]}" >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 [ "$build_only" = no ] || exit 0

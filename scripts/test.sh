@@ -17,7 +17,7 @@ case "$sanitize" in
   *) echo "KOVO_SANITIZE must be ON or OFF" >&2; exit 2 ;;
 esac
 # Every option the suite relies on is set here, whatever the folder held before.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DBUILD_SHARED_LIBS=ON \
   -DKOVO_SANITIZE="$sanitize" -DKOVO_FUZZ=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 
