@@ -1,16 +1,12 @@
 #include "bench/BenchCases.h"
 
+#include "data/DbDate.h"
 #include "data/RestraintStats.h"
 #include "platform/core/DbQuery.h"
 
 #include <QLocale>
 
 namespace {
-
-QString dayText(const QDate &d)
-{
-    return d.toString(QStringLiteral("yyyyMMdd"));
-}
 
 QString count(qint64 n, const QString &what)
 {
@@ -24,8 +20,8 @@ QDate monthEnd(const QDate &month)
 
 QStringList fetchLines(DbQuery &q, const QDate &from, const QDate &to)
 {
-    q.setText(QStringLiteral("DTEFR"), SqlDay(from));
-    q.setText(QStringLiteral("DTETO"), SqlDay(to));
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
     q.open();
     QStringList lines;
     lines.reserve(q.recordCount());
@@ -46,7 +42,7 @@ QStringList restraintCsvProject(DbConnection &db, const QDate &from, const QDate
     QStringList lines;
     for (const TFeeDayRestraint &d : ReadFeeDayRestraints(db, from, to, QString()))
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                     .arg(dayText(d.DTE))
+                     .arg(DbDate::dayText(d.DTE))
                      .arg(d.ID)
                      .arg(d.NAME, d.BYOCD)
                      .arg(d.JKBN)
@@ -136,7 +132,7 @@ QStringList calendarProject(DbConnection &db, const QDate &month)
         for (QDate day = range.first; day <= range.last; day = day.addDays(1))
             lines << QStringLiteral("%1 %2 %3 %4")
                          .arg(c.KNO)
-                         .arg(dayText(day))
+                         .arg(DbDate::dayText(day))
                          .arg(marks.reason(c.KNO, day))
                          .arg(marks.fee(c.ID, day));
     }
@@ -166,8 +162,8 @@ qint64 scalar(DbConnection &db, const QString &sql, const QDate &from, const QDa
 {
     DbQuery q(db);
     q.add(sql);
-    q.setText(QStringLiteral("DTEFR"), SqlDay(from));
-    q.setText(QStringLiteral("DTETO"), SqlDay(to));
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
     q.open();
     return q.field(QStringLiteral("N")).asInt64();
 }
@@ -177,8 +173,8 @@ qint64 overlappingCases(DbConnection &db, const QDate &from, const QDate &to)
     DbQuery q(db);
     q.add(QStringLiteral("SELECT COUNT(*) AS N FROM \"OVO2\".\"D_RESTRAINT\" D"));
     AddOverlapConditionSql(q);
-    q.setText(QStringLiteral("DTEFR"), SqlDay(from));
-    q.setText(QStringLiteral("DTETO"), SqlDay(to));
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
     q.open();
     return q.field(QStringLiteral("N")).asInt64();
 }

@@ -34,7 +34,7 @@ QVector<TDayCase> ReadCases(DbConnection &db, const TDayCaseFilter &filter)
     if (filter.withoutExclusionDay)
         q.add(QStringLiteral(R"( AND J."KNO" IS NULL)"));
     q.add(QStringLiteral(R"(ORDER BY D."KNO")"));
-    const QString day = SqlDay(filter.day);
+    const QString day = DbDate::dayText(filter.day);
     for (const char *name : {"DTE1", "DTE2", "DTE3", "DTE4"})
         q.setText(QLatin1String(name), day);
     q.open();

@@ -33,8 +33,8 @@ private:
 
 void bindRecordPeriod(DbQuery &q, const TRecordReportFilter &filter)
 {
-    q.setText(QStringLiteral("STRDTE"), SqlDay(filter.from));
-    q.setText(QStringLiteral("ENDDTE"), SqlDay(filter.to) + QStringLiteral("2359"));
+    q.setText(QStringLiteral("STRDTE"), DbDate::dayText(filter.from));
+    q.setText(QStringLiteral("ENDDTE"), DbDate::dayText(filter.to) + QStringLiteral("2359"));
 }
 
 QString tableText(TRecordTable table)

@@ -62,8 +62,3 @@ QString CountingRangeSql()
         " WHEN CAST(D.\"ENDDATE\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDATE\" AS date)"
         " ELSE TO_DATE(:DTETO,'YYYYMMDD') END, TO_DATE(:DTETO,'YYYYMMDD')) AS \"LAST\"");
 }
-
-QString SqlDay(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyyMMdd"));
-}

@@ -62,6 +62,3 @@ QString CaseEndSql(const QString &alias);
 // The counting range of the case D within :DTEFR to :DTETO as two date columns "FIRST" and
 // "LAST", the same days as CountingRange.
 QString CountingRangeSql();
-
-// A date as the statements take it ("yyyymmdd").
-QString SqlDay(const QDate &day);

@@ -20,8 +20,8 @@ TStatsCase readCase(const DbQuery &q)
 
 void bindDayPeriod(DbQuery &q, const QDate &from, const QDate &to)
 {
-    q.setText(QStringLiteral("DTEFR"), SqlDay(from));
-    q.setText(QStringLiteral("DTETO"), SqlDay(to));
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
 }
 
 // The day of a stored time stamp when it is that day's midnight: the look-ups of a single day

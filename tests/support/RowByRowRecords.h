@@ -3,6 +3,7 @@
 // The records of the two record reports read the slow way, one statement per case, with the
 // statement the reports first used. The set-based reader must give the same records.
 
+#include "data/DbDate.h"
 #include "data/RecordReportStore.h"
 #include "data/RestraintDayCount.h"
 #include "platform/core/Cp932.h"
@@ -49,8 +50,8 @@ inline QStringList caseRecords(DbConnection &db, TRecordTable table, const TReco
     if (filter.periodOnly) {
         q.add(QStringLiteral(
             R"( AND D."DTM" BETWEEN TO_TIMESTAMP(:STRDTE,'YYYYMMDD') AND TO_TIMESTAMP(:ENDDTE,'YYYYMMDDHH24MI'))"));
-        q.setText(QStringLiteral("STRDTE"), SqlDay(filter.from));
-        q.setText(QStringLiteral("ENDDTE"), SqlDay(filter.to) + QStringLiteral("2359"));
+        q.setText(QStringLiteral("STRDTE"), DbDate::dayText(filter.from));
+        q.setText(QStringLiteral("ENDDTE"), DbDate::dayText(filter.to) + QStringLiteral("2359"));
     }
     q.add(QStringLiteral(R"( ORDER BY D."DTM", D."RNO", S."DTE")"));
     q.setInteger(QStringLiteral("KNO"), KNO);

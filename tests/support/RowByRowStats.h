@@ -3,6 +3,7 @@
 // The restraint statistics read the slow way, one look-up per case and per day, with the
 // statements the reports first used. The set-based readers must give the same results.
 
+#include "data/DbDate.h"
 #include "data/RestraintStats.h"
 #include "platform/core/DbQuery.h"
 
@@ -45,8 +46,8 @@ inline QVector<TTallyCase> periodTally(DbConnection &db, const QDate &from, cons
         for (DbQuery *q : {&j, &s, &k6}) {
             q->setInteger(QStringLiteral("KNO"), c.KNO);
             q->setInt64(QStringLiteral("ID"), c.ID);
-            q->setText(QStringLiteral("STRDTE"), SqlDay(range.first));
-            q->setText(QStringLiteral("ENDDTE"), SqlDay(range.last));
+            q->setText(QStringLiteral("STRDTE"), DbDate::dayText(range.first));
+            q->setText(QStringLiteral("ENDDTE"), DbDate::dayText(range.last));
         }
         j.open();
         t.counts.NODAY = j.field(QStringLiteral("NODAY")).asInteger();
@@ -73,8 +74,8 @@ inline QPair<int, int> dayMarks(DbConnection &db, int kno, const QDate &day)
     q.add(QStringLiteral("WHERE D.\"KNO\" = :KNO"));
     q.add(QStringLiteral("  AND D.\"DELKBN\" = 0"));
     q.setInteger(QStringLiteral("KNO"), kno);
-    q.setText(QStringLiteral("DTE1"), SqlDay(day));
-    q.setText(QStringLiteral("DTE2"), SqlDay(day));
+    q.setText(QStringLiteral("DTE1"), DbDate::dayText(day));
+    q.setText(QStringLiteral("DTE2"), DbDate::dayText(day));
     q.open();
     if (q.isEmpty())
         return {0, 0};
@@ -93,8 +94,8 @@ inline QVector<TFeeDayRestraint> feeDayRestraints(DbConnection &db, const QDate 
     q.add(
         QStringLiteral(" WHERE D.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     q.add(QStringLiteral(" ORDER BY D.\"DTE\", D.\"ID\""));
-    q.setText(QStringLiteral("DTEFR"), SqlDay(from));
-    q.setText(QStringLiteral("DTETO"), SqlDay(to));
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
     q.open();
     DbQuery c(db);
     c.add(QStringLiteral("SELECT D.\"ID\",J.\"JRIYU\""));
@@ -118,8 +119,8 @@ inline QVector<TFeeDayRestraint> feeDayRestraints(DbConnection &db, const QDate 
         d.BYOCD = q.field(QStringLiteral("BYOCD")).asString();
         d.JKBN = q.field(QStringLiteral("JKBN")).asInteger();
         c.setInt64(QStringLiteral("ID"), d.ID);
-        c.setText(QStringLiteral("DTE1"), SqlDay(d.DTE));
-        c.setText(QStringLiteral("DTE2"), SqlDay(d.DTE));
+        c.setText(QStringLiteral("DTE1"), DbDate::dayText(d.DTE));
+        c.setText(QStringLiteral("DTE2"), DbDate::dayText(d.DTE));
         c.open();
         d.covered = !c.isEmpty();
         const int reason = d.covered ? c.field(QStringLiteral("JRIYU")).asInteger() : 0;
