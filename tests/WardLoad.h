@@ -12,6 +12,7 @@
 #include "platform/widgets/ErrorGuard.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
@@ -75,6 +76,9 @@ struct Acknowledged {
     QElapsedTimer sinceSwitch;
     QString newPrimary;
     QMap<int, qint64> firstWriteOnNewPrimary; // PC -> milliseconds
+    // For a reader of a failed run: when (UTC, as the monitor's history has it) and on which
+    // server each row was confirmed, keyed as checkAcknowledged names rows.
+    QHash<QString, QString> confirmedWhere;
 };
 
 // One PC: a loop of random writes until the deadline. Each write reads what a user would
@@ -104,6 +108,7 @@ protected:
         while (!m_stop) {
             ++step;
             m_pending.clear();
+            m_confirmedRow.clear();
             try {
                 switch (m_random.bounded(10)) {
                 case 0:
@@ -134,18 +139,22 @@ protected:
                     break;
                 }
                 m_pending.clear();
-                QMutexLocker lock(&m_ack.mutex);
-                ++m_ack.writes;
-                if (m_ack.sinceSwitch.isValid() && !m_ack.firstWriteOnNewPrimary.contains(m_number)) {
-                    const qint64 elapsed = m_ack.sinceSwitch.elapsed();
-                    const QString newPrimary = m_ack.newPrimary;
-                    lock.unlock();
-                    // The write was acknowledged before this asks where it went.
-                    const QString server = scalar(connection, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
-                    lock.relock();
-                    if (server == newPrimary)
-                        m_ack.firstWriteOnNewPrimary.insert(m_number, elapsed);
+                const QString confirmedAt = QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss.zzz"));
+                qint64 sinceSwitch = -1;
+                {
+                    QMutexLocker lock(&m_ack.mutex);
+                    ++m_ack.writes;
+                    if (m_ack.sinceSwitch.isValid())
+                        sinceSwitch = m_ack.sinceSwitch.elapsed();
                 }
+                // The write was confirmed before this asks where it went.
+                const QString server = serverOf(connection, connection.session());
+                QMutexLocker lock(&m_ack.mutex);
+                if (!m_confirmedRow.isEmpty())
+                    m_ack.confirmedWhere.insert(m_confirmedRow,
+                                                QStringLiteral("PC %1 at %2 on %3").arg(m_number).arg(confirmedAt, server));
+                if (sinceSwitch >= 0 && server == m_ack.newPrimary && !m_ack.firstWriteOnNewPrimary.contains(m_number))
+                    m_ack.firstWriteOnNewPrimary.insert(m_number, sinceSwitch);
             } catch (const DbConnectionLost &e) {
                 if (!m_ack.lossesExpected) {
                     note(e.text());
@@ -177,6 +186,20 @@ private:
     }
 
     int patient() { return 1 + int(m_random.bounded(kPatients)); }
+
+    // The address of the server that the connection's session confirmed, asked once a
+    // session; "?" where the connection was opened anew before it could be asked.
+    QString serverOf(DbConnection &c, quint64 session)
+    {
+        if (m_serverSession != session) {
+            const QString server = scalar(c, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
+            if (c.session() != session)
+                return QStringLiteral("?");
+            m_server = server;
+            m_serverSession = session;
+        }
+        return m_server;
+    }
 
     enum class Cases { Any, Open, Ended };
 
@@ -214,6 +237,7 @@ private:
         const int seen = q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
         m_pending = v.NAME;
         PatientStore::SaveVersion(c, v, seen, kUser);
+        m_confirmedRow = v.NAME;
         QMutexLocker lock(&m_ack.mutex);
         m_ack.patientNames << v.NAME;
     }
@@ -244,6 +268,7 @@ private:
         const int KNO = CaseStore::Save(c, entry, kUser, conflict);
         if (conflict)
             throw WriteRefused(QStringLiteral("conflict"));
+        m_confirmedRow = QString::number(KNO);
         QMutexLocker lock(&m_ack.mutex);
         m_ack.cases << KNO;
     }
@@ -357,8 +382,9 @@ private:
         const qint64 began = ++m_ack.clock;
         const int RNO = RecordStore::Insert(c, table, KNO, entry, kUser);
         acknowledgeCaseWrite(KNO, began);
+        m_confirmedRow = QStringLiteral("%1/%2/%3/%4").arg(RecordTableName(table)).arg(KNO).arg(RNO).arg(text);
         QMutexLocker lock(&m_ack.mutex);
-        m_ack.records << QStringLiteral("%1/%2/%3/%4").arg(RecordTableName(table)).arg(KNO).arg(RNO).arg(text);
+        m_ack.records << m_confirmedRow;
     }
 
     const int m_number;
@@ -367,6 +393,9 @@ private:
     const std::atomic_bool &m_stop;
     QRandomGenerator m_random;
     QString m_pending; // what the write under way would add, until it is acknowledged
+    QString m_confirmedRow; // the row the last write added, as checkAcknowledged names it
+    quint64 m_serverSession = 0;
+    QString m_server;
 };
 
 inline QStringList column(DbConnection &c, const QString &sql)
@@ -427,7 +456,10 @@ inline void checkAcknowledged(DbConnection &c, Acknowledged &ack)
             if (!acknowledged.removeOne(row) && !ack.uncertain.removeOne(key(row)))
                 unexplained << row;
         }
-        QVERIFY2(acknowledged.isEmpty(), qPrintable(QStringLiteral("lost: ") + acknowledged.join(u' ')));
+        QStringList lost;
+        for (const QString &row : std::as_const(acknowledged))
+            lost << row + QStringLiteral(" (") + ack.confirmedWhere.value(row) + u')';
+        QVERIFY2(acknowledged.isEmpty(), qPrintable(QStringLiteral("lost: ") + lost.join(u' ')));
         QVERIFY2(unexplained.isEmpty(),
                  qPrintable(QStringLiteral("stored although never written: ") + unexplained.join(u' ')));
     };

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // A facility's primary server and its synchronous standby, with a monitor that promotes the
@@ -333,12 +332,12 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
 void TstFailover::writeThrough(const QString &command, const QString &newPrimary)
 {
     const int pcs = 4;
-    // What the formation did and what the PCs met, for a reader of a failed run.
-    const auto explain = qScopeGuard([this] {
-        if (QTest::currentTestFailed())
-            qInfo("the monitor's history:\n%s\nthe PCs' log:\n%s", qPrintable(formationEvents()),
-                  qPrintable(m_log.sinceMark()));
-    });
+    // What the formation did and what the PCs met, for a reader of a failed run. It is
+    // printed before the checks, so that the end of a long log still shows the one that failed.
+    auto explain = [this] {
+        qInfo("the monitor's history:\n%s\nthe PCs' log:\n%s", qPrintable(formationEvents()),
+              qPrintable(m_log.sinceMark()));
+    };
     {
         // The PCs start on empty tables, so that every row afterwards is theirs.
         DbConnection c;
@@ -392,6 +391,7 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
                                           " ORDER BY nodeid) FROM pgautofailover.node");
     if (!QTest::qWaitFor([&] { return onMonitor(states) == waiting; }, 120000)) {
         stopPcs();
+        explain();
         QFAIL(qPrintable(QStringLiteral("the pair never returned to '%1': %2").arg(waiting, onMonitor(states))));
     }
 
@@ -404,6 +404,7 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     cluster(command);
     if (QTest::currentTestFailed()) {
         stopPcs();
+        explain();
         return;
     }
     auto pcsOnTheNewPrimary = [&ack] {
@@ -412,6 +413,7 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     };
     const bool allWrote = QTest::qWaitFor([&] { return pcsOnTheNewPrimary() == pcs; }, 120000);
     stopPcs();
+    explain();
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
     const auto times = ack.firstWriteOnNewPrimary.values();
     qInfo("first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "

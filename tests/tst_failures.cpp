@@ -166,6 +166,7 @@ private slots:
     void writeRefusedByTheDatabase();
     void sessionKilledWhileIdle();
     void writeReachingAServerThatTakesNoWrites();
+    void sessionKilledInsideATransaction_data();
     void sessionKilledInsideATransaction();
     void serverStoppedAndStartedAgain();
     void handlersKeepTheirFailures();
@@ -302,22 +303,39 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
 }
 
+void TstFailures::sessionKilledInsideATransaction_data()
+{
+    QTest::addColumn<bool>("secondStatement");
+    QTest::newRow("between two statements") << true;
+    // The driver finds the connection gone while it frees the statement, a call whose result
+    // nobody reads, and then reports the commit as done without sending it.
+    QTest::newRow("after the last statement, before the commit") << false;
+}
+
 void TstFailures::sessionKilledInsideATransaction()
 {
+    QFETCH(bool, secondStatement);
     TestDatabase &testDb = database();
     DbConnection &c = db();
     const QStringList before = TestDatabase::contentOfOVO2(testDb.connection());
     QWidget window;
     window.setObjectName(QStringLiteral("window"));
 
-    // A write of two statements loses its connection after the first one: the server
-    // rolls it back, nothing of it runs on a new connection, and the user is told.
+    // A write loses its connection after its first statement: the server rolls it back,
+    // nothing of it runs on a new connection, and the user is told.
     Dialogs::Script script;
     const bool done = ErrorGuard::run(&window, &c, [&] {
         c.beginTrans();
-        exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
-        killOtherSessions(testDb.connection(), testDb.name());
-        exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '別名' WHERE "ID" = 100)"));
+        {
+            // As in a store, the statement is freed at the end of its routine, here after
+            // the session was killed.
+            DbQuery q(c);
+            q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+            q.execSQL();
+            killOtherSessions(testDb.connection(), testDb.name());
+        }
+        if (secondStatement)
+            exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '別名' WHERE "ID" = 100)"));
         c.commitTrans();
     });
     QVERIFY(!done);

@@ -6,9 +6,12 @@
 #include "platform/core/Log.h"
 
 #include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include <QAtomicInt>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -177,8 +180,13 @@ void DbConnection::commitTrans()
         throwLost(m_lostText);
     }
     QSqlDatabase db = database();
-    if (!db.commit()) {
-        const QString text = errorText(db.lastError());
+    // psqlODBC reports a commit as done without sending it when it has already found the
+    // connection gone, in a call whose result nobody reads (freeing a statement): the
+    // server has then rolled the transaction back with the connection.
+    const bool committed = db.commit();
+    if (!committed || driverFoundConnectionDead()) {
+        const QString text = committed ? QStringLiteral("connection lost before the commit reached the server")
+                                       : errorText(db.lastError());
         const bool lost = statementFailed(text);
         rollbackTrans();
         if (lost)
@@ -186,6 +194,18 @@ void DbConnection::commitTrans()
         throw DbError(text);
     }
     m_inTransaction = false;
+}
+
+bool DbConnection::driverFoundConnectionDead() const
+{
+    // QODBC hands its connection handle over as a SQLHANDLE (void *).
+    const QVariant handle = database().driver()->handle();
+    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return false;
+    const SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.constData());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE;
 }
 
 void DbConnection::rollbackTrans()

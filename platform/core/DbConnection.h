@@ -85,6 +85,8 @@ public:
 
 private:
     void pinSessionTimeZone();
+    // Whether the ODBC driver itself has found the connection gone.
+    bool driverFoundConnectionDead() const;
 
     QString m_name;
     bool m_inTransaction = false;
