@@ -332,12 +332,6 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
 void TstFailover::writeThrough(const QString &command, const QString &newPrimary)
 {
     const int pcs = 4;
-    // What the formation did and what the PCs met, for a reader of a failed run. It is
-    // printed before the checks, so that the end of a long log still shows the one that failed.
-    auto explain = [this] {
-        qInfo("the monitor's history:\n%s\nthe PCs' log:\n%s", qPrintable(formationEvents()),
-              qPrintable(m_log.sinceMark()));
-    };
     {
         // The PCs start on empty tables, so that every row afterwards is theirs.
         DbConnection c;
@@ -371,10 +365,15 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     };
     QTRY_VERIFY_WITH_TIMEOUT(writes() >= 10 * pcs, 60000);
 
+    // Once the PCs have stopped, what the formation did and what they met is printed for a
+    // reader of a failed run: before the checks, so that the end of a long log still shows the
+    // one that failed.
     auto stopPcs = [&] {
         stop = true;
         for (auto &t : threads)
             t->wait();
+        qInfo("the monitor's history:\n%s\nthe PCs' log:\n%s", qPrintable(formationEvents()),
+              qPrintable(m_log.sinceMark()));
     };
 
     // The switch finds the primary waiting for its standby. pg_auto_failover lets a primary
@@ -391,7 +390,6 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
                                           " ORDER BY nodeid) FROM pgautofailover.node");
     if (!QTest::qWaitFor([&] { return onMonitor(states) == waiting; }, 120000)) {
         stopPcs();
-        explain();
         QFAIL(qPrintable(QStringLiteral("the pair never returned to '%1': %2").arg(waiting, onMonitor(states))));
     }
 
@@ -404,7 +402,6 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     cluster(command);
     if (QTest::currentTestFailed()) {
         stopPcs();
-        explain();
         return;
     }
     auto pcsOnTheNewPrimary = [&ack] {
@@ -413,7 +410,6 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     };
     const bool allWrote = QTest::qWaitFor([&] { return pcsOnTheNewPrimary() == pcs; }, 120000);
     stopPcs();
-    explain();
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
     const auto times = ack.firstWriteOnNewPrimary.values();
     qInfo("first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
