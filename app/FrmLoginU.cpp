@@ -3,7 +3,6 @@
 
 #include "app/FrmChgPassU.h"
 #include "data/InitialPassword.h"
-#include "data/SchemaAside.h"
 #include "data/SystemStore.h"
 #include "data/UserStore.h"
 #include "platform/core/AppPaths.h"
@@ -77,7 +76,6 @@ bool TFrmLogin::PrepareLogin()
         DbConnection &connection = db();
         if (!connection.isOpen())
             connection.open(session().DBSource, session().DBPassword);
-        RemoveRestoreLeftoversAtStart(connection);
 
         const bool offerLastUser = SystemStore::OffersLastUser(connection);
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-TRestoreLoad::TRestoreLoad(DbConnection &connection, QString schema, QMap<QString, TColumnList> olderColumns)
-    : m_connection(connection), m_schema(std::move(schema)), m_olderColumns(std::move(olderColumns))
+TRestoreLoad::TRestoreLoad(DbConnection &connection, QString schema)
+    : m_connection(connection), m_schema(std::move(schema))
 { }
 
 TRestoreLoad::~TRestoreLoad() = default;
@@ -38,26 +38,16 @@ void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
     const TColumnList known = tableColumns(table);
     if (known.isEmpty())
         throw RestoreRefused(QStringLiteral("バックアップファイルに不明なテーブル「%1」があります。").arg(table));
-    const TColumnList older = m_olderColumns.value(table);
     TColumnList loaded;
     for (const QString &column : columns) {
         const auto named = [&](const QPair<QString, QString> &c) { return c.first == column; };
         if (std::any_of(loaded.cbegin(), loaded.cend(), named))
             throw RestoreRefused(
                 QStringLiteral("バックアップファイルのテーブル「%1」の列「%2」が重複しています。").arg(table, column));
-        auto it = std::find_if(known.cbegin(), known.cend(), named);
-        if (it != known.cend()) {
-            loaded << *it;
-            continue;
-        }
-        it = std::find_if(older.cbegin(), older.cend(), named);
-        if (it == older.cend())
+        const auto it = std::find_if(known.cbegin(), known.cend(), named);
+        if (it == known.cend())
             throw RestoreRefused(
                 QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。").arg(table, column));
-        DbQuery add(m_connection);
-        add.add(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
-                    .arg(QuotedIdentifier(m_schema), QuotedIdentifier(table), QuotedIdentifier(it->first), it->second));
-        add.execSQL();
         loaded << *it;
     }
     m_table = std::make_unique<TStagingTable>(m_connection, QuotedIdentifier(m_schema) + u'.' + QuotedIdentifier(table),

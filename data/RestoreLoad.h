@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -26,13 +25,13 @@ private:
 // Columns as name and SQL type, e.g. {"JOGAI", "integer"}.
 using TColumnList = QList<QPair<QString, QString>>;
 
-// Loads the rows of a backup, table by table, into tables that the program built in a
-// schema of its own. The rows arrive as values only and are sent as bound parameters; a
-// column the table does not know is refused, unless it belongs to an older form of the
-// table (olderColumns), in which case the column is added for the migration to take up.
+// Loads the rows of a backup, table by table, into the tables of the restore's schema. The
+// rows arrive as values only and are sent as bound parameters; a column the table does not
+// know is refused (the tables also know the columns of their older forms, for the migration
+// to take up).
 class TRestoreLoad {
 public:
-    TRestoreLoad(DbConnection &connection, QString schema, QMap<QString, TColumnList> olderColumns);
+    TRestoreLoad(DbConnection &connection, QString schema);
     ~TRestoreLoad();
     TRestoreLoad(const TRestoreLoad &) = delete;
     TRestoreLoad &operator=(const TRestoreLoad &) = delete;
@@ -51,7 +50,6 @@ private:
 
     DbConnection &m_connection;
     QString m_schema;
-    QMap<QString, TColumnList> m_olderColumns;
     std::unique_ptr<TStagingTable> m_table;
     qint64 m_rows = 0;
 };

@@ -5,8 +5,10 @@
 
 class DbConnection;
 
-// A restore builds its rows in a schema of its own and puts it in place of "OVO2" in one
-// transaction, so "OVO2" is never half replaced and never missing.
+// A restore builds its rows in tables of a schema of its own and puts them in place of the
+// ten tables of "OVO2" in one transaction, so "OVO2" is never half replaced. The schema's
+// owner builds and swaps them through two routines of its own; the connected user only loads
+// rows.
 
 // The schema a restore builds and loads.
 extern const QString kRestoreSchema;
@@ -15,25 +17,27 @@ extern const QString kRestoreSchema;
 // keeps them as they are (a backup's copy is read past).
 const QStringList &NursingNeedTables();
 
+// The routines the system defines in "OVO2", as "name()": its backups hold them, and a
+// restore reads them past like the rest of the file's definitions.
+const QStringList &SystemRoutines();
+
 // Takes the restore's lock for the open transaction: false when another PC is restoring.
 bool TakeRestoreLock(DbConnection &connection);
 
-// Creates the restore's schema, owned by the connected user. Throws DbError.
-void CreateRestoreSchema(DbConnection &connection);
+// Inside the open transaction: the restore's schema with the ten tables, empty, built by the
+// schema's owner; the connected user may load their rows (the review records also take the
+// columns of older versions). Throws DbError.
+void PrepareRestoreTables(DbConnection &connection);
 
-// Inside the open transaction: gives the restore's schema and its tables the owner and the
-// grants of "OVO2", moves the nursing-need tables over, puts it in the place of "OVO2" and
-// drops the old one. Throws DbError.
-void SwapInRestoreSchema(DbConnection &connection, const QStringList &tables);
+// Inside the open transaction: the loaded tables take the place of the ten tables of "OVO2",
+// with their comments and rights; other tables of "OVO2" stay as they are. Throws DbError.
+void SwapInRestoreTables(DbConnection &connection);
 
-// What an interrupted restore can leave behind: the restore's schema, or (from an older
-// version of the program) a copy of "OVO2" renamed aside as "OVO2_yyyymmddhhnnss". When
-// "OVO2" is missing, the newest copy is put back; the rest is dropped. Returns one line per
-// thing done, for the log. Throws DbError.
+// What an interrupted restore of an older version of the program could leave behind: its
+// schema, or a copy of "OVO2" renamed aside as "OVO2_yyyymmddhhnnss". When "OVO2" is missing,
+// the newest copy is put back; the rest is dropped. Returns one line per thing done, for the
+// log. Needs the rights of the setup tool. Throws DbError.
 QStringList RemoveRestoreLeftovers(DbConnection &connection);
 
-// The same at program start: each step is logged, and a failure too (the program starts
-// all the same).
-void RemoveRestoreLeftoversAtStart(DbConnection &connection);
 // One log line per step done.
 void LogRestoreLeftovers(const QStringList &done);

@@ -127,8 +127,8 @@ void TFrmRestore::bbtnBackUpClick()
 
 // Nothing of the file reaches the server as a statement: pg_restore lists the file and
 // writes the rows of the ten tables as text, the program checks both, loads the values
-// into tables of its own making in a schema of their own, and puts that schema in the
-// place of "OVO2" in the same transaction. Whatever stops the restore (a refusal, a
+// into tables that the schema's owner builds in a schema of their own, and the owner puts
+// them in the place of the ten tables of "OVO2" in the same transaction. Whatever stops the restore (a refusal, a
 // failure, the stop button, the end of the program or of the connection) leaves "OVO2"
 // as it was.
 void TFrmRestore::RunRestore()
@@ -158,13 +158,8 @@ void TFrmRestore::RunRestore()
         TransactionScope transaction(connection);
         if (!TakeRestoreLock(connection))
             throw RestoreRefused(QStringLiteral("他の端末でリストアーを実行中です。"));
-        LogRestoreLeftovers(RemoveRestoreLeftovers(connection));
-        CreateRestoreSchema(connection);
-        DatabaseSetup setup(connection, QString());
-        setup.setSchema(kRestoreSchema);
-        setup.createTablesInSchema();
-
-        TRestoreLoad load(connection, kRestoreSchema, DatabaseSetup::olderColumns());
+        PrepareRestoreTables(connection);
+        TRestoreLoad load(connection, kRestoreSchema);
         TCopyStream stream(contents.order);
         stream.onBegin = [&](const QString &table, const QStringList &columns) { load.beginTable(table, columns); };
         stream.onRow = [&](const QVariantList &values) { load.addRow(values); };
@@ -189,8 +184,10 @@ void TFrmRestore::RunRestore()
             throw Stopped();
         StopNoLonger();
         ShowProgress(QStringLiteral("データを入れ替え中…"));
-        setup.migrateRestraintExclusion();
-        SwapInRestoreSchema(connection, tables);
+        DatabaseSetup setup(connection, QString());
+        setup.setSchema(kRestoreSchema);
+        setup.moveOldExclusionDays();
+        SwapInRestoreTables(connection);
         UserStore::HashClearTextPasswords(connection);
         transaction.commit();
     } catch (const Stopped &) {

@@ -1,6 +1,7 @@
 #include "masters/RestoreArchive.h"
 
 #include "data/RestoreLoad.h"
+#include "data/SchemaAside.h"
 
 #include <QRegularExpression>
 
@@ -58,6 +59,8 @@ TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList 
             const QString table = name.left(name.indexOf(u' '));
             if (tables.contains(table) || readPast.contains(table))
                 continue;
+        } else if (what.startsWith(QLatin1String("FUNCTION OVO2 ")) && SystemRoutines().contains(what.mid(14))) {
+            continue; // the system's own, never run from the file
         } else if (what == QLatin1String("SCHEMA - OVO2") || what == QLatin1String("SCHEMA - public")
                    || what == QLatin1String("EXTENSION - plpgsql")
                    || startsWithAny(what, {"INDEX OVO2 ", "COMMENT ", "ACL "})) {

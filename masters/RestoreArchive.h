@@ -21,9 +21,10 @@ struct TArchiveListing {
 };
 
 // Takes the schema "OVO2", its tables and their rows; keys, indexes, comments and grants
-// are read past (never run), and so are the tables of readPast with their rows (another
-// system's, kept as they are in the database), the empty schema "public" and the language
-// plpgsql that older dumps of a whole database carry. Everything else is refused.
+// are read past (never run), and so are the system's own routines, the tables of readPast
+// with their rows (another system's, kept as they are in the database), the empty schema
+// "public" and the language plpgsql that older dumps of a whole database carry. Everything
+// else is refused.
 TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables,
                                    const QStringList &readPast = {});
 

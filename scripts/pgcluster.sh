@@ -106,7 +106,8 @@ INI
 
 # pg_app_role PORT SUPERUSER_PASSWORD ROLE ROLE_PASSWORD: the application's database user as
 # the setup tool creates it (no rights over the server), with the password that the
-# facility's IT person gives it with psql's \password. Nothing when it exists.
+# facility's IT person gives it with psql's \password, and the schema's owner that nobody
+# logs in as. Made here once, before test programs set up their databases side by side.
 pg_app_role() {
   local port=$1 superuser_password=$2 role=$3 role_password=$4
   [[ $role =~ ^[a-z_][a-z0-9_]*$ && $role_password != *"'"* ]] || { echo "pg_app_role: bad name or password" >&2; return 1; }
@@ -114,6 +115,8 @@ pg_app_role() {
     -X -q -v ON_ERROR_STOP=1 -f - >/dev/null <<SQL
 SELECT 'CREATE ROLE $role LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS'
  WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$role') \\gexec
+SELECT 'CREATE ROLE kovo_owner NOLOGIN'
+ WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kovo_owner') \\gexec
 ALTER ROLE $role PASSWORD '$role_password';
 SQL
 }

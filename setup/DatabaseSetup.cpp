@@ -1,11 +1,13 @@
 #include "setup/DatabaseSetup.h"
 
+#include "data/SchemaAside.h"
 #include "data/UserStore.h"
 #include "platform/core/CsvLine.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/PasswordHash.h"
+#include "platform/core/SqlParams.h"
 #include "platform/core/TextTrim.h"
 #include "platform/core/TransactionScope.h"
 
@@ -88,16 +90,6 @@ QStringList DatabaseSetup::masterLines(const QString &resource)
     return lines;
 }
 
-const QMap<QString, QList<QPair<QString, QString>>> &DatabaseSetup::olderColumns()
-{
-    static const QMap<QString, QList<QPair<QString, QString>>> columns{
-        {QStringLiteral("D_RESTRAINTREC"),
-         {{QStringLiteral("JOGAI"), QStringLiteral("integer")},
-          {QStringLiteral("NODAY"), QStringLiteral("integer")},
-          {QStringLiteral("JRIYU1"), QStringLiteral("text")}}}};
-    return columns;
-}
-
 QString DatabaseSetup::inSchema(QString sql) const
 {
     if (m_schema == QLatin1String("OVO2"))
@@ -106,21 +98,6 @@ QString DatabaseSetup::inSchema(QString sql) const
     sql.replace(QStringLiteral("\"OVO2\"."), u'"' + quoted + QStringLiteral("\"."));
     return sql.replace(QStringLiteral("'OVO2'"),
                        u'\'' + QString(m_schema).replace(u'\'', QStringLiteral("''")) + u'\'');
-}
-
-// The scripts' owner statements are left out: the tables belong to whoever builds them.
-void DatabaseSetup::createTablesInSchema()
-{
-    static const QRegularExpression owner(
-        QStringLiteral("ALTER\\s+TABLE\\s+(IF\\s+EXISTS\\s+)?\\S+\\s+OWNER\\s+TO\\s+[^;]*;"),
-        QRegularExpression::CaseInsensitiveOption);
-    DbQuery q(m_connection);
-    for (const QString &table : tableNames()) {
-        q.clear();
-        q.add(inSchema(resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")).remove(owner)));
-        q.execSQL();
-    }
-    createMissingIndexes();
 }
 
 void DatabaseSetup::progress(const QString &text)
@@ -148,67 +125,112 @@ QString DatabaseSetup::failureText(const QString &what, const std::exception &e)
     return what + QStringLiteral("エラー内容: ") + QString::fromUtf8(e.what());
 }
 
+const QString &DatabaseSetup::ownerRole()
+{
+    static const QString name = QStringLiteral("kovo_owner");
+    return name;
+}
+
 std::optional<QString> DatabaseSetup::run()
 {
     m_failureDetail.clear();
     try {
-        createSchema();
+        // Names in the tool's statements resolve to the server's own objects only, never to a
+        // schema that somebody named after the tool's user.
+        exec(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
     } catch (const std::exception &e) {
-        return failureText(QStringLiteral("スキーマ作成に失敗しました。"), e);
+        return failureText(QStringLiteral("データベースの確認に失敗しました。"), e);
     }
     try {
-        createMissingTables();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("テーブル作成に失敗しました。"), e);
-    }
-    try {
-        createMissingIndexes();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("索引作成に失敗しました。"), e);
-    }
-    try {
-        grantToApplicationRole();
+        checkApplicationRole();
     } catch (const std::exception &e) {
         return failureText(QStringLiteral("データベースユーザーの設定に失敗しました。"), e);
     }
     try {
-        migrateRestraintExclusion();
+        removeRestoreLeftovers();
+        refuseStrangers();
+    } catch (const SetupRefused &e) {
+        return e.text();
     } catch (const std::exception &e) {
-        return failureText(QStringLiteral("テーブル修正対応に失敗しました。"), e);
+        return failureText(QStringLiteral("データベースの確認に失敗しました。"), e);
     }
     try {
-        createInitialAdministrator();
+        prepareRoles();
     } catch (const std::exception &e) {
-        return failureText(QStringLiteral("初期利用者更新に失敗しました。"), e);
+        return failureText(QStringLiteral("データベースユーザーの設定に失敗しました。"), e);
     }
     try {
-        loadExclusionFeeCodes();
+        createSchema();
+        takeOwnership();
     } catch (const std::exception &e) {
-        return failureText(QStringLiteral("算定除外レセ電コード更新に失敗しました。"), e);
+        return failureText(QStringLiteral("スキーマ作成に失敗しました。"), e);
     }
-    try {
-        loadRestraintItems();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("身体拘束項目マスタ更新に失敗しました。"), e);
-    }
+    const auto step = [this](const QString &failure, const std::function<void()> &work) -> std::optional<QString> {
+        try {
+            asOwner(work);
+        } catch (const std::exception &e) {
+            return failureText(failure, e);
+        }
+        return std::nullopt;
+    };
+    const std::pair<QString, std::function<void()>> steps[] = {
+        {QStringLiteral("テーブル作成に失敗しました。"), [this] { createMissingTables(); }},
+        {QStringLiteral("索引作成に失敗しました。"), [this] { createMissingIndexes(); }},
+        {QStringLiteral("データベースユーザーの設定に失敗しました。"),
+         [this] {
+             createRoutines();
+             grantRights();
+         }},
+        {QStringLiteral("テーブル修正対応に失敗しました。"), [this] { migrateRestraintExclusion(); }},
+        {QStringLiteral("初期利用者更新に失敗しました。"), [this] { createInitialAdministrator(); }},
+        {QStringLiteral("算定除外レセ電コード更新に失敗しました。"), [this] { loadExclusionFeeCodes(); }},
+        {QStringLiteral("身体拘束項目マスタ更新に失敗しました。"), [this] { loadRestraintItems(); }},
+    };
+    for (const auto &[failure, work] : steps)
+        if (auto text = step(failure, work))
+            return text;
     progress(QStringLiteral("正常終了"));
     return std::nullopt;
 }
 
-// The schema is not looked for first: creating it again fails harmlessly. Any other failure
-// (no right to create it, say) stops the run.
+void DatabaseSetup::asOwner(const std::function<void()> &work)
+{
+    exec(QStringLiteral("SET ROLE %1").arg(QuotedIdentifier(ownerRole())));
+    try {
+        work();
+    } catch (...) {
+        try {
+            exec(QStringLiteral("RESET ROLE"));
+        } catch (const std::exception &) {
+            // The connection is gone: so is the role it had taken on.
+        }
+        throw;
+    }
+    exec(QStringLiteral("RESET ROLE"));
+}
+
+void DatabaseSetup::buildStructure()
+{
+    prepareRoles();
+    createSchema();
+    takeOwnership();
+    asOwner([this] {
+        createMissingTables();
+        createMissingIndexes();
+        createRoutines();
+        grantRights();
+    });
+}
+
 void DatabaseSetup::createSchema()
 {
     progress(QStringLiteral("スキーマ存在チェック中"));
+    if (schemaExists())
+        return;
     progress(QStringLiteral("スキーマ作成中"));
     DbQuery q(m_connection);
-    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\""));
-    try {
-        q.execSQL();
-    } catch (const DbError &) {
-        if (!schemaExists())
-            throw;
-    }
+    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(QuotedIdentifier(ownerRole())));
+    q.execSQL();
 }
 
 bool DatabaseSetup::schemaExists()
@@ -264,60 +286,172 @@ void DatabaseSetup::createMissingIndexes()
     }
 }
 
-QString DatabaseSetup::quotedIdentifier(const QString &name)
+namespace {
+
+// The ten tables as an SQL array of names; the names are the program's own.
+QString tableArray()
 {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    return QStringLiteral("ARRAY['%1']").arg(DatabaseSetup::tableNames().join(QStringLiteral("','")));
 }
 
-void DatabaseSetup::grantToApplicationRole()
+// Server-side programs and files: membership in these runs commands on the server.
+const QStringList &serverRoles()
 {
-    progress(QStringLiteral("データベースユーザー設定中"));
+    static const QStringList roles{QStringLiteral("pg_read_server_files"), QStringLiteral("pg_write_server_files"),
+                                   QStringLiteral("pg_execute_server_program")};
+    return roles;
+}
+
+// What the ten tables of "OVO2" carry that runs code on a write and that the system did not
+// make, and what else the application's user owns in this database, one description each.
+const char *const kStrangers = R"(
+WITH t AS (
+  SELECT c.oid, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1)),
+parts AS (
+  SELECT CAST('pg_class'::regclass AS oid) AS classid, oid AS objid FROM t
+  UNION ALL SELECT 'pg_class'::regclass::oid, indexrelid FROM pg_index WHERE indrelid IN (SELECT oid FROM t)
+  UNION ALL SELECT 'pg_attrdef'::regclass::oid, oid FROM pg_attrdef WHERE adrelid IN (SELECT oid FROM t)
+  UNION ALL SELECT 'pg_constraint'::regclass::oid, oid FROM pg_constraint WHERE conrelid IN (SELECT oid FROM t)),
+app AS (SELECT oid FROM pg_roles WHERE rolname = :APP),
+ours AS (
+  SELECT CAST('pg_namespace'::regclass AS oid) AS classid, oid AS objid FROM pg_namespace WHERE nspname = 'OVO2'
+  UNION ALL SELECT 'pg_class'::regclass::oid, oid FROM t)
+SELECT pg_describe_object('pg_class'::regclass, oid, 0) || ' (not a plain table)' AS "V" FROM t WHERE relkind <> 'r'
+UNION ALL
+SELECT pg_describe_object('pg_trigger'::regclass, g.oid, 0) FROM pg_trigger g
+ WHERE g.tgrelid IN (SELECT oid FROM t) AND NOT g.tgisinternal
+UNION ALL
+SELECT pg_describe_object('pg_rewrite'::regclass, r.oid, 0) FROM pg_rewrite r WHERE r.ev_class IN (SELECT oid FROM t)
+UNION ALL
+SELECT pg_describe_object('pg_policy'::regclass, p.oid, 0) FROM pg_policy p WHERE p.polrelid IN (SELECT oid FROM t)
+UNION ALL
+SELECT pg_describe_object('pg_class'::regclass, i.inhrelid, 0) || ' (inherits '
+       || pg_describe_object('pg_class'::regclass, i.inhparent, 0) || ')'
+  FROM pg_inherits i WHERE i.inhparent IN (SELECT oid FROM t) OR i.inhrelid IN (SELECT oid FROM t)
+UNION ALL
+SELECT pg_describe_object(d.classid, d.objid, d.objsubid) || ' (uses ' || pg_describe_object(d.refclassid, d.refobjid, 0)
+       || ')'
+  FROM pg_depend d JOIN parts ON parts.classid = d.classid AND parts.objid = d.objid
+ WHERE d.refclassid IN ('pg_proc'::regclass, 'pg_operator'::regclass, 'pg_type'::regclass,
+                        'pg_collation'::regclass, 'pg_opclass'::regclass)
+   AND (pg_identify_object(d.refclassid, d.refobjid, 0)).schema IS DISTINCT FROM 'pg_catalog'
+UNION ALL
+SELECT pg_describe_object(s.classid, s.objid, s.objsubid) || ' (owned by ' || :APP || ')'
+  FROM pg_shdepend s
+ WHERE s.deptype = 'o' AND s.refclassid = 'pg_authid'::regclass AND s.refobjid IN (SELECT oid FROM app)
+   AND s.dbid = (SELECT oid FROM pg_database WHERE datname = current_database())
+   AND s.classid <> 'pg_default_acl'::regclass
+   AND (s.classid, s.objid) NOT IN (SELECT classid, objid FROM ours)
+UNION ALL
+SELECT 'database ' || quote_ident(datname) || ' (owned by ' || :APP || ')' FROM pg_database
+ WHERE datname = current_database() AND datdba IN (SELECT oid FROM app)
+ORDER BY 1)";
+
+} // namespace
+
+void DatabaseSetup::refuseStrangers()
+{
+    progress(QStringLiteral("データベース確認中"));
+    DbQuery q(m_connection);
+    q.add(QString::fromUtf8(kStrangers).arg(tableArray()));
+    q.setText(QStringLiteral("APP"), trimBlanks(applicationRole));
+    q.open();
+    QStringList found;
+    for (q.first(); !q.eof(); q.next())
+        found << q.field(QStringLiteral("V")).asString();
+    if (found.isEmpty())
+        return;
+    constexpr qsizetype kShown = 20;
+    QStringList lines = found.mid(0, kShown);
+    if (found.size() > kShown)
+        lines << QStringLiteral("ほか%1件").arg(found.size() - kShown);
+    throw SetupRefused(QStringLiteral("データベースに、このシステムが作っていない次のものがあります。"
+                                      "何も変更せずに中止しました。\r\n"
+                                      "内容を確かめて取り除いてから、もう一度実行してください。\r\n")
+                       + lines.join(QStringLiteral("\r\n")));
+}
+
+void DatabaseSetup::removeRestoreLeftovers()
+{
+    LogRestoreLeftovers(RemoveRestoreLeftovers(m_connection));
+}
+
+void DatabaseSetup::checkApplicationRole()
+{
     const QString name = trimBlanks(applicationRole);
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    if (!plainName.match(name).hasMatch())
+    if (!plainName.match(name).hasMatch() || name == ownerRole())
         throw std::runtime_error(
             QStringLiteral("データベースユーザー名「%1」は使えません（英字・数字・_、63文字まで）。")
                 .arg(name)
                 .toStdString());
-    const QString role = quotedIdentifier(name);
-    // Server-side programs and files: membership in these runs commands on the server.
-    static const QStringList serverRoles{QStringLiteral("pg_read_server_files"),
-                                         QStringLiteral("pg_write_server_files"),
-                                         QStringLiteral("pg_execute_server_program")};
+    DbQuery q(m_connection);
+    q.add(QStringLiteral(
+        "SELECT 1 AS \"V\" FROM pg_roles WHERE rolname = :NAME AND (rolsuper OR rolname = session_user)"));
+    q.setText(QStringLiteral("NAME"), name);
+    q.open();
+    if (!q.isEmpty())
+        throw std::runtime_error(QStringLiteral("データベースユーザー「%1」はスーパーユーザーです。"
+                                                "病棟のPC用に別のユーザー名を入力してください。")
+                                     .arg(name)
+                                     .toStdString());
+}
+
+void DatabaseSetup::prepareRoles()
+{
+    progress(QStringLiteral("データベースユーザー設定中"));
+    checkApplicationRole();
+    const QString name = trimBlanks(applicationRole);
     inTransaction([&] {
         DbQuery q(m_connection);
-        q.add(QStringLiteral("SELECT CAST(rolsuper AS integer) AS \"SUPER\", CAST(rolcanlogin AND NOT rolcreatedb"));
-        q.add(QStringLiteral(
-            "       AND NOT rolcreaterole AND NOT rolreplication AND NOT rolbypassrls AS integer) AS \"PLAIN\","));
-        q.add(QStringLiteral("       CAST(rolname = session_user AS integer) AS \"SELF\""));
+        q.add(
+            QStringLiteral("SELECT CAST(rolcanlogin AND NOT rolcreatedb AND NOT rolcreaterole AND NOT rolreplication"));
+        q.add(QStringLiteral("       AND NOT rolbypassrls AS integer) AS \"PLAIN\""));
         q.add(QStringLiteral("  FROM pg_roles WHERE rolname = :NAME"));
         q.setText(QStringLiteral("NAME"), name);
         q.open();
+        const QString role = QuotedIdentifier(name);
         if (q.isEmpty()) {
             exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS")
                      .arg(role));
-        } else if (q.field(QStringLiteral("SUPER")).asInteger() == 1
-                   || q.field(QStringLiteral("SELF")).asInteger() == 1) {
-            throw std::runtime_error(QStringLiteral("データベースユーザー「%1」はスーパーユーザーです。"
-                                                    "病棟のPC用に別のユーザー名を入力してください。")
-                                         .arg(name)
-                                         .toStdString());
         } else if (q.field(QStringLiteral("PLAIN")).asInteger() != 1) {
             exec(QStringLiteral("ALTER ROLE %1 LOGIN NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS").arg(role));
         }
 
-        for (const QString &server : serverRoles) {
-            q.clear();
-            q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_auth_members m"));
-            q.add(QStringLiteral("  JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles r ON r.oid = m.member"));
-            q.add(QStringLiteral(" WHERE g.rolname = :GROUP AND r.rolname = :NAME"));
-            q.setText(QStringLiteral("GROUP"), server);
-            q.setText(QStringLiteral("NAME"), name);
-            q.open();
-            if (!q.isEmpty())
-                exec(QStringLiteral("REVOKE %1 FROM %2").arg(server, role));
+        // The owner: nobody logs in as it or holds its rights. Changed only where it differs,
+        // as several databases of one server may be set up at the same time.
+        const QString owner = QuotedIdentifier(ownerRole());
+        q.clear();
+        q.add(QStringLiteral("SELECT CAST(rolcanlogin OR rolsuper OR rolcreatedb OR rolcreaterole OR rolreplication"));
+        q.add(QStringLiteral("       OR rolbypassrls OR rolpassword IS NOT NULL AS integer) AS \"MORE\""));
+        q.add(QStringLiteral("  FROM pg_authid WHERE rolname = :NAME"));
+        q.setText(QStringLiteral("NAME"), ownerRole());
+        q.open();
+        if (q.isEmpty())
+            exec(QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS")
+                     .arg(owner));
+        else if (q.field(QStringLiteral("MORE")).asInteger() == 1)
+            exec(
+                QStringLiteral(
+                    "ALTER ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD NULL")
+                    .arg(owner));
+
+        // Memberships that would lend the owner's rights, or the server's, to a login.
+        q.clear();
+        q.add(QStringLiteral("SELECT quote_ident(g.rolname) AS \"GROUP\", quote_ident(r.rolname) AS \"MEMBER\""));
+        q.add(QStringLiteral("  FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid"));
+        q.add(QStringLiteral("  JOIN pg_roles r ON r.oid = m.member"));
+        q.add(QStringLiteral(" WHERE g.rolname = :OWNER"));
+        q.add(QStringLiteral("    OR (g.rolname IN ('%1') AND r.rolname IN (:OWNER, :NAME))")
+                  .arg(serverRoles().join(QStringLiteral("','"))));
+        q.setText(QStringLiteral("OWNER"), ownerRole());
+        q.setText(QStringLiteral("NAME"), name);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            exec(QStringLiteral("REVOKE %1 FROM %2")
+                     .arg(q.field(QStringLiteral("GROUP")).asString(), q.field(QStringLiteral("MEMBER")).asString()));
+        for (const QString &server : serverRoles()) {
             q.clear();
             q.add(QStringLiteral("SELECT CAST(pg_has_role(:NAME, :GROUP, 'MEMBER') AS integer) AS \"V\""));
             q.setText(QStringLiteral("NAME"), name);
@@ -329,44 +463,121 @@ void DatabaseSetup::grantToApplicationRole()
                         .arg(name, server)
                         .toStdString());
         }
-
-        q.clear();
-        q.add(QStringLiteral("SELECT pg_get_userbyid(n.nspowner) AS \"OWNER\","));
-        q.add(QStringLiteral("       CAST(o.rolsuper AS integer) AS \"SUPER\""));
-        q.add(QStringLiteral("  FROM pg_namespace n JOIN pg_roles o ON o.oid = n.nspowner WHERE n.nspname = 'OVO2'"));
-        q.open();
-        if (!q.isEmpty() && q.field(QStringLiteral("SUPER")).asInteger() != 1
-            && q.field(QStringLiteral("OWNER")).asString() != name)
-            // Another application user already owns it: the ward PCs log in as that one.
-            throw std::runtime_error(QStringLiteral("スキーマ\"OVO2\"はデータベースユーザー「%1」の所有です。"
-                                                    "そのユーザー名を入力してください。")
-                                         .arg(q.field(QStringLiteral("OWNER")).asString())
-                                         .toStdString());
-        const bool schemaExists = !q.isEmpty();
-
-        q.clear();
-        q.add(QStringLiteral("SELECT current_database() AS \"V\""));
-        q.open();
-        exec(QStringLiteral("GRANT CONNECT, CREATE ON DATABASE %1 TO %2")
-                 .arg(quotedIdentifier(q.field(QStringLiteral("V")).asString()), role));
-        if (!schemaExists)
-            return;
-        exec(QStringLiteral("ALTER SCHEMA \"OVO2\" OWNER TO %1").arg(role));
-        exec(QStringLiteral("REVOKE ALL ON SCHEMA \"OVO2\" FROM PUBLIC"));
-        for (const QString &table : tableNames()) {
-            if (tableMissing(table))
-                continue;
-            exec(QStringLiteral("ALTER TABLE \"OVO2\".\"%1\" OWNER TO %2").arg(table, role));
-            exec(QStringLiteral("REVOKE ALL ON TABLE \"OVO2\".\"%1\" FROM PUBLIC").arg(table));
-        }
-        // The other system's tables that the application reads stay as that system left them.
-        for (const QString &table :
-             {QStringLiteral("D_NTDATA"), QStringLiteral("M_IDTOSNO"), QStringLiteral("M_BYOTO")})
-            if (!tableMissing(table))
-                exec(QStringLiteral("GRANT SELECT ON TABLE \"OVO2\".\"%1\" TO %2").arg(table, role));
+        grantDatabaseRights();
     });
 }
 
+void DatabaseSetup::grantDatabaseRights()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT quote_ident(current_database()) AS \"V\","));
+    q.add(QStringLiteral(
+        "       CAST(EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'public') AS integer) AS \"P\""));
+    q.open();
+    const QString database = q.field(QStringLiteral("V")).asString();
+    const QString role = QuotedIdentifier(trimBlanks(applicationRole));
+    exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM PUBLIC, %2").arg(database, role));
+    exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role));
+    exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(database, QuotedIdentifier(ownerRole())));
+    // PostgreSQL 15's own default, which a database of an older server may lack.
+    if (q.field(QStringLiteral("P")).asInteger() == 1)
+        exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+}
+
+// What rights the application's user still holds from elsewhere (a group it belongs to) are
+// named for the person who runs the tool to take away.
+void DatabaseSetup::refuseCreateRights()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT quote_ident(nspname) AS \"V\" FROM pg_namespace"));
+    q.add(QStringLiteral(" WHERE has_schema_privilege(:NAME, oid, 'CREATE') ORDER BY nspname"));
+    q.setText(QStringLiteral("NAME"), trimBlanks(applicationRole));
+    q.open();
+    QStringList schemas;
+    for (q.first(); !q.eof(); q.next())
+        schemas << q.field(QStringLiteral("V")).asString();
+    if (!schemas.isEmpty())
+        throw std::runtime_error(QStringLiteral("データベースユーザー「%1」は他のロールを通じてスキーマ %2 に"
+                                                "オブジェクトを作れます。その権限を取り消してください。")
+                                     .arg(trimBlanks(applicationRole), schemas.join(QStringLiteral(", ")))
+                                     .toStdString());
+}
+
+void DatabaseSetup::takeOwnership()
+{
+    const QString owner = QuotedIdentifier(ownerRole());
+    inTransaction([&] {
+        exec(QStringLiteral("ALTER SCHEMA \"OVO2\" OWNER TO %1").arg(owner));
+        for (const QString &table : tableNames())
+            if (!tableMissing(table))
+                exec(QStringLiteral("ALTER TABLE \"OVO2\".%1 OWNER TO %2").arg(QuotedIdentifier(table), owner));
+        for (const QString &table : NursingNeedTables())
+            if (!tableMissing(table))
+                exec(QStringLiteral("GRANT SELECT ON TABLE \"OVO2\".%1 TO %2")
+                         .arg(QuotedIdentifier(table), QuotedIdentifier(trimBlanks(applicationRole))));
+    });
+}
+
+void DatabaseSetup::createRoutines()
+{
+    progress(QStringLiteral("ルーチン作成中"));
+    for (const QString &name : {QStringLiteral("rcRESTORE_PREPARE_FN"), QStringLiteral("rcRESTORE_SWAP_FN")})
+        exec(resourceText(name));
+}
+
+// Run as the owner, who grants on what it owns; the nursing-need tables are another
+// system's, and their rights come from the tool's own login.
+void DatabaseSetup::grantRights()
+{
+    const QString role = QuotedIdentifier(trimBlanks(applicationRole));
+    inTransaction([&] {
+        // Every grant but the owner's own goes first: what stays is what is granted below.
+        DbQuery q(m_connection);
+        q.add(QStringLiteral("SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC'"));
+        q.add(QStringLiteral("       ELSE quote_ident(pg_get_userbyid(a.grantee)) END AS \"WHO\","));
+        q.add(QStringLiteral("       c.kind AS \"KIND\", c.name AS \"NAME\""));
+        q.add(QStringLiteral("  FROM (SELECT 'SCHEMA' AS kind, '\"OVO2\"' AS name, nspacl AS acl, nspowner AS owner"));
+        q.add(QStringLiteral("          FROM pg_namespace WHERE nspname = 'OVO2'"));
+        q.add(QStringLiteral(
+            "        UNION ALL SELECT 'TABLE', '\"OVO2\".' || quote_ident(c.relname), c.relacl, c.relowner"));
+        q.add(QStringLiteral("          FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"));
+        q.add(QStringLiteral("         WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1)").arg(tableArray()));
+        q.add(QStringLiteral(
+            "        UNION ALL SELECT 'FUNCTION', CAST(p.oid AS regprocedure)::text, p.proacl, p.proowner"));
+        q.add(QStringLiteral("          FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"));
+        q.add(QStringLiteral("         WHERE n.nspname = 'OVO2' AND p.proowner = (SELECT oid FROM pg_roles"));
+        q.add(QStringLiteral("                                                    WHERE rolname = current_user)) c,"));
+        q.add(QStringLiteral("       aclexplode(coalesce(c.acl, acldefault(CAST(CASE c.kind WHEN 'SCHEMA' THEN 'n'"));
+        q.add(QStringLiteral("                  WHEN 'TABLE' THEN 'r' ELSE 'f' END AS \"char\"), c.owner))) a"));
+        q.add(QStringLiteral(" WHERE a.grantee <> c.owner"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            exec(QStringLiteral("REVOKE ALL ON %1 %2 FROM %3")
+                     .arg(q.field(QStringLiteral("KIND")).asString(), q.field(QStringLiteral("NAME")).asString(),
+                          q.field(QStringLiteral("WHO")).asString()));
+        q.clear();
+        q.add(QStringLiteral(
+            "SELECT DISTINCT CAST(CAST(c.oid AS regclass) AS text) AS \"NAME\", quote_ident(t.attname) AS \"COL\","));
+        q.add(QStringLiteral(
+            "       CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(a.grantee)) END AS \"WHO\""));
+        q.add(QStringLiteral("  FROM pg_attribute t JOIN pg_class c ON c.oid = t.attrelid"));
+        q.add(QStringLiteral("  JOIN pg_namespace n ON n.oid = c.relnamespace, aclexplode(t.attacl) a"));
+        q.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1)").arg(tableArray()));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            exec(QStringLiteral("REVOKE ALL (%1) ON TABLE %2 FROM %3")
+                     .arg(q.field(QStringLiteral("COL")).asString(), q.field(QStringLiteral("NAME")).asString(),
+                          q.field(QStringLiteral("WHO")).asString()));
+
+        exec(QStringLiteral("GRANT USAGE ON SCHEMA \"OVO2\" TO %1").arg(role));
+        for (const QString &table : tableNames())
+            exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE \"OVO2\".%1 TO %2")
+                     .arg(QuotedIdentifier(table), role));
+        for (const QString &routine : SystemRoutines())
+            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(routine, role));
+        refuseCreateRights();
+    });
+}
 bool DatabaseSetup::applicationRoleHasPassword()
 {
     DbQuery q(m_connection);
@@ -388,7 +599,10 @@ void DatabaseSetup::migrateRestraintExclusion()
     progress(QStringLiteral("テーブル変更箇所対応中…"));
     inTransaction([this] {
         widenPasswordColumn();
-        moveOldExclusionDays();
+        if (hasOldExclusionColumns()) {
+            moveOldExclusionDays();
+            dropOldExclusionColumns();
+        }
     });
 }
 
@@ -412,7 +626,7 @@ void DatabaseSetup::widenPasswordColumn()
 // Older review records carried the exclusion mark of their day (JOGAI, NODAY, JRIYU1); it
 // moves to the exclusion-day table and the columns go. Of several marked records of one
 // case and day the first by RNO wins, so such a pair cannot block every later run.
-void DatabaseSetup::moveOldExclusionDays()
+bool DatabaseSetup::hasOldExclusionColumns()
 {
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT * FROM information_schema.columns"));
@@ -420,9 +634,11 @@ void DatabaseSetup::moveOldExclusionDays()
     q.add(QStringLiteral("   AND table_name   = 'D_RESTRAINTREC'"));
     q.add(QStringLiteral("   AND column_name  = 'JOGAI'"));
     q.open();
-    if (q.isEmpty())
-        return;
+    return !q.isEmpty();
+}
 
+void DatabaseSetup::moveOldExclusionDays()
+{
     struct TrecJOGAI {
         int KNO = 0;
         QDateTime DTE;
@@ -432,7 +648,7 @@ void DatabaseSetup::moveOldExclusionDays()
     };
     QVector<TrecJOGAI> rows;
     QSet<QString> days;
-    q.clear();
+    DbQuery q(m_connection);
     q.add(inSchema(QStringLiteral("SELECT * FROM \"OVO2\".\"D_RESTRAINTREC\"")));
     q.add(QStringLiteral(" WHERE \"JOGAI\" = 1 AND \"DELKBN\" = 0"));
     q.add(QStringLiteral(" ORDER BY \"KNO\", \"RNO\""));
@@ -464,7 +680,11 @@ void DatabaseSetup::moveOldExclusionDays()
         q.setText(QStringLiteral("INSDTM"), r.INSDTM.toString(QStringLiteral("yyyyMMddHHmmss")));
         q.execSQL();
     }
+}
 
+void DatabaseSetup::dropOldExclusionColumns()
+{
+    DbQuery q(m_connection);
     for (const QString &column : {QStringLiteral("JOGAI"), QStringLiteral("NODAY"), QStringLiteral("JRIYU1")}) {
         q.clear();
         q.add(inSchema(QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" DROP COLUMN \"%1\"").arg(column)));

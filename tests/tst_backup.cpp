@@ -891,7 +891,7 @@ void TstBackup::failedRestoreKeepsTheData()
     if (archive == QStringLiteral("text")) {
         writeText(file, QStringLiteral("not a backup\n"));
     } else if (archive == QStringLiteral("other schema") || archive == QStringLiteral("database without OVO2")) {
-        TestDatabase other(TestDatabase::Content::Empty);
+        TestDatabase other(TestDatabase::Content::Empty, TestDatabase::Login::Superuser);
         exec(other.connection(), QStringLiteral("CREATE SCHEMA other"));
         exec(other.connection(), QStringLiteral("CREATE TABLE other.t (a integer)"));
         if (archive == QStringLiteral("other schema"))
@@ -899,7 +899,7 @@ void TstBackup::failedRestoreKeepsTheData()
         else
             dumpTestDatabase(other.name(), custom);
     } else if (archive == QStringLiteral("missing table")) {
-        TestDatabase older(TestDatabase::Content::Tables);
+        TestDatabase older(TestDatabase::Content::Tables, TestDatabase::Login::Superuser);
         exec(older.connection(), QStringLiteral("DROP TABLE \"OVO2\".\"D_SURVEY\", \"OVO2\".\"D_SANTEI\""));
         dumpTestDatabase(older.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
     } else if (archive == QStringLiteral("damaged custom")) {
@@ -968,7 +968,7 @@ QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QW
 
 std::unique_ptr<TestDatabase> TstBackup::copyOfDatabase()
 {
-    auto copy = std::make_unique<TestDatabase>(TestDatabase::Content::Empty);
+    auto copy = std::make_unique<TestDatabase>(TestDatabase::Content::Empty, TestDatabase::Login::Superuser);
     AddPgPassEntry(PgPassFilePath(),
                    {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), copy->name(),
                     QStringLiteral("postgres"), TestDatabase::superuserPassword()});
@@ -1191,23 +1191,25 @@ void TstBackup::olderBackupsStillRestore()
     QCOMPARE(productObjects(program()), m_productObjects);
 }
 
-// The nursing-need system's tables that live in "OVO2" are another system's: a restore
-// keeps them as they are, and a backup that holds them still restores.
+// The nursing-need system's tables that live in "OVO2" are another system's, with an owner
+// of their own: a restore keeps them as they are, and a backup that holds them still
+// restores.
 void TstBackup::nursingNeedTablesStay()
 {
     const QString file = m_work.filePath(QStringLiteral("nursing.backup"));
+    const QString columns = QStringLiteral("\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text");
     {
         std::unique_ptr<TestDatabase> source = copyOfDatabase();
-        exec(source->connection(),
-             QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
-        exec(source->connection(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES ('W9', 'from the file')"));
+        source->createNursingNeedTable(QStringLiteral("M_BYOTO"), columns, {QStringLiteral("'W9', 'from the file'")});
         dumpTestDatabase(source->name(),
                          {QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file,
                           QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
     }
-    exec(program(),
-         QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" varchar(10) PRIMARY KEY, \"BYONM\" text)"));
-    exec(program(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES ('W1', '東病棟')"));
+    database().createNursingNeedTable(QStringLiteral("M_BYOTO"), columns, {QStringLiteral("'W1', '東病棟'")});
+    const QString nursingTable = QStringLiteral(
+        "SELECT pg_get_userbyid(relowner) || ' ' || relacl::text AS V FROM pg_class WHERE oid = '\"OVO2\".\"M_BYOTO\"'::regclass");
+    const QString nursingBefore = scalar(program(), nursingTable);
+    QVERIFY2(nursingBefore.startsWith(TestDatabase::nursingNeedRole() + u' '), qPrintable(nursingBefore));
     const QStringList before = TestDatabase::contentOfOVO2(program());
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
@@ -1217,6 +1219,7 @@ void TstBackup::nursingNeedTablesStay()
         scalar(program(),
                QStringLiteral("SELECT string_agg(\"BYOCD\" || ' ' || \"BYONM\", ',') AS V FROM \"OVO2\".\"M_BYOTO\"")),
         QStringLiteral("W1 東病棟"));
+    QCOMPARE(scalar(program(), nursingTable), nursingBefore);
 }
 
 namespace {
@@ -1349,12 +1352,16 @@ void TstBackup::interruptedRestoreLeavesOVO2Whole()
     QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
     QVERIFY2(killed.readAllStandardOutput().contains("loading"), "killed before the load");
 
-    // The next start.
+    // What an older version's interrupted restore left, put right by the setup tool's next run.
     m_log.mark();
-    exec(program(), QStringLiteral("CREATE SCHEMA \"OVO2_restore\""));
-    exec(program(), QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO \"OVO2_20240305140709\""));
-    exec(program(), QStringLiteral("CREATE SCHEMA \"OVO2_20240101000000\""));
-    RemoveRestoreLeftoversAtStart(program());
+    database().execAsSuperuser({QStringLiteral("CREATE SCHEMA \"OVO2_restore\""),
+                                QStringLiteral("ALTER SCHEMA \"OVO2\" RENAME TO \"OVO2_20240305140709\""),
+                                QStringLiteral("CREATE SCHEMA \"OVO2_20240101000000\"")});
+    {
+        DbConnection setupTool;
+        TestDatabase::openAsSuperuser(setupTool, database().name());
+        DatabaseSetup(setupTool, QString()).removeRestoreLeftovers();
+    }
     QCOMPARE(
         scalar(program(),
                QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace WHERE nspname LIKE 'OVO2%'")),

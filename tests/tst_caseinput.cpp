@@ -442,20 +442,16 @@ void TstCaseInput::admissionQuestion()
     QFETCH(bool, asked);
     session().NtDataExists = ntData;
     if (ntData) {
-        exec(
-            fixture(),
+        // The second admission, of another kind, does not count.
+        database().createNursingNeedTable(
+            QStringLiteral("D_NTDATA"),
             QStringLiteral(
-                R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone))"));
-        exec(fixture(),
-             QStringLiteral(
-                 R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1))")
+                R"("ID" bigint, "NKBN" integer, "NYUDTM" timestamp with time zone, "TAIDTM" timestamp with time zone)"),
+            {QStringLiteral(R"(100, 1, TO_TIMESTAMP('202402011030','YYYYMMDDHH24MI'), %1)")
                  .arg(discharged.isEmpty()
                           ? QStringLiteral("NULL")
-                          : QStringLiteral("TO_TIMESTAMP('%1','YYYYMMDD') + INTERVAL '18 hours'").arg(discharged)));
-        // An admission of another kind does not count.
-        exec(fixture(),
-             QStringLiteral(
-                 R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (100, 2, TO_TIMESTAMP('20240101','YYYYMMDD'), NULL))"));
+                          : QStringLiteral("TO_TIMESTAMP('%1','YYYYMMDD') + INTERVAL '18 hours'").arg(discharged)),
+             QStringLiteral(R"(100, 2, TO_TIMESTAMP('20240101','YYYYMMDD'), NULL)")});
     }
     const QString question =
         QStringLiteral("看護必要度システム上、拘束開始日時点で入院していない患者ですがよろしいですか？");

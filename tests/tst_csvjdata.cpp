@@ -479,8 +479,9 @@ void TstCsvJData::wardName()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     if (wardMaster) {
-        exec(db(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_BYOTO\" (\"BYOCD\" integer, \"BYONM\" varchar(40))"));
-        exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_BYOTO\" VALUES (3, '東３階病棟'), (4, '西４階病棟')"));
+        database().createNursingNeedTable(QStringLiteral("M_BYOTO"),
+                                          QStringLiteral("\"BYOCD\" integer, \"BYONM\" varchar(40)"),
+                                          {QStringLiteral("3, '東３階病棟'"), QStringLiteral("4, '西４階病棟'")});
     }
     openWindow();
     auto *edit = child<QLineEdit>(m_window.get(), "edtBYOCD");
@@ -544,11 +545,11 @@ void TstCsvJData::failedExtractionReachesTheErrorDisplay()
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     QCOMPARE(runExport().size(), 2);
-    exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT\" RENAME TO \"D_RESTRAINT_AWAY\""));
+    exec(fixture(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT\" RENAME TO \"D_RESTRAINT_AWAY\""));
     dialogs().clear();
     // A real click: the failure is reported by the window, under the standard heading.
     QTest::mouseClick(child<QPushButton>(m_window.get(), "bbtnExec"), Qt::LeftButton);
-    exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT_AWAY\" RENAME TO \"D_RESTRAINT\""));
+    exec(fixture(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT_AWAY\" RENAME TO \"D_RESTRAINT\""));
     QCOMPARE(dialogs().shown().size(), 2);
     QCOMPARE(dialogs().shown().at(0).text, Question);
     const QString shown = dialogs().shown().at(1).text;

@@ -424,7 +424,7 @@ void TstDayMarks::deleting()
 
 void TstDayMarks::deleteFailureIsReported()
 {
-    DbConnection &c = db();
+    DbConnection &c = fixture();
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
     session().LoginUserRank = 2;
     Dialogs::Script script;

@@ -421,8 +421,9 @@ void TstEfile::patientNumberMapping()
 {
     QFETCH(int, customerType);
     QFETCH(QStringList, rows);
-    exec(db(), QStringLiteral("CREATE TABLE \"OVO2\".\"M_IDTOSNO\" (\"ID\" bigint, \"SNO\" bigint)"));
-    exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_IDTOSNO\" VALUES (1000123, 90), (1000123, 77), (5, 6)"));
+    database().createNursingNeedTable(
+        QStringLiteral("M_IDTOSNO"), QStringLiteral("\"ID\" bigint, \"SNO\" bigint"),
+        {QStringLiteral("1000123, 90"), QStringLiteral("1000123, 77"), QStringLiteral("5, 6")});
     if (customerType >= 0)
         exec(
             db(),
@@ -596,9 +597,9 @@ void TstEfile::closeButtonStoresAddend()
     // A failing store is reported and the window closes all the same.
     openWindow();
     child<TNumberEdit>(m_window.get(), "nedtAdd")->setAsInt64(9);
-    exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM\" RENAME TO \"M_SYSTEM_AWAY\""));
+    exec(fixture(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM\" RENAME TO \"M_SYSTEM_AWAY\""));
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
-    exec(db(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM_AWAY\" RENAME TO \"M_SYSTEM\""));
+    exec(fixture(), QStringLiteral("ALTER TABLE \"OVO2\".\"M_SYSTEM_AWAY\" RENAME TO \"M_SYSTEM\""));
     QVERIFY(!m_window->isVisible());
     QCOMPARE(dialogs().shown().size(), 1);
     QVERIFY(dialogs().texts().at(0).startsWith(" 加算数値の登録に失敗しました。\r\nエラー内容: "));

@@ -128,8 +128,7 @@ void TstFailover::initTestCase()
     setup.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
     exec(setup, QStringLiteral(R"(DROP SCHEMA IF EXISTS "OVO2" CASCADE)"));
     DatabaseSetup tables(setup, SetupSettings::initialPassword());
-    tables.createSchema();
-    tables.createMissingTables();
+    tables.buildStructure();
 }
 
 int TstFailover::registerSource(const QString &name, const QString &hosts, const QString &ca, QString *errors)

@@ -704,7 +704,7 @@ void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
 {
     DbConnection &program = db();
     {
-        DbQuery q(program);
+        DbQuery q(fixture());
         q.add(QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT "no99" CHECK ("ID" <> 99))"));
         q.execSQL();
     }

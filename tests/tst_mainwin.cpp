@@ -298,7 +298,7 @@ void TstMainWin::ntDataExists()
         StartedMain m;
         QVERIFY(!session().NtDataExists);
     }
-    exec(fixture(), QStringLiteral(R"(CREATE TABLE "OVO2"."D_NTDATA" ("ID" bigint))"));
+    database().createNursingNeedTable(QStringLiteral("D_NTDATA"), QStringLiteral(R"("ID" bigint)"));
     StartedMain m;
     QVERIFY(session().NtDataExists);
 }

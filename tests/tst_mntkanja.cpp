@@ -522,9 +522,9 @@ void TstMntKanja::numberBeyondTheColumnIsRefused()
 // the driver's text, and the number stays as typed.
 void TstMntKanja::failedLookupShowsTheDatabaseHeading()
 {
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" RENAME TO "M_KANJA_ASIDE")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" RENAME TO "M_KANJA_ASIDE")"));
     enterNumber(QStringLiteral("401"));
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA_ASIDE" RENAME TO "M_KANJA")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA_ASIDE" RENAME TO "M_KANJA")"));
 
     QCOMPARE(dialogs().shown().size(), 1);
     const QString shown = dialogs().texts().at(0);
@@ -662,13 +662,13 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
 {
     InsertKanjaVersion(db(), sample(603), QStringLiteral("nurse1"));
     // The retiring update goes through, the insert fails: both must be undone.
-    exec(db(),
+    exec(fixture(),
          QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT tst_no_failure CHECK ("NAME" <> '失敗'))"));
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("603"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT tst_no_failure)"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT tst_no_failure)"));
 
     QCOMPARE(dialogs().shown().size(), 2);
     QCOMPARE(dialogs().texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
@@ -728,17 +728,17 @@ void TstMntKanja::deleteRefusals()
     QFETCH(bool, deleted);
 
     InsertKanjaVersion(db(), sample(id), QStringLiteral("nurse1"));
-    exec(db(), QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "OVO2"."D_NTDATA" ("ID" integer, "NKBN" integer))"));
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_NTDATA")"));
-    session().NtDataExists = case_ != "notable";
+    QStringList admissions;
     if (case_ == "admitted")
-        exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 1))").arg(id));
+        admissions << QStringLiteral("%1, 1").arg(id);
     if (case_ == "other")
-        exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 1))").arg(id + 1000));
+        admissions << QStringLiteral("%1, 1").arg(id + 1000);
     if (case_ == "nkbn0")
-        exec(db(), QStringLiteral(R"(INSERT INTO "OVO2"."D_NTDATA" VALUES (%1, 0))").arg(id));
-    if (case_ == "notable")
-        exec(db(), QStringLiteral(R"(DROP TABLE "OVO2"."D_NTDATA")"));
+        admissions << QStringLiteral("%1, 0").arg(id);
+    session().NtDataExists = case_ != "notable";
+    if (session().NtDataExists)
+        database().createNursingNeedTable(QStringLiteral("D_NTDATA"), QStringLiteral(R"("ID" integer, "NKBN" integer)"),
+                                          admissions);
     if (case_ == "no")
         dialogs().answer(false);
 

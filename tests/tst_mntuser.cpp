@@ -243,9 +243,9 @@ void TstMntUser::leavingTheIdField()
 void TstMntUser::failedLookupShowsTheDatabaseHeading()
 {
     openWindow();
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" RENAME TO "M_SUSER_ASIDE")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" RENAME TO "M_SUSER_ASIDE")"));
     enterID(QStringLiteral("clerk"));
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER_ASIDE" RENAME TO "M_SUSER")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER_ASIDE" RENAME TO "M_SUSER")"));
 
     QCOMPARE(dialogs().shown().size(), 1);
     const QString shown = dialogs().texts().at(0);
@@ -465,12 +465,12 @@ void TstMntUser::failedSaveRollsBack()
 
     // A write that fails undoes the retiring of the current row.
     dialogs().clear();
-    exec(db(),
+    exec(fixture(),
          QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
     enterID(QStringLiteral("clerk"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
     QCOMPARE(dialogs().shown().size(), 2);
     QCOMPARE(dialogs().texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
     QVERIFY(dialogs().texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
@@ -488,13 +488,13 @@ void TstMntUser::failedSaveRollsBack()
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
     enterID(QStringLiteral("admin"));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
-    exec(db(),
+    exec(fixture(),
          QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
     enterID(QStringLiteral("cl"));
     setEdit(w, "edtPass", QStringLiteral("pw"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
     child<QPushButton>(w, "bbtnInsert")->click();
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
     QVERIFY(dialogs().texts().last().startsWith(QStringLiteral("更新に失敗しました。")));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
     QCOMPARE(textOf(w, "edtID"), QStringLiteral("cl"));

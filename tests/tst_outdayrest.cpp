@@ -531,7 +531,7 @@ void TstOutDayRest::failedLoadReachesTheErrorDisplay()
     addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
     QCOMPARE(runCsv().size(), 3);
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
         dialogs().clear();
@@ -546,7 +546,7 @@ void TstOutDayRest::failedLoadReachesTheErrorDisplay()
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(m_window->isVisible());
     }
-    exec(db(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI_AWAY" RENAME TO "D_SANTEI")"));
+    exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI_AWAY" RENAME TO "D_SANTEI")"));
     QCOMPARE(runCsv().size(), 3);
 }
 

@@ -437,7 +437,7 @@ void TstProgress::recorderWidthBinds()
 // fresh number and inserts, never touching the other record.
 void TstProgress::failedInsertStaysNew()
 {
-    DbConnection &c = db();
+    DbConnection &c = fixture();
     exec(c,
          QStringLiteral(R"(CREATE FUNCTION "OVO2".take_one() RETURNS trigger LANGUAGE plpgsql AS $$)"
                         R"( BEGIN IF NEW."RECTANTO" = 'clash' THEN RAISE EXCEPTION 'duplicate key'; END IF;)"

@@ -216,8 +216,8 @@ void TstReadFailures::savingAUser()
 void TstReadFailures::leavingTheWardCode()
 {
     const QString table = QStringLiteral("M_BYOTO");
-    exec(fixture(), QStringLiteral(R"(CREATE TABLE "OVO2"."M_BYOTO" ("BYOCD" integer, "BYONM" varchar(40)))"));
-    exec(fixture(), QStringLiteral(R"(INSERT INTO "OVO2"."M_BYOTO" VALUES (3, '東３階病棟'))"));
+    database().createNursingNeedTable(table, QStringLiteral(R"("BYOCD" integer, "BYONM" varchar(40))"),
+                                      {QStringLiteral("3, '東３階病棟'")});
     TFrmOutCsvJData window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

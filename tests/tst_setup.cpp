@@ -37,8 +37,12 @@ private slots:
     void clearTextPasswordsAreHashed();
     void initialPasswordComesFromSettings();
     void applicationRoleHasNoServerRights();
+    void applicationRoleCannotChangeTheTables_data();
+    void applicationRoleCannotChangeTheTables();
+    void strangersAreRefusedAndNeverRun_data();
+    void strangersAreRefusedAndNeverRun();
     void otherLoginsCannotReachTheTables();
-    void olderInstallationMovesToApplicationRole();
+    void olderInstallationMovesToOwnerRole();
     void unsuitableApplicationRole_data();
     void unsuitableApplicationRole();
     void windowOffersStoredDataSource();
@@ -152,8 +156,8 @@ void TstSetup::emptyDatabaseGetsEverything()
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
 
     QCOMPARE(r.progress.mid(0, 5),
-             (QStringList{"スキーマ存在チェック中", "スキーマ作成中", "M_SUSER存在チェック中", "M_SUSERテーブル作成中",
-                          "M_SYSTEM存在チェック中"}));
+             (QStringList{"データベース確認中", "データベースユーザー設定中", "スキーマ存在チェック中",
+                          "スキーマ作成中", "M_SUSER存在チェック中"}));
     QCOMPARE(r.progress.mid(r.progress.size() - 5),
              (QStringList{"テーブル変更箇所対応中…", "利用者マスタ更新中", "算定除外レセ電コードマスタ更新中",
                           "身体拘束項目マスタ更新中", "正常終了"}));
@@ -305,6 +309,22 @@ QString publicRights(DbConnection &c)
                   " aclexplode(x.acl) a WHERE a.grantee = 0");
 }
 
+// Every object of the database outside the server's own schemas, with its owner and rights.
+QString catalog(DbConnection &c)
+{
+    return scalar(c,
+                  "SELECT md5(string_agg(x, '|' ORDER BY x)) AS V FROM ("
+                  " SELECT (pg_identify_object(classid, objid, objsubid)).identity || ' ' || coalesce("
+                  "   (SELECT string_agg(pg_get_userbyid(refobjid)::text, ',') FROM pg_shdepend s"
+                  "     WHERE s.classid = d.classid AND s.objid = d.objid), '') AS x"
+                  "   FROM (SELECT DISTINCT classid, objid, objsubid FROM pg_depend WHERE objid >= 16384) d"
+                  " UNION ALL SELECT nspname || coalesce(nspacl::text, '') FROM pg_namespace"
+                  " UNION ALL SELECT relname || coalesce(relacl::text, '') FROM pg_class WHERE oid >= 16384"
+                  " UNION ALL SELECT datname || coalesce(datacl::text, '') FROM pg_database"
+                  "   WHERE datname = current_database()"
+                  " UNION ALL SELECT defaclrole::text || defaclacl::text FROM pg_default_acl) y");
+}
+
 // The owners of the schema and of every table in it, as "owner:count".
 QString owners(DbConnection &c)
 {
@@ -317,15 +337,21 @@ QString owners(DbConnection &c)
 
 } // namespace
 
-// The user that the setup creates for the wards owns the schema and its ten tables and may
-// build a schema beside it (a restore does), and nothing that reaches the server itself.
+// The user that the setup creates for the wards reads and writes the rows of the ten tables
+// and reaches nothing of the server itself; the schema and its tables belong to a role that
+// nobody logs in as.
 void TstSetup::applicationRoleHasNoServerRights()
 {
     TestDatabase &db = *m_empty;
     const Run r = runSetup(db.connection(), QStringLiteral("kovo_fresh"));
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
     QVERIFY(r.progress.contains(QStringLiteral("データベースユーザー設定中")));
-    QCOMPARE(owners(db.connection()), QStringLiteral("kovo_fresh:1 kovo_fresh:10"));
+    QCOMPARE(owners(db.connection()), QStringLiteral("kovo_owner:1 kovo_owner:10"));
+    QCOMPARE(scalar(db.connection(),
+                    "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication, rolbypassrls,"
+                    " rolcanlogin, rolpassword IS NULL, (SELECT count(*) FROM pg_auth_members m"
+                    " WHERE m.roleid = a.oid OR m.member = a.oid)) AS V FROM pg_authid a WHERE rolname = 'kovo_owner'"),
+             QStringLiteral("f f f f f f t 0"));
     QCOMPARE(publicRights(db.connection()), QString());
     QCOMPARE(scalar(db.connection(),
                     "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
@@ -351,7 +377,7 @@ void TstSetup::applicationRoleHasNoServerRights()
         {"a new role", "CREATE ROLE kovo_intruder LOGIN", "permission denied to create role"},
         {"more rights for itself", "ALTER ROLE kovo_fresh CREATEROLE", "permission denied"},
         {"a new database", "CREATE DATABASE kovo_intruder", "permission denied to create database"},
-        {"an untrusted language", "CREATE FUNCTION \"OVO2\".f() RETURNS int LANGUAGE c AS 'x', 'y'",
+        {"an untrusted language", "CREATE FUNCTION pg_temp.f() RETURNS int LANGUAGE c AS 'x', 'y'",
          "permission denied for language c"},
     };
     for (const Forbidden &f : forbidden) {
@@ -360,12 +386,115 @@ void TstSetup::applicationRoleHasNoServerRights()
     }
     QVERIFY(!QFile::exists("/tmp/kovo-role-test"));
 
-    // What the application does: its rows, and a new schema that a restore swaps in.
+    // What the application does: its rows.
     QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
     exec(ward, "INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\") VALUES (40)");
-    exec(ward, "CREATE SCHEMA \"OVO2_new\"");
-    exec(ward, "CREATE TABLE \"OVO2_new\".t (x int)");
-    exec(ward, "DROP SCHEMA \"OVO2_new\" CASCADE");
+    exec(ward, "DELETE FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 40");
+}
+
+void TstSetup::applicationRoleCannotChangeTheTables_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("refused");
+    const auto row = [](const char *name, const char *sql, const char *refused) {
+        QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(refused);
+    };
+    row("a trigger",
+        "CREATE TRIGGER t BEFORE INSERT ON \"OVO2\".\"M_SUSER\" FOR EACH ROW EXECUTE FUNCTION"
+        " \"OVO2\".restore_swap()",
+        "permission denied for table M_SUSER");
+    row("a function in OVO2", "CREATE FUNCTION \"OVO2\".f() RETURNS int LANGUAGE sql AS 'SELECT 1'",
+        "permission denied for schema OVO2");
+    row("a function in public", "CREATE FUNCTION public.f() RETURNS int LANGUAGE sql AS 'SELECT 1'",
+        "permission denied for schema public");
+    row("a view", "CREATE VIEW \"OVO2\".v AS SELECT * FROM \"OVO2\".\"M_SUSER\"", "permission denied for schema OVO2");
+    row("a column", "ALTER TABLE \"OVO2\".\"M_SUSER\" ADD COLUMN x int", "must be owner of table M_SUSER");
+    row("a dropped table", "DROP TABLE \"OVO2\".\"D_RESTRAINT\"", "must be owner of table D_RESTRAINT");
+    row("an emptied table", "TRUNCATE \"OVO2\".\"D_RESTRAINT\"", "permission denied for table D_RESTRAINT");
+    row("a schema named after the superuser", "CREATE SCHEMA postgres", "permission denied for database");
+    row("the owner's default rights", "ALTER DEFAULT PRIVILEGES FOR ROLE kovo_owner GRANT ALL ON TABLES TO PUBLIC",
+        "must be member of role \"kovo_owner\"");
+    row("the owner's rights", "SET ROLE kovo_owner", "permission denied to set role");
+    row("the restore's routines replaced",
+        "CREATE OR REPLACE FUNCTION \"OVO2\".restore_swap() RETURNS void LANGUAGE sql AS ''",
+        "permission denied for schema OVO2");
+}
+
+// Tried as somebody at a ward PC would, with psql and the password every PC holds: the server
+// refuses, and the catalog stays as it was.
+void TstSetup::applicationRoleCannotChangeTheTables()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, refused);
+    TestDatabase &db = *m_setup;
+    const QString catalogBefore = catalog(db.connection());
+    DbConnection ward;
+    ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
+    const QString text = refusal(ward, sql);
+    QVERIFY2(text.contains(refused), qPrintable(text));
+    QCOMPARE(catalog(db.connection()), catalogBefore);
+}
+
+void TstSetup::strangersAreRefusedAndNeverRun_data()
+{
+    QTest::addColumn<QStringList>("plant"); // run as "postgres" before the tool
+    QTest::addColumn<QString>("named"); // a line of the refusal
+
+    const QString fires = QStringLiteral("CREATE FUNCTION public.fire() RETURNS trigger LANGUAGE plpgsql AS"
+                                         " $$ BEGIN INSERT INTO public.kovo_fired VALUES (1); RETURN NULL; END $$");
+    QTest::newRow("a row trigger on M_SUSER")
+        << QStringList{fires,
+                       "CREATE TRIGGER t AFTER INSERT OR UPDATE OR DELETE ON \"OVO2\".\"M_SUSER\""
+                       " FOR EACH ROW EXECUTE FUNCTION public.fire()"}
+        << "trigger t on table \"OVO2\".\"M_SUSER\"";
+    QTest::newRow("a statement trigger on M_JSANTEIRD")
+        << QStringList{fires,
+                       "CREATE TRIGGER s AFTER DELETE ON \"OVO2\".\"M_JSANTEIRD\""
+                       " FOR EACH STATEMENT EXECUTE FUNCTION public.fire()"}
+        << "trigger s on table \"OVO2\".\"M_JSANTEIRD\"";
+    QTest::newRow("a rule on M_ITEM") << QStringList{
+        "CREATE RULE r AS ON INSERT TO \"OVO2\".\"M_ITEM\" DO ALSO INSERT INTO public.kovo_fired"
+        " VALUES (2)"} << "rule r on table \"OVO2\".\"M_ITEM\"";
+    QTest::newRow("a policy on M_SUSER") << QStringList{"CREATE POLICY p ON \"OVO2\".\"M_SUSER\" USING (true)"}
+                                         << "policy p on table \"OVO2\".\"M_SUSER\"";
+    QTest::newRow("a default calling a function")
+        << QStringList{"CREATE FUNCTION public.n() RETURNS int LANGUAGE sql AS 'INSERT INTO public.kovo_fired"
+                       " VALUES (3) RETURNING 0'",
+                       "ALTER TABLE \"OVO2\".\"M_ITEM\" ALTER COLUMN \"DSPKBN\" SET DEFAULT public.n()"}
+        << "default value for column DSPKBN of table \"OVO2\".\"M_ITEM\" (uses function public.n())";
+    QTest::newRow("a table inheriting M_SUSER")
+        << QStringList{"CREATE TABLE public.heir () INHERITS (\"OVO2\".\"M_SUSER\")"}
+        << "table public.heir (inherits table \"OVO2\".\"M_SUSER\")";
+    QTest::newRow("a function the ward's user owns")
+        << QStringList{"CREATE FUNCTION public.mine() RETURNS int LANGUAGE sql AS 'SELECT 1'",
+                       QStringLiteral("ALTER FUNCTION public.mine() OWNER TO %1").arg(TestDatabase::applicationRole())}
+        << QStringLiteral("function public.mine() (owned by %1)").arg(TestDatabase::applicationRole());
+}
+
+// Code that somebody planted where the tool or a ward PC would run it: the tool names it,
+// changes nothing and runs none of it.
+void TstSetup::strangersAreRefusedAndNeverRun()
+{
+    QFETCH(QStringList, plant);
+    QFETCH(QString, named);
+    DbConnection &c = m_setup->connection();
+    exec(c, "CREATE TABLE public.kovo_fired (n int)");
+    for (const QString &sql : plant)
+        exec(c, sql);
+    const QString catalogBefore = catalog(c);
+    const QStringList rowsBefore = TestDatabase::contentOfOVO2(c);
+
+    const Run r = runSetup(c);
+    const QString failure = r.failure.value_or(QString());
+    QVERIFY2(failure.startsWith(QStringLiteral("データベースに、このシステムが作っていない次のものがあります。"
+                                               "何も変更せずに中止しました。\r\n"
+                                               "内容を確かめて取り除いてから、もう一度実行してください。\r\n")),
+             qPrintable(failure));
+    QVERIFY2(failure.split(QStringLiteral("\r\n")).contains(named), qPrintable(failure));
+    QCOMPARE(r.progress, QStringList{QStringLiteral("データベース確認中")});
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM public.kovo_fired"), QStringLiteral("0"));
+    QCOMPARE(catalog(c), catalogBefore);
+    QCOMPARE(TestDatabase::contentOfOVO2(c), rowsBefore);
 }
 
 // PUBLIC holds nothing: another login of the same server can neither read nor change a row.
@@ -390,8 +519,8 @@ void TstSetup::otherLoginsCannotReachTheTables()
 }
 
 // An installation of the earlier versions: schema and tables owned by "postgres", every right
-// granted to PUBLIC. A run gives them to the application's user and keeps every row.
-void TstSetup::olderInstallationMovesToApplicationRole()
+// granted to PUBLIC. A run gives them to the schema's owner and keeps every row.
+void TstSetup::olderInstallationMovesToOwnerRole()
 {
     DbConnection &c = m_empty->connection();
     exec(c, "CREATE SCHEMA \"OVO2\" AUTHORIZATION postgres");
@@ -408,8 +537,7 @@ void TstSetup::olderInstallationMovesToApplicationRole()
 
     const Run r = runSetup(c);
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
-    const QString role = TestDatabase::applicationRole();
-    QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10 postgres:1").arg(role));
+    QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10 postgres:1"));
     QCOMPARE(publicRights(c), QString());
 
     DbConnection ward;
@@ -435,12 +563,11 @@ void TstSetup::unsuitableApplicationRole_data()
         << heading
             + QStringLiteral(
                 "データベースユーザー名「kovo\"; DROP SCHEMA \"OVO2」は使えません（英字・数字・_、63文字まで）。");
-    QTest::newRow("the schema is another user's")
+    QTest::newRow("the schema taken from another user")
         << TestDatabase::applicationRole()
-        << QStringList{"CREATE ROLE kovo_other LOGIN", "ALTER SCHEMA \"OVO2\" OWNER TO kovo_other"}
-        << heading
-            + QStringLiteral(
-                "スキーマ\"OVO2\"はデータベースユーザー「kovo_other」の所有です。そのユーザー名を入力してください。");
+        << QStringList{"CREATE ROLE kovo_other LOGIN", "ALTER SCHEMA \"OVO2\" OWNER TO kovo_other",
+                       "ALTER TABLE \"OVO2\".\"M_ITEM\" OWNER TO kovo_other"}
+        << QString();
     QTest::newRow("a user with server rights loses them")
         << QStringLiteral("kovo_taken")
         << QStringList{"ALTER SCHEMA \"OVO2\" OWNER TO postgres",
@@ -468,7 +595,7 @@ void TstSetup::unsuitableApplicationRole()
         QCOMPARE(scalar(c, "SELECT count(*) AS V FROM pg_roles WHERE rolname LIKE 'kovo%DROP%'"), QStringLiteral("0"));
         return;
     }
-    QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10").arg(role));
+    QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
     QCOMPARE(scalar(c,
                     QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
                                    " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = '%1'")
@@ -770,7 +897,7 @@ void TstSetup::windowTellsHowToGiveRoleAPassword()
                                 "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")}));
     QCOMPARE(script.shown().at(2).caption, QStringLiteral("Kovo"));
     QCOMPARE(script.shown().at(2).icon, Dialogs::Icon::Information);
-    QCOMPARE(owners(c), QStringLiteral("kovo_new:1 kovo_new:10"));
+    QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
     QVERIFY(!w.form.isVisible());
 }
 
@@ -923,14 +1050,14 @@ void TstSetup::refusedSchemaIsReportedAndLogged()
     DbConnection &c = m_empty->connection();
     // The server refuses the statement (as it would a user without the right to create it).
     exec(c,
-         "CREATE FUNCTION refuse_schema() RETURNS event_trigger LANGUAGE plpgsql AS"
+         "CREATE FUNCTION public.refuse_schema() RETURNS event_trigger LANGUAGE plpgsql AS"
          " $$ BEGIN RAISE EXCEPTION 'schemas are frozen here'; END $$");
     exec(c,
          "CREATE EVENT TRIGGER refuse_schema ON ddl_command_start WHEN TAG IN ('CREATE SCHEMA')"
-         " EXECUTE FUNCTION refuse_schema()");
+         " EXECUTE FUNCTION public.refuse_schema()");
     const auto dropTrigger = qScopeGuard([&] {
         exec(c, "DROP EVENT TRIGGER refuse_schema");
-        exec(c, "DROP FUNCTION refuse_schema()");
+        exec(c, "DROP FUNCTION public.refuse_schema()");
     });
 
     Window w(c);

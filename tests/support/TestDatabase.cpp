@@ -22,9 +22,7 @@ void build(DbConnection &connection, TestDatabase::Content content)
     DatabaseSetup setup(connection, SetupSettings::initialPassword());
     setup.applicationRole = TestDatabase::applicationRole();
     if (content == TestDatabase::Content::Tables) {
-        setup.createSchema();
-        setup.createMissingTables();
-        setup.grantToApplicationRole();
+        setup.buildStructure();
         return;
     }
     if (const auto failure = setup.run())
@@ -222,7 +220,7 @@ void TestDatabase::create()
         openAsSuperuser(admin, m_name);
         DatabaseSetup setup(admin, QString());
         setup.applicationRole = applicationRole();
-        setup.grantToApplicationRole();
+        setup.grantDatabaseRights();
         admin.close();
         if (m_login == Login::Superuser)
             openAsSuperuser(m_connection, m_name);
@@ -321,6 +319,34 @@ bool TestDatabase::reset()
     if (structure() != m_baseStructure)
         qFatal("%s could not be made anew as it was built", qPrintable(m_name));
     return true;
+}
+
+void TestDatabase::execAsSuperuser(const QStringList &statements)
+{
+    DbConnection admin;
+    openAsSuperuser(admin, m_name);
+    for (const QString &sql : statements)
+        exec(admin, sql);
+}
+
+void TestDatabase::createNursingNeedTable(const QString &table, const QString &columns, const QStringList &rows)
+{
+    const QString name = QStringLiteral("\"OVO2\".\"%1\"").arg(table);
+    // Test programs running side by side may both make the role.
+    QStringList statements{QStringLiteral("DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object OR "
+                                          "unique_violation THEN NULL; END$$")
+                               .arg(nursingNeedRole()),
+                           QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns)};
+    for (const QString &row : rows)
+        statements << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, row);
+    statements << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
+               << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(name, applicationRole());
+    execAsSuperuser(statements);
+}
+
+QString TestDatabase::nursingNeedRole()
+{
+    return QStringLiteral("kovo_nursing");
 }
 
 void exec(DbConnection &connection, const QString &sql)

@@ -27,7 +27,8 @@ class TestDatabase {
 public:
     enum class Content { Empty, Tables, Setup };
     // Who connection() logs in as: the application's database user, or "postgres" for the
-    // setup tool's own tests.
+    // setup tool's own tests and for what a test plants or changes in the tables, as a person
+    // at the server would.
     enum class Login { Application, Superuser };
 
     explicit TestDatabase(Content content = Content::Empty, Login login = Login::Application);
@@ -47,6 +48,15 @@ public:
     // schema renamed) or that cannot be reached is made anew, which ends every other
     // connection to it; returns whether it was. Other connections must hold no transaction.
     bool reset();
+
+    // Statements on this database as "postgres": what a person at the server or another
+    // system does.
+    void execAsSuperuser(const QStringList &statements);
+    // A table of the nursing-need system as that system keeps it in "OVO2": owned by a role
+    // of its own (nursingNeedRole()), readable by the application's user, with the rows given
+    // as the VALUES of one row each.
+    void createNursingNeedTable(const QString &table, const QString &columns, const QStringList &rows = {});
+    static QString nursingNeedRole();
 
     static QString dataSource();
     // The data source's own user, the application's database user, and its password.

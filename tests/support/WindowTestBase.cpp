@@ -17,7 +17,7 @@ void WindowTestBase::initTestCase()
     if (m_fillOpeners)
         m_fillOpeners(); // as the shell fills the table at program start
     Dialogs::setApplicationTitle(AppTitle);
-    m_db = std::make_unique<TestDatabase>(m_content);
+    m_db = std::make_unique<TestDatabase>(m_content, TestDatabase::Login::Superuser);
 }
 
 void WindowTestBase::init()
