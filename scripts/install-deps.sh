@@ -12,7 +12,7 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
   cups-daemon cups-client
-  openssl dpkg-dev file desktop-file-utils appstream
+  openssl dpkg-dev file desktop-file-utils appstream lintian
   dbus-daemon gnome-keyring
 )
 if [ "${1:-}" = --fuzz ]; then
