@@ -41,7 +41,10 @@ hold() {
     close($fh);
     open($mark, ">", $released) and close($mark);' "$1" "$2" "$work/held" "$work/released" &
   holder=$!
-  while [ ! -e "$work/held" ]; do sleep 0.1; done
+  while [ ! -e "$work/held" ]; do
+    kill -0 "$holder" 2>/dev/null || fail "could not hold $1"
+    sleep 0.1
+  done
 }
 
 # Each lock that apt takes on the way: the package lists' (apt-get update), then dpkg's.
