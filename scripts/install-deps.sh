@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need; with --fuzz also
 # the compiler and run-time libraries of the fuzz targets (scripts/fuzz.sh).
-# Does nothing when all of them are present; uses sudo when not run as root.
+# Does nothing when all of them are present; uses sudo when not run as root. While another
+# package manager holds apt's locks it says so and waits, ten minutes at most.
 set -euo pipefail
 
 packages=(
