@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need; with --fuzz also
 # the compiler and run-time libraries of the fuzz targets (scripts/fuzz.sh).
-# Does nothing when all of them are present; uses sudo when not run as root.
+# Does nothing when all of them are present; uses sudo when not run as root. While another
+# package manager holds apt's locks it says so and waits, ten minutes at most.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,7 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
   cups-daemon cups-client
-  openssl dpkg-dev file desktop-file-utils appstream
+  openssl dpkg-dev file desktop-file-utils appstream lintian libfile-fcntllock-perl
   dbus-daemon gnome-keyring
 )
 if [ "${1:-}" = --fuzz ]; then
@@ -34,5 +35,28 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends --no-upgrade "${missing[@]}"
+
+# Another package manager may hold apt's locks, as a fresh PC's unattended upgrades do in its
+# first minutes: wait for it, ten minutes at most in all, and say what is waited for.
+lock_wait=600
+deadline=$((SECONDS + lock_wait))
+# apt-get update does not wait for the lock of the package lists itself: try again while
+# another program holds it.
+said=no
+while ! output=$("${sudo[@]}" env LC_ALL=C apt-get update -q 2>&1); do
+  holder=$(sed -n 's/^E: Could not get lock \(.*\)\. It is held by \(.*\)$/\1, held by \2/p' <<<"$output" | head -n 1)
+  if [ -z "$holder" ] || [ "$SECONDS" -ge "$deadline" ]; then
+    printf '%s\n' "$output" >&2
+    [ -z "$holder" ] || echo "Gave up after $((lock_wait / 60)) minutes: run this again once that program has ended." >&2
+    exit 1
+  fi
+  if [ "$said" = no ]; then
+    echo "Waiting for another package manager to finish with the package lists ($holder), at most $((lock_wait / 60)) minutes..."
+    said=yes
+  fi
+  sleep 2
+done
+printf '%s\n' "$output"
+# apt waits for the dpkg lock itself, and names the program that holds it while it waits.
+"${sudo[@]}" apt-get install -y -q --no-install-recommends --no-upgrade \
+  -o "DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0))" "${missing[@]}"

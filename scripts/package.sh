@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of both programs (Release) in build-release/ and checks it as
 # installed into a scratch root: its files, its dependencies, the desktop entries and the
-# metainfo. Prints the package's path. Exits non-zero when a check fails.
+# metainfo, and with Debian's package checker lintian, which must find no error or warning.
+# Prints the package's path. Exits non-zero when a check fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -42,9 +43,9 @@ extra=$(ls "$scratch/control" | grep -v -x -e control -e md5sums || true)
 loose=$(find "$scratch/root" \( -perm -o+w -o -perm -u+s -o -perm -g+s \) ! -type l)
 [ -z "$loose" ] || fail "writable by others or set-id: $loose"
 
-# Run-time libraries and the ODBC driver, not the tool chain.
+# Run-time libraries, the ODBC driver and what the programs and scripts run, not the tool chain.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in odbc-postgresql libqt6sql6-odbc libqt6widgets6 libsodium23; do
+for needed in odbc-postgresql libqt6sql6-odbc libqt6widgets6 libsodium23 odbcinst openssl postgresql-client; do
   grep -qw "$needed" <<<"$depends" || fail "does not depend on $needed: $depends"
 done
 if grep -qE '(^|[ ,])(g\+\+|gcc|cmake|ninja-build|[a-z0-9.+-]*-dev)([ ,(]|$)' <<<"$depends"; then
@@ -60,6 +61,9 @@ desktop-file-validate "$scratch/root/usr/share/applications/$id.desktop" \
   "$scratch/root/usr/share/applications/$id.setup.desktop" || fail "desktop entries do not validate"
 appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
   fail "metainfo does not validate"
+# Debian's own checks (policy, hardening, manual pages, ...): it prints what it finds.
+lintian --fail-on error,warning "$deb" ||
+  fail "lintian finds errors or warnings"
 
 [ "$failed" -eq 0 ] || exit 1
 echo "Package: $deb"

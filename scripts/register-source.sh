@@ -6,8 +6,9 @@
 # It names the database user that the application logs in as (--user): the one the setup tool
 # gave the schema "OVO2", without rights over the server. The setup tool logs in as "postgres".
 # With verify-full, HOST must be a name or an address that the server's certificate carries in
-# its subjectAltName; when the server answers, its certificate is checked here first and a
-# host it does not name is refused.
+# its subjectAltName: the server's certificate is read and checked here first, and a host it
+# does not name, or whose certificate cannot be read (no answer, no TLS, no openssl), is
+# refused.
 # A facility with a primary server and its standby names both (--host a,b): the driver hands
 # the list to libpq, which tries them in turn, checks each one's certificate against its own
 # name and keeps only the one that accepts writes (target_session_attrs=read-write, which the
@@ -27,7 +28,8 @@ Usage: kovo-register-source --host HOST [--port PORT] [--database NAME] [--user 
   --database NAME   the database that holds the schema "OVO2" (postgres)
   --user NAME       the database user that the application logs in as (kovo)
   --ca FILE         the server's CA certificate: the server's name and certificate are checked
-                    (SSLmode=verify-full); give the path where it stays, readable by the users
+                    (SSLmode=verify-full), first here, so the server must answer now; give the
+                    path where the file stays, readable by the users
   --sslmode MODE    require, verify-ca or verify-full (verify-full with --ca, else require)
   --name DSN        the data source name to register (KOVO)
   --system          register it for every user of this PC (/etc/odbc.ini; needs root)
@@ -92,9 +94,9 @@ case $sslmode in
   *) fail "--sslmode must be require, verify-ca or verify-full" ;;
 esac
 
-# check_certificate_names HOST PORT: refuses HOST when the server answers with a certificate
-# that does not name it, as libpq's verify-full would later refuse every login with it. A
-# server that does not answer now (not yet started, another network) is not checked.
+# check_certificate_names HOST PORT: refuses HOST unless the server answers with a certificate
+# that names it; libpq's verify-full would refuse every login with a host its certificate does
+# not name, and a host whose certificate could not be read is not known to be the server.
 check_certificate_names() {
   local host=$1 port=$2 target cert names
   case $host in
@@ -103,10 +105,7 @@ check_certificate_names() {
   esac
   cert=$(timeout 15 openssl s_client -connect "$target" -starttls postgres </dev/null 2>/dev/null |
     openssl x509 2>/dev/null) || true
-  if [ -z "$cert" ]; then
-    echo "kovo-register-source: note: $target did not answer; its certificate's names were not checked" >&2
-    return 0
-  fi
+  [ -n "$cert" ] || fail "$target sent no certificate (the server is not running, does not offer TLS, or HOST or PORT is wrong), so its names could not be checked: register once it answers"
   if [[ $host =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ || $host == *:* ]]; then
     openssl x509 -noout -checkip "$host" <<<"$cert" | grep -q ' does match ' && return 0
   else
@@ -116,6 +115,7 @@ check_certificate_names() {
   fail "the server's certificate at $target names ${names:-nothing in subjectAltName}, not \"$host\": give --host as one of those, or make the server a certificate that names it"
 }
 if [ "$sslmode" = verify-full ]; then
+  command -v openssl >/dev/null || fail "openssl is not installed, so the server's certificate cannot be checked: install the package openssl"
   for i in "${!hosts[@]}"; do
     check_certificate_names "${hosts[$i]}" "${ports[$i]:-${ports[0]}}"
   done

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a local PostgreSQL cluster of this user (created
-# on the first run) with the ODBC data source "KOVO", stores that data source as the
-# application's, then starts the setup tool while the database has no schema "OVO2" yet
-# (or always, with --setup) and, when it is closed, the application.
+# Installs what is missing, builds the two programs, starts a local PostgreSQL cluster of this
+# user (created on the first run) with the ODBC data source "KOVO", stores that data source as
+# the application's, then starts the setup tool while the database has no schema "OVO2" yet
+# (or always, with --setup) and, once it has closed with the schema in place, the application.
 # --build-only installs and builds, then stops: no cluster, no settings, no window.
 # It builds in Release in its own folder (build-release, shared with the package and the
-# benchmark), so that it and scripts/test.sh never rebuild each other's tree.
+# benchmark), so that it and scripts/test.sh never rebuild each other's tree; it builds only
+# the programs it starts.
 set -euo pipefail
 run_setup=no
 build_only=no
@@ -24,7 +25,7 @@ cache=()
 ! command -v ccache >/dev/null || cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=OFF \
   -DKOVO_SANITIZE=OFF -DKOVO_FUZZ=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" "${cache[@]}" >/dev/null
-cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
+cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}" --target prjKovo prjKovoUpd
 [ "$build_only" = no ] || exit 0
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}/OVO2
@@ -106,9 +107,11 @@ chmod 600 "$ini"
 ' "$ini" >"$ini.new")
 mv "$ini.new" "$ini"
 
-schema=$("$PG_BIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -w -tAc \
-  "SELECT 1 FROM pg_namespace WHERE nspname = 'OVO2'" || true)
-[ "$schema" = 1 ] || run_setup=yes
+has_schema() {
+  [ "$("$PG_BIN/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -w -tAc \
+    "SELECT 1 FROM pg_namespace WHERE nspname = 'OVO2'" || true)" = 1 ]
+}
+has_schema || run_setup=yes
 
 cat <<MSG
 Database cluster: 127.0.0.1:$port, ODBC data source "KOVO" (stored as the application's).
@@ -116,7 +119,13 @@ Passwords of the database users "kovo" (the application) and "postgres" (the set
 $role_pwfile and $pwfile (the data source finds them in ~/.pgpass)
 MSG
 if [ "$run_setup" = yes ]; then
-  echo 'Starting the setup tool prjKovoUpd: press "実　行", then "はい"; close it to start prjKovo.'
+  echo 'Starting the setup tool prjKovoUpd: press "実　行", then "はい", then "OK"; it closes by itself.'
   "$build/setup/prjKovoUpd"
+  if ! has_schema; then
+    echo 'The setup tool closed before it had set up the database, so prjKovo is not started.' >&2
+    echo 'Run scripts/run.sh again to start it once more.' >&2
+    exit 1
+  fi
 fi
+echo "Starting prjKovo."
 exec "$build/app/prjKovo"

@@ -21,14 +21,16 @@ private slots:
     void driverLogsStayOffWhateverTheSourceSays();
     void scriptRefusesUnsafeValues_data();
     void scriptRefusesUnsafeValues();
+    void scriptRefusesWithoutOpenssl();
 
 private:
-    int registerSource(const QStringList &args, QString *errors = nullptr);
+    int registerSource(const QStringList &args, QString *errors = nullptr, const QString &path = QString());
     void writeSourceByHand(const QString &name, const QString &settings);
     QString readDataSources() const;
 
     QTemporaryDir m_dir;
     QString m_odbcIni;
+    QString m_pathWithoutOpenssl; // the commands that the script needs before its check, no openssl
 };
 
 void TstTls::initTestCase()
@@ -38,11 +40,20 @@ void TstTls::initTestCase()
     // This test's data sources go to a file of its own; the driver stays the suite's one.
     m_odbcIni = m_dir.filePath(QStringLiteral("odbc.ini"));
     qputenv("ODBCINI", m_odbcIni.toLocal8Bit());
+    m_pathWithoutOpenssl = m_dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(m_pathWithoutOpenssl));
+    for (const QString &command : {QStringLiteral("bash"), QStringLiteral("realpath")})
+        QVERIFY(QFile::link(QStandardPaths::findExecutable(command), m_pathWithoutOpenssl + u'/' + command));
 }
 
-int TstTls::registerSource(const QStringList &args, QString *errors)
+int TstTls::registerSource(const QStringList &args, QString *errors, const QString &path)
 {
     QProcess script;
+    if (!path.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), path);
+        script.setProcessEnvironment(environment);
+    }
     script.start(QStringLiteral(KOVO_REGISTER_SCRIPT), args);
     if (!script.waitForFinished(60000))
         return -1;
@@ -194,6 +205,15 @@ void TstTls::scriptRefusesUnsafeValues_data()
         << QStringLiteral(
                "the server's certificate at 127.1:%1 names IP Address:127.0.0.1, DNS:localhost, not \"127.1\"")
                .arg(tlsPort);
+    // A certificate that could not be read is no certificate checked: the server may not be the
+    // one named, and the script refuses it as it refuses a wrong name.
+    const QString serverCa = qEnvironmentVariable("KOVO_TEST_TLS_CA");
+    QTest::newRow("a server that does not answer")
+        << QStringList{"--host", "127.0.0.3", "--port", tlsPort, "--ca", serverCa}
+        << QStringLiteral("127.0.0.3:%1 sent no certificate").arg(tlsPort);
+    QTest::newRow("a server without TLS")
+        << QStringList{"--host", "127.0.0.1", "--port", qEnvironmentVariable("KOVO_TEST_PORT"), "--ca", serverCa}
+        << QStringLiteral("127.0.0.1:%1 sent no certificate").arg(qEnvironmentVariable("KOVO_TEST_PORT"));
     QTest::newRow("an empty server in a list")
         << QStringList{"--host", "db1,"} << QStringLiteral("host 'db1,' is not allowed");
     QTest::newRow("more ports than servers") << QStringList{"--host", "db1,db2", "--port", "5432,5433,5434"}
@@ -213,6 +233,23 @@ void TstTls::scriptRefusesUnsafeValues()
     QString errors;
     QCOMPARE(registerSource(QStringList{"--name", "Refused"} + args, &errors), 2);
     QVERIFY2(errors.contains(message), qPrintable(errors));
+    QCOMPARE(readDataSources(), before);
+}
+
+// Without openssl the script cannot read the server's certificate: it refuses rather than
+// register a server it has not checked, and says what is missing.
+void TstTls::scriptRefusesWithoutOpenssl()
+{
+    const QString before = readDataSources();
+    QString errors;
+    QCOMPARE(
+        registerSource({"--name", "Unchecked", "--host", "127.0.0.1", "--port",
+                        qEnvironmentVariable("KOVO_TEST_TLS_PORT"), "--ca", qEnvironmentVariable("KOVO_TEST_TLS_CA")},
+                       &errors, m_pathWithoutOpenssl),
+        2);
+    QVERIFY2(errors.contains(QStringLiteral("openssl is not installed, so the server's certificate cannot be checked: "
+                                            "install the package openssl")),
+             qPrintable(errors));
     QCOMPARE(readDataSources(), before);
 }
 
