@@ -173,9 +173,11 @@ void TCopyStream::header(const QByteArray &text)
     static const QRegularExpression copy(
         QStringLiteral("^COPY \"OVO2\"\\.\"([A-Z_]+)\" \\(((?:\"[A-Z0-9_]+\", )*\"[A-Z0-9_]+\")\\) FROM stdin;$"));
     const QRegularExpressionMatch match = copy.match(QString::fromLatin1(text));
+    if (m_next == m_tables.size())
+        refuseLine(place() + QStringLiteral("の形式が違います"));
     const QString expected = m_tables.value(m_next);
     if (!match.hasMatch() || match.captured(1) != expected)
-        throw RestoreRefused(refusalText(QStringLiteral("テーブル「%1」のデータの形式が違います").arg(expected)));
+        refuseLine(QStringLiteral("テーブル「%1」のデータの形式が違います").arg(expected));
     QStringList columns = match.captured(2).split(QStringLiteral(", "));
     for (QString &column : columns)
         column = column.mid(1, column.size() - 2);

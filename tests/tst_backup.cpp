@@ -770,6 +770,10 @@ void TstBackup::copyStream_data()
     QTest::newRow("another schema's table") << head + "COPY \"public\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n"
                                             << QStringList() << wrongForm.arg("M_ITEM");
     QTest::newRow("the tables in another order") << head + system << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("a table's data once more after the last")
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n\\.\n" + system + system
+        << QStringList{"begin M_ITEM ITEMNO", "end", "begin M_SYSTEM CODE,STR1", "20000|<NULL>", "end"}
+        << "バックアップファイルが正しくありません（最後のテーブルのデータの後の行の形式が違います）。";
     QTest::newRow("rows as statements instead of COPY")
         << head + "INSERT INTO \"OVO2\".\"M_ITEM\" VALUES (1);\n"
         << QStringList()
