@@ -95,30 +95,22 @@ void TFrmBackUp::SaveConnectionSettings()
 
 bool TFrmBackUp::CheckConnectionInput()
 {
-    const auto empty = [](QLineEdit *edit) { return trimBlanks(edit->text()).isEmpty(); };
-    if (empty(ui->edtServer)) {
-        refuse(kCaption, ui->edtServer, QStringLiteral("サーバー名が未入力です。"));
-        return false;
-    }
-    if (empty(ui->edtDb)) {
-        refuse(kCaption, ui->edtDb, QStringLiteral("DataBaseが未入力です。"));
-        return false;
-    }
-    if (empty(ui->edtPort)) {
-        refuse(kCaption, ui->edtPort, QStringLiteral("Portが未入力です。"));
-        return false;
-    }
-    if (!IsIntegerText(ui->edtPort->text())) {
-        refuse(kCaption, ui->edtPort, QStringLiteral("Portが数値以外です。"));
-        return false;
-    }
-    if (empty(ui->edtUser)) {
-        refuse(kCaption, ui->edtUser, QStringLiteral("ユーザーIDが未入力です。"));
-        return false;
-    }
-    if (empty(ui->edtPass)) {
-        refuse(kCaption, ui->edtPass, QStringLiteral("パスワードが未入力です。"));
-        return false;
+    // In the order of the checks, each field with its message when left blank; the port
+    // must also be a number.
+    const QList<QPair<QLineEdit *, QString>> required{{ui->edtServer, QStringLiteral("サーバー名が未入力です。")},
+                                                      {ui->edtDb, QStringLiteral("DataBaseが未入力です。")},
+                                                      {ui->edtPort, QStringLiteral("Portが未入力です。")},
+                                                      {ui->edtUser, QStringLiteral("ユーザーIDが未入力です。")},
+                                                      {ui->edtPass, QStringLiteral("パスワードが未入力です。")}};
+    for (const auto &[field, message] : required) {
+        if (trimBlanks(field->text()).isEmpty()) {
+            refuse(kCaption, field, message);
+            return false;
+        }
+        if (field == ui->edtPort && !IsIntegerText(field->text())) {
+            refuse(kCaption, field, QStringLiteral("Portが数値以外です。"));
+            return false;
+        }
     }
     return true;
 }
