@@ -2,6 +2,7 @@
 
 #include "data/StagingTable.h"
 #include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/SqlParams.h"
 
@@ -52,16 +53,35 @@ void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
     }
     m_table = std::make_unique<TStagingTable>(m_connection, QuotedIdentifier(m_schema) + u'.' + QuotedIdentifier(table),
                                               loaded, TStagingTable::IntoExisting{});
+    m_tableName = table;
+    m_tableRows = 0;
 }
 
 void TRestoreLoad::addRow(const QVariantList &values)
 {
-    m_table->add(values);
+    ++m_tableRows;
+    // The row joins those waiting, and the batch goes when it is full.
+    sendRows(m_tableRows - m_table->waitingRows(), m_tableRows, [&] { m_table->add(values); });
     ++m_rows;
 }
 
 void TRestoreLoad::endTable()
 {
-    m_table->flush();
+    sendRows(m_tableRows - m_table->waitingRows() + 1, m_tableRows, [&] { m_table->flush(); });
     m_table.reset();
+}
+
+void TRestoreLoad::sendRows(qint64 first, qint64 last, const std::function<void()> &send)
+{
+    try {
+        send();
+    } catch (const DbConnectionLost &) {
+        throw;
+    } catch (const DbError &) {
+        const QString rows = first == last ? QStringLiteral("%1行目").arg(first)
+                                           : QStringLiteral("%1行目から%2行目").arg(first).arg(last);
+        throw RestoreRefused(
+            QStringLiteral("バックアップファイルのテーブル「%1」のデータの%2に、テーブルに入らない値があります。")
+                .arg(m_tableName, rows));
+    }
 }

@@ -32,6 +32,8 @@ public:
     void add(const QVariantList &values);
     // Sends the rows that are still waiting.
     void flush(); // throws DbError
+    // The rows added since the last batch was sent.
+    int waitingRows() const { return m_waitingRows; }
 
 private:
     void prepareInsert(const QList<QPair<QString, QString>> &columns);

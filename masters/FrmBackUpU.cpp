@@ -3,18 +3,26 @@
 
 #include "components/controls/ShadoLbl.h"
 #include "platform/core/Clock.h"
+#include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
 #include "session/CommonU.h"
+#include "session/Session.h"
+#include "session/UntDM.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
 const QString kCaption = QStringLiteral("バックアップ");
+const QString kSection = QStringLiteral("BACKUP");
+// The password lives in the desktop keyring; only where none answers does it stay in the
+// user-only settings file.
+const QString kPassSecret = QStringLiteral("BACKUP/PASS");
 
 } // namespace
 
@@ -28,8 +36,7 @@ TFrmBackUp::TFrmBackUp(QWidget *parent)
     addBottomButton(bbtnBackUp);
     addBottomButton(bbtnParamSave);
     setFixedSize(509, 403);
-    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath, ui->cbPostVer,
-                 bbtnBackUp, ui->lblProgress});
+    setControls({ui->edtExePath, ui->cbPostVer, bbtnBackUp, ui->lblProgress});
     connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmBackUp::epbExePathClick);
     connect(ui->spbOutPath, &QToolButton::clicked, this, &TFrmBackUp::spbOutPathClick);
     connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmBackUp::bbtnParamSaveClick);
@@ -45,11 +52,78 @@ void TFrmBackUp::FormShow()
 
 void TFrmBackUp::LoadSettings()
 {
-    LoadConnectionSettings(QStringLiteral("PGDUMP"));
+    LoadConnectionSettings();
+    LoadProgramSettings(QStringLiteral("PGDUMP"));
     OfferInstalledProgram(QStringLiteral("pg_dump"));
     QString outPath = ui->edtOutPath->text();
-    if (ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("OUTPATH"), outPath))
+    if (ReadIniString(kSection, QStringLiteral("OUTPATH"), outPath))
         ui->edtOutPath->setText(outPath);
+}
+
+void TFrmBackUp::LoadConnectionSettings()
+{
+    const auto load = [](const QString &key, QLineEdit *edit) {
+        QString value = edit->text();
+        if (ReadIniString(kSection, key, value))
+            edit->setText(value);
+    };
+    load(QStringLiteral("SERVER"), ui->edtServer);
+    load(QStringLiteral("DB"), ui->edtDb);
+    load(QStringLiteral("PORT"), ui->edtPort);
+    load(QStringLiteral("USER"), ui->edtUser);
+    if (ui->edtDb->text().isEmpty())
+        ui->edtDb->setText(QStringLiteral("postgres"));
+    if (ui->edtPort->text().isEmpty())
+        ui->edtPort->setText(QStringLiteral("5432"));
+    // Unless told otherwise, pg_dump logs in as the program itself does: the application's
+    // user, who needs no rights beyond the schema.
+    if (ui->edtUser->text().isEmpty() && session().dmMAIN && db().isOpen())
+        ui->edtUser->setText(db().user());
+    QString pass = ui->edtPass->text();
+    ReadSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, pass);
+    ui->edtPass->setText(pass);
+}
+
+void TFrmBackUp::SaveConnectionSettings()
+{
+    WriteIniString(kSection, QStringLiteral("SERVER"), ui->edtServer->text());
+    WriteIniString(kSection, QStringLiteral("DB"), ui->edtDb->text());
+    WriteIniString(kSection, QStringLiteral("PORT"), ui->edtPort->text());
+    WriteIniString(kSection, QStringLiteral("USER"), ui->edtUser->text());
+    WriteSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, ui->edtPass->text());
+}
+
+bool TFrmBackUp::CheckConnectionInput()
+{
+    // In the order of the checks, each field with its message when left blank; the port
+    // must also be a number.
+    const QList<QPair<QLineEdit *, QString>> required{{ui->edtServer, QStringLiteral("サーバー名が未入力です。")},
+                                                      {ui->edtDb, QStringLiteral("DataBaseが未入力です。")},
+                                                      {ui->edtPort, QStringLiteral("Portが未入力です。")},
+                                                      {ui->edtUser, QStringLiteral("ユーザーIDが未入力です。")},
+                                                      {ui->edtPass, QStringLiteral("パスワードが未入力です。")}};
+    for (const auto &[field, message] : required) {
+        if (trimBlanks(field->text()).isEmpty()) {
+            refuse(kCaption, field, message);
+            return false;
+        }
+        if (field == ui->edtPort && !IsIntegerText(field->text())) {
+            refuse(kCaption, field, QStringLiteral("Portが数値以外です。"));
+            return false;
+        }
+    }
+    return true;
+}
+
+TPgConnection TFrmBackUp::Connection() const
+{
+    return {trimBlanks(ui->edtServer->text()), trimBlanks(ui->edtPort->text()), trimBlanks(ui->edtDb->text()),
+            trimBlanks(ui->edtUser->text()), trimBlanks(ui->edtPass->text())};
+}
+
+void TFrmBackUp::WritePgPass()
+{
+    AddPgPassEntry(PgPassFilePath(), Connection());
 }
 
 void TFrmBackUp::epbExePathClick()
@@ -76,14 +150,16 @@ void TFrmBackUp::spbOutPathClick()
 
 void TFrmBackUp::bbtnParamSaveClick()
 {
-    SaveConnectionSettings(QStringLiteral("PGDUMP"));
-    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("OUTPATH"), ui->edtOutPath->text());
+    SaveConnectionSettings();
+    SaveProgramSettings(QStringLiteral("PGDUMP"));
+    WriteIniString(kSection, QStringLiteral("OUTPATH"), ui->edtOutPath->text());
     Dialogs::information(this, kCaption, QStringLiteral("設定保存しました。"));
 }
 
 bool TFrmBackUp::CheckInput()
 {
-    if (!CheckConnectionInput(kCaption, QStringLiteral("pg_dump.exeが未指定です。"),
+    if (!CheckConnectionInput()
+        || !CheckProgramInput(kCaption, QStringLiteral("pg_dump.exeが未指定です。"),
                               QStringLiteral("pg_dump.exeの指定が間違っています。")))
         return false;
     if (ui->edtOutPath->text().isEmpty()) {

@@ -27,6 +27,15 @@ private:
     bool CheckInput();
     void RunBackup();
 
+    // The connection pg_dump logs in with: fields kept in the settings section "BACKUP",
+    // the password in the desktop keyring.
+    void LoadConnectionSettings();
+    void SaveConnectionSettings();
+    bool CheckConnectionInput();
+    TPgConnection Connection() const;
+    // Adds the connection to the password file (throws when it cannot be written).
+    void WritePgPass();
+
     std::unique_ptr<Ui::TFrmBackUp> ui;
     QPushButton *bbtnBackUp;
     QPushButton *bbtnParamSave;

@@ -4,7 +4,6 @@
 #include "platform/widgets/Dialogs.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "session/UntDM.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -17,9 +16,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("BACKUP");
-// The password lives in the desktop keyring; only where none answers does it stay in the
-// user-only settings file.
-const QString kPassSecret = QStringLiteral("BACKUP/PASS");
 
 } // namespace
 
@@ -51,41 +47,18 @@ QPushButton *TFrmPgClient::BandButton(const QString &text, const QString &name)
     return button;
 }
 
-void TFrmPgClient::LoadConnectionSettings(const QString &exeKey)
+void TFrmPgClient::LoadProgramSettings(const QString &exeKey)
 {
-    const auto load = [](const QString &key, QLineEdit *edit) {
-        QString value = edit->text();
-        if (ReadIniString(kSection, key, value))
-            edit->setText(value);
-    };
-    load(QStringLiteral("SERVER"), c.edtServer);
-    load(QStringLiteral("DB"), c.edtDb);
-    load(QStringLiteral("PORT"), c.edtPort);
-    load(QStringLiteral("USER"), c.edtUser);
-    load(exeKey, c.edtExePath);
+    QString path = c.edtExePath->text();
+    if (ReadIniString(kSection, exeKey, path))
+        c.edtExePath->setText(path);
     int postVer = 0;
     if (ReadIniInteger(kSection, QStringLiteral("POSTVER"), postVer))
         c.cbPostVer->setChecked(postVer == 1);
-    if (c.edtDb->text().isEmpty())
-        c.edtDb->setText(QStringLiteral("postgres"));
-    if (c.edtPort->text().isEmpty())
-        c.edtPort->setText(QStringLiteral("5432"));
-    // Unless told otherwise, the client program logs in as the program itself does: the
-    // owner of the schema, who needs no rights beyond it.
-    if (c.edtUser->text().isEmpty() && session().dmMAIN && db().isOpen())
-        c.edtUser->setText(db().user());
-    QString pass = c.edtPass->text();
-    ReadSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, pass);
-    c.edtPass->setText(pass);
 }
 
-void TFrmPgClient::SaveConnectionSettings(const QString &exeKey)
+void TFrmPgClient::SaveProgramSettings(const QString &exeKey)
 {
-    WriteIniString(kSection, QStringLiteral("SERVER"), c.edtServer->text());
-    WriteIniString(kSection, QStringLiteral("DB"), c.edtDb->text());
-    WriteIniString(kSection, QStringLiteral("PORT"), c.edtPort->text());
-    WriteIniString(kSection, QStringLiteral("USER"), c.edtUser->text());
-    WriteSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, c.edtPass->text());
     WriteIniString(kSection, exeKey, c.edtExePath->text());
     WriteIniInteger(kSection, QStringLiteral("POSTVER"), c.cbPostVer->isChecked() ? 1 : 0);
 }
@@ -96,34 +69,9 @@ void TFrmPgClient::refuse(const QString &caption, QWidget *field, const QString 
     field->setFocus();
 }
 
-bool TFrmPgClient::CheckConnectionInput(const QString &caption, const QString &noProgram, const QString &wrongProgram)
+bool TFrmPgClient::CheckProgramInput(const QString &caption, const QString &noProgram, const QString &wrongProgram)
 {
-    const auto empty = [](QLineEdit *edit) { return trimBlanks(edit->text()).isEmpty(); };
-    if (empty(c.edtServer)) {
-        refuse(caption, c.edtServer, QStringLiteral("サーバー名が未入力です。"));
-        return false;
-    }
-    if (empty(c.edtDb)) {
-        refuse(caption, c.edtDb, QStringLiteral("DataBaseが未入力です。"));
-        return false;
-    }
-    if (empty(c.edtPort)) {
-        refuse(caption, c.edtPort, QStringLiteral("Portが未入力です。"));
-        return false;
-    }
-    if (!IsIntegerText(c.edtPort->text())) {
-        refuse(caption, c.edtPort, QStringLiteral("Portが数値以外です。"));
-        return false;
-    }
-    if (empty(c.edtUser)) {
-        refuse(caption, c.edtUser, QStringLiteral("ユーザーIDが未入力です。"));
-        return false;
-    }
-    if (empty(c.edtPass)) {
-        refuse(caption, c.edtPass, QStringLiteral("パスワードが未入力です。"));
-        return false;
-    }
-    if (empty(c.edtExePath)) {
+    if (trimBlanks(c.edtExePath->text()).isEmpty()) {
         refuse(caption, c.edtExePath, noProgram);
         return false;
     }
@@ -132,17 +80,6 @@ bool TFrmPgClient::CheckConnectionInput(const QString &caption, const QString &n
         return false;
     }
     return true;
-}
-
-TPgConnection TFrmPgClient::Connection() const
-{
-    return {trimBlanks(c.edtServer->text()), trimBlanks(c.edtPort->text()), trimBlanks(c.edtDb->text()),
-            trimBlanks(c.edtUser->text()), trimBlanks(c.edtPass->text())};
-}
-
-void TFrmPgClient::WritePgPass()
-{
-    AddPgPassEntry(PgPassFilePath(), Connection());
 }
 
 TFrmPgClient::RunningGuard::RunningGuard(TFrmPgClient *window) : m_window(window)

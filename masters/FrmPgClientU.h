@@ -8,9 +8,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// What the backup and restore windows have in common: the connection fields kept in the
-// settings section "BACKUP", their checks, and the run of a client program during which
-// the window cannot be closed, its progress shows and the stop button ends it.
+// What the backup and restore windows have in common: the client program's path and the
+// server-version box kept in the settings section "BACKUP", their checks, and the run of a
+// client program during which the window cannot be closed, its progress shows and the stop
+// button ends it.
 class TFrmPgClient : public TFrmOBase {
     Q_OBJECT
 public:
@@ -18,11 +19,6 @@ public:
 
 protected:
     struct Controls {
-        QLineEdit *edtServer = nullptr;
-        QLineEdit *edtDb = nullptr;
-        QLineEdit *edtPort = nullptr;
-        QLineEdit *edtUser = nullptr;
-        QLineEdit *edtPass = nullptr;
         QLineEdit *edtExePath = nullptr;
         QCheckBox *cbPostVer = nullptr;
         QPushButton *bbtnBackUp = nullptr;
@@ -35,18 +31,14 @@ protected:
     // Fills an empty program path with the installed client program.
     void OfferInstalledProgram(const QString &name);
 
-    // Settings of the connection fields and of the program path under exeKey.
-    void LoadConnectionSettings(const QString &exeKey);
-    void SaveConnectionSettings(const QString &exeKey);
+    // Settings of the program path (under exeKey) and of the server-version box.
+    void LoadProgramSettings(const QString &exeKey);
+    void SaveProgramSettings(const QString &exeKey);
 
-    // The checks of the connection fields and the program path, in this order; the first
-    // failure is a warning headed caption and takes the focus to its field.
-    bool CheckConnectionInput(const QString &caption, const QString &noProgram, const QString &wrongProgram);
+    // The checks of the program path; a failure is a warning headed caption and takes the
+    // focus to the field.
+    bool CheckProgramInput(const QString &caption, const QString &noProgram, const QString &wrongProgram);
     void refuse(const QString &caption, QWidget *field, const QString &text);
-
-    TPgConnection Connection() const;
-    // Adds the connection to the password file (throws when it cannot be written).
-    void WritePgPass();
     // While one lives, the window works: the run button is off, the stop button on (until
     // StopNoLonger), and the window cannot be closed.
     class RunningGuard {

@@ -2,10 +2,12 @@
 #include "ui_FrmRestoreU.h"
 
 #include "components/controls/ShadoLbl.h"
+#include "data/ConnectedDatabase.h"
 #include "data/RestoreLoad.h"
 #include "data/SchemaAside.h"
 #include "data/UserStore.h"
 #include "masters/RestoreArchive.h"
+#include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/Log.h"
 #include "platform/core/TextTrim.h"
@@ -17,6 +19,7 @@
 #include "session/Session.h"
 #include "setup/DatabaseSetup.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -30,6 +33,40 @@ const ErrorGuard::OwnWords kFailedUnchanged{kCaption,
 // Thrown when the stop button ended a client program; the messages come once the
 // transaction is rolled back.
 struct Stopped { };
+
+// pg_restore's failure in the window's own words: its own text, in whatever language the
+// desktop has, goes to the log only. That it could not be started or stopped answering is
+// said in the program's words already.
+RestoreRefused clientRefusal(const ChildResult &result, const QString &text)
+{
+    const QString written = PgClientFailure(result);
+    if (!result.started || result.silent)
+        return RestoreRefused(written);
+    return RestoreRefused(text, written);
+}
+
+// Why pg_restore could not list a file: a dump in plain SQL is named as such.
+RestoreRefused listingRefusal(const ChildResult &result, const QString &file)
+{
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly) && IsPlainSqlDump(f.read(64)))
+        return clientRefusal(result,
+                             QStringLiteral("指定されたファイルはSQL形式のダンプで、このシステムのバックアップ"
+                                            "（tar形式またはカスタム形式）ではありません。"
+                                            "バックアップで作成したファイルを指定してください。"));
+    return clientRefusal(result,
+                         QStringLiteral("バックアップファイルを読めませんでした。"
+                                        "このシステムのバックアップで作成したファイルか、"
+                                        "ファイルが壊れていないかを確認してください。"));
+}
+
+// A database failure in the window's words; the driver's text goes to the log only.
+QString databaseFailureText(const DbError &e)
+{
+    if (dynamic_cast<const DbConnectionLost *>(&e))
+        return QStringLiteral("データベースとの接続が切れました。");
+    return QStringLiteral("データベースの処理に失敗しました。");
+}
 
 // The entries of a file that the restore does not take, as many as a message can show.
 QString refusedText(const QStringList &entries)
@@ -54,8 +91,7 @@ TFrmRestore::TFrmRestore(QWidget *parent)
     addBottomButton(bbtnBackUp);
     addBottomButton(bbtnParamSave);
     setFixedSize(509, 363);
-    setControls({ui->edtServer, ui->edtDb, ui->edtPort, ui->edtUser, ui->edtPass, ui->edtExePath, ui->cbPostVer,
-                 bbtnBackUp, ui->lblProgress});
+    setControls({ui->edtExePath, ui->cbPostVer, bbtnBackUp, ui->lblProgress});
     connect(ui->epbExePath, &QToolButton::clicked, this, &TFrmRestore::epbExePathClick);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFrmRestore::SpeedButton1Click);
     connect(bbtnParamSave, &QPushButton::clicked, this, &TFrmRestore::bbtnParamSaveClick);
@@ -71,8 +107,24 @@ void TFrmRestore::FormShow()
 
 void TFrmRestore::LoadSettings()
 {
-    LoadConnectionSettings(QStringLiteral("PGRESTORE"));
+    LoadProgramSettings(QStringLiteral("PGRESTORE"));
     OfferInstalledProgram(QStringLiteral("pg_restore"));
+    ShowTarget();
+}
+
+// The restore replaces the tables of the database the program itself works in, whatever
+// else the settings name: pg_restore only reads the file, and the rows go through the
+// program's own connection.
+void TFrmRestore::ShowTarget()
+{
+    const QString dataSource = session().DBSource;
+    ui->edtDataSource->setText(dataSource);
+    QString server = DbConnection::dataSourceSetting(dataSource, "Servername");
+    const QString port = DbConnection::dataSourceSetting(dataSource, "Port");
+    if (!port.isEmpty())
+        server += u':' + port;
+    ui->edtServer->setText(server);
+    ErrorGuard::run(this, &db(), [&] { ui->edtDb->setText(ConnectedDatabaseName(db())); });
 }
 
 void TFrmRestore::epbExePathClick()
@@ -95,14 +147,14 @@ void TFrmRestore::SpeedButton1Click()
 
 void TFrmRestore::bbtnParamSaveClick()
 {
-    SaveConnectionSettings(QStringLiteral("PGRESTORE"));
+    SaveProgramSettings(QStringLiteral("PGRESTORE"));
     Dialogs::information(this, kCaption, QStringLiteral("設定保存しました。"));
 }
 
 bool TFrmRestore::CheckInput()
 {
-    if (!CheckConnectionInput(kCaption, QStringLiteral("pg_restore.exeが未指定です。"),
-                              QStringLiteral("pg_restore.exeの指定が間違っています。")))
+    if (!CheckProgramInput(kCaption, QStringLiteral("pg_restore.exeが未指定です。"),
+                           QStringLiteral("pg_restore.exeの指定が間違っています。")))
         return false;
     if (trimBlanks(ui->edtBackFile->text()).isEmpty()) {
         refuse(kCaption, ui->edtBackFile, QStringLiteral("バックアップファイルが未指定です。"));
@@ -142,9 +194,8 @@ void TFrmRestore::RunRestore()
         const ChildResult listing = RunClient(PgRestoreListArguments(file));
         if (listing.stopped)
             throw Stopped();
-        QString failure = PgClientFailure(listing);
-        if (!failure.isEmpty())
-            throw RestoreRefused(failure);
+        if (!PgClientFailure(listing).isEmpty())
+            throw listingRefusal(listing, file);
         const TArchiveListing contents = ReadArchiveListing(listing.output, tables, NursingNeedTables());
         if (!contents.refused.isEmpty())
             throw RestoreRefused(refusedText(contents.refused));
@@ -174,9 +225,10 @@ void TFrmRestore::RunRestore()
         forgetLoad();
         if (data.stopped)
             throw Stopped();
-        failure = PgClientFailure(data);
-        if (!failure.isEmpty())
-            throw RestoreRefused(failure);
+        if (!PgClientFailure(data).isEmpty())
+            throw clientRefusal(data,
+                                QStringLiteral("バックアップファイルのデータを読めませんでした。"
+                                               "ファイルが壊れている可能性があります。"));
         stream.finish();
 
         // A stop pressed just as the client program ended still counts.
@@ -196,11 +248,12 @@ void TFrmRestore::RunRestore()
         return;
     } catch (const RestoreRefused &e) {
         forgetLoad();
-        ErrorGuard::reportOwnWords(this, kFailedUnchanged, e.text());
+        ErrorGuard::reportOwnWords(this, kFailedUnchanged, e.text(), e.logDetail());
         return;
     } catch (const DbError &e) {
         forgetLoad();
-        ErrorGuard::reportOwnWords(this, kFailedUnchanged, e.text());
+        ErrorGuard::reportOwnWords(this, kFailedUnchanged, databaseFailureText(e),
+                                   e.text() + u' ' + ErrorGuard::logDetail(e));
         return;
     } catch (const std::exception &e) {
         forgetLoad();

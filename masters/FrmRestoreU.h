@@ -24,6 +24,7 @@ private:
     void bbtnBackUpClick();
 
     void LoadSettings();
+    void ShowTarget();
     bool CheckInput();
     void RunRestore();
     void forgetLoad();

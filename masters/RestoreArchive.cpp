@@ -77,18 +77,39 @@ TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList 
     return result;
 }
 
+bool IsPlainSqlDump(const QByteArray &start)
+{
+    // pg_dump's header, or pg_dumpall's ("-- PostgreSQL database cluster dump").
+    QByteArray text = start.left(64);
+    text.replace("\r\n", "\n");
+    return text.startsWith("--\n-- PostgreSQL database ");
+}
+
 TCopyStream::TCopyStream(QStringList tables) : m_tables(std::move(tables))
 { }
 
+// Only the new bytes are searched for line ends; what precedes them holds none.
 void TCopyStream::feed(const QByteArray &bytes)
 {
-    m_pending += bytes;
-    qsizetype start = 0;
-    for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n', start)) {
-        line(m_pending.mid(start, end - start));
-        start = end + 1;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', from);
+        const qsizetype length = (end < 0 ? bytes.size() : end) - from;
+        if (m_pending.size() + length > kMaxLineBytes)
+            refuseLine(QStringLiteral("%1が%2MBを超えています").arg(place()).arg(kMaxLineBytes / (1024 * 1024)));
+        if (end < 0) {
+            m_pending.append(bytes.constData() + from, length);
+            return;
+        }
+        if (m_pending.isEmpty()) {
+            line(bytes.mid(from, length));
+        } else {
+            m_pending.append(bytes.constData() + from, length);
+            line(m_pending);
+            m_pending.resize(0); // keeps its room for the next line
+        }
+        from = end + 1;
     }
-    m_pending.remove(0, start);
 }
 
 void TCopyStream::finish()
@@ -99,6 +120,22 @@ void TCopyStream::finish()
     if (m_inBlock || m_next < m_tables.size())
         throw RestoreRefused(refusalText(QStringLiteral("テーブル「%1」のデータが途中で終わっています")
                                              .arg(m_tables.value(m_next - (m_inBlock ? 1 : 0)))));
+}
+
+// Where the line being read stands, for a refusal: the row of a table's data, or a line
+// between the tables' data.
+QString TCopyStream::place() const
+{
+    if (m_inBlock)
+        return QStringLiteral("テーブル「%1」のデータの%2行目").arg(m_tables.value(m_next - 1)).arg(m_row + 1);
+    if (m_next < m_tables.size())
+        return QStringLiteral("テーブル「%1」のデータの前の行").arg(m_tables.value(m_next));
+    return QStringLiteral("最後のテーブルのデータの後の行");
+}
+
+void TCopyStream::refuseLine(const QString &what) const
+{
+    throw RestoreRefused(refusalText(what));
 }
 
 void TCopyStream::line(const QByteArray &text)
@@ -123,11 +160,12 @@ void TCopyStream::line(const QByteArray &text)
     if (set.hasMatch()) {
         const QString name = set.captured(1).toUpper();
         if (name == QLatin1String("UTF8") || name == QLatin1String("SQL_ASCII"))
-            m_decoder = QStringDecoder(QStringDecoder::Utf8);
+            m_decoder = QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         else
             m_decoder = QStringDecoder(
                 (name == QLatin1String("SJIS") ? QByteArray("Shift_JIS") : name.toLatin1().replace('_', '-'))
-                    .constData());
+                    .constData(),
+                QStringConverter::Flag::Stateless);
         if (!m_decoder.isValid())
             throw RestoreRefused(refusalText(QStringLiteral("文字コード %1 は読めません").arg(name)));
     }
@@ -138,15 +176,18 @@ void TCopyStream::header(const QByteArray &text)
     static const QRegularExpression copy(
         QStringLiteral("^COPY \"OVO2\"\\.\"([A-Z_]+)\" \\(((?:\"[A-Z0-9_]+\", )*\"[A-Z0-9_]+\")\\) FROM stdin;$"));
     const QRegularExpressionMatch match = copy.match(QString::fromLatin1(text));
+    if (m_next == m_tables.size())
+        refuseLine(place() + QStringLiteral("の形式が違います"));
     const QString expected = m_tables.value(m_next);
     if (!match.hasMatch() || match.captured(1) != expected)
-        throw RestoreRefused(refusalText(QStringLiteral("テーブル「%1」のデータの形式が違います").arg(expected)));
+        refuseLine(QStringLiteral("テーブル「%1」のデータの形式が違います").arg(expected));
     QStringList columns = match.captured(2).split(QStringLiteral(", "));
     for (QString &column : columns)
         column = column.mid(1, column.size() - 2);
     ++m_next;
     m_inBlock = true;
     m_columns = columns.size();
+    m_row = 0;
     if (onBegin)
         onBegin(expected, columns);
 }
@@ -156,8 +197,7 @@ void TCopyStream::row(const QByteArray &text)
 {
     const QList<QByteArray> fields = text.split('\t');
     if (fields.size() != m_columns)
-        throw RestoreRefused(
-            refusalText(QStringLiteral("テーブル「%1」の行の列数が違います").arg(m_tables.value(m_next - 1))));
+        refuseLine(place() + QStringLiteral("の列数が違います"));
     QVariantList values;
     values.reserve(fields.size());
     for (const QByteArray &field : fields) {
@@ -219,17 +259,21 @@ void TCopyStream::row(const QByteArray &text)
                 }
             }
         }
+        // An escape as \000 or \x0 gives NUL as well as the byte itself: no text column
+        // holds it.
+        if (bytes.contains('\0'))
+            refuseLine(place() + QStringLiteral("に保存できない文字（NUL）があります"));
         values << decode(bytes);
     }
     if (onRow)
         onRow(values);
+    ++m_row;
 }
 
 QString TCopyStream::decode(const QByteArray &bytes)
 {
     QString text = m_decoder.decode(bytes);
     if (m_decoder.hasError())
-        throw RestoreRefused(
-            refusalText(QStringLiteral("テーブル「%1」に読めない文字があります").arg(m_tables.value(m_next - 1))));
+        refuseLine(place() + QStringLiteral("に読めない文字があります"));
     return text;
 }

@@ -28,12 +28,23 @@ struct TArchiveListing {
 TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables,
                                    const QStringList &readPast = {});
 
+// Whether the start of a file is that of a dump in plain SQL (pg_dump's or pg_dumpall's
+// text form), which pg_restore does not read.
+bool IsPlainSqlDump(const QByteArray &start);
+
 // The rows of pg_restore's text output (--data-only): each table's COPY block must come in
-// the order of tables (the file's order, which a tar file demands), name its table in the schema "OVO2" with a plain column list, and
-// end with its end mark. Lines outside the blocks are never statements to run: only the
-// encoding line is read. Throws RestoreRefused (or what the callbacks throw).
+// the order of tables (the file's order, which a tar file demands), name its table in the
+// schema "OVO2" with a plain column list, and end with its end mark. Lines outside the
+// blocks are never statements to run: only the encoding line is read. Each field is decoded
+// on its own, and a field holding NUL or a character cut short is refused. A refusal names
+// the table and the row within its data, never a value of the file. Throws RestoreRefused
+// (or what the callbacks throw).
 class TCopyStream {
 public:
+    // The longest line taken: no row of the ten tables comes near it, and a longer one is
+    // refused as soon as it passes this length, before it is held whole.
+    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+
     explicit TCopyStream(QStringList tables);
 
     std::function<void(const QString &table, const QStringList &columns)> onBegin;
@@ -44,16 +55,24 @@ public:
     // After the last bytes: every table came whole.
     void finish();
 
+    // The bytes held of a line not yet ended, never more than kMaxLineBytes.
+    qsizetype pendingBytes() const { return m_pending.size(); }
+
 private:
     void line(const QByteArray &text);
     void header(const QByteArray &text);
     void row(const QByteArray &text);
     QString decode(const QByteArray &bytes);
+    QString place() const;
+    [[noreturn]] void refuseLine(const QString &what) const;
 
     QStringList m_tables;
     int m_next = 0; // index of the next table expected
     bool m_inBlock = false;
     int m_columns = 0;
+    qint64 m_row = 0; // the rows of the current table read so far
     QByteArray m_pending; // a line not yet ended
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    // Stateless: a character cut short at the end of a field is an error, not carried over
+    // into the next field.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
 };

@@ -58,7 +58,7 @@ void writeText(const QString &path, const QString &text)
     f.write(text.toUtf8());
 }
 
-// Fills the connection fields of a backup or restore window for the test cluster.
+// Fills the connection fields of the backup window for the test cluster.
 void fillConnection(QWidget *w, const QString &database, const QString &password, const QString &program)
 {
     edit(w, "edtServer")->setText(QStringLiteral("127.0.0.1"));
@@ -67,6 +67,13 @@ void fillConnection(QWidget *w, const QString &database, const QString &password
     edit(w, "edtUser")->setText(TestDatabase::applicationRole());
     edit(w, "edtPass")->setText(password);
     edit(w, "edtExePath")->setText(kPgBin + program);
+}
+
+// The restore window asks for its program and the file only.
+void fillRestore(QWidget *w, const QString &file)
+{
+    edit(w, "edtExePath")->setText(kPgBin + QStringLiteral("pg_restore"));
+    edit(w, "edtBackFile")->setText(file);
 }
 
 struct Shown {
@@ -132,6 +139,7 @@ private slots:
     void restoreChecks_data();
     void restoreChecks();
     void settingsSavedAndRestored();
+    void restoreWindowShowsItsDatabase();
     void openersShowTheWindows();
 
     void backupAndRestoreRoundTrip_data();
@@ -153,6 +161,8 @@ private slots:
     void archiveListing();
     void copyStream_data();
     void copyStream();
+    void overLongLine_data();
+    void overLongLine();
     void fileDialogsAreScripted();
 
 private:
@@ -342,9 +352,6 @@ void TstBackup::restoreChecks_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("port not a number") << "edtPort"
-                                       << "54a2"
-                                       << "Portが数値以外です。";
     QTest::newRow("program empty") << "edtExePath"
                                    << ""
                                    << "pg_restore.exeが未指定です。";
@@ -368,8 +375,7 @@ void TstBackup::restoreChecks()
     writeText(backup, QStringLiteral("x"));
     TFrmRestore w;
     w.show();
-    fillConnection(&w, QStringLiteral("kovo"), QStringLiteral("pw"), QStringLiteral("pg_restore"));
-    edit(&w, "edtBackFile")->setText(backup);
+    fillRestore(&w, backup);
     edit(&w, qPrintable(field))->setText(value);
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
@@ -417,14 +423,11 @@ void TstBackup::settingsSavedAndRestored()
         QVERIFY(child<QCheckBox>(&w, "cbPostVer")->isChecked());
     }
     {
-        // The restore window shares the connection and keeps its own program; an empty
-        // database and port come back as their defaults.
+        // The restore window shares the server-version box and keeps its own program.
         TFrmRestore w;
         w.show();
-        QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("kovo"));
         QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_restore"));
-        edit(&w, "edtDb")->setText(QString());
-        edit(&w, "edtPort")->setText(QString());
+        QVERIFY(child<QCheckBox>(&w, "cbPostVer")->isChecked());
         child<QCheckBox>(&w, "cbPostVer")->setChecked(false);
         edit(&w, "edtExePath")->setText(kPgBin + QStringLiteral("pg_restore"));
         Dialogs::Script script;
@@ -435,13 +438,45 @@ void TstBackup::settingsSavedAndRestored()
     }
     TFrmRestore w;
     w.show();
-    QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("postgres"));
-    QCOMPARE(edit(&w, "edtPort")->text(), QStringLiteral("5432"));
     QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_restore"));
     QVERIFY(!child<QCheckBox>(&w, "cbPostVer")->isChecked());
+    // The backup's connection stays as the backup window saved it.
     TFrmBackUp b;
     b.show();
     QCOMPARE(edit(&b, "edtExePath")->text(), QStringLiteral("/opt/pg/bin/pg_dump"));
+    QCOMPARE(edit(&b, "edtServer")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(edit(&b, "edtDb")->text(), QStringLiteral("kovo"));
+    QCOMPARE(edit(&b, "edtPass")->text(), QStringLiteral(" pw "));
+}
+
+// The restore replaces the tables of the program's own database: the window shows which,
+// read-only, and asks for no connection or password, so that its 保存 stores none.
+void TstBackup::restoreWindowShowsItsDatabase()
+{
+    QFile::remove(SettingsFilePath());
+    TFrmRestore w;
+    w.show();
+    QStringList fields;
+    for (const QLineEdit *field : w.findChildren<QLineEdit *>())
+        fields << field->objectName() + (field->isReadOnly() ? QStringLiteral(" shown") : QStringLiteral(" typed"));
+    fields.sort();
+    QCOMPARE(fields,
+             (QStringList{"edtBackFile typed", "edtDataSource shown", "edtDb shown", "edtExePath typed",
+                          "edtServer shown"}));
+    QCOMPARE(edit(&w, "edtDataSource")->text(), TestDatabase::dataSource());
+    QCOMPARE(edit(&w, "edtServer")->text(), QStringLiteral("127.0.0.1:") + qEnvironmentVariable("KOVO_TEST_PORT"));
+    QCOMPARE(edit(&w, "edtDb")->text(), database().name());
+
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnParamSave")->click();
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("設定保存しました。")});
+    QString value;
+    QVERIFY(ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PGRESTORE"), value));
+    QCOMPARE(value, kPgBin + QStringLiteral("pg_restore"));
+    for (const char *key : {"SERVER", "DB", "PORT", "USER", "PASS"}) {
+        QVERIFY(ReadIniString(QStringLiteral("BACKUP"), QString::fromLatin1(key), value));
+        QVERIFY2(value.isEmpty(), key);
+    }
 }
 
 void TstBackup::openersShowTheWindows()
@@ -556,9 +591,8 @@ void TstBackup::backupAndRestoreRoundTrip()
 
     TFrmRestore w;
     w.show();
-    fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_restore"));
+    fillRestore(&w, backupFile);
     child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
-    edit(&w, "edtBackFile")->setText(backupFile);
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
 
@@ -736,14 +770,43 @@ void TstBackup::copyStream_data()
     QTest::newRow("another schema's table") << head + "COPY \"public\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n"
                                             << QStringList() << wrongForm.arg("M_ITEM");
     QTest::newRow("the tables in another order") << head + system << QStringList() << wrongForm.arg("M_ITEM");
+    QTest::newRow("a table's data once more after the last")
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n\\.\n" + system + system
+        << QStringList{"begin M_ITEM ITEMNO", "end", "begin M_SYSTEM CODE,STR1", "20000|<NULL>", "end"}
+        << "バックアップファイルが正しくありません（最後のテーブルのデータの後の行の形式が違います）。";
     QTest::newRow("rows as statements instead of COPY")
         << head + "INSERT INTO \"OVO2\".\"M_ITEM\" VALUES (1);\n"
         << QStringList()
         << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータが途中で終わっています）。";
     QTest::newRow("a row with a field too many")
-        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\t2\n"
-        << QStringList{"begin M_ITEM ITEMNO"}
-        << "バックアップファイルが正しくありません（テーブル「M_ITEM」の行の列数が違います）。";
+        << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\n1\t2\n"
+        << QStringList{"begin M_ITEM ITEMNO", "1"}
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの2行目の列数が違います）。";
+    // COPY itself refuses a character that an escape or a tab splits over two fields; one
+    // decoder for every field would move its end into the next field.
+    const QByteArray item = "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNM\", \"DSPKBN\") FROM stdin;\nab\t1\n";
+    const QString unreadable = QStringLiteral(
+        "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの2行目に読めない文字があります）。");
+    QTest::newRow("a character split over two fields by escapes")
+        << head + item + "ab\\343\\201\t\\202x\n\\.\n" + system << QStringList{"begin M_ITEM ITEMNM,DSPKBN", "ab|1"}
+        << unreadable;
+    QTest::newRow("a character split over two fields as bytes")
+        << head + item + "ab\xe3\x81\t\x82x\n\\.\n" + system << QStringList{"begin M_ITEM ITEMNM,DSPKBN", "ab|1"}
+        << unreadable;
+    QTest::newRow("a character of an older encoding split over two fields")
+        << "SET client_encoding = 'EUC_JP';\n" + item + "ab\xc6\t\xfcx\n\\.\n" + system
+        << QStringList{"begin M_ITEM ITEMNM,DSPKBN", "ab|1"} << unreadable;
+    QTest::newRow("a field that ends inside a character")
+        << head + item + "1\tab\\343\\201\n\\.\n" + system << QStringList{"begin M_ITEM ITEMNM,DSPKBN", "ab|1"}
+        << unreadable;
+    // No text column holds NUL, however it is written.
+    const QString nul = QStringLiteral(
+        "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの2行目に保存できない文字（NUL）があります）。");
+    for (const QByteArray &written :
+         {QByteArray("\\000"), QByteArray("\\0"), QByteArray("\\x00"), QByteArray("\\x0"), QByteArray(1, '\0')})
+        QTest::newRow(("NUL written as " + (written.at(0) ? written : QByteArray("the byte"))).constData())
+            << head + item + "a" + written + "z\t1\n\\.\n" + system << QStringList{"begin M_ITEM ITEMNM,DSPKBN", "ab|1"}
+            << nul;
     QTest::newRow("cut inside the rows")
         << head + "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNO\") FROM stdin;\n1\n2"
         << QStringList{"begin M_ITEM ITEMNO", "1", "2"}
@@ -778,6 +841,62 @@ void TstBackup::copyStream()
     }
     QCOMPARE(refused, refusal);
     QCOMPARE(seen, read);
+}
+
+void TstBackup::overLongLine_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the stream up to the long line
+    QTest::addColumn<qsizetype>("length"); // of the long line, without its end
+    QTest::addColumn<QString>("refusal"); // empty: read
+
+    const QByteArray head = "SET client_encoding = 'UTF8';\n";
+    const QByteArray item = "COPY \"OVO2\".\"M_ITEM\" (\"ITEMNM\") FROM stdin;\nab\nc\n";
+    QTest::newRow("a row of the longest length") << head + item << TCopyStream::kMaxLineBytes << "";
+    QTest::newRow("a row a byte longer") << head + item
+                                         << TCopyStream::kMaxLineBytes
+            + 1 << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの3行目が1MBを超えています）。";
+    QTest::newRow("an endless row")
+        << head + item << qsizetype(64) * 1024 * 1024
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの3行目が1MBを超えています）。";
+    QTest::newRow("an endless line before the rows")
+        << head << qsizetype(64) * 1024 * 1024
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの前の行が1MBを超えています）。";
+}
+
+// A line is refused as soon as it passes the longest length: what the reader holds of it
+// never grows beyond, however much follows.
+void TstBackup::overLongLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(qsizetype, length);
+    QFETCH(QString, refusal);
+    TCopyStream stream({QStringLiteral("M_ITEM")});
+    qint64 rows = 0;
+    stream.onRow = [&](const QVariantList &) { ++rows; };
+    constexpr qsizetype kChunk = 64 * 1024;
+    const QByteArray chunk(kChunk, 'a');
+    qsizetype fed = 0;
+    qsizetype mostHeld = 0;
+    QString refused;
+    try {
+        stream.feed(before);
+        for (; fed < length; fed += kChunk) {
+            stream.feed(chunk.left(std::min(kChunk, length - fed)));
+            mostHeld = std::max(mostHeld, stream.pendingBytes());
+        }
+        stream.feed("\n\\.\n");
+        stream.finish();
+    } catch (const RestoreRefused &e) {
+        refused = e.text();
+    }
+    QCOMPARE(refused, refusal);
+    QVERIFY(mostHeld <= TCopyStream::kMaxLineBytes);
+    if (refusal.isEmpty()) {
+        QCOMPARE(rows, 3);
+    } else {
+        // Refused within the chunk that passed the length.
+        QVERIFY2(fed <= TCopyStream::kMaxLineBytes, qPrintable(QString::number(fed)));
+    }
 }
 
 void TstBackup::fileDialogsAreScripted()
@@ -857,27 +976,49 @@ void TstBackup::failedRestoreKeepsTheData_data()
 {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("logged"); // what the log adds: pg_restore's own words
     const QString otherKinds =
         QStringLiteral("バックアップファイルに身体拘束管理のデータ以外のものが含まれています。\r\n");
-    QTest::newRow("not a backup file") << "text"
-                                       << "input file does not appear to be a valid archive";
+    const QString unreadable = QStringLiteral("バックアップファイルを読めませんでした。"
+                                              "このシステムのバックアップで作成したファイルか、"
+                                              "ファイルが壊れていないかを確認してください。");
+    const QString damaged =
+        QStringLiteral("バックアップファイルのデータを読めませんでした。ファイルが壊れている可能性があります。");
+    QTest::newRow("not a backup file") << "text" << unreadable << "input file does not appear to be a valid archive";
+    QTest::newRow("a dump in plain SQL")
+        << "plain"
+        << "指定されたファイルはSQL形式のダンプで、このシステムのバックアップ（tar形式またはカスタム形式）ではありません。"
+           "バックアップで作成したファイルを指定してください。"
+        << "Please use psql.";
     QTest::newRow("another schema's dump")
-        << "other schema" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
+        << "other schema" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t"
+        << "";
     QTest::newRow("a whole database without OVO2")
-        << "database without OVO2" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t";
-    QTest::newRow("a damaged archive") << "damaged"
-                                       << "pg_restore: error: ";
-    QTest::newRow("a damaged custom archive") << "damaged custom"
-                                              << "pg_restore: error: ";
+        << "database without OVO2" << otherKinds + "SCHEMA - other\r\nTABLE other t\r\nTABLE DATA other t"
+        << "";
+    QTest::newRow("a damaged archive") << "damaged" << damaged << "pg_restore: error: ";
+    QTest::newRow("a damaged custom archive") << "damaged custom" << damaged << "pg_restore: error: ";
     QTest::newRow("a schema OVO2 without all its tables")
         << "missing table"
-        << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY";
+        << "バックアップファイルに次のテーブルがありません: D_SANTEI, D_SURVEY"
+        << "";
+    // The server's refusal of a batch quotes its values: the message names the table and
+    // the rows instead, and neither it nor the log holds a value of the file.
+    QTest::newRow("a value the table refuses")
+        << "too long"
+        << "バックアップファイルのテーブル「M_ITEM」のデータの1行目から2行目に、テーブルに入らない値があります。"
+        << "";
+    QTest::newRow("a row longer than any of the tables'")
+        << "long line"
+        << "バックアップファイルが正しくありません（テーブル「M_ITEM」のデータの2行目が1MBを超えています）。"
+        << "";
 }
 
 void TstBackup::failedRestoreKeepsTheData()
 {
     QFETCH(QString, archive);
     QFETCH(QString, reason);
+    QFETCH(QString, logged);
     TestDatabase &db = database();
     exec(program(),
          QStringLiteral("INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\")"
@@ -888,8 +1029,23 @@ void TstBackup::failedRestoreKeepsTheData()
     QFile::remove(file);
     const QStringList tar{QStringLiteral("--format"), QStringLiteral("tar"), QStringLiteral("--file"), file};
     const QStringList custom{QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), file};
+    const QString secret = QStringLiteral("秘密の値");
     if (archive == QStringLiteral("text")) {
         writeText(file, QStringLiteral("not a backup\n"));
+    } else if (archive == QStringLiteral("plain")) {
+        dumpTestDatabase(db.name(),
+                         {QStringLiteral("--format"), QStringLiteral("plain"), QStringLiteral("--file"), file});
+    } else if (archive == QStringLiteral("too long") || archive == QStringLiteral("long line")) {
+        TestDatabase older(TestDatabase::Content::Tables);
+        DbConnection admin;
+        TestDatabase::openAsSuperuser(admin, older.name());
+        exec(admin, QStringLiteral("ALTER TABLE \"OVO2\".\"M_ITEM\" ALTER \"ITEMNM\" TYPE text"));
+        exec(admin,
+             QStringLiteral("INSERT INTO \"OVO2\".\"M_ITEM\" (\"ITEMNO\", \"ITEMRNO\", \"ITEMNM\")"
+                            " VALUES (1, 1, '普通の値'), (2, 1, '%1' || repeat('x', %2))")
+                 .arg(secret)
+                 .arg(archive == QStringLiteral("long line") ? 2 * 1024 * 1024 : 200));
+        dumpTestDatabase(older.name(), tar + QStringList{QStringLiteral("--schema"), QStringLiteral("\"OVO2\"")});
     } else if (archive == QStringLiteral("other schema") || archive == QStringLiteral("database without OVO2")) {
         TestDatabase other(TestDatabase::Content::Empty, TestDatabase::Login::Superuser);
         exec(other.connection(), QStringLiteral("CREATE SCHEMA other"));
@@ -919,8 +1075,7 @@ void TstBackup::failedRestoreKeepsTheData()
 
     TFrmRestore w;
     w.show();
-    fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_restore"));
-    edit(&w, "edtBackFile")->setText(file);
+    fillRestore(&w, file);
     m_log.mark();
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
@@ -931,31 +1086,32 @@ void TstBackup::failedRestoreKeepsTheData()
     QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
     const QString heading = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\nエラー内容: ");
     QVERIFY2(all[1].text.startsWith(heading), qPrintable(all[1].text));
-    QVERIFY2(all[1].text.contains(reason), qPrintable(all[1].text));
-    // A reason of the window's own is the whole detail.
-    if (reason.endsWith(u'。') || reason.contains(QStringLiteral("バックアップファイルに")))
-        QCOMPARE(all[1].text, heading + reason);
+    // Every reason is the window's own, whatever pg_restore or the server said.
+    QCOMPARE(all[1].text, heading + reason);
     QVERIFY(!all[1].text.contains(TestDatabase::password()));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
     QCOMPARE(scalar(program(),
                     QStringLiteral("SELECT string_agg(nspname, ',') AS V FROM pg_namespace "
                                    "WHERE nspname LIKE 'OVO2%'")),
              QStringLiteral("OVO2"));
-    const QString logged = m_log.sinceMark();
-    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmRestore")), qPrintable(logged));
-    QVERIFY2(logged.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")),
-             qPrintable(logged));
-    QVERIFY2(logged.contains(QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))),
-             qPrintable(logged));
-    QVERIFY(!logged.contains(TestDatabase::password()));
+    const QString log = m_log.sinceMark();
+    QVERIFY2(log.contains(QStringLiteral("kovo.failure warning: TFrmRestore")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("リストアーに失敗しました。データは元のままです。 / エラー内容: ")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))), qPrintable(log));
+    QVERIFY2(log.contains(logged), qPrintable(log));
+    QVERIFY(!log.contains(TestDatabase::password()));
+    for (const QString &value : {secret, QStringLiteral("普通の値")}) {
+        QVERIFY(!all[1].text.contains(value));
+        QVERIFY(!log.contains(value));
+    }
 }
 
 QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QWidget *)> &whileRunning)
 {
     TFrmRestore w;
     w.show();
-    fillConnection(&w, database().name(), TestDatabase::password(), QStringLiteral("pg_restore"));
-    edit(&w, "edtBackFile")->setText(file);
+    fillRestore(&w, file);
     QTimer poll;
     if (whileRunning) {
         QObject::connect(&poll, &QTimer::timeout, &w, [&] { whileRunning(&w); });
@@ -1291,8 +1447,12 @@ void TstBackup::stopAndSilence()
     else
         w = std::make_unique<TFrmBackUp>();
     w->show();
-    edit(w.get(), restoreWindow ? "edtBackFile" : "edtOutPath")->setText(restoreWindow ? m_base : folder.path());
-    fillConnection(w.get(), database().name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+    if (restoreWindow) {
+        edit(w.get(), "edtBackFile")->setText(m_base);
+    } else {
+        edit(w.get(), "edtOutPath")->setText(folder.path());
+        fillConnection(w.get(), database().name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+    }
     edit(w.get(), "edtExePath")->setText(silentProgram(m_work.path()));
     auto *stop = child<QPushButton>(w.get(), "bbtnStop");
     QVERIFY(!stop->isEnabled());
@@ -1385,8 +1545,7 @@ void TstBackup::killedRestoreHelper()
     program().open(TestDatabase::dataSource(), TestDatabase::password(), QString(), database);
     TFrmRestore w;
     w.show();
-    fillConnection(&w, database, TestDatabase::password(), QStringLiteral("pg_restore"));
-    edit(&w, "edtBackFile")->setText(qEnvironmentVariable("KOVO_KILL_RESTORE_FILE"));
+    fillRestore(&w, qEnvironmentVariable("KOVO_KILL_RESTORE_FILE"));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &w, [&] {
         if (child<QLabel>(&w, "lblProgress")->text().endsWith(QStringLiteral("件"))) {

@@ -67,7 +67,7 @@ template <class T> T *named(QWidget *window, const char *name)
     return found;
 }
 
-// The connection fields of a backup or restore window: servers as typed, the pair's port,
+// The connection fields of the backup window: servers as typed, the pair's port,
 // "postgres" with the superuser's password.
 void fillConnection(QWidget *w, const QString &servers, const QString &program)
 {
@@ -316,7 +316,7 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
     exec(program, QStringLiteral(R"(DELETE FROM "OVO2"."M_ITEM")"));
     TFrmRestore w;
     w.show();
-    fillConnection(&w, QStringLiteral("127.0.0.2,127.0.0.1"), QStringLiteral("pg_restore"));
+    named<QLineEdit>(&w, "edtExePath")->setText(QStringLiteral("/usr/lib/postgresql/15/bin/pg_restore"));
     named<QLineEdit>(&w, "edtBackFile")->setText(folder.filePath(files[0]));
     QCOMPARE(run(&w), QStringLiteral("リストアー終了しました。"));
     QCOMPARE(TestDatabase::contentOfOVO2(program), before);

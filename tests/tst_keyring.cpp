@@ -1,5 +1,4 @@
 #include "masters/FrmBackUpU.h"
-#include "masters/FrmRestoreU.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/SecretStore.h"
 #include "platform/widgets/Dialogs.h"
@@ -96,8 +95,8 @@ void TstKeyring::savedPasswordGoesToTheKeyringOnly()
     QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::NotFound);
 }
 
-// The backup windows' password, stored while no keyring answered: the next showing of
-// either window moves it into the keyring, and both windows find it there.
+// The backup window's password, stored while no keyring answered: the next showing of the
+// window moves it into the keyring, and the window finds it there.
 void TstKeyring::backupPasswordInTheFileMovesToTheKeyring()
 {
     WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("USER"), QStringLiteral("postgres"));
@@ -115,14 +114,14 @@ void TstKeyring::backupPasswordInTheFileMovesToTheKeyring()
     QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
     QCOMPARE(kept, QStringLiteral(" from;the}file "));
 
-    TFrmRestore restore;
-    restore.show();
-    QCOMPARE(shownPass(&restore), QStringLiteral(" from;the}file "));
+    TFrmBackUp again;
+    again.show();
+    QCOMPARE(shownPass(&again), QStringLiteral(" from;the}file "));
 
-    // Saved again from a window: into the keyring only.
-    restore.findChild<QLineEdit *>(QStringLiteral("edtPass"))->setText(QStringLiteral("changed"));
+    // Saved again from the window: into the keyring only.
+    again.findChild<QLineEdit *>(QStringLiteral("edtPass"))->setText(QStringLiteral("changed"));
     Dialogs::Script script;
-    restore.findChild<QPushButton *>(QStringLiteral("bbtnParamSave"))->click();
+    again.findChild<QPushButton *>(QStringLiteral("bbtnParamSave"))->click();
     QCOMPARE(script.texts(), QStringList{QStringLiteral("設定保存しました。")});
     ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
     QCOMPARE(inFile, QString());

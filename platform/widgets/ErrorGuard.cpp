@@ -87,10 +87,10 @@ QString ownWordsText(const OwnWords &words, const QString &detail)
 
 } // namespace
 
-void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail)
+void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail, const QString &logOnly)
 {
     const QString text = ownWordsText(words, detail);
-    Log::failure(currentOperation(parent), text);
+    Log::failure(currentOperation(parent), text, logOnly);
     Dialogs::warning(parent, words.caption, text);
 }
 

@@ -51,8 +51,9 @@ struct OwnWords {
 };
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation, const OwnWords &words);
 
-// Shows and logs a failure in a window's own words, with what went wrong.
-void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail);
+// Shows and logs a failure in a window's own words, with what went wrong; logOnly is
+// written to the log and not shown.
+void reportOwnWords(QWidget *parent, const OwnWords &words, const QString &detail, const QString &logOnly = QString());
 void reportOwnWords(QWidget *parent, const OwnWords &words, const std::exception &e);
 
 // A window whose report of a failure has a form of its own: text(e) is shown as a warning
