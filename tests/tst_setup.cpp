@@ -43,6 +43,7 @@ private slots:
     void strangersAreRefusedAndNeverRun();
     void otherLoginsCannotReachTheTables();
     void olderInstallationMovesToOwnerRole();
+    void previousLayoutMovesToOwnerRole();
     void unsuitableApplicationRole_data();
     void unsuitableApplicationRole();
     void windowOffersStoredDataSource();
@@ -544,6 +545,44 @@ void TstSetup::olderInstallationMovesToOwnerRole()
     ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), m_empty->name());
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
     QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"D_NTDATA\""), QStringLiteral("0"));
+}
+
+// The previous version's layout: the ward PCs' user owned the schema and its tables and could
+// create schemas. A run takes all of it away and keeps every row; the PCs go on working.
+void TstSetup::previousLayoutMovesToOwnerRole()
+{
+    DbConnection &c = m_empty->connection();
+    const QString role = TestDatabase::applicationRole();
+    exec(c, QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(role));
+    for (const QString &table : DatabaseSetup::tableNames()) {
+        exec(c, DatabaseSetup::resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")));
+        exec(c, QStringLiteral("ALTER TABLE \"OVO2\".\"%1\" OWNER TO %2").arg(table, role));
+    }
+    exec(c, QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(m_empty->name(), role));
+    exec(c, "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\") VALUES (7, 1, 1, '山田')");
+    QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10").arg(role));
+
+    const Run r = runSetup(c);
+    QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
+    QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
+    QCOMPARE(scalar(c,
+                    QStringLiteral("SELECT count(*) AS V FROM pg_shdepend WHERE deptype = 'o'"
+                                   " AND refobjid = (SELECT oid FROM pg_roles WHERE rolname = '%1')"
+                                   " AND dbid = (SELECT oid FROM pg_database WHERE datname = current_database())")
+                        .arg(role)),
+             QStringLiteral("0"));
+    QCOMPARE(scalar(c,
+                    QStringLiteral(
+                        "SELECT concat_ws(' ', has_database_privilege('%1', current_database(), 'CREATE'),"
+                        " has_schema_privilege('%1', 'OVO2', 'CREATE'),"
+                        " has_table_privilege('%1', '\"OVO2\".\"M_KANJA\"', 'TRUNCATE, TRIGGER, REFERENCES'),"
+                        " has_table_privilege('%1', '\"OVO2\".\"M_KANJA\"', 'SELECT, INSERT, UPDATE, DELETE')) AS V")
+                        .arg(role)),
+             QStringLiteral("f f f t"));
+
+    DbConnection ward;
+    ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), m_empty->name());
+    QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
 }
 
 void TstSetup::unsuitableApplicationRole_data()
