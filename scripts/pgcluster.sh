@@ -151,8 +151,13 @@ HBA
 # TLS with certificates of a CA made here (DIR/ca.crt), checked against each name
 # (verify-full). "postgres" logs in with its password (SCRAM), the node services too (their
 # password file DIR/pgpass); the monitor's and the replication's own users are trusted over
-# TLS from the loopback network only. The nodes have no socket: they share a port, and the
-# standby, a copy of the primary, takes its settings along.
+# TLS from the loopback network only.
+# The two nodes share one certificate, named for both addresses, at one path: a node that
+# rejoins is rewound from the other and takes the other's settings along, as on two machines
+# that keep their certificate at the same place. For the same reason each node's socket folder
+# is given to pg_autoctl on its command line (PG_REGRESS_SOCK_DIR) rather than in the
+# settings: the two share a port, so each needs a folder of its own. Without a socket a server
+# that crashed could not be started again by its service.
 
 PG_AUTOCTL=/usr/bin/pg_autoctl
 
@@ -161,22 +166,26 @@ PG_AUTOCTL=/usr/bin/pg_autoctl
 pg_formation_member() {
   local dir=$1 member=$2 host
   shift 2
+  local sockets=()
   case $member in
     monitor) host=$dir/sockets ;;
-    *) host=127.0.0.${member#node} ;;
+    *) host=127.0.0.${member#node} sockets=(PG_REGRESS_SOCK_DIR="$dir/sockets/$member") ;;
   esac
-  pg_as_owner env PGHOST="$host" XDG_CONFIG_HOME="$dir/xdg/$member/config" XDG_DATA_HOME="$dir/xdg/$member/data" \
+  pg_as_owner env PGHOST="$host" "${sockets[@]}" XDG_CONFIG_HOME="$dir/xdg/$member/config" XDG_DATA_HOME="$dir/xdg/$member/data" \
     XDG_RUNTIME_DIR="$dir/xdg/$member/run" PGPASSFILE="$dir/pgpass" PGSSLMODE=verify-full \
     PGSSLROOTCERT="$dir/ca.crt" "$PG_AUTOCTL" "$@"
 }
 
-# pg_formation_cert DIR NAME ADDRESS: NAME.crt and NAME.key, signed by DIR/ca.crt, for ADDRESS.
+# pg_formation_cert DIR NAME ADDRESS...: NAME.crt and NAME.key, signed by DIR/ca.crt, for the
+# addresses.
 pg_formation_cert() {
-  local dir=$1 name=$2 address=$3
-  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$address" \
+  local dir=$1 name=$2 names
+  shift 2
+  names=$(printf 'IP:%s,' "$@")
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$1" \
     -keyout "$dir/$name.key" -out "$dir/$name.csr" 2>/dev/null
   openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.crt" -CAkey "$dir/ca.key" -CAcreateserial \
-    -days 2 -extfile <(echo "subjectAltName=IP:$address") -out "$dir/$name.crt" 2>/dev/null
+    -days 2 -extfile <(echo "subjectAltName=${names%,}") -out "$dir/$name.crt" 2>/dev/null
   rm -f "$dir/$name.csr"
   chmod 600 "$dir/$name.key"
 }
@@ -250,7 +259,8 @@ pg_formation_wait() {
 # (its defaults wait about half a minute). Logs: DIR/<member>.log.
 pg_formation_start() {
   local dir=$1 mport=$2 port=$3 pwfile=$4 member
-  local nodes_hba="hostssl replication pgautofailover_replicator 127.0.0.0/8 trust
+  local nodes_hba="local   all         postgres                              scram-sha-256
+hostssl replication pgautofailover_replicator 127.0.0.0/8 trust
 hostssl postgres    pgautofailover_replicator 127.0.0.0/8 trust
 hostssl all         pgautofailover_monitor    127.0.0.0/8 trust
 hostssl all         all                       127.0.0.0/8 scram-sha-256"
@@ -258,14 +268,13 @@ hostssl all         all                       127.0.0.0/8 scram-sha-256"
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj "/CN=Kovo test CA" -keyout "$dir/ca.key" -out "$dir/ca.crt" 2>/dev/null
   pg_formation_cert "$dir" monitor 127.0.0.1
-  pg_formation_cert "$dir" node1 127.0.0.1
-  pg_formation_cert "$dir" node2 127.0.0.2
+  pg_formation_cert "$dir" nodes 127.0.0.1 127.0.0.2
   (umask 077; printf '*:*:*:postgres:%s\n' "$(sed 's/[\\:]/\\&/g' "$pwfile")" >"$dir/pgpass")
   for member in monitor node1 node2; do
     mkdir -p "$dir/xdg/$member/config" "$dir/xdg/$member/data" "$dir/xdg/$member/run"
     chmod 700 "$dir/xdg/$member/run"
   done
-  mkdir -m 700 "$dir/sockets"
+  mkdir -m 700 "$dir/sockets" "$dir/sockets/node1" "$dir/sockets/node2"
   [ "$(id -u)" -ne 0 ] || chown -R postgres "$dir"
   pg_formation_tls() {
     echo --ssl-ca-file "$dir/ca.crt" --server-cert "$dir/$1.crt" --server-key "$dir/$1.key" --ssl-mode verify-full
@@ -304,7 +313,7 @@ hostssl all              postgres     127.0.0.0/8 scram-sha-256"
     # The standby is made as a copy of the primary.
     pg_formation_member "$dir" "$node" create postgres --pgctl "$PG_BIN/pg_ctl" --pgdata "$dir/$node" \
       --pghost "$address" --pgport "$port" --hostname "$address" --listen "$address" --name "$node" \
-      --monitor "$monitor" --skip-pg-hba $(pg_formation_tls "$node") >"$dir/$node-create.log" 2>&1
+      --monitor "$monitor" --skip-pg-hba $(pg_formation_tls nodes) >"$dir/$node-create.log" 2>&1
     pg_formation_member "$dir" "$node" run --pgdata "$dir/$node" >"$dir/$node.log" 2>&1 &
     if [ "$node" = node1 ]; then
       pg_formation_wait "$dir" "$mport" '^node1:single/single$'
@@ -314,15 +323,14 @@ hostssl all              postgres     127.0.0.0/8 scram-sha-256"
   pg_formation_wait "$dir" "$mport" '^node1:primary/primary node2:secondary/secondary$'
 }
 
-# pg_formation_kill DIR NODE PORT: the node dies as a server does when its power fails: its
-# service and its PostgreSQL stop at once, without a checkpoint. Returns once it no longer
-# answers.
-pg_formation_kill() {
+# pg_formation_crash DIR NODE PORT: the node's PostgreSQL crashes (its postmaster is killed),
+# while its service goes on and restarts it. Returns once the node no longer answers.
+pg_formation_crash() {
   local dir=$1 node=$2 port=$3 i
-  pg_formation_member "$dir" "$node" stop --immediate --pgdata "$dir/$node"
+  pg_as_owner kill -KILL "$(head -n 1 "$dir/$node/postmaster.pid")"
   for (( i = 0; i < 300; i++ )); do
     "$PG_BIN/pg_isready" -q -h "127.0.0.${node#node}" -p "$port" -t 1 || [ $? -ne 2 ] || return 0
-    sleep 0.1
+    sleep 0.02
   done
   echo "$node still answers" >&2
   return 1

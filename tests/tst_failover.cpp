@@ -2,6 +2,7 @@
 #include "masters/FrmRestoreU.h"
 #include "masters/PgClient.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
@@ -20,8 +21,9 @@
 // primary node1 on 127.0.0.1 and the standby node2 on 127.0.0.2, both at KOVO_TEST_PAIR_PORT,
 // each with a certificate for its own address from the CA in KOVO_TEST_PAIR_DIR/ca.crt; the
 // monitor listens at KOVO_TEST_MONITOR_PORT. The data sources are registered by
-// kovo-register-source, as on a ward PC. The test functions run in order: the switchover
-// makes node2 the primary, whose death then makes node1 the primary again.
+// kovo-register-source, as on a ward PC. The two nodes share a certificate for both addresses,
+// as two machines keep theirs at one path. The test functions run in order: the switchover
+// makes node2 the primary, whose crash then makes node1 the primary again.
 
 using namespace wardload;
 
@@ -34,6 +36,8 @@ private slots:
     void backupReachesOnlyTheTrustedPrimary_data();
     void backupReachesOnlyTheTrustedPrimary();
     void setupAndRestoreWorkOnThePrimary();
+    void lossIsToldByItsCause_data();
+    void lossIsToldByItsCause();
     void writesGoOnThroughASwitchover();
     void writesGoOnAfterThePrimaryDies();
     void cleanupTestCase();
@@ -48,8 +52,10 @@ private:
     QString formationEvents();
     // The rows of a query on the monitor's database, one a line, or the error.
     QString onMonitor(const QString &sql);
-    // Four PCs write while command makes the server at newPrimary the primary.
-    void writeThrough(const QString &command, const QString &newPrimary);
+    // pcs PCs write while command makes the server at newPrimary the primary.
+    void writeThrough(const QString &command, const QString &newPrimary, int pcs);
+    // The address of the server that takes writes now.
+    QString primaryAddress();
 
     QTemporaryDir m_dir;
     LogFile m_log;
@@ -101,6 +107,8 @@ void TstFailover::initTestCase()
     const QString ca = m_pair + QStringLiteral("/ca.crt");
     const QString port = qEnvironmentVariable("KOVO_TEST_PAIR_PORT");
     QCOMPARE(registerSource(QStringLiteral("Pair"), QStringLiteral("127.0.0.2,127.0.0.1"), ca), 0);
+    QCOMPARE(registerSource(QStringLiteral("Node1"), QStringLiteral("127.0.0.1"), ca), 0);
+    QCOMPARE(registerSource(QStringLiteral("Node2"), QStringLiteral("127.0.0.2"), ca), 0);
     QCOMPARE(registerSource(QStringLiteral("PairOtherCa"), QStringLiteral("127.0.0.1,127.0.0.2"),
                             qEnvironmentVariable("KOVO_TEST_OTHER_CA")),
              0);
@@ -111,7 +119,8 @@ void TstFailover::initTestCase()
              2);
     QVERIFY2(
         errors.contains(
-            QStringLiteral("the server's certificate at localhost:%1 names IP Address:127.0.0.1, not \"localhost\"")
+            QStringLiteral("the server's certificate at localhost:%1 names IP Address:127.0.0.1, IP Address:127.0.0.2, "
+                           "not \"localhost\"")
                 .arg(port)),
         qPrintable(errors));
     QFile sources(m_dir.filePath(QStringLiteral("odbc.ini")));
@@ -324,14 +333,72 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
     cleanupTestCase();
 }
 
-// Four PCs write through the program's own routines while command makes newPrimary the
+QString TstFailover::primaryAddress()
+{
+    DbConnection c;
+    c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    return scalar(c, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
+}
+
+void TstFailover::lossIsToldByItsCause_data()
+{
+    QTest::addColumn<bool>("bothServers"); // the data source names both; else the primary alone
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("both servers named, the other answers")
+        << true
+        << QStringLiteral(
+               "データベースエラーが発生しました。\r\n"
+               "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+               "しばらく待ってから、もう一度操作してください。\r\n"
+               "エラー内容: ");
+    QTest::newRow("a single server")
+        << false
+        << QStringLiteral("データベースエラーが発生しました。\r\n"
+                          "データベースとの接続が切れたため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                          "ネットワークとデータベースサーバーの状態を確認してから、もう一度操作してください。"
+                          "それでも直らないときは、プログラムを終了して起動し直してください。\r\n"
+                          "エラー内容: ");
+}
+
+// A PC's session on the primary ends in the middle of a save. Where its data source names both
+// servers and the other one answers, the user is told that the servers are switching; with a
+// single server, that the connection is lost and what to check.
+void TstFailover::lossIsToldByItsCause()
+{
+    QFETCH(bool, bothServers);
+    QFETCH(QString, heading);
+    const QString primary = primaryAddress();
+    const QString source = bothServers           ? QStringLiteral("Pair")
+        : primary == QStringLiteral("127.0.0.1") ? QStringLiteral("Node1")
+                                                 : QStringLiteral("Node2");
+    DbConnection pc;
+    pc.open(source, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    DbConnection administrator;
+    administrator.open(source, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    QWidget window;
+    Dialogs::Script script;
+    const bool saved = ErrorGuard::run(&window, &pc, [&] {
+        pc.beginTrans();
+        const QString pid = scalar(pc, QStringLiteral("SELECT pg_backend_pid() AS V"));
+        DbQuery end(administrator);
+        end.add(QStringLiteral("SELECT pg_terminate_backend(:PID, 10000) AS V"));
+        end.setInteger(QStringLiteral("PID"), pid.toInt());
+        end.open();
+        exec(pc, QStringLiteral(R"(UPDATE "OVO2"."M_ITEM" SET "NAME" = "NAME" WHERE false)"));
+        pc.commitTrans();
+    });
+    QVERIFY(!saved);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown()[0].text.startsWith(heading), qPrintable(script.shown()[0].text));
+}
+
+// pcs PCs write through the program's own routines while command makes newPrimary the
 // primary. Each PC's next write after the switch goes to the new primary through a
 // reconnect; in between, a user is told that the server is switching. No acknowledged write
 // is lost (the standby confirmed each one before the primary did), and the data keeps its
 // rules.
-void TstFailover::writeThrough(const QString &command, const QString &newPrimary)
+void TstFailover::writeThrough(const QString &command, const QString &newPrimary, int pcs)
 {
-    const int pcs = 4;
     {
         // The PCs start on empty tables, so that every row afterwards is theirs.
         DbConnection c;
@@ -412,10 +479,12 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     stopPcs();
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
     const auto times = ack.firstWriteOnNewPrimary.values();
-    qInfo("first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
+    const qint64 lastPc = *std::max_element(times.begin(), times.end());
+    qInfo("%d PCs: first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
           "%d writes, %d lost connections",
-          *std::min_element(times.begin(), times.end()) / 1000.0,
-          *std::max_element(times.begin(), times.end()) / 1000.0, ack.writes, ack.losses);
+          pcs, *std::min_element(times.begin(), times.end()) / 1000.0, lastPc / 1000.0, ack.writes, ack.losses);
+    // A ward hardly notices a failover: every PC writes again within 15 s.
+    QVERIFY2(lastPc <= 15000, qPrintable(QStringLiteral("the last PC wrote again after %1 ms").arg(lastPc)));
 
     QVERIFY2(ack.failures.isEmpty(), qPrintable(ack.failures.mid(0, 10).join(u'\n')));
     QVERIFY(ack.switchingText.startsWith(QStringLiteral(
@@ -447,6 +516,18 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     if (QTest::currentTestFailed())
         return;
     checkAcknowledged(checker, ack);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The old primary serves as the new one's standby again within a minute of the switch,
+    // by itself: the pair is whole, and writes wait for the standby again.
+    const QString whole = oldNode == QStringLiteral("node1")
+        ? QStringLiteral("node1:secondary/secondary node2:primary/primary")
+        : QStringLiteral("node1:primary/primary node2:secondary/secondary");
+    const bool rejoined = QTest::qWaitFor([&] { return onMonitor(states) == whole; },
+                                          int(qMax<qint64>(0, 60000 - ack.sinceSwitch.elapsed())));
+    qInfo("the pair whole again %.1f s after the switch began", ack.sinceSwitch.elapsed() / 1000.0);
+    QVERIFY2(rejoined, qPrintable(onMonitor(states) + u'\n' + formationEvents()));
 }
 
 // The primary steps down as an administrator has it do before servicing its machine: the
@@ -458,20 +539,18 @@ void TstFailover::writesGoOnThroughASwitchover()
     if (qEnvironmentVariableIntValue("KOVO_TEST_SWITCHOVER") != 1)
         QSKIP("a planned switchover runs with KOVO_TEST_SWITCHOVER=1");
     writeThrough(QStringLiteral("pg_formation_switchover \"$KOVO_TEST_PAIR_DIR\" \"$KOVO_TEST_MONITOR_PORT\" node2"),
-                 QStringLiteral("127.0.0.2"));
+                 QStringLiteral("127.0.0.2"), 4);
 }
 
-// The primary dies as a server does when its power fails: whichever node is the primary now.
+// The primary's PostgreSQL crashes under a ward of sixteen PCs, while its machine and service
+// go on: whichever node is the primary now. The service starts it again, and it rejoins as the
+// standby of the new primary.
 void TstFailover::writesGoOnAfterThePrimaryDies()
 {
-    DbConnection c;
-    c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
-    const QString primary = scalar(c, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
-    c.close();
-    const bool first = primary == QStringLiteral("127.0.0.1");
-    writeThrough(QStringLiteral("pg_formation_kill \"$KOVO_TEST_PAIR_DIR\" %1 \"$KOVO_TEST_PAIR_PORT\"")
+    const bool first = primaryAddress() == QStringLiteral("127.0.0.1");
+    writeThrough(QStringLiteral("pg_formation_crash \"$KOVO_TEST_PAIR_DIR\" %1 \"$KOVO_TEST_PAIR_PORT\"")
                      .arg(first ? QStringLiteral("node1") : QStringLiteral("node2")),
-                 first ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
+                 first ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"), 16);
 }
 
 QTEST_MAIN(TstFailover)
