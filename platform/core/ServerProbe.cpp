@@ -1,7 +1,6 @@
 #include "platform/core/ServerProbe.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
+#include <cerrno>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
