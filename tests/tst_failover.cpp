@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "session/UntDM.h"
 #include "setup/DatabaseSetup.h"
+#include "setup/FrmFstMainU.h"
 #include "setup/SetupSettings.h"
 #include "tests/WardLoad.h"
 #include "tests/support/LogFile.h"
@@ -203,8 +204,9 @@ QString TstFailover::onMonitor(const QString &sql)
     QProcess script;
     script.start(QStringLiteral("bash"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("source \"$KOVO_PGCLUSTER\"; pg_formation_sql \"$KOVO_TEST_PAIR_DIR\" 127.0.0.1 "
-                                 "\"$KOVO_TEST_MONITOR_PORT\" pg_auto_failover \"$1\""),
+                  QStringLiteral(
+                      "source \"$KOVO_PGCLUSTER\"; pg_formation_sql \"$KOVO_TEST_PAIR_DIR\" \"$PG_FORMATION_MONITOR\" "
+                      "\"$KOVO_TEST_MONITOR_PORT\" pg_auto_failover \"$1\""),
                   QStringLiteral("bash"), sql});
     script.waitForFinished(60000);
     return QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError()).trimmed();
@@ -293,17 +295,41 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary()
 }
 
 // The setup tool's run and a restore, through a data source that names the standby first,
-// reach the primary and do their work there.
+// reach the primary and do their work there. The setup tool runs as the README has it on its
+// PC: through its window, with the password of "postgres" for both servers in the libpq
+// password file. A ward PC then logs in as the application's user that it made, once that user
+// has its password.
 void TstFailover::setupAndRestoreWorkOnThePrimary()
 {
     {
+        QFile passwords(m_dir.filePath(QStringLiteral("pgpass")));
+        QVERIFY(passwords.open(QIODevice::WriteOnly));
+        QVERIFY(passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QString escaped = TestDatabase::superuserPassword();
+        escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+        const QString port = qEnvironmentVariable("KOVO_TEST_PAIR_PORT");
+        for (const QString &server : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
+            passwords.write(QStringLiteral("%1:%2:*:postgres:%3\n").arg(server, port, escaped).toUtf8());
+        passwords.close();
+        qputenv("PGPASSFILE", passwords.fileName().toLocal8Bit());
         DbConnection tool;
-        tool.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+        TFrmFstMain w(tool);
+        w.show();
+        named<QLineEdit>(&w, "edtOdbc")->setText(QStringLiteral("Pair"));
+        QCOMPARE(named<QLineEdit>(&w, "edtRole")->text(), QStringLiteral("kovo"));
+        Dialogs::Script script;
+        named<QPushButton>(&w, "bbtnUpdate")->click();
+        qunsetenv("PGPASSFILE");
+        QCOMPARE(script.texts().mid(0, 2),
+                 (QStringList{QStringLiteral("実行します。よろしいですか？"), QStringLiteral("正常に終了しました。")}));
         QCOMPARE(scalar(tool, QStringLiteral("SELECT host(inet_server_addr()) AS V")), QStringLiteral("127.0.0.1"));
-        DatabaseSetup setup(tool, SetupSettings::initialPassword());
-        const std::optional<QString> failure = setup.run();
-        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QCOMPARE(scalar(tool, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
+        // Its password, given on the primary as the setup tool tells the facility to.
+        exec(tool, QStringLiteral("ALTER ROLE kovo PASSWORD 'ward;}pw'"));
+        DbConnection ward;
+        ward.open(QStringLiteral("Pair"), QStringLiteral("ward;}pw"));
+        QCOMPARE(ward.user(), QStringLiteral("kovo"));
+        QCOMPARE(scalar(ward, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
     }
 
     startSession(QStringLiteral("Pair"));
