@@ -53,8 +53,9 @@ private:
     QString formationEvents();
     // The rows of a query on the monitor's database, one a line, or the error.
     QString onMonitor(const QString &sql);
-    // pcs PCs write while command makes the server at newPrimary the primary.
-    void writeThrough(const QString &command, const QString &newPrimary, int pcs);
+    // pcs PCs write while command makes the server at newPrimary the primary in place of
+    // oldNode; an empty newPrimary: whichever server the pair has as its primary afterwards.
+    void writeThrough(const QString &command, const QString &oldNode, const QString &newPrimary, int pcs);
     // The address of the server that takes writes now.
     QString primaryAddress();
 
@@ -422,8 +423,8 @@ void TstFailover::lossIsToldByItsCause()
 // primary. Each PC's next write after the switch goes to the new primary through a
 // reconnect; in between, a user is told that the server is switching. No acknowledged write
 // is lost (the standby confirmed each one before the primary did), and the data keeps its
-// rules.
-void TstFailover::writeThrough(const QString &command, const QString &newPrimary, int pcs)
+// rules. Within a minute the pair is whole again, the old primary back by itself.
+void TstFailover::writeThrough(const QString &command, const QString &oldNode, const QString &newPrimary, int pcs)
 {
     {
         // The PCs start on empty tables, so that every row afterwards is theirs.
@@ -474,8 +475,6 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     // moment): the primary then confirms commits that only it holds, and a failover before
     // it waits for the standby again can lose them. It reports "primary" again only once the
     // standby has caught up, so that everything confirmed before is on the standby too.
-    const QString oldNode =
-        newPrimary == QStringLiteral("127.0.0.2") ? QStringLiteral("node1") : QStringLiteral("node2");
     const QString waiting = oldNode == QStringLiteral("node1")
         ? QStringLiteral("node1:primary/primary node2:secondary/secondary")
         : QStringLiteral("node1:secondary/secondary node2:primary/primary");
@@ -497,18 +496,27 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
         stopPcs();
         return;
     }
-    auto pcsOnTheNewPrimary = [&ack] {
+    QString primary; // the server on which every PC wrote again
+    {
         QMutexLocker lock(&ack.mutex);
-        return ack.firstWriteOnNewPrimary.size();
+        ack.downAt = ack.sinceSwitch.elapsed();
+    }
+    auto everyPcWrote = [&] {
+        QMutexLocker lock(&ack.mutex);
+        for (auto it = ack.firstWrites.cbegin(); it != ack.firstWrites.cend(); ++it)
+            if (it.value().size() == pcs && (newPrimary.isEmpty() || it.key() == newPrimary))
+                primary = it.key();
+        return !primary.isEmpty();
     };
-    const bool allWrote = QTest::qWaitFor([&] { return pcsOnTheNewPrimary() == pcs; }, 120000);
+    const bool allWrote = QTest::qWaitFor(everyPcWrote, 120000);
     stopPcs();
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
-    const auto times = ack.firstWriteOnNewPrimary.values();
+    const auto times = ack.firstWrites.value(primary).values();
     const qint64 lastPc = *std::max_element(times.begin(), times.end());
-    qInfo("%d PCs: first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
+    qInfo("%d PCs: first write on the primary %s %.1f s after the switch began, every PC's within %.1f s; "
           "%d writes, %d lost connections",
-          pcs, *std::min_element(times.begin(), times.end()) / 1000.0, lastPc / 1000.0, ack.writes, ack.losses);
+          pcs, qPrintable(primary), *std::min_element(times.begin(), times.end()) / 1000.0, lastPc / 1000.0, ack.writes,
+          ack.losses);
     // A ward hardly notices a failover: every PC writes again within 15 s.
     QVERIFY2(lastPc <= 15000, qPrintable(QStringLiteral("the last PC wrote again after %1 ms").arg(lastPc)));
 
@@ -537,7 +545,7 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
 
     DbConnection checker;
     checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
-    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), newPrimary);
+    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), primary);
     checkRules(checker);
     if (QTest::currentTestFailed())
         return;
@@ -545,9 +553,10 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     if (QTest::currentTestFailed())
         return;
 
-    // The old primary serves as the new one's standby again within a minute of the switch,
-    // by itself: the pair is whole, and writes wait for the standby again.
-    const QString whole = oldNode == QStringLiteral("node1")
+    // The old primary serves again within a minute of the switch, by itself: as the new
+    // one's standby, or, where its service started it again before the monitor failed it
+    // over, as the primary still. The pair is whole, and writes wait for the standby again.
+    const QString whole = primary == QStringLiteral("127.0.0.2")
         ? QStringLiteral("node1:secondary/secondary node2:primary/primary")
         : QStringLiteral("node1:primary/primary node2:secondary/secondary");
     const bool rejoined = QTest::qWaitFor([&] { return onMonitor(states) == whole; },
@@ -565,18 +574,20 @@ void TstFailover::writesGoOnThroughASwitchover()
     if (qEnvironmentVariableIntValue("KOVO_TEST_SWITCHOVER") != 1)
         QSKIP("a planned switchover runs with KOVO_TEST_SWITCHOVER=1");
     writeThrough(QStringLiteral("pg_formation_switchover \"$KOVO_TEST_PAIR_DIR\" \"$KOVO_TEST_MONITOR_PORT\" node2"),
-                 QStringLiteral("127.0.0.2"), 4);
+                 QStringLiteral("node1"), QStringLiteral("127.0.0.2"), 4);
 }
 
 // The primary's PostgreSQL crashes under a ward of sixteen PCs, while its machine and service
-// go on: whichever node is the primary now. The service starts it again, and it rejoins as the
-// standby of the new primary.
+// go on: whichever node is the primary now. Its service tells the monitor, which promotes the
+// standby, and starts it again as the new primary's standby; or, where the service has started
+// it again before the monitor heard of the crash, it goes on as the primary. Either way every PC
+// writes again within the target and nothing confirmed is lost.
 void TstFailover::writesGoOnAfterThePrimaryDies()
 {
-    const bool first = primaryAddress() == QStringLiteral("127.0.0.1");
-    writeThrough(QStringLiteral("pg_formation_crash \"$KOVO_TEST_PAIR_DIR\" %1 \"$KOVO_TEST_PAIR_PORT\"")
-                     .arg(first ? QStringLiteral("node1") : QStringLiteral("node2")),
-                 first ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"), 16);
+    const QString node =
+        primaryAddress() == QStringLiteral("127.0.0.1") ? QStringLiteral("node1") : QStringLiteral("node2");
+    writeThrough(QStringLiteral("pg_formation_crash \"$KOVO_TEST_PAIR_DIR\" %1 \"$KOVO_TEST_PAIR_PORT\"").arg(node),
+                 node, QString(), 16);
 }
 
 QTEST_MAIN(TstFailover)
