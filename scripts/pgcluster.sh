@@ -150,13 +150,25 @@ HBA
 # A pair of servers kept in step by synchronous streaming replication, with a monitor that
 # promotes the standby when the primary dies (Debian's pg_auto_failover, pg_autoctl), all on
 # loopback addresses: the nodes on 127.0.0.1 and 127.0.0.2 at one port, the monitor on
-# 127.0.0.1 at a port of its own. Every connection between them and from the programs uses
-# TLS with certificates of a CA made here (DIR/ca.crt), checked against each name
-# (verify-full). "postgres" logs in with its password (SCRAM), the node services too (their
-# password file DIR/pgpass); the monitor's and the replication's own users are trusted over
-# TLS from the loopback network only. The nodes have no socket: they share a port, and the
-# standby, a copy of the primary, takes its settings along.
+# 127.0.0.3 at a port of its own. They are set up as the README's section on the pair says, in
+# its order: the monitor's service runs before its user gets a password, and the replication
+# password is set on the first node before the second is created. Every connection between
+# them and from the programs uses TLS with certificates of a CA made here (DIR/ca.crt), checked
+# against each name (verify-full), and every user logs in with its password (SCRAM): "postgres",
+# the monitor's user and the replication's (their password file DIR/pgpass). Only the health
+# checks of the monitor are trusted, from the loopback network.
+# On loopback every connection comes from 127.0.0.1, whatever address it goes to, so the
+# access rules that pg_autoctl would write for each member's own address would match nothing:
+# they are written here, for the loopback network, with the README's lines for the wards
+# ("kovo", the whole network) and the setup tool's PC ("postgres", 127.0.0.1).
+# The two nodes share one certificate, named for both addresses, at one path: a node that
+# rejoins is rewound from the other and takes the other's settings along, as on two machines
+# that keep their certificate at the same place. For the same reason each node's socket folder
+# is given to pg_autoctl on its command line (PG_REGRESS_SOCK_DIR) rather than in the
+# settings: the two share a port, so each needs a folder of its own. Without a socket a server
+# that crashed could not be started again by its service.
 
+PG_FORMATION_MONITOR=127.0.0.3
 PG_AUTOCTL=/usr/bin/pg_autoctl
 
 # pg_autoctl keeps its state under XDG folders: one set per member, inside DIR. The monitor
@@ -164,22 +176,26 @@ PG_AUTOCTL=/usr/bin/pg_autoctl
 pg_formation_member() {
   local dir=$1 member=$2 host
   shift 2
+  local sockets=()
   case $member in
     monitor) host=$dir/sockets ;;
-    *) host=127.0.0.${member#node} ;;
+    *) host=127.0.0.${member#node} sockets=(PG_REGRESS_SOCK_DIR="$dir/sockets/$member") ;;
   esac
-  pg_as_owner env PGHOST="$host" XDG_CONFIG_HOME="$dir/xdg/$member/config" XDG_DATA_HOME="$dir/xdg/$member/data" \
+  pg_as_owner env PGHOST="$host" "${sockets[@]}" XDG_CONFIG_HOME="$dir/xdg/$member/config" XDG_DATA_HOME="$dir/xdg/$member/data" \
     XDG_RUNTIME_DIR="$dir/xdg/$member/run" PGPASSFILE="$dir/pgpass" PGSSLMODE=verify-full \
     PGSSLROOTCERT="$dir/ca.crt" "$PG_AUTOCTL" "$@"
 }
 
-# pg_formation_cert DIR NAME ADDRESS: NAME.crt and NAME.key, signed by DIR/ca.crt, for ADDRESS.
+# pg_formation_cert DIR NAME ADDRESS...: NAME.crt and NAME.key, signed by DIR/ca.crt, for the
+# addresses.
 pg_formation_cert() {
-  local dir=$1 name=$2 address=$3
-  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$address" \
+  local dir=$1 name=$2 names
+  shift 2
+  names=$(printf 'IP:%s,' "$@")
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$1" \
     -keyout "$dir/$name.key" -out "$dir/$name.csr" 2>/dev/null
   openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.crt" -CAkey "$dir/ca.key" -CAcreateserial \
-    -days 2 -extfile <(echo "subjectAltName=IP:$address") -out "$dir/$name.crt" 2>/dev/null
+    -days 2 -extfile <(echo "subjectAltName=${names%,}") -out "$dir/$name.crt" 2>/dev/null
   rm -f "$dir/$name.csr"
   chmod 600 "$dir/$name.key"
 }
@@ -198,12 +214,14 @@ CONF
   printf '%s\n' "$hba" | pg_as_owner tee "$dir/$member/pg_hba.conf" >/dev/null
 }
 
-# pg_formation_sql DIR HOST PORT DATABASE SQL...: statements as "postgres" over TLS.
+# pg_formation_sql DIR HOST PORT DATABASE [SQL...]: statements as "postgres" over TLS; without
+# SQL they are read from the input (where a password is set: it stays off the command line).
 pg_formation_sql() {
   local dir=$1 host=$2 port=$3 database=$4 sql
   shift 4
   local args=()
   for sql in "$@"; do args+=(-c "$sql"); done
+  [ $# -gt 0 ] || args=(-v ON_ERROR_STOP=1 -f -)
   pg_as_owner env PGPASSFILE="$dir/pgpass" "$PG_BIN/psql" \
     "host=$host port=$port user=postgres dbname=$database sslmode=verify-full sslrootcert=$dir/ca.crt" \
     -Atq "${args[@]}"
@@ -211,7 +229,7 @@ pg_formation_sql() {
 
 # pg_formation_states DIR MONITORPORT: "node1:primary/primary node2:secondary/secondary"
 pg_formation_states() {
-  pg_formation_sql "$1" 127.0.0.1 "$2" pg_auto_failover \
+  pg_formation_sql "$1" "$PG_FORMATION_MONITOR" "$2" pg_auto_failover \
     "SELECT string_agg(nodename || ':' || reportedstate || '/' || goalstate, ' ' ORDER BY nodeid) FROM pgautofailover.node" \
     2>/dev/null || true
 }
@@ -219,7 +237,7 @@ pg_formation_states() {
 # pg_formation_events DIR MONITORPORT: the monitor's history of the formation, oldest first:
 # each node's reported and assigned state with the monitor's reason, to read after a failure.
 pg_formation_events() {
-  pg_formation_sql "$1" 127.0.0.1 "$2" pg_auto_failover \
+  pg_formation_sql "$1" "$PG_FORMATION_MONITOR" "$2" pg_auto_failover \
     "SELECT to_char(eventtime, 'HH24:MI:SS.MS') || ' ' || nodename || ' ' || reportedstate || '/' || goalstate
             || ' ' || reportedrepstate || ' ' || reportedlsn || ' ' || description
        FROM pgautofailover.event ORDER BY eventid"
@@ -253,44 +271,56 @@ pg_formation_wait() {
 # (its defaults wait about half a minute). Logs: DIR/<member>.log.
 pg_formation_start() {
   local dir=$1 mport=$2 port=$3 pwfile=$4 member
-  local nodes_hba="hostssl replication pgautofailover_replicator 127.0.0.0/8 trust
-hostssl postgres    pgautofailover_replicator 127.0.0.0/8 trust
-hostssl all         pgautofailover_monitor    127.0.0.0/8 trust
-hostssl all         all                       127.0.0.0/8 scram-sha-256"
+  local monitor_host=$PG_FORMATION_MONITOR
+  local monitor_password replication_password
+  monitor_password=m$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  replication_password=r$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  local nodes_hba="local   all         postgres                               scram-sha-256
+hostssl replication pgautofailover_replicator 127.0.0.0/8  scram-sha-256
+hostssl postgres    pgautofailover_replicator 127.0.0.0/8  scram-sha-256
+hostssl all         pgautofailover_monitor    127.0.0.0/8  trust
+hostssl all         kovo                      127.0.0.0/8  scram-sha-256
+hostssl all         postgres                  127.0.0.1/32 scram-sha-256"
   mkdir -p "$dir"
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj "/CN=Kovo test CA" -keyout "$dir/ca.key" -out "$dir/ca.crt" 2>/dev/null
-  pg_formation_cert "$dir" monitor 127.0.0.1
-  pg_formation_cert "$dir" node1 127.0.0.1
-  pg_formation_cert "$dir" node2 127.0.0.2
-  (umask 077; printf '*:*:*:postgres:%s\n' "$(sed 's/[\\:]/\\&/g' "$pwfile")" >"$dir/pgpass")
+  pg_formation_cert "$dir" monitor "$monitor_host"
+  pg_formation_cert "$dir" nodes 127.0.0.1 127.0.0.2
+  # Creating the second node copies the first as the replication user at once: its password
+  # is in the password file by then, as it is in the config of each node.
+  (umask 077; printf '*:*:*:postgres:%s\n*:*:pg_auto_failover:autoctl_node:%s\n*:*:*:pgautofailover_replicator:%s\n' \
+    "$(sed 's/[\\:]/\\&/g' "$pwfile")" "$monitor_password" "$replication_password" >"$dir/pgpass")
   for member in monitor node1 node2; do
     mkdir -p "$dir/xdg/$member/config" "$dir/xdg/$member/data" "$dir/xdg/$member/run"
     chmod 700 "$dir/xdg/$member/run"
   done
-  mkdir -m 700 "$dir/sockets"
+  mkdir -m 700 "$dir/sockets" "$dir/sockets/node1" "$dir/sockets/node2"
   [ "$(id -u)" -ne 0 ] || chown -R postgres "$dir"
   pg_formation_tls() {
     echo --ssl-ca-file "$dir/ca.crt" --server-cert "$dir/$1.crt" --server-key "$dir/$1.key" --ssl-mode verify-full
   }
 
+  # The monitor, its service, then the password of the nodes' user of it.
   pg_formation_initdb "$dir" monitor "$pwfile" "$dir/sockets" \
     "local   all              postgres                 scram-sha-256
-hostssl pg_auto_failover autoctl_node 127.0.0.0/8 trust
+local   pg_auto_failover autoctl_node             scram-sha-256
+hostssl pg_auto_failover autoctl_node 127.0.0.0/8 scram-sha-256
 hostssl all              postgres     127.0.0.0/8 scram-sha-256"
   pg_formation_member "$dir" monitor create monitor --pgctl "$PG_BIN/pg_ctl" --pgdata "$dir/monitor" \
-    --pgport "$mport" --hostname 127.0.0.1 --skip-pg-hba $(pg_formation_tls monitor) \
+    --pgport "$mport" --hostname "$monitor_host" --skip-pg-hba $(pg_formation_tls monitor) \
     >"$dir/monitor-create.log" 2>&1
-  # pg_autoctl listens on every address unless told otherwise: here, the loopback only.
-  echo "listen_addresses = '127.0.0.1'" | pg_as_owner tee -a "$dir/monitor/postgresql.conf" >/dev/null
+  # pg_autoctl listens on every address unless told otherwise: here, the monitor's own only.
+  echo "listen_addresses = '$monitor_host'" | pg_as_owner tee -a "$dir/monitor/postgresql.conf" >/dev/null
   pg_formation_member "$dir" monitor run --pgdata "$dir/monitor" >"$dir/monitor.log" 2>&1 &
-  pg_formation_ready 127.0.0.1 "$mport"
+  pg_formation_ready "$monitor_host" "$mport"
+  echo "ALTER USER autoctl_node PASSWORD '$monitor_password'" |
+    pg_formation_sql "$dir" "$monitor_host" "$mport" pg_auto_failover >/dev/null
   # A node counts as failed once its service has been silent for 5 s and two connection
   # attempts of 2 s have failed: a dead server refuses at once, while a busy machine (the whole
   # suite, a build beside it) can hold a live node's answer a second or two. Shorter limits had
   # the monitor count a live standby as failed (back to catching up, with synchronous
   # replication off), or even fail a live primary over, while the machine was merely loaded.
-  pg_formation_sql "$dir" 127.0.0.1 "$mport" pg_auto_failover \
+  pg_formation_sql "$dir" "$monitor_host" "$mport" pg_auto_failover \
     "ALTER SYSTEM SET pgautofailover.health_check_period = 1000" \
     "ALTER SYSTEM SET pgautofailover.health_check_timeout = 2000" \
     "ALTER SYSTEM SET pgautofailover.health_check_max_retries = 2" \
@@ -299,33 +329,36 @@ hostssl all              postgres     127.0.0.0/8 scram-sha-256"
     "ALTER SYSTEM SET pgautofailover.primary_demote_timeout = 5000" \
     "SELECT pg_reload_conf()" >/dev/null
 
-  local monitor="postgres://autoctl_node@127.0.0.1:$mport/pg_auto_failover?sslmode=verify-full&sslrootcert=$dir/ca.crt"
+  # The first node with the replication password, its service, the password on it; only then
+  # the second, which is made as a copy of the first.
+  local monitor="postgres://autoctl_node@$monitor_host:$mport/pg_auto_failover?sslmode=verify-full&sslrootcert=$dir/ca.crt"
   pg_formation_initdb "$dir" node1 "$pwfile" "" "$nodes_hba"
   local node address
   for node in node1 node2; do
     address=127.0.0.${node#node}
-    # The standby is made as a copy of the primary.
     pg_formation_member "$dir" "$node" create postgres --pgctl "$PG_BIN/pg_ctl" --pgdata "$dir/$node" \
       --pghost "$address" --pgport "$port" --hostname "$address" --listen "$address" --name "$node" \
-      --monitor "$monitor" --skip-pg-hba $(pg_formation_tls "$node") >"$dir/$node-create.log" 2>&1
+      --monitor "$monitor" --skip-pg-hba $(pg_formation_tls nodes) >"$dir/$node-create.log" 2>&1
+    pg_formation_member "$dir" "$node" config set --pgdata "$dir/$node" replication.password "$replication_password" >/dev/null
     pg_formation_member "$dir" "$node" run --pgdata "$dir/$node" >"$dir/$node.log" 2>&1 &
     if [ "$node" = node1 ]; then
       pg_formation_wait "$dir" "$mport" '^node1:single/single$'
       pg_formation_ready 127.0.0.1 "$port"
+      echo "ALTER USER pgautofailover_replicator PASSWORD '$replication_password'" |
+        pg_formation_sql "$dir" 127.0.0.1 "$port" postgres >/dev/null
     fi
   done
   pg_formation_wait "$dir" "$mport" '^node1:primary/primary node2:secondary/secondary$'
 }
 
-# pg_formation_kill DIR NODE PORT: the node dies as a server does when its power fails: its
-# service and its PostgreSQL stop at once, without a checkpoint. Returns once it no longer
-# answers.
-pg_formation_kill() {
+# pg_formation_crash DIR NODE PORT: the node's PostgreSQL crashes (its postmaster is killed),
+# while its service goes on and restarts it. Returns once the node no longer answers.
+pg_formation_crash() {
   local dir=$1 node=$2 port=$3 i
-  pg_formation_member "$dir" "$node" stop --immediate --pgdata "$dir/$node"
+  pg_as_owner kill -KILL "$(head -n 1 "$dir/$node/postmaster.pid")"
   for (( i = 0; i < 300; i++ )); do
     "$PG_BIN/pg_isready" -q -h "127.0.0.${node#node}" -p "$port" -t 1 || [ $? -ne 2 ] || return 0
-    sleep 0.1
+    sleep 0.02
   done
   echo "$node still answers" >&2
   return 1

@@ -72,10 +72,14 @@ struct Acknowledged {
     int losses = 0;
     QString switchingText; // what a user was shown while no server took writes
     // From the moment the primary was killed or told to step down: how long until each PC's
-    // first write on the new primary at newPrimary (its address).
+    // first write on each server, of those on the new primary at newPrimary (its address).
+    // Where newPrimary is empty (a crash, after which the primary's service may start it
+    // again before the monitor fails it over), writes on every server count that began once
+    // the server no longer answered (downAt, set then).
     QElapsedTimer sinceSwitch;
     QString newPrimary;
-    QMap<int, qint64> firstWriteOnNewPrimary; // PC -> milliseconds
+    qint64 downAt = -1;
+    QHash<QString, QMap<int, qint64>> firstWrites; // server -> PC -> milliseconds
     // For a reader of a failed run: when (UTC, as the monitor's history has it) and on which
     // server each row was confirmed, keyed as checkAcknowledged names rows.
     QHash<QString, QString> confirmedWhere;
@@ -109,6 +113,12 @@ protected:
             ++step;
             m_pending.clear();
             m_confirmedRow.clear();
+            qint64 began = -1;
+            {
+                QMutexLocker lock(&m_ack.mutex);
+                if (m_ack.sinceSwitch.isValid())
+                    began = m_ack.sinceSwitch.elapsed();
+            }
             try {
                 switch (m_random.bounded(10)) {
                 case 0:
@@ -151,10 +161,12 @@ protected:
                 const QString server = serverOf(connection, connection.session());
                 QMutexLocker lock(&m_ack.mutex);
                 if (!m_confirmedRow.isEmpty())
-                    m_ack.confirmedWhere.insert(m_confirmedRow,
-                                                QStringLiteral("PC %1 at %2 on %3").arg(m_number).arg(confirmedAt, server));
-                if (sinceSwitch >= 0 && server == m_ack.newPrimary && !m_ack.firstWriteOnNewPrimary.contains(m_number))
-                    m_ack.firstWriteOnNewPrimary.insert(m_number, sinceSwitch);
+                    m_ack.confirmedWhere.insert(
+                        m_confirmedRow, QStringLiteral("PC %1 at %2 on %3").arg(m_number).arg(confirmedAt, server));
+                const bool counts = m_ack.newPrimary.isEmpty() ? m_ack.downAt >= 0 && began >= m_ack.downAt
+                                                               : server == m_ack.newPrimary;
+                if (sinceSwitch >= 0 && counts && !m_ack.firstWrites[server].contains(m_number))
+                    m_ack.firstWrites[server].insert(m_number, sinceSwitch);
             } catch (const DbConnectionLost &e) {
                 if (!m_ack.lossesExpected) {
                     note(e.text());

@@ -2,10 +2,12 @@
 #include "masters/FrmRestoreU.h"
 #include "masters/PgClient.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
 #include "setup/DatabaseSetup.h"
+#include "setup/FrmFstMainU.h"
 #include "setup/SetupSettings.h"
 #include "tests/WardLoad.h"
 #include "tests/support/LogFile.h"
@@ -20,8 +22,9 @@
 // primary node1 on 127.0.0.1 and the standby node2 on 127.0.0.2, both at KOVO_TEST_PAIR_PORT,
 // each with a certificate for its own address from the CA in KOVO_TEST_PAIR_DIR/ca.crt; the
 // monitor listens at KOVO_TEST_MONITOR_PORT. The data sources are registered by
-// kovo-register-source, as on a ward PC. The test functions run in order: the switchover
-// makes node2 the primary, whose death then makes node1 the primary again.
+// kovo-register-source, as on a ward PC. The two nodes share a certificate for both addresses,
+// as two machines keep theirs at one path. The test functions run in order: the switchover
+// makes node2 the primary, whose crash then makes node1 the primary again.
 
 using namespace wardload;
 
@@ -34,6 +37,8 @@ private slots:
     void backupReachesOnlyTheTrustedPrimary_data();
     void backupReachesOnlyTheTrustedPrimary();
     void setupAndRestoreWorkOnThePrimary();
+    void lossIsToldByItsCause_data();
+    void lossIsToldByItsCause();
     void writesGoOnThroughASwitchover();
     void writesGoOnAfterThePrimaryDies();
     void cleanupTestCase();
@@ -48,8 +53,11 @@ private:
     QString formationEvents();
     // The rows of a query on the monitor's database, one a line, or the error.
     QString onMonitor(const QString &sql);
-    // Four PCs write while command makes the server at newPrimary the primary.
-    void writeThrough(const QString &command, const QString &newPrimary);
+    // pcs PCs write while command makes the server at newPrimary the primary in place of
+    // oldNode; an empty newPrimary: whichever server the pair has as its primary afterwards.
+    void writeThrough(const QString &command, const QString &oldNode, const QString &newPrimary, int pcs);
+    // The address of the server that takes writes now.
+    QString primaryAddress();
 
     QTemporaryDir m_dir;
     LogFile m_log;
@@ -101,6 +109,8 @@ void TstFailover::initTestCase()
     const QString ca = m_pair + QStringLiteral("/ca.crt");
     const QString port = qEnvironmentVariable("KOVO_TEST_PAIR_PORT");
     QCOMPARE(registerSource(QStringLiteral("Pair"), QStringLiteral("127.0.0.2,127.0.0.1"), ca), 0);
+    QCOMPARE(registerSource(QStringLiteral("Node1"), QStringLiteral("127.0.0.1"), ca), 0);
+    QCOMPARE(registerSource(QStringLiteral("Node2"), QStringLiteral("127.0.0.2"), ca), 0);
     QCOMPARE(registerSource(QStringLiteral("PairOtherCa"), QStringLiteral("127.0.0.1,127.0.0.2"),
                             qEnvironmentVariable("KOVO_TEST_OTHER_CA")),
              0);
@@ -111,7 +121,8 @@ void TstFailover::initTestCase()
              2);
     QVERIFY2(
         errors.contains(
-            QStringLiteral("the server's certificate at localhost:%1 names IP Address:127.0.0.1, not \"localhost\"")
+            QStringLiteral("the server's certificate at localhost:%1 names IP Address:127.0.0.1, IP Address:127.0.0.2, "
+                           "not \"localhost\"")
                 .arg(port)),
         qPrintable(errors));
     QFile sources(m_dir.filePath(QStringLiteral("odbc.ini")));
@@ -193,8 +204,9 @@ QString TstFailover::onMonitor(const QString &sql)
     QProcess script;
     script.start(QStringLiteral("bash"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("source \"$KOVO_PGCLUSTER\"; pg_formation_sql \"$KOVO_TEST_PAIR_DIR\" 127.0.0.1 "
-                                 "\"$KOVO_TEST_MONITOR_PORT\" pg_auto_failover \"$1\""),
+                  QStringLiteral(
+                      "source \"$KOVO_PGCLUSTER\"; pg_formation_sql \"$KOVO_TEST_PAIR_DIR\" \"$PG_FORMATION_MONITOR\" "
+                      "\"$KOVO_TEST_MONITOR_PORT\" pg_auto_failover \"$1\""),
                   QStringLiteral("bash"), sql});
     script.waitForFinished(60000);
     return QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError()).trimmed();
@@ -283,17 +295,41 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary()
 }
 
 // The setup tool's run and a restore, through a data source that names the standby first,
-// reach the primary and do their work there.
+// reach the primary and do their work there. The setup tool runs as the README has it on its
+// PC: through its window, with the password of "postgres" for both servers in the libpq
+// password file. A ward PC then logs in as the application's user that it made, once that user
+// has its password.
 void TstFailover::setupAndRestoreWorkOnThePrimary()
 {
     {
+        QFile passwords(m_dir.filePath(QStringLiteral("pgpass")));
+        QVERIFY(passwords.open(QIODevice::WriteOnly));
+        QVERIFY(passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QString escaped = TestDatabase::superuserPassword();
+        escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+        const QString port = qEnvironmentVariable("KOVO_TEST_PAIR_PORT");
+        for (const QString &server : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")})
+            passwords.write(QStringLiteral("%1:%2:*:postgres:%3\n").arg(server, port, escaped).toUtf8());
+        passwords.close();
+        qputenv("PGPASSFILE", passwords.fileName().toLocal8Bit());
         DbConnection tool;
-        tool.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+        TFrmFstMain w(tool);
+        w.show();
+        named<QLineEdit>(&w, "edtOdbc")->setText(QStringLiteral("Pair"));
+        QCOMPARE(named<QLineEdit>(&w, "edtRole")->text(), QStringLiteral("kovo"));
+        Dialogs::Script script;
+        named<QPushButton>(&w, "bbtnUpdate")->click();
+        qunsetenv("PGPASSFILE");
+        QCOMPARE(script.texts().mid(0, 2),
+                 (QStringList{QStringLiteral("実行します。よろしいですか？"), QStringLiteral("正常に終了しました。")}));
         QCOMPARE(scalar(tool, QStringLiteral("SELECT host(inet_server_addr()) AS V")), QStringLiteral("127.0.0.1"));
-        DatabaseSetup setup(tool, SetupSettings::initialPassword());
-        const std::optional<QString> failure = setup.run();
-        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QCOMPARE(scalar(tool, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
+        // Its password, given on the primary as the setup tool tells the facility to.
+        exec(tool, QStringLiteral("ALTER ROLE kovo PASSWORD 'ward;}pw'"));
+        DbConnection ward;
+        ward.open(QStringLiteral("Pair"), QStringLiteral("ward;}pw"));
+        QCOMPARE(ward.user(), QStringLiteral("kovo"));
+        QCOMPARE(scalar(ward, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
     }
 
     startSession(QStringLiteral("Pair"));
@@ -323,14 +359,72 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
     cleanupTestCase();
 }
 
-// Four PCs write through the program's own routines while command makes newPrimary the
+QString TstFailover::primaryAddress()
+{
+    DbConnection c;
+    c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    return scalar(c, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
+}
+
+void TstFailover::lossIsToldByItsCause_data()
+{
+    QTest::addColumn<bool>("bothServers"); // the data source names both; else the primary alone
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("both servers named, the other answers")
+        << true
+        << QStringLiteral(
+               "データベースエラーが発生しました。\r\n"
+               "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+               "しばらく待ってから、もう一度操作してください。\r\n"
+               "エラー内容: ");
+    QTest::newRow("a single server")
+        << false
+        << QStringLiteral("データベースエラーが発生しました。\r\n"
+                          "データベースとの接続が切れたため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                          "ネットワークとデータベースサーバーの状態を確認してから、もう一度操作してください。"
+                          "それでも直らないときは、プログラムを終了して起動し直してください。\r\n"
+                          "エラー内容: ");
+}
+
+// A PC's session on the primary ends in the middle of a save. Where its data source names both
+// servers and the other one answers, the user is told that the servers are switching; with a
+// single server, that the connection is lost and what to check.
+void TstFailover::lossIsToldByItsCause()
+{
+    QFETCH(bool, bothServers);
+    QFETCH(QString, heading);
+    const QString primary = primaryAddress();
+    const QString source = bothServers           ? QStringLiteral("Pair")
+        : primary == QStringLiteral("127.0.0.1") ? QStringLiteral("Node1")
+                                                 : QStringLiteral("Node2");
+    DbConnection pc;
+    pc.open(source, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    DbConnection administrator;
+    administrator.open(source, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
+    QWidget window;
+    Dialogs::Script script;
+    const bool saved = ErrorGuard::run(&window, &pc, [&] {
+        pc.beginTrans();
+        const QString pid = scalar(pc, QStringLiteral("SELECT pg_backend_pid() AS V"));
+        DbQuery end(administrator);
+        end.add(QStringLiteral("SELECT pg_terminate_backend(:PID, 10000) AS V"));
+        end.setInteger(QStringLiteral("PID"), pid.toInt());
+        end.open();
+        exec(pc, QStringLiteral(R"(UPDATE "OVO2"."M_ITEM" SET "NAME" = "NAME" WHERE false)"));
+        pc.commitTrans();
+    });
+    QVERIFY(!saved);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown()[0].text.startsWith(heading), qPrintable(script.shown()[0].text));
+}
+
+// pcs PCs write through the program's own routines while command makes newPrimary the
 // primary. Each PC's next write after the switch goes to the new primary through a
 // reconnect; in between, a user is told that the server is switching. No acknowledged write
 // is lost (the standby confirmed each one before the primary did), and the data keeps its
-// rules.
-void TstFailover::writeThrough(const QString &command, const QString &newPrimary)
+// rules. Within a minute the pair is whole again, the old primary back by itself.
+void TstFailover::writeThrough(const QString &command, const QString &oldNode, const QString &newPrimary, int pcs)
 {
-    const int pcs = 4;
     {
         // The PCs start on empty tables, so that every row afterwards is theirs.
         DbConnection c;
@@ -380,8 +474,6 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
     // moment): the primary then confirms commits that only it holds, and a failover before
     // it waits for the standby again can lose them. It reports "primary" again only once the
     // standby has caught up, so that everything confirmed before is on the standby too.
-    const QString oldNode =
-        newPrimary == QStringLiteral("127.0.0.2") ? QStringLiteral("node1") : QStringLiteral("node2");
     const QString waiting = oldNode == QStringLiteral("node1")
         ? QStringLiteral("node1:primary/primary node2:secondary/secondary")
         : QStringLiteral("node1:secondary/secondary node2:primary/primary");
@@ -403,18 +495,29 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
         stopPcs();
         return;
     }
-    auto pcsOnTheNewPrimary = [&ack] {
+    QString primary; // the server on which every PC wrote again
+    {
         QMutexLocker lock(&ack.mutex);
-        return ack.firstWriteOnNewPrimary.size();
+        ack.downAt = ack.sinceSwitch.elapsed();
+    }
+    auto everyPcWrote = [&] {
+        QMutexLocker lock(&ack.mutex);
+        for (auto it = ack.firstWrites.cbegin(); it != ack.firstWrites.cend(); ++it)
+            if (it.value().size() == pcs && (newPrimary.isEmpty() || it.key() == newPrimary))
+                primary = it.key();
+        return !primary.isEmpty();
     };
-    const bool allWrote = QTest::qWaitFor([&] { return pcsOnTheNewPrimary() == pcs; }, 120000);
+    const bool allWrote = QTest::qWaitFor(everyPcWrote, 120000);
     stopPcs();
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
-    const auto times = ack.firstWriteOnNewPrimary.values();
-    qInfo("first write on the new primary %.1f s after the switch began, every PC's within %.1f s; "
+    const auto times = ack.firstWrites.value(primary).values();
+    const qint64 lastPc = *std::max_element(times.begin(), times.end());
+    qInfo("%d PCs: first write on the primary %s %.1f s after the switch began, every PC's within %.1f s; "
           "%d writes, %d lost connections",
-          *std::min_element(times.begin(), times.end()) / 1000.0,
-          *std::max_element(times.begin(), times.end()) / 1000.0, ack.writes, ack.losses);
+          pcs, qPrintable(primary), *std::min_element(times.begin(), times.end()) / 1000.0, lastPc / 1000.0, ack.writes,
+          ack.losses);
+    // A ward hardly notices a failover: every PC writes again within 15 s.
+    QVERIFY2(lastPc <= 15000, qPrintable(QStringLiteral("the last PC wrote again after %1 ms").arg(lastPc)));
 
     QVERIFY2(ack.failures.isEmpty(), qPrintable(ack.failures.mid(0, 10).join(u'\n')));
     QVERIFY(ack.switchingText.startsWith(QStringLiteral(
@@ -441,11 +544,24 @@ void TstFailover::writeThrough(const QString &command, const QString &newPrimary
 
     DbConnection checker;
     checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
-    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), newPrimary);
+    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), primary);
     checkRules(checker);
     if (QTest::currentTestFailed())
         return;
     checkAcknowledged(checker, ack);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The old primary serves again within a minute of the switch, by itself: as the new
+    // one's standby, or, where its service started it again before the monitor failed it
+    // over, as the primary still. The pair is whole, and writes wait for the standby again.
+    const QString whole = primary == QStringLiteral("127.0.0.2")
+        ? QStringLiteral("node1:secondary/secondary node2:primary/primary")
+        : QStringLiteral("node1:primary/primary node2:secondary/secondary");
+    const bool rejoined = QTest::qWaitFor([&] { return onMonitor(states) == whole; },
+                                          int(qMax<qint64>(0, 60000 - ack.sinceSwitch.elapsed())));
+    qInfo("the pair whole again %.1f s after the switch began", ack.sinceSwitch.elapsed() / 1000.0);
+    QVERIFY2(rejoined, qPrintable(onMonitor(states) + u'\n' + formationEvents()));
 }
 
 // The primary steps down as an administrator has it do before servicing its machine: the
@@ -457,20 +573,20 @@ void TstFailover::writesGoOnThroughASwitchover()
     if (qEnvironmentVariableIntValue("KOVO_TEST_SWITCHOVER") != 1)
         QSKIP("a planned switchover runs with KOVO_TEST_SWITCHOVER=1");
     writeThrough(QStringLiteral("pg_formation_switchover \"$KOVO_TEST_PAIR_DIR\" \"$KOVO_TEST_MONITOR_PORT\" node2"),
-                 QStringLiteral("127.0.0.2"));
+                 QStringLiteral("node1"), QStringLiteral("127.0.0.2"), 4);
 }
 
-// The primary dies as a server does when its power fails: whichever node is the primary now.
+// The primary's PostgreSQL crashes under a ward of sixteen PCs, while its machine and service
+// go on: whichever node is the primary now. Its service tells the monitor, which promotes the
+// standby, and starts it again as the new primary's standby; or, where the service has started
+// it again before the monitor heard of the crash, it goes on as the primary. Either way every PC
+// writes again within the target and nothing confirmed is lost.
 void TstFailover::writesGoOnAfterThePrimaryDies()
 {
-    DbConnection c;
-    c.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
-    const QString primary = scalar(c, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
-    c.close();
-    const bool first = primary == QStringLiteral("127.0.0.1");
-    writeThrough(QStringLiteral("pg_formation_kill \"$KOVO_TEST_PAIR_DIR\" %1 \"$KOVO_TEST_PAIR_PORT\"")
-                     .arg(first ? QStringLiteral("node1") : QStringLiteral("node2")),
-                 first ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
+    const QString node =
+        primaryAddress() == QStringLiteral("127.0.0.1") ? QStringLiteral("node1") : QStringLiteral("node2");
+    writeThrough(QStringLiteral("pg_formation_crash \"$KOVO_TEST_PAIR_DIR\" %1 \"$KOVO_TEST_PAIR_PORT\"").arg(node),
+                 node, QString(), 16);
 }
 
 QTEST_MAIN(TstFailover)

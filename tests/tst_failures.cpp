@@ -7,6 +7,7 @@
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/PasswordHash.h"
+#include "platform/core/ReconnectBackoff.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/KovoApplication.h"
@@ -114,12 +115,27 @@ public:
 
     static QString password() { return QStringLiteral("spare;}pw"); }
     static QString dataSource() { return qEnvironmentVariable("KOVO_TEST_SPARE_DSN"); }
+    // The server logs each connection it takes, with the time to the millisecond.
     void start()
     {
-        shell(QStringLiteral(
-            "pg_start \"$D/data\" \"$KOVO_TEST_SPARE_PORT\" \"$D/sockets\" \"$D/log\" \"-c fsync=off\""));
+        shell(QStringLiteral("pg_start \"$D/data\" \"$KOVO_TEST_SPARE_PORT\" \"$D/sockets\" \"$D/log\" "
+                             "\"-c fsync=off -c log_connections=on -c log_line_prefix='%m '\""));
     }
     void stop() { shell(QStringLiteral("pg_stop \"$D/data\"")); }
+    // The times at which the server took a connection, in its log since position since.
+    QList<QDateTime> connectionsSince(qint64 since) const
+    {
+        QFile log(m_dir.filePath(QStringLiteral("log")));
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(since))
+            qFatal("cannot read the server's log");
+        QList<QDateTime> times;
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.contains("connection authorized"))
+                times << QDateTime::fromString(QString::fromLatin1(line.left(23)),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return times;
+    }
+    qint64 logSize() const { return QFileInfo(m_dir.filePath(QStringLiteral("log"))).size(); }
 
 private:
     void shell(const QString &script)
@@ -169,6 +185,7 @@ private slots:
     void sessionKilledInsideATransaction_data();
     void sessionKilledInsideATransaction();
     void serverStoppedAndStartedAgain();
+    void retriesWaitTheirTurn();
     void handlersKeepTheirFailures();
     void lastResortHandlerUsesTheHeading();
     void legacyPasswordsOfEveryVersion();
@@ -411,13 +428,67 @@ void TstFailures::serverStoppedAndStartedAgain()
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMntMyname")), qPrintable(logged));
     QVERIFY(!logged.contains(PrivateCluster::password()));
 
-    // Started again: the next action reconnects quietly and finds the rows as they were.
+    // Started again: the next action reconnects quietly and finds the rows as they were, once
+    // the wait after the failed attempts is over.
     cluster.start();
+    QTest::qWait(int(ReconnectBackoff::kLongestStepMs));
     script.clear();
     QCOMPARE(TestDatabase::contentOfOVO2(c), before);
     m.deleteCase();
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(caseDeleted(c), QStringLiteral("1"));
+}
+
+// A server that answers but refuses every write, as one does in the moments of a failover: a
+// user who presses the button again and again is told each time, but the PC tries the server
+// no more than once per wait, and the waits grow. The server counts the connections it takes.
+void TstFailures::retriesWaitTheirTurn()
+{
+    PrivateCluster cluster;
+    DbConnection &c = db();
+    QVERIFY(openSetUpPrivateCluster(c));
+    exec(c, QStringLiteral("ALTER ROLE postgres SET default_transaction_read_only = on"));
+    exec(c, QStringLiteral("SET default_transaction_read_only = on"));
+
+    Dialogs::Script script;
+    TFrmMntMyname w;
+    w.show();
+    auto *name = child<QLineEdit>(&w, "edtMyName");
+    name->setText(QStringLiteral("はまなす病院"));
+    const qint64 logStart = cluster.logSize();
+    script.clear();
+    QElapsedTimer clock;
+    clock.start();
+    int presses = 0;
+    while (!clock.hasExpired(6000)) {
+        QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+        ++presses;
+        QTest::qWait(20);
+    }
+
+    // Each press was answered with the switching text, and what was typed stays.
+    QCOMPARE(script.shown().size(), 2 * presses);
+    for (int i = 1; i < script.shown().size(); i += 2)
+        QVERIFY2(
+            script.shown()[i].text.startsWith(QStringLiteral(
+                "データベースエラーが発生しました。\r\n"
+                "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                "しばらく待ってから、もう一度操作してください。\r\n"
+                "エラー内容: ")),
+            qPrintable(script.shown()[i].text));
+    QCOMPARE(name->text(), QStringLiteral("はまなす病院"));
+
+    // The first attempt went at once, each later one after at least the shortest wait of its
+    // step; the PC kept trying all along.
+    const QList<QDateTime> connections = cluster.connectionsSince(logStart);
+    QVERIFY2(connections.size() >= 4, qPrintable(QString::number(connections.size())));
+    QVERIFY2(connections.size() < presses / 5,
+             qPrintable(QStringLiteral("%1 connections for %2 presses").arg(connections.size()).arg(presses)));
+    for (int i = 1; i < connections.size(); ++i) {
+        const qint64 waited = connections[i - 1].msecsTo(connections[i]);
+        QVERIFY2(waited >= ReconnectBackoff::shortestWaitMs(i - 1),
+                 qPrintable(QStringLiteral("attempt %1 came %2 ms after the one before").arg(i + 1).arg(waited)));
+    }
 }
 
 // The handlers that read a date entry or the database, with a bad value typed and with the

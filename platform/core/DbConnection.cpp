@@ -4,6 +4,7 @@
 #include "platform/core/DbQuery.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ServerProbe.h"
 
 #include <odbcinst.h>
 #include <sql.h>
@@ -87,8 +88,15 @@ QString DbConnection::dataSourceUser(const QString &dataSource)
     return QStringLiteral("postgres");
 }
 
-void DbConnection::open(const QString &dataSource, const QString &password, const QString &requestedUser,
+void DbConnection::open(const QString &dataSource, const QString &password, const QString &user,
                         const QString &database)
+{
+    m_backoff.settled();
+    openConnection(dataSource, password, user, database);
+}
+
+void DbConnection::openConnection(const QString &dataSource, const QString &password, const QString &requestedUser,
+                                  const QString &database)
 {
     close();
     const QString user = requestedUser.isEmpty() ? dataSourceUser(dataSource) : requestedUser;
@@ -106,7 +114,7 @@ void DbConnection::open(const QString &dataSource, const QString &password, cons
     }
     db.setDatabaseName(QString());
     try {
-        pinSessionTimeZone();
+        startSession();
     } catch (...) {
         close();
         throw;
@@ -117,17 +125,21 @@ void DbConnection::open(const QString &dataSource, const QString &password, cons
     m_database = database;
 }
 
-// The server reads and writes time stamps in the client's own zone, whatever zone
-// the server itself runs in.
-void DbConnection::pinSessionTimeZone()
+// The server reads and writes time stamps in the client's own zone, whatever zone the server
+// itself runs in; and it names the address it serves the session on, so that a loss can tell
+// the server that was lost from the others of the data source.
+void DbConnection::startSession()
 {
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (zone.isEmpty() || !QTimeZone(zone).isValid())
-        return;
+    const bool pinZone = !zone.isEmpty() && QTimeZone(zone).isValid();
     DbQuery q(*this);
-    q.add(QStringLiteral("SELECT set_config('TimeZone', :TZ, false)"));
-    q.setText(QStringLiteral("TZ"), QString::fromLatin1(zone));
+    q.add(QStringLiteral("SELECT host(inet_server_addr()) AS SERVER"));
+    if (pinZone) {
+        q.add(QStringLiteral(", set_config('TimeZone', :TZ, false)"));
+        q.setText(QStringLiteral("TZ"), QString::fromLatin1(zone));
+    }
     q.open();
+    m_serverAddress = q.field(QStringLiteral("SERVER")).asString();
 }
 
 void DbConnection::close()
@@ -177,7 +189,7 @@ void DbConnection::commitTrans()
         throw DbError(QStringLiteral("no transaction is open"));
     if (m_lost) {
         rollbackTrans();
-        throwLost(m_lostText);
+        throwLost();
     }
     QSqlDatabase db = database();
     // psqlODBC reports a commit as done without sending it when it has already found the
@@ -190,7 +202,7 @@ void DbConnection::commitTrans()
         const bool lost = statementFailed(text);
         rollbackTrans();
         if (lost)
-            throwLost(text);
+            throwLost();
         throw DbError(text);
     }
     m_inTransaction = false;
@@ -234,11 +246,27 @@ bool DbConnection::statementFailed(const QString &driverText)
     }
     if (!m_lost)
         qCWarning(lcConnection).noquote() << "connection lost:" << driverText;
-    m_lost = true;
-    m_lostText = driverText;
     QSqlDatabase db = database();
     db.close();
+    markLost(driverText);
     return true;
+}
+
+void DbConnection::markLost(const QString &driverText)
+{
+    m_lost = true;
+    m_lostText = driverText;
+    m_lostBySwitch = isServerSwitching(driverText) || anotherServerAnswers();
+    m_backoff.lost();
+}
+
+bool DbConnection::anotherServerAnswers() const
+{
+    const QList<ServerProbe::Server> servers =
+        ServerProbe::named(dataSourceSetting(m_dataSource, "Servername"), dataSourceSetting(m_dataSource, "Port"));
+    // A server that has just taken over answers at once; one that is not there is not waited
+    // for long, as the user waits for the message meanwhile.
+    return servers.size() > 1 && ServerProbe::anotherAnswers(servers, m_serverAddress, 1000);
 }
 
 void DbConnection::statementDone()
@@ -258,15 +286,18 @@ void DbConnection::reconnectIfLost()
         return;
     const bool resumeTransaction = m_inTransaction;
     if (resumeTransaction && m_statementsInTransaction > 0)
-        throwLost(m_lostText);
+        throwLost();
+    // However often the windows ask, the servers get one attempt per wait.
+    if (!m_backoff.mayAttempt())
+        throwLost();
+    m_backoff.attempted();
     try {
-        open(m_dataSource, m_password, m_user, m_database);
+        openConnection(m_dataSource, m_password, m_user, m_database);
     } catch (const DbError &e) {
-        m_lost = true;
         m_inTransaction = resumeTransaction;
-        m_lostText = e.text();
         qCWarning(lcConnection).noquote() << "reconnect failed:" << e.text();
-        throwLost(e.text());
+        markLost(e.text());
+        throwLost();
     }
     qCInfo(lcConnection) << "reconnected";
     if (resumeTransaction) {
@@ -315,11 +346,11 @@ bool DbConnection::isConnectionLoss(const QString &driverText)
     return connectionState.match(driverText).hasMatch();
 }
 
-void DbConnection::throwLost(const QString &driverText, const char *file, const char *function)
+void DbConnection::throwLost(const char *file, const char *function) const
 {
-    if (isServerSwitching(driverText))
-        throw DbServerSwitching(driverText, file, function);
-    throw DbConnectionLost(driverText, file, function);
+    if (m_lostBySwitch)
+        throw DbServerSwitching(m_lostText, file, function);
+    throw DbConnectionLost(m_lostText, file, function);
 }
 
 bool DbConnection::isServerSwitching(const QString &driverText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/ReconnectBackoff.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -42,10 +44,10 @@ public:
     // yet) takes writes: the connection is then closed and marked lost, so that the next
     // action opens it anew on whichever server is the primary then.
     bool statementFailed(const QString &driverText);
-    // Throws DbServerSwitching when the text tells that the server is switching, else
-    // DbConnectionLost.
-    [[noreturn]] static void throwLost(const QString &driverText, const char *file = __builtin_FILE(),
-                                       const char *function = __builtin_FUNCTION());
+    // Throws the loss of a connection marked lost, with the driver's text: DbServerSwitching
+    // when the servers are switching (a server refused writes, or the data source names
+    // several servers and another one than the lost one answers), else DbConnectionLost.
+    [[noreturn]] void throwLost(const char *file = __builtin_FILE(), const char *function = __builtin_FUNCTION()) const;
     // Called by a query whose statement succeeded.
     void statementDone();
 
@@ -54,7 +56,9 @@ public:
     // had done something is gone with the connection: until it is rolled back, every call
     // throws DbConnectionLost, so that nothing of it runs outside it. Throws
     // DbConnectionLost when the connection cannot be opened, DbServerSwitching when what
-    // answers is not yet ready for writes; the next call tries again.
+    // answers is not yet ready for writes; a later call tries again. The first attempt after
+    // a loss is made at once, each later one only once its wait is over
+    // (ReconnectBackoff): until then a call throws as the last attempt did, without trying.
     void reconnectIfLost();
     bool isLost() const { return m_lost; }
     // Whether a statement that fails because the connection is lost may simply run again
@@ -84,7 +88,14 @@ public:
                                     const QString &database);
 
 private:
-    void pinSessionTimeZone();
+    // Connects as open() does, without starting the waits between attempts anew.
+    void openConnection(const QString &dataSource, const QString &password, const QString &user,
+                        const QString &database);
+    void startSession();
+    // Marks the connection lost with the driver's text and tells a failover from a loss.
+    void markLost(const QString &driverText);
+    // Whether the data source names several servers and one other than the lost one answers.
+    bool anotherServerAnswers() const;
     // Whether the ODBC driver itself has found the connection gone.
     bool driverFoundConnectionDead() const;
 
@@ -94,6 +105,9 @@ private:
     int m_statementsInTransaction = 0;
     bool m_lost = false;
     QString m_lostText; // the driver's text of the loss
+    bool m_lostBySwitch = false; // the servers are switching: see throwLost()
+    ReconnectBackoff m_backoff;
+    QString m_serverAddress; // the address the server serves the session on, as it reports it
     // The values of the last open(), for a reconnect; never logged or shown.
     QString m_dataSource, m_password, m_user, m_database;
 };

@@ -37,8 +37,9 @@ public:
     using DbError::DbError;
 };
 
-// The connection was lost and no server accepts writes yet: the standby answers but has not
-// been promoted, or the server is starting up. Trying again shortly will do.
+// The connection was lost while the servers switch: a server refused writes (the standby
+// before its promotion, a server starting up or being demoted), or the connection broke while
+// the data source names several servers and another one answers. Trying again shortly will do.
 class DbServerSwitching : public DbConnectionLost {
 public:
     using DbConnectionLost::DbConnectionLost;

@@ -132,7 +132,7 @@ QSqlQuery &DbQuery::prepared(const QString &sql)
         const QSqlError e = q->lastError();
         const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         if (m_connection.statementFailed(text))
-            DbConnection::throwLost(text, m_file, m_function);
+            m_connection.throwLost(m_file, m_function);
         fail(text);
     }
     m_prepared = std::move(q);
@@ -171,7 +171,7 @@ void DbQuery::failed(const QSqlError &e)
     const QString db = e.databaseText();
     const QString text = db.isEmpty() ? e.text() : db;
     if (m_connection.statementFailed(text))
-        DbConnection::throwLost(text, m_file, m_function);
+        m_connection.throwLost(m_file, m_function);
     fail(text);
 }
 

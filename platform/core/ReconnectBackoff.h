@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+// When a lost connection may be opened again. The first attempt after a loss goes at once, for
+// the action that met the loss or the next one; every later attempt waits a step that doubles
+// up to a few seconds, however often windows ask in between. Each wait holds a random part, so
+// that the PCs of a ward, which lose their server in the same moment, spread their attempts: a
+// server that has just taken over is not flooded with connections while it starts serving.
+class ReconnectBackoff {
+public:
+    // The shortest and longest step, before the random part shortens it by up to a half.
+    static constexpr qint64 kFirstStepMs = 250;
+    static constexpr qint64 kLongestStepMs = 3000;
+    // A loss this long after the last attempt is a new one: its first attempt goes at once.
+    static constexpr qint64 kQuietMs = 30000;
+
+    // The connection was lost (or refused the session it was given).
+    void lost();
+    // Whether an attempt may be made now.
+    bool mayAttempt() const;
+    // An attempt was made, whether it connected or not: the next one waits one step longer.
+    void attempted();
+    // A new connection was opened on purpose (a login): a later loss starts anew.
+    void settled();
+    // Milliseconds until the next attempt may be made; 0 when it may be made now.
+    qint64 remainingMs() const;
+
+    // The wait after the attempt numbered attempt (0 the first), before and after the random part.
+    static qint64 stepMs(int attempt);
+    static qint64 shortestWaitMs(int attempt) { return stepMs(attempt) / 2; }
+
+private:
+    int m_attempts = 0; // since the connection was last sound
+    QDeadlineTimer m_next; // when the next attempt may be made
+    QElapsedTimer m_lastAttempt;
+};
