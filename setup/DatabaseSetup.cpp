@@ -348,6 +348,30 @@ SELECT 'database ' || quote_ident(datname) || ' (owned by ' || :APP || ')' FROM 
  WHERE datname = current_database() AND datdba IN (SELECT oid FROM app)
 ORDER BY 1)";
 
+// The grants that roles other than the owner hold on the schema, the ten tables, their columns
+// and the routines the owner made: what "REVOKE ALL<COL> ON <KIND> <NAME> FROM <WHO>" takes back.
+const char *const kGrantsOfOthers = R"(
+SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(a.grantee)) END AS "WHO",
+       o.kind AS "KIND", o.name AS "NAME", o.col AS "COL"
+  FROM (SELECT 'SCHEMA' AS kind, '"OVO2"' AS name, '' AS col, nspacl AS acl, nspowner AS owner, 'n' AS type
+          FROM pg_namespace WHERE nspname = 'OVO2'
+        UNION ALL
+        SELECT 'TABLE', '"OVO2".' || quote_ident(c.relname), '', c.relacl, c.relowner, 'r'
+          FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+         WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1)
+        UNION ALL
+        SELECT 'TABLE', '"OVO2".' || quote_ident(c.relname), ' (' || quote_ident(t.attname) || ')', t.attacl,
+               c.relowner, 'c'
+          FROM pg_attribute t JOIN pg_class c ON c.oid = t.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+         WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1) AND t.attacl IS NOT NULL
+        UNION ALL
+        SELECT 'FUNCTION', CAST(CAST(p.oid AS regprocedure) AS text), '', p.proacl, p.proowner, 'f'
+          FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+         WHERE n.nspname = 'OVO2' AND p.proowner = (SELECT oid FROM pg_roles WHERE rolname = current_user)) o,
+       aclexplode(coalesce(o.acl, acldefault(CAST(CASE o.type WHEN 'c' THEN 'r' ELSE o.type END AS "char"),
+                                             o.owner))) a
+ WHERE a.grantee <> o.owner)";
+
 } // namespace
 
 void DatabaseSetup::refuseStrangers()
@@ -533,41 +557,12 @@ void DatabaseSetup::grantRights()
     inTransaction([&] {
         // Every grant but the owner's own goes first: what stays is what is granted below.
         DbQuery q(m_connection);
-        q.add(QStringLiteral("SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC'"));
-        q.add(QStringLiteral("       ELSE quote_ident(pg_get_userbyid(a.grantee)) END AS \"WHO\","));
-        q.add(QStringLiteral("       c.kind AS \"KIND\", c.name AS \"NAME\""));
-        q.add(QStringLiteral("  FROM (SELECT 'SCHEMA' AS kind, '\"OVO2\"' AS name, nspacl AS acl, nspowner AS owner"));
-        q.add(QStringLiteral("          FROM pg_namespace WHERE nspname = 'OVO2'"));
-        q.add(QStringLiteral(
-            "        UNION ALL SELECT 'TABLE', '\"OVO2\".' || quote_ident(c.relname), c.relacl, c.relowner"));
-        q.add(QStringLiteral("          FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"));
-        q.add(QStringLiteral("         WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1)").arg(tableArray()));
-        q.add(QStringLiteral(
-            "        UNION ALL SELECT 'FUNCTION', CAST(p.oid AS regprocedure)::text, p.proacl, p.proowner"));
-        q.add(QStringLiteral("          FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"));
-        q.add(QStringLiteral("         WHERE n.nspname = 'OVO2' AND p.proowner = (SELECT oid FROM pg_roles"));
-        q.add(QStringLiteral("                                                    WHERE rolname = current_user)) c,"));
-        q.add(QStringLiteral("       aclexplode(coalesce(c.acl, acldefault(CAST(CASE c.kind WHEN 'SCHEMA' THEN 'n'"));
-        q.add(QStringLiteral("                  WHEN 'TABLE' THEN 'r' ELSE 'f' END AS \"char\"), c.owner))) a"));
-        q.add(QStringLiteral(" WHERE a.grantee <> c.owner"));
+        q.add(QString::fromUtf8(kGrantsOfOthers).arg(tableArray()));
         q.open();
         for (q.first(); !q.eof(); q.next())
-            exec(QStringLiteral("REVOKE ALL ON %1 %2 FROM %3")
-                     .arg(q.field(QStringLiteral("KIND")).asString(), q.field(QStringLiteral("NAME")).asString(),
-                          q.field(QStringLiteral("WHO")).asString()));
-        q.clear();
-        q.add(QStringLiteral(
-            "SELECT DISTINCT CAST(CAST(c.oid AS regclass) AS text) AS \"NAME\", quote_ident(t.attname) AS \"COL\","));
-        q.add(QStringLiteral(
-            "       CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(a.grantee)) END AS \"WHO\""));
-        q.add(QStringLiteral("  FROM pg_attribute t JOIN pg_class c ON c.oid = t.attrelid"));
-        q.add(QStringLiteral("  JOIN pg_namespace n ON n.oid = c.relnamespace, aclexplode(t.attacl) a"));
-        q.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1)").arg(tableArray()));
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            exec(QStringLiteral("REVOKE ALL (%1) ON TABLE %2 FROM %3")
-                     .arg(q.field(QStringLiteral("COL")).asString(), q.field(QStringLiteral("NAME")).asString(),
-                          q.field(QStringLiteral("WHO")).asString()));
+            exec(QStringLiteral("REVOKE ALL%1 ON %2 %3 FROM %4")
+                     .arg(q.field(QStringLiteral("COL")).asString(), q.field(QStringLiteral("KIND")).asString(),
+                          q.field(QStringLiteral("NAME")).asString(), q.field(QStringLiteral("WHO")).asString()));
 
         exec(QStringLiteral("GRANT USAGE ON SCHEMA \"OVO2\" TO %1").arg(role));
         for (const QString &table : tableNames())

@@ -559,12 +559,20 @@ void TstSetup::previousLayoutMovesToOwnerRole()
         exec(c, QStringLiteral("ALTER TABLE \"OVO2\".\"%1\" OWNER TO %2").arg(table, role));
     }
     exec(c, QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(m_empty->name(), role));
+    // Rights its owner could hand out, to a column and to everyone.
+    exec(c, QStringLiteral("GRANT SELECT (\"NAME\") ON \"OVO2\".\"M_KANJA\" TO PUBLIC"));
+    exec(c, QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA \"OVO2\" TO PUBLIC"));
     exec(c, "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\") VALUES (7, 1, 1, '山田')");
     QCOMPARE(owners(c), QStringLiteral("%1:1 %1:10").arg(role));
 
     const Run r = runSetup(c);
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
     QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
+    QCOMPARE(publicRights(c), QString());
+    QCOMPARE(scalar(c,
+                    "SELECT count(*) AS V FROM pg_attribute WHERE attrelid = '\"OVO2\".\"M_KANJA\"'::regclass"
+                    " AND attacl IS NOT NULL"),
+             QStringLiteral("0"));
     QCOMPARE(scalar(c,
                     QStringLiteral("SELECT count(*) AS V FROM pg_shdepend WHERE deptype = 'o'"
                                    " AND refobjid = (SELECT oid FROM pg_roles WHERE rolname = '%1')"
