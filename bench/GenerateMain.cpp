@@ -8,7 +8,7 @@
 #include "bench/WardTexts.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 #include "setup/SetupSettings.h"
 
 #include <QCommandLineParser>

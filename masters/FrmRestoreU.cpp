@@ -17,7 +17,7 @@
 #include "platform/widgets/FileDialog.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 
 #include <QFile>
 #include <QFileInfo>

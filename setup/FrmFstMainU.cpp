@@ -11,7 +11,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 #include "setup/SetupSettings.h"
 
 #include <QCloseEvent>

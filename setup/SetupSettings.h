@@ -14,7 +14,7 @@
 //       APPROLE=<database user>
 //   the password that the initial administrator "admin" gets when the tool creates that
 //   user. Missing file, key or an empty value: the value of the same file as delivered
-//   with the tool (resources/prjKovoUpd.ini, documented in the README). The password is
+//   with the tool (data/resources/prjKovoUpd.ini, documented in the README). The password is
 //   stored only as a hash; the first user must change it after logging in. APPROLE is the
 //   database user of the ward PCs that the tool offers (delivered: "kovo").
 namespace SetupSettings {

@@ -12,7 +12,7 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/LogFile.h"
 #include "tests/support/TestDatabase.h"

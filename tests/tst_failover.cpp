@@ -6,7 +6,7 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 #include "setup/FrmFstMainU.h"
 #include "setup/SetupSettings.h"
 #include "tests/WardLoad.h"

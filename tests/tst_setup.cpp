@@ -6,7 +6,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/PasswordHash.h"
 #include "platform/widgets/Dialogs.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 #include "setup/FrmFstMainU.h"
 #include "setup/SetupSettings.h"
 #include "tests/support/LogFile.h"

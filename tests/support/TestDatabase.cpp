@@ -2,7 +2,7 @@
 
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 #include "setup/SetupSettings.h"
 
 #include <QAtomicInt>

@@ -1,4 +1,4 @@
-#include "setup/DatabaseSetup.h"
+#include "schema/DatabaseSetup.h"
 
 #include "data/SchemaAside.h"
 #include "data/UserStore.h"
@@ -75,7 +75,7 @@ const QStringList &DatabaseSetup::tableNames()
 
 QString DatabaseSetup::resourceText(const QString &name)
 {
-    QFile file(QStringLiteral(":/setup/") + name);
+    QFile file(QStringLiteral(":/schema/") + name);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("resource %1 is missing").arg(name).toStdString());
     return QString::fromUtf8(file.readAll());
