@@ -59,6 +59,7 @@ private slots:
     void batchedReadGivesTheSameRows_data();
     void batchedReadGivesTheSameRows();
     void batchedReadFailureLeavesConnectionUsable();
+    void batchedReadFindsTheConnectionLost();
 };
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
@@ -523,4 +524,31 @@ void TstDatabase::batchedReadFailureLeavesConnectionUsable()
     failing.add("SELECT k FROM t ORDER BY k");
     failing.open();
     QCOMPARE(failing.recordCount(), 10);
+}
+
+void TstDatabase::batchedReadFindsTheConnectionLost()
+{
+    ScratchDatabase db;
+    DbConnection &c = db.connection();
+    // The server ends the session on the eighth row, in the second batch; the read runs once
+    // more on a new connection, which ends the same way.
+    DbQuery lost(c);
+    lost.add("SELECT k, CASE WHEN k = 8 THEN pg_terminate_backend(pg_backend_pid()) END AS X");
+    lost.add("  FROM generate_series(1, 10) k");
+    lost.setFetchBatch(5);
+    try {
+        lost.open();
+        QFAIL("the read did not fail");
+    } catch (const DbConnectionLost &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("terminating connection")), qPrintable(e.text()));
+    }
+    QVERIFY(c.isLost());
+    QVERIFY(!c.inTransaction());
+    // The next read opens the connection again.
+    lost.clear();
+    lost.add("SELECT k FROM generate_series(1, 10) k");
+    lost.setFetchBatch(5);
+    lost.open();
+    QCOMPARE(lost.recordCount(), 10);
+    QVERIFY(!c.isLost());
 }

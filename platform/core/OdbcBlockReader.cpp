@@ -141,6 +141,8 @@ OdbcBlockReader::~OdbcBlockReader()
         SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
 }
 
+// The statement is freed at once: the caller may close a connection that the failure
+// found lost, and a statement must not outlive its connection.
 int OdbcBlockReader::failed()
 {
     m_error = diagnostics(SQL_HANDLE_STMT, m_statement);
@@ -149,7 +151,9 @@ int OdbcBlockReader::failed()
         m_error += (m_error.isEmpty() ? QString() : QStringLiteral(" ")) + connection;
     if (m_error.isEmpty())
         m_error = QStringLiteral("the ODBC driver failed without a message");
-    SQLFreeStmt(m_statement, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+    m_statement = nullptr;
+    m_columns.clear();
     return -1;
 }
 
@@ -175,12 +179,8 @@ int OdbcBlockReader::read(const QString &sql, std::unique_ptr<RecordSet::Builder
     std::memcpy(statement.data(), sql.utf16(), size_t(sql.size()) * sizeof(SQLWCHAR));
     if (!SQL_SUCCEEDED(SQLExecDirectW(m_statement, statement.data(), SQLINTEGER(sql.size()))))
         return failed();
-    if (m_columns.empty() && !bindColumns(rows)) {
-        const int result = failed();
-        SQLFreeStmt(m_statement, SQL_UNBIND);
-        m_columns.clear();
-        return result;
-    }
+    if (m_columns.empty() && !bindColumns(rows))
+        return failed();
     int read = 0;
     for (;;) {
         const SQLRETURN fetched = SQLFetch(m_statement);
