@@ -71,7 +71,7 @@ struct OdbcBlockReader::Column {
     std::vector<SQLLEN> lengths;
 
     const char *at(int row) const { return values.data() + row * width; }
-    bool holdsWhole(int row) const
+    bool holdsWhole(int row) const // a NULL too
     {
         const SQLLEN length = lengths[size_t(row)];
         if (kind == Kind::Text)
@@ -119,16 +119,16 @@ struct OdbcBlockReader::Column {
                                       QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000)), Qt::UTC));
         }
         case Kind::Text:
-            return QVariant(text(at(row), lengths[size_t(row)]));
+            return QVariant(text(at(row), lengths[size_t(row)]).toString());
         case Kind::Bytes:
             return QVariant(QByteArray(at(row), lengths[size_t(row)]));
         }
         return QVariant(type);
     }
 
-    static QString text(const char *utf16, SQLLEN bytes)
+    static QStringView text(const char *utf16, SQLLEN bytes)
     {
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16), bytes / qsizetype(sizeof(SQLWCHAR)));
+        return QStringView(reinterpret_cast<const char16_t *>(utf16), bytes / qsizetype(sizeof(SQLWCHAR)));
     }
 };
 
@@ -285,15 +285,18 @@ bool OdbcBlockReader::addBlock(int rowsInBlock, RecordSet::Builder &rows)
     for (int r = 0; r < rowsInBlock; ++r) {
         for (int i = 0; i < int(m_columns.size()); ++i) {
             const Column &c = m_columns[size_t(i)];
-            if (c.lengths[size_t(r)] == SQL_NULL_DATA || c.holdsWhole(r)) {
-                rows.add(c.value(r));
+            if (c.holdsWhole(r)) {
+                if (c.kind == Column::Kind::Text && c.lengths[size_t(r)] != SQL_NULL_DATA)
+                    rows.addText(Column::text(c.at(r), c.lengths[size_t(r)]));
+                else
+                    rows.add(c.value(r));
                 continue;
             }
             QByteArray whole;
             if (!readWhole(i, r, whole))
                 return false;
             if (c.kind == Column::Kind::Text)
-                rows.add(Column::text(whole.constData(), whole.size()));
+                rows.addText(Column::text(whole.constData(), whole.size()));
             else
                 rows.add(whole);
         }
