@@ -91,10 +91,13 @@ QStringList loadProject(DbConnection &)
     ListWindow &window = listWindow();
     window.RefreshList();
     window.paintList();
+    // The check reads the case numbers as they are held, the column looked up once.
     const RecordSetModel &model = window.model();
+    const RecordSet &records = model.recordSet();
+    const int kno = records.fieldIndex(QStringLiteral("KNO"));
     qint64 sum = 0;
     for (int r = 0; r < model.rowCount(); ++r)
-        sum += model.field(r, QStringLiteral("KNO")).asInt64();
+        sum += records.value(model.sourceRow(r), kno).toLongLong();
     return listSummary(model.rowCount(), sum);
 }
 
