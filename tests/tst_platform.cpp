@@ -206,13 +206,13 @@ void TstPlatform::recordSetTextsFromTheDriverReadBackAsGiven()
 {
     // Texts added as the driver hands them over, beside the same given as values: names
     // that repeat, notes that hardly repeat (past the point where a column stops looking
-    // its texts up), empty texts, NULLs before the first text, and texts that arrive in a
-    // column of numbers.
+    // its texts up), empty and null strings, NULLs before the first text, and texts that
+    // arrive in a column of numbers.
     RecordSet::Builder builder({"NAME", "NOTE", "LATE", "NUMBER"});
     QVector<QVariant> expected;
     const int rows = 12000;
     for (int r = 0; r < rows; ++r) {
-        const QString name = r % 5 == 0 ? QString("") : QStringLiteral("患者%1").arg(r % 37);
+        const QString name = r % 10 == 0 ? QString() : r % 5 == 0 ? QString("") : QStringLiteral("患者%1").arg(r % 37);
         const QString note = QStringLiteral("記録%1 𠮷").arg(r % 9000);
         const QVariant late =
             r < 3 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("後%1").arg(r % 3));

@@ -106,7 +106,8 @@ public:
             h ^= h >> 32;
         }
         quint64 tail = 0;
-        std::memcpy(&tail, p, bytes);
+        if (bytes > 0) // a null text has no characters to point at
+            std::memcpy(&tail, p, bytes);
         h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
         return h ^ (h >> 29);
     }
