@@ -444,14 +444,14 @@ void TstDatabase::batchedReadGivesTheSameRows()
     q.add("CREATE TABLE t (k integer, b bigint, s character varying(40), d timestamp with time zone,");
     q.add("  day date, f double precision, ok boolean, n numeric(12,2), tm time, note text)");
     q.execSQL();
-    // Every column has NULLs, a text is empty once, and one time stamp lies in the hour the
-    // clocks skipped in Tokyo. Some notes are far longer than a text column's usual room, and
+    // Every column has NULLs, a text is empty once, one time stamp lies in the hour the
+    // clocks skipped in Tokyo and one is infinity. Some notes are far longer than a text column's usual room, and
     // hold characters outside the basic plane.
     q.clear();
     q.add("INSERT INTO t SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i * 10000000000 END,");
     q.add("  CASE WHEN i % 4 = 0 THEN NULL WHEN i = 5 THEN '' ELSE '患者' || (i % 3) || 'ｶﾅ' END,");
     q.add(
-        "  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
+        "  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' WHEN i = 3 THEN TIMESTAMP 'infinity' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
     q.add("  CASE WHEN i % 6 = 0 THEN NULL ELSE DATE '2024-01-01' + i END,");
     q.add(
         "  CASE WHEN i % 7 = 0 THEN NULL ELSE i / 4.0 END::double precision, CASE WHEN i % 2 = 0 THEN NULL ELSE i % 3 = 0 END,");

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 static_assert(std::is_same_v<SQLULEN, unsigned long>, "the rows fetched are counted in an SQLULEN");
+static_assert(std::is_same_v<SQLUSMALLINT, unsigned short>, "the rows' states are SQLUSMALLINTs");
 
 namespace {
 
@@ -132,7 +133,8 @@ struct OdbcBlockReader::Column {
     }
 };
 
-OdbcBlockReader::OdbcBlockReader(const QSqlDatabase &database) : m_connection(connectionHandle(database))
+OdbcBlockReader::OdbcBlockReader(const QSqlDatabase &database)
+    : m_connection(connectionHandle(database)), m_rowStates(kRowsPerBlock)
 { }
 
 OdbcBlockReader::~OdbcBlockReader()
@@ -172,7 +174,8 @@ int OdbcBlockReader::read(const QString &sql, std::unique_ptr<RecordSet::Builder
         }
         if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE,
                                           reinterpret_cast<SQLPOINTER>(SQLULEN(kRowsPerBlock)), 0))
-            || !SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsInBlock, 0)))
+            || !SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsInBlock, 0))
+            || !SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_STATUS_PTR, m_rowStates.data(), 0)))
             return failed();
     }
     QVector<SQLWCHAR> statement(sql.size() + 1);
@@ -283,6 +286,9 @@ bool OdbcBlockReader::bindColumns(std::unique_ptr<RecordSet::Builder> &rows)
 bool OdbcBlockReader::addBlock(int rowsInBlock, RecordSet::Builder &rows)
 {
     for (int r = 0; r < rowsInBlock; ++r) {
+        // A row whose values the driver could not convert fails the read, as a single row would.
+        if (m_rowStates[size_t(r)] == SQL_ROW_ERROR)
+            return false;
         for (int i = 0; i < int(m_columns.size()); ++i) {
             const Column &c = m_columns[size_t(i)];
             if (c.holdsWhole(r)) {

@@ -37,5 +37,6 @@ private:
     void *m_statement = nullptr;
     std::vector<Column> m_columns; // bound once the first result is known
     unsigned long m_rowsInBlock = 0; // set by the driver at each fetch
+    std::vector<unsigned short> m_rowStates; // of each row of the block, set by the driver
     QString m_error;
 };
