@@ -4,6 +4,7 @@
 #include "bench/BenchConnection.h"
 #include "components/controls/DBGridEx.h"
 #include "data/CaseStore.h"
+#include "masters/PgClient.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
@@ -17,11 +18,15 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -86,16 +91,99 @@ QStringList loadProject(DbConnection &)
     ListWindow &window = listWindow();
     window.RefreshList();
     window.paintList();
+    // The check reads the case numbers as they are held, the column looked up once.
     const RecordSetModel &model = window.model();
+    const RecordSet &records = model.recordSet();
+    const int kno = records.fieldIndex(QStringLiteral("KNO"));
     qint64 sum = 0;
     for (int r = 0; r < model.rowCount(); ++r)
-        sum += model.field(r, QStringLiteral("KNO")).asInt64();
+        sum += records.value(model.sourceRow(r), kno).toLongLong();
     return listSummary(model.rowCount(), sum);
 }
 
 QStringList loadBaseline(DbConnection &db)
 {
     return rawListFetch(db, allCases());
+}
+
+// The statement with its parameters written in as literals: texts quoted, numbers as
+// they stand.
+QString literalSql(const DbQuery &q)
+{
+    const PositionalSql ps = toPositionalSql(q.sql());
+    const QStringList pieces = ps.sql.split(u'?');
+    if (pieces.size() != ps.names.size() + 1)
+        throw DbError(QStringLiteral("a question mark that is no parameter in: %1").arg(ps.sql));
+    QString sql = pieces.first();
+    for (int i = 0; i < ps.names.size(); ++i) {
+        const QVariant value = q.paramValue(ps.names.at(i));
+        if (value.typeId() == QMetaType::QString)
+            sql += u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+        else
+            sql += value.toString();
+        sql += pieces.at(i + 1);
+    }
+    return sql;
+}
+
+// The rows of COPY's text form as they arrive: one line a row, the case number first.
+struct CopyLines {
+    qint64 rows = 0, sumOfKNO = 0, kno = 0;
+    bool inNumber = true;
+
+    void scan(const QByteArray &chunk)
+    {
+        const char *p = chunk.constData(), *end = p + chunk.size();
+        while (p < end) {
+            if (inNumber) {
+                while (p < end && *p >= '0' && *p <= '9')
+                    kno = kno * 10 + (*p++ - '0');
+                if (p == end)
+                    break;
+                inNumber = false;
+            }
+            const char *lineEnd = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!lineEnd)
+                break;
+            ++rows;
+            sumOfKNO += kno;
+            kno = 0;
+            inNumber = true;
+            p = lineEnd + 1;
+        }
+    }
+};
+
+// psql's COPY of the list's statement to its output, read as psql writes it.
+QStringList copyBaseline(DbConnection &db)
+{
+    DbQuery built(db);
+    CaseStore::BuildList(built, allCases());
+    const QString dataSource = BenchConnection::dataSource();
+    const QString program = InstalledPgProgram(QStringLiteral("psql"));
+    if (program.isEmpty())
+        throw DbError(QStringLiteral("psql is not installed"));
+    // As the program's connection: the same server, user and database, this PC's time zone.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), BenchConnection::password());
+    environment.insert(QStringLiteral("PGTZ"), QString::fromLatin1(QTimeZone::systemTimeZoneId()));
+    QProcess psql;
+    psql.setProcessEnvironment(environment);
+    psql.start(program,
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), DbConnection::dataSourceSetting(dataSource, "Servername"), QStringLiteral("-p"),
+                DbConnection::dataSourceSetting(dataSource, "Port"), QStringLiteral("-U"), QStringLiteral("postgres"),
+                QStringLiteral("-d"), BenchConnection::databaseName(), QStringLiteral("-c"),
+                QStringLiteral("COPY (%1) TO STDOUT").arg(literalSql(built))});
+    CopyLines lines;
+    while (psql.waitForReadyRead(-1))
+        lines.scan(psql.readAllStandardOutput());
+    psql.waitForFinished(-1);
+    lines.scan(psql.readAllStandardOutput());
+    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
+        throw DbError(QStringLiteral("psql failed: %1 %2")
+                          .arg(psql.errorString(), QString::fromUtf8(psql.readAllStandardError())));
+    return listSummary(lines.rows, lines.sumOfKNO);
 }
 
 qint64 caseCount(DbConnection &db)
@@ -242,6 +330,13 @@ QList<BenchCase> benchCaseListCases()
          },
          [](DbConnection &db) { return loadProject(db); }, [](DbConnection &db) { return loadBaseline(db); },
          QStringLiteral("raw forward-only fetch of the same statement"), [rows] { return *rows; }},
+        {QStringLiteral("main list against psql COPY"),
+         [rows](DbConnection &db) {
+             *rows = caseCount(db);
+             return number(*rows) + QStringLiteral(" rows");
+         },
+         [](DbConnection &db) { return loadProject(db); }, [](DbConnection &db) { return copyBaseline(db); },
+         QStringLiteral("psql COPY (the same statement) TO STDOUT, read as it arrives"), [rows] { return *rows; }},
         {QStringLiteral("main list, title-click sort"),
          [](DbConnection &) {
              ListWindow &window = listWindow();

@@ -21,10 +21,19 @@ QString databaseName()
     return name.isEmpty() ? QStringLiteral("kovo_bench") : name;
 }
 
+QString dataSource()
+{
+    return setting("KOVO_BENCH_DSN", "KOVO_TEST_DSN");
+}
+
+QString password()
+{
+    return setting("KOVO_BENCH_PASSWORD", "KOVO_TEST_PASSWORD");
+}
+
 void open(DbConnection &db, const QString &database)
 {
-    db.open(setting("KOVO_BENCH_DSN", "KOVO_TEST_DSN"), setting("KOVO_BENCH_PASSWORD", "KOVO_TEST_PASSWORD"),
-            QStringLiteral("postgres"), database);
+    db.open(dataSource(), password(), QStringLiteral("postgres"), database);
 }
 
 void recreateDatabase()

@@ -11,6 +11,9 @@
 namespace BenchConnection {
 
 QString databaseName();
+// The data source and the password that open() logs in with.
+QString dataSource();
+QString password();
 void open(DbConnection &db, const QString &database);
 // Creates the benchmark database afresh (dropping the old one).
 void recreateDatabase();

@@ -59,6 +59,7 @@ private slots:
     void batchedReadGivesTheSameRows_data();
     void batchedReadGivesTheSameRows();
     void batchedReadFailureLeavesConnectionUsable();
+    void batchedReadFindsTheConnectionLost();
 };
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
@@ -428,6 +429,7 @@ void TstDatabase::batchedReadGivesTheSameRows_data()
     QTest::newRow("several batches and a part") << 11 << 4 << false;
     QTest::newRow("whole batches") << 12 << 4 << false;
     QTest::newRow("no rows") << 0 << 4 << false;
+    QTest::newRow("batches of several blocks") << 1500 << 600 << false;
     QTest::newRow("inside the caller's transaction") << 11 << 4 << true;
 }
 
@@ -440,23 +442,29 @@ void TstDatabase::batchedReadGivesTheSameRows()
     DbConnection &c = db.connection();
     DbQuery q(c);
     q.add("CREATE TABLE t (k integer, b bigint, s character varying(40), d timestamp with time zone,");
-    q.add("  day date, f double precision, ok boolean)");
+    q.add("  day date, f double precision, ok boolean, n numeric(12,2), tm time, note text)");
     q.execSQL();
-    // Every column has NULLs, a text is empty once, and one time stamp lies in the hour the
-    // clocks skipped in Tokyo.
+    // Every column has NULLs, a text is empty once, one time stamp lies in the hour the
+    // clocks skipped in Tokyo and one is infinity. Some notes are far longer than a text column's usual room, and
+    // hold characters outside the basic plane.
     q.clear();
     q.add("INSERT INTO t SELECT i, CASE WHEN i % 3 = 0 THEN NULL ELSE i * 10000000000 END,");
     q.add("  CASE WHEN i % 4 = 0 THEN NULL WHEN i = 5 THEN '' ELSE '患者' || (i % 3) || 'ｶﾅ' END,");
     q.add(
-        "  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
+        "  CASE WHEN i % 5 = 0 THEN NULL WHEN i = 2 THEN TIMESTAMP '1949-04-03 00:30' WHEN i = 3 THEN TIMESTAMP 'infinity' ELSE TIMESTAMP '2024-03-01 09:15' + i * INTERVAL '1 day' END,");
     q.add("  CASE WHEN i % 6 = 0 THEN NULL ELSE DATE '2024-01-01' + i END,");
     q.add(
-        "  CASE WHEN i % 7 = 0 THEN NULL ELSE i / 4.0 END::double precision, CASE WHEN i % 2 = 0 THEN NULL ELSE i % 3 = 0 END");
+        "  CASE WHEN i % 7 = 0 THEN NULL ELSE i / 4.0 END::double precision, CASE WHEN i % 2 = 0 THEN NULL ELSE i % 3 = 0 END,");
+    q.add(
+        "  CASE WHEN i % 4 = 1 THEN NULL ELSE i * 1.25 - 3 END, CASE WHEN i % 3 = 1 THEN NULL ELSE TIME '08:30' + i * INTERVAL '1 minute' END,");
+    q.add(
+        "  CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN repeat('夜間の記録𠮷' || i, 60 * (i % 10)) WHEN 2 THEN '短い' || i ELSE '' END");
     q.add("  FROM generate_series(1, :N) i");
     q.setInteger("N", rows);
     q.execSQL();
 
-    const QString select = QStringLiteral("SELECT K, B, S, D, DAY, F, OK FROM t WHERE k > :FROM ORDER BY k DESC");
+    const QString select =
+        QStringLiteral("SELECT K, B, S, D, DAY, F, OK, N, TM, NOTE FROM t WHERE k > :FROM ORDER BY k DESC");
     DbQuery plain(c);
     plain.add(select);
     plain.setInteger("FROM", 0);
@@ -516,4 +524,31 @@ void TstDatabase::batchedReadFailureLeavesConnectionUsable()
     failing.add("SELECT k FROM t ORDER BY k");
     failing.open();
     QCOMPARE(failing.recordCount(), 10);
+}
+
+void TstDatabase::batchedReadFindsTheConnectionLost()
+{
+    ScratchDatabase db;
+    DbConnection &c = db.connection();
+    // The server ends the session on the eighth row, in the second batch; the read runs once
+    // more on a new connection, which ends the same way.
+    DbQuery lost(c);
+    lost.add("SELECT k, CASE WHEN k = 8 THEN pg_terminate_backend(pg_backend_pid()) END AS X");
+    lost.add("  FROM generate_series(1, 10) k");
+    lost.setFetchBatch(5);
+    try {
+        lost.open();
+        QFAIL("the read did not fail");
+    } catch (const DbConnectionLost &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("terminating connection")), qPrintable(e.text()));
+    }
+    QVERIFY(c.isLost());
+    QVERIFY(!c.inTransaction());
+    // The next read opens the connection again.
+    lost.clear();
+    lost.add("SELECT k FROM generate_series(1, 10) k");
+    lost.setFetchBatch(5);
+    lost.open();
+    QCOMPARE(lost.recordCount(), 10);
+    QVERIFY(!c.isLost());
 }

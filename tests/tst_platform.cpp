@@ -49,6 +49,7 @@ private slots:
     void modelSortsTextsInJapaneseOrder_data();
     void modelSortsTextsInJapaneseOrder();
     void recordSetKeepsEveryValueAsGiven();
+    void recordSetTextsFromTheDriverReadBackAsGiven();
     void modelFilterCurrentRowAndLocate();
     void dialogScriptRecordsAndAnswers();
     void errorGuardReportsTheTwoStandardTexts();
@@ -199,6 +200,43 @@ void TstPlatform::recordSetKeepsEveryValueAsGiven()
         }
     QVERIFY(!records.value(2, 8).isNull());
     QCOMPARE(records.field(0, "t").asDateTime(), wall);
+}
+
+void TstPlatform::recordSetTextsFromTheDriverReadBackAsGiven()
+{
+    // Texts added as the driver hands them over, beside the same given as values: names
+    // that repeat, notes that hardly repeat (past the point where a column stops looking
+    // its texts up), empty and null strings, NULLs before the first text, and texts that
+    // arrive in a column of numbers.
+    RecordSet::Builder builder({"NAME", "NOTE", "LATE", "NUMBER"});
+    QVector<QVariant> expected;
+    const int rows = 12000;
+    for (int r = 0; r < rows; ++r) {
+        const QString name = r % 10 == 0 ? QString() : r % 5 == 0 ? QString("") : QStringLiteral("患者%1").arg(r % 37);
+        const QString note = QStringLiteral("記録%1 𠮷").arg(r % 9000);
+        const QVariant late =
+            r < 3 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("後%1").arg(r % 3));
+        const QVariant number = r % 2 ? QVariant(r) : QVariant(QString::number(r));
+        builder.addText(name);
+        builder.add(note);
+        if (late.isNull())
+            builder.add(late);
+        else
+            builder.addText(late.toString());
+        if (number.typeId() == QMetaType::QString)
+            builder.addText(number.toString());
+        else
+            builder.add(number);
+        expected << QVariant(name) << QVariant(note) << late << number;
+    }
+    const RecordSet records = builder.finish();
+    QCOMPARE(records.rowCount(), rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const QVariant want = expected.at(r * 4 + c), got = records.value(r, c);
+            QVERIFY2(got.isNull() == want.isNull() && got.typeId() == want.typeId() && got == want,
+                     qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(got.toString())));
+        }
 }
 
 void TstPlatform::modelFilterCurrentRowAndLocate()

@@ -2,6 +2,7 @@
 
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
+#include "platform/core/OdbcBlockReader.h"
 #include "platform/core/SqlParams.h"
 #include "platform/core/TransactionScope.h"
 
@@ -167,9 +168,13 @@ QVariant DbQuery::run(bool fetchRows)
 
 void DbQuery::failed(const QSqlError &e)
 {
-    m_prepared.reset(); // a statement that failed is prepared again next time
     const QString db = e.databaseText();
-    const QString text = db.isEmpty() ? e.text() : db;
+    failed(db.isEmpty() ? e.text() : db);
+}
+
+void DbQuery::failed(const QString &text)
+{
+    m_prepared.reset(); // a statement that failed is prepared again next time
     if (m_connection.statementFailed(text))
         m_connection.throwLost(m_file, m_function);
     fail(text);
@@ -209,7 +214,8 @@ QVariant DbQuery::runOnce(bool fetchRows)
 }
 
 // The rows come through a cursor, a batch at a time: the driver holds one batch instead of
-// the whole result, and each batch is converted as it arrives. A cursor lives in a
+// the whole result, and each batch is read through a block cursor and converted as it
+// arrives. A cursor lives in a
 // transaction; where none is open, one is begun for the read and ended after it.
 QVariant DbQuery::runInBatches(const QString &sql, const QStringList &names)
 {
@@ -222,25 +228,14 @@ QVariant DbQuery::runInBatches(const QString &sql, const QStringList &names)
     declare.finish();
     m_connection.statementDone();
 
-    QSqlQuery fetch(m_connection.database());
-    fetch.setForwardOnly(true);
+    OdbcBlockReader reader(m_connection.database());
     const QString fetchSql = QStringLiteral("FETCH FORWARD %1 FROM kovo_rows").arg(m_fetchBatch);
     std::unique_ptr<RecordSet::Builder> rows;
     int fetched = 0;
     do {
-        if (!fetch.exec(fetchSql))
-            failed(fetch.lastError());
-        if (!rows) {
-            QStringList fieldNames;
-            const QSqlRecord rec = fetch.record();
-            for (int i = 0; i < rec.count(); ++i)
-                fieldNames << rec.fieldName(i);
-            rows = std::make_unique<RecordSet::Builder>(fieldNames);
-        }
-        const int before = rows->rowCount();
-        readInto(fetch, *rows);
-        fetched = rows->rowCount() - before;
-        fetch.finish();
+        fetched = reader.read(fetchSql, rows);
+        if (fetched < 0)
+            failed(reader.errorText());
         m_connection.statementDone();
     } while (fetched == m_fetchBatch);
     if (!ownTransaction) {

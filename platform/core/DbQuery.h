@@ -68,6 +68,7 @@ private:
     QVariant runInBatches(const QString &sql, const QStringList &names);
     void bindParams(QSqlQuery &q, const QStringList &names);
     [[noreturn]] void failed(const QSqlError &e);
+    [[noreturn]] void failed(const QString &driverText);
     RecordSet readRows(QSqlQuery &q, int expectedRows);
     void readInto(QSqlQuery &q, RecordSet::Builder &rows);
 

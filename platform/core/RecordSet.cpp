@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -86,6 +87,80 @@ constexpr quint32 kNullText = std::numeric_limits<quint32>::max();
 constexpr qsizetype kDistinctTextsToJudge = 4096;
 
 } // namespace
+
+// The distinct texts of a column, each by its place in the column's pool, found by their
+// characters: a text read from the driver is looked up before a string is made of it.
+class RecordSet::DistinctTexts {
+public:
+    qsizetype size() const { return m_count; }
+
+    static quint64 hash(QStringView text)
+    {
+        const char *p = reinterpret_cast<const char *>(text.utf16());
+        size_t bytes = size_t(text.size()) * sizeof(char16_t);
+        quint64 h = 0x9e3779b97f4a7c15ull ^ bytes;
+        for (; bytes >= 8; p += 8, bytes -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        quint64 tail = 0;
+        if (bytes > 0) // a null text has no characters to point at
+            std::memcpy(&tail, p, bytes);
+        h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 29);
+    }
+
+    // The place of text in pool, or -1 when the pool does not hold it yet.
+    qint64 find(QStringView text, quint64 h, const QVector<QString> &pool) const
+    {
+        if (m_slots.isEmpty())
+            return -1;
+        for (size_t i = size_t(h) & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[qsizetype(i)];
+            if (slot.place == 0)
+                return -1;
+            if (slot.hash == h && QStringView(pool.at(slot.place - 1)) == text)
+                return slot.place - 1;
+        }
+    }
+
+    void insert(quint64 h, quint32 place)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        put(h, place + 1);
+        ++m_count;
+    }
+
+private:
+    struct Slot {
+        quint64 hash = 0;
+        quint32 place = 0; // place in the pool + 1; 0 for an empty slot
+    };
+
+    void put(quint64 h, quint32 placePlusOne)
+    {
+        size_t i = size_t(h) & m_mask;
+        while (m_slots[qsizetype(i)].place != 0)
+            i = (i + 1) & m_mask;
+        m_slots[qsizetype(i)] = {h, placePlusOne};
+    }
+
+    void grow()
+    {
+        const QVector<Slot> old = std::exchange(m_slots, QVector<Slot>(std::max<qsizetype>(64, m_slots.size() * 2)));
+        m_mask = size_t(m_slots.size() - 1);
+        for (const Slot &slot : old)
+            if (slot.place != 0)
+                put(slot.hash, slot.place);
+    }
+
+    QVector<Slot> m_slots;
+    size_t m_mask = 0;
+    qsizetype m_count = 0;
+};
 
 int compareFieldValues(const QVariant &a, const QVariant &b)
 {
@@ -195,7 +270,7 @@ struct RecordSet::Column {
         }
     }
 
-    void add(const QVariant &v, QHash<QString, quint32> &seenTexts, qsizetype reserved)
+    void add(const QVariant &v, DistinctTexts &seenTexts, qsizetype reserved)
     {
         if (kind == Kind::Any) {
             any.append(v);
@@ -270,7 +345,18 @@ struct RecordSet::Column {
             addNull();
     }
 
-    bool store(const QVariant &v, QHash<QString, quint32> &seenTexts)
+    void addText(QStringView text, DistinctTexts &seenTexts, qsizetype reserved)
+    {
+        if (kind == Kind::Undecided)
+            decide(QMetaType::QString, reserved);
+        if (kind != Kind::Text || !storeText(text, seenTexts)) {
+            if (kind != Kind::Any)
+                becomeAny();
+            any.append(QVariant(text.toString()));
+        }
+    }
+
+    bool store(const QVariant &v, DistinctTexts &seenTexts)
     {
         if (v.typeId() != metaType)
             return false;
@@ -303,29 +389,33 @@ struct RecordSet::Column {
             numbers.append(dt.toMSecsSinceEpoch());
             return true;
         }
-        case Kind::Text: {
-            const QString text = v.toString();
-            if (pool.size() >= qsizetype(kNullText))
-                return false;
-            if (sharing) {
-                const auto found = seenTexts.constFind(text);
-                if (found != seenTexts.constEnd()) {
-                    texts.append(*found);
-                    return true;
-                }
-                seenTexts.insert(text, quint32(pool.size()));
-                if (seenTexts.size() >= kDistinctTextsToJudge && seenTexts.size() * 2 > texts.size()) {
-                    sharing = false;
-                    seenTexts = {};
-                }
-            }
-            texts.append(quint32(pool.size()));
-            pool.append(text);
-            return true;
-        }
+        case Kind::Text:
+            return storeText(v.toString(), seenTexts);
         default:
             return false;
         }
+    }
+
+    bool storeText(QStringView text, DistinctTexts &seenTexts)
+    {
+        if (pool.size() >= qsizetype(kNullText))
+            return false;
+        if (sharing) {
+            const quint64 h = DistinctTexts::hash(text);
+            const qint64 found = seenTexts.find(text, h, pool);
+            if (found >= 0) {
+                texts.append(quint32(found));
+                return true;
+            }
+            seenTexts.insert(h, quint32(pool.size()));
+            if (seenTexts.size() >= kDistinctTextsToJudge && seenTexts.size() * 2 > texts.size()) {
+                sharing = false;
+                seenTexts = {};
+            }
+        }
+        texts.append(quint32(pool.size()));
+        pool.append(text.toString());
+        return true;
     }
 
     void becomeAny()
@@ -485,7 +575,7 @@ QVector<double> RecordSet::orderKeys(int column) const
 }
 
 struct RecordSet::Builder::Dedup {
-    QVector<QHash<QString, quint32>> seenTexts; // per column: text -> its place in the pool
+    QVector<DistinctTexts> seenTexts; // per column
     qsizetype reserved = 0;
 };
 
@@ -510,6 +600,16 @@ void RecordSet::Builder::add(const QVariant &value)
 {
     Columns &columns = *m_records.m_columns;
     columns.columns[m_column].add(value, m_dedup->seenTexts[m_column], m_dedup->reserved);
+    if (++m_column == columns.columns.size()) {
+        m_column = 0;
+        ++columns.rowCount;
+    }
+}
+
+void RecordSet::Builder::addText(QStringView text)
+{
+    Columns &columns = *m_records.m_columns;
+    columns.columns[m_column].addText(text, m_dedup->seenTexts[m_column], m_dedup->reserved);
     if (++m_column == columns.columns.size()) {
         m_column = 0;
         ++columns.rowCount;

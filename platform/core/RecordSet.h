@@ -64,6 +64,7 @@ public:
 private:
     struct Column;
     struct Columns;
+    class DistinctTexts;
     void indexFields();
 
     QStringList m_fieldNames;
@@ -84,6 +85,9 @@ public:
     int rowCount() const { return m_records.rowCount(); }
     // The next value of the row being filled; a row is complete once every column has one.
     void add(const QVariant &value);
+    // The same for a text that is not NULL, looked up among the column's texts before a
+    // string is made of it.
+    void addText(QStringView text);
     RecordSet finish();
 
 private:
