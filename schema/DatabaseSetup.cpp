@@ -134,61 +134,56 @@ const QString &DatabaseSetup::ownerRole()
 std::optional<QString> DatabaseSetup::run()
 {
     m_failureDetail.clear();
-    try {
+    struct Step {
+        QString failure; // the warning's first line when the step fails
+        std::function<void()> work;
+        bool asOwner; // taken on the owner role, or as the tool's own login
+    };
+    const QString checking = QStringLiteral("データベースの確認に失敗しました。");
+    const QString roles = QStringLiteral("データベースユーザーの設定に失敗しました。");
+    const Step steps[] = {
         // Names in the tool's statements resolve to the server's own objects only, never to a
         // schema that somebody named after the tool's user.
-        exec(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("データベースの確認に失敗しました。"), e);
-    }
-    try {
-        checkApplicationRole();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("データベースユーザーの設定に失敗しました。"), e);
-    }
-    try {
-        removeRestoreLeftovers();
-        refuseStrangers();
-    } catch (const SetupRefused &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("データベースの確認に失敗しました。"), e);
-    }
-    try {
-        prepareRoles();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("データベースユーザーの設定に失敗しました。"), e);
-    }
-    try {
-        createSchema();
-        takeOwnership();
-    } catch (const std::exception &e) {
-        return failureText(QStringLiteral("スキーマ作成に失敗しました。"), e);
-    }
-    const auto step = [this](const QString &failure, const std::function<void()> &work) -> std::optional<QString> {
-        try {
-            asOwner(work);
-        } catch (const std::exception &e) {
-            return failureText(failure, e);
-        }
-        return std::nullopt;
-    };
-    const std::pair<QString, std::function<void()>> steps[] = {
-        {QStringLiteral("テーブル作成に失敗しました。"), [this] { createMissingTables(); }},
-        {QStringLiteral("索引作成に失敗しました。"), [this] { createMissingIndexes(); }},
-        {QStringLiteral("データベースユーザーの設定に失敗しました。"),
+        {checking, [this] { exec(QStringLiteral("SET search_path = pg_catalog, pg_temp")); }, false},
+        {roles, [this] { checkApplicationRole(); }, false},
+        {checking,
+         [this] {
+             removeRestoreLeftovers();
+             refuseStrangers();
+         },
+         false},
+        {roles, [this] { prepareRoles(); }, false},
+        {QStringLiteral("スキーマ作成に失敗しました。"),
+         [this] {
+             createSchema();
+             takeOwnership();
+         },
+         false},
+        {QStringLiteral("テーブル作成に失敗しました。"), [this] { createMissingTables(); }, true},
+        {QStringLiteral("索引作成に失敗しました。"), [this] { createMissingIndexes(); }, true},
+        {roles,
          [this] {
              createRoutines();
              grantRights();
-         }},
-        {QStringLiteral("テーブル修正対応に失敗しました。"), [this] { migrateRestraintExclusion(); }},
-        {QStringLiteral("初期利用者更新に失敗しました。"), [this] { createInitialAdministrator(); }},
-        {QStringLiteral("算定除外レセ電コード更新に失敗しました。"), [this] { loadExclusionFeeCodes(); }},
-        {QStringLiteral("身体拘束項目マスタ更新に失敗しました。"), [this] { loadRestraintItems(); }},
+         },
+         true},
+        {QStringLiteral("テーブル修正対応に失敗しました。"), [this] { migrateRestraintExclusion(); }, true},
+        {QStringLiteral("初期利用者更新に失敗しました。"), [this] { createInitialAdministrator(); }, true},
+        {QStringLiteral("算定除外レセ電コード更新に失敗しました。"), [this] { loadExclusionFeeCodes(); }, true},
+        {QStringLiteral("身体拘束項目マスタ更新に失敗しました。"), [this] { loadRestraintItems(); }, true},
     };
-    for (const auto &[failure, work] : steps)
-        if (auto text = step(failure, work))
-            return text;
+    for (const Step &step : steps) {
+        try {
+            if (step.asOwner)
+                asOwner(step.work);
+            else
+                step.work();
+        } catch (const SetupRefused &e) {
+            return e.text();
+        } catch (const std::exception &e) {
+            return failureText(step.failure, e);
+        }
+    }
     progress(QStringLiteral("正常終了"));
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
+#include "platform/core/ReconnectBackoff.h"
 #include "platform/core/TransactionScope.h"
 #include "tests/support/TestDatabase.h"
 
@@ -544,7 +545,8 @@ void TstDatabase::batchedReadFindsTheConnectionLost()
     }
     QVERIFY(c.isLost());
     QVERIFY(!c.inTransaction());
-    // The next read opens the connection again.
+    // The next read opens the connection again, once the wait between attempts has passed.
+    QTest::qWait(int(ReconnectBackoff::kLongestStepMs));
     lost.clear();
     lost.add("SELECT k FROM generate_series(1, 10) k");
     lost.setFetchBatch(5);

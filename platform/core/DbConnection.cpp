@@ -2,8 +2,8 @@
 
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-
 #include "platform/core/Log.h"
+#include "platform/core/OdbcHandle.h"
 #include "platform/core/ServerProbe.h"
 
 #include <odbcinst.h>
@@ -12,7 +12,6 @@
 
 #include <QAtomicInt>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -210,11 +209,9 @@ void DbConnection::commitTrans()
 
 bool DbConnection::driverFoundConnectionDead() const
 {
-    // QODBC hands its connection handle over as a SQLHANDLE (void *).
-    const QVariant handle = database().driver()->handle();
-    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+    const SQLHANDLE connection = OdbcConnectionHandle(database());
+    if (!connection)
         return false;
-    const SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.constData());
     SQLUINTEGER dead = SQL_CD_FALSE;
     return SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
         && dead == SQL_CD_TRUE;

@@ -1,6 +1,6 @@
 #include "platform/core/OdbcBlockReader.h"
 
-#include <QSqlDriver>
+#include "platform/core/OdbcHandle.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -23,15 +23,6 @@ constexpr int kRowsPerBlock = 64;
 // on its own.
 constexpr SQLULEN kBoundTextUnits = 255;
 constexpr SQLULEN kBoundBytes = 512;
-
-SQLHANDLE connectionHandle(const QSqlDatabase &database)
-{
-    // QODBC hands its connection handle over as a SQLHANDLE (void *).
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return nullptr;
-    return *static_cast<const SQLHANDLE *>(handle.constData());
-}
 
 // The messages of a handle's diagnostic records, each once, joined by blanks.
 QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
@@ -135,7 +126,7 @@ struct OdbcBlockReader::Column {
 };
 
 OdbcBlockReader::OdbcBlockReader(const QSqlDatabase &database)
-    : m_connection(connectionHandle(database)), m_rowStates(kRowsPerBlock)
+    : m_connection(OdbcConnectionHandle(database)), m_rowStates(kRowsPerBlock)
 { }
 
 OdbcBlockReader::~OdbcBlockReader()
