@@ -6,10 +6,7 @@
 #include "app/FrmPrnMenuU.h"
 #include "app/FrmTokeiU.h"
 #include "app/FrmVerU.h"
-#include "cases/ExplanationSheet.h"
 #include "components/controls/ShadoLbl.h"
-#include "components/print/plPrev.h"
-#include "components/print/plSetPrinter.h"
 #include "data/CaseStore.h"
 #include "data/NursingNeedStore.h"
 #include "data/WriteRefusals.h"
@@ -25,7 +22,6 @@
 #include "session/Session.h"
 #include "ui/FrmSrcKanjaU.h"
 #include "ui/RankCheck.h"
-#include "ui/ReportFrame.h"
 #include "ui/WindowOpeners.h"
 
 #include <QBoxLayout>
@@ -100,12 +96,6 @@ TFrmMain::TFrmMain(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrmMain)
     ui->nedtID->setMin(0);
     ui->nedtID->setMax(999999999);
     ui->nedtID->setZeroVisible(false);
-
-    plSetPrinter1 = new TplSetPrinter(this);
-    plSetPrinter1->setObjectName(QStringLiteral("plSetPrinter1"));
-    plPrev1 = new TplPrev(this);
-    plPrev1->setObjectName(QStringLiteral("plPrev1"));
-    ReportFrame::InitPreview(*plPrev1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -473,24 +463,6 @@ void TFrmMain::bbtnPrintClick()
     SetPrnKbn(KNO, 1);
 }
 
-void TFrmMain::PrintExplanation(int KNO)
-{
-    ReportFrame::SetupPrinter(*plSetPrinter1, *plPrev1, poPortrait, QStringLiteral("身体拘束に関する説明書"));
-    bool drawn = false;
-    {
-        CursorGuard busy;
-        plPrev1->BeginDoc();
-        // A failed read still closes the document, so the component is ready for the next one.
-        struct EndDoc {
-            TplPrev *prev;
-            ~EndDoc() { prev->EndDoc(); }
-        } ending{plPrev1};
-        drawn = DrawExplanationSheet(KNO, *plPrev1);
-    }
-    if (drawn)
-        plPrev1->ShowModal();
-}
-
 void TFrmMain::ppmLockClick()
 {
     if (!HasRow())
@@ -501,7 +473,7 @@ void TFrmMain::ppmLockClick()
 
 void TFrmMain::ppmUnlockClick()
 {
-    if (!HasRow() || !CheckRank(this, 1, RankUpdaterRefusal))
+    if (!HasRow() || !CheckRank(this, TUserRank::Updater, RankUpdaterRefusal))
         return;
     const int KNO = RowKNO();
     SetPrnKbn(KNO, 0);
@@ -509,7 +481,7 @@ void TFrmMain::ppmUnlockClick()
 
 void TFrmMain::ppmEndBackClick()
 {
-    if (!HasRow() || !CheckRank(this, 1, RankUpdaterRefusal))
+    if (!HasRow() || !CheckRank(this, TUserRank::Updater, RankUpdaterRefusal))
         return;
     const int KNO = RowKNO();
     // An ended case opens again only while the patient has no other open case.
@@ -527,7 +499,7 @@ void TFrmMain::bbtnDeleteClick()
         Dialogs::warning(this, AppTitle, QStringLiteral("既に削除されています。"));
         return;
     }
-    if (!CheckRank(this, 1, RankUpdaterRefusal))
+    if (!CheckRank(this, TUserRank::Updater, RankUpdaterRefusal))
         return;
     if (!Ask(this, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return;
@@ -589,7 +561,7 @@ void TFrmMain::N6Click()
 
 void TFrmMain::N7Click()
 {
-    if (!CheckRank(this, 2, RankAdminRefusal))
+    if (!CheckRank(this, TUserRank::Administrator, RankAdminRefusal))
         return;
     if (const auto &open = WindowOpeners().Backup)
         open(this);
@@ -597,7 +569,7 @@ void TFrmMain::N7Click()
 
 void TFrmMain::N8Click()
 {
-    if (!CheckRank(this, 2, RankAdminRefusal))
+    if (!CheckRank(this, TUserRank::Administrator, RankAdminRefusal))
         return;
     if (const auto &open = WindowOpeners().Restore)
         open(this);

@@ -11,8 +11,6 @@ class TFrmMain;
 }
 class QMenu;
 class RecordSetModel;
-class TplPrev;
-class TplSetPrinter;
 
 // The main window: the list of restraint cases with its filters, and the hub from which
 // every other window opens. The program start (Start) logs the user in before the window
@@ -39,8 +37,6 @@ public:
     void RefreshList();
     // Sets PRNKBN (explained mark) of one case.
     void SetPrnKbn(int KNO, int Value);
-    // Previews the explanation document of case KNO, from which the user prints it.
-    void PrintExplanation(int KNO);
 
 protected:
     void FormShow() override;
@@ -99,8 +95,6 @@ private:
     // The filters of the last loading, which a re-read uses again.
     TCaseListFilter FListFilter;
     bool FListed = false;
-    TplPrev *plPrev1 = nullptr;
-    TplSetPrinter *plSetPrinter1 = nullptr;
     bool FStarted = false;
     bool FShowAfterLogin = false;
     bool FFiltersRestored = false;

@@ -21,7 +21,7 @@ TFrmMntMenu::~TFrmMntMenu() = default;
 
 void TFrmMntMenu::bbtn01Click()
 {
-    if (CheckRank(this, 1, RankUpdaterRefusal))
+    if (CheckRank(this, TUserRank::Updater, RankUpdaterRefusal))
         OpenWindow(WindowOpeners().UserMaintenance, this);
 }
 
@@ -32,12 +32,12 @@ void TFrmMntMenu::bbtn02Click()
 
 void TFrmMntMenu::bbtn03Click()
 {
-    if (CheckRank(this, 1, RankUpdaterRefusal))
+    if (CheckRank(this, TUserRank::Updater, RankUpdaterRefusal))
         OpenWindow(WindowOpeners().PatientImport, this);
 }
 
 void TFrmMntMenu::bbtn04Click()
 {
-    if (CheckRank(this, 2, RankAdminMenuRefusal))
+    if (CheckRank(this, TUserRank::Administrator, RankAdminMenuRefusal))
         OpenWindow(WindowOpeners().FacilityName, this);
 }

@@ -1,6 +1,6 @@
 #include "app/ShellOpeners.h"
 
-#include "app/FrmMainU.h"
+#include "cases/ExplanationSheet.h"
 #include "cases/FrmInputU.h"
 #include "cases/FrmRestraintEndU.h"
 #include "cases/FrmSelKeikaU.h"
@@ -25,7 +25,7 @@
 void FillWindowOpeners()
 {
     TWindowOpeners &openers = WindowOpeners();
-    openers.ExplanationDocument = [](TFrmMain *main, int KNO) { main->PrintExplanation(KNO); };
+    openers.ExplanationDocument = ShowExplanationDocument;
     openers.ReviewReport = [](QWidget *owner) { OpenReviewRecordReport(owner, 0); };
     openers.ReviewRecordReport = OpenReviewRecordReport;
     openers.ProgressReport = [](QWidget *owner) { OpenProgressRecordReport(owner, 0); };

@@ -1,14 +1,17 @@
 #include "cases/ExplanationSheet.h"
 
 #include "components/print/plPrev.h"
+#include "components/print/plSetPrinter.h"
 #include "data/CaseStore.h"
 #include "data/SystemStore.h"
 #include "platform/core/TextTrim.h"
+#include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/ReportFrame.h"
 
 #include <QDate>
+#include <QWidget>
 
 namespace {
 
@@ -162,4 +165,25 @@ bool DrawExplanationSheet(int KNO, TCustomplPrev &Prev)
         return false;
     DrawSheet(Prev, *stored, facility);
     return true;
+}
+
+void ShowExplanationDocument(QWidget *owner, int KNO)
+{
+    TplSetPrinter printer(owner);
+    TplPrev preview(owner);
+    ReportFrame::InitPreview(preview);
+    ReportFrame::SetupPrinter(printer, preview, poPortrait, QStringLiteral("身体拘束に関する説明書"));
+    bool drawn = false;
+    {
+        CursorGuard busy;
+        preview.BeginDoc();
+        // A failed read still closes the document.
+        struct EndDoc {
+            TplPrev &prev;
+            ~EndDoc() { prev.EndDoc(); }
+        } ending{preview};
+        drawn = DrawExplanationSheet(KNO, preview);
+    }
+    if (drawn)
+        preview.ShowModal();
 }

@@ -122,7 +122,7 @@ bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool ro
         Dialogs::warning(parent, AppTitle, AlreadyDeletedText());
         return false;
     }
-    if (!CheckRank(parent, 1, RankUpdaterRefusal))
+    if (!CheckRank(parent, TUserRank::Updater, RankUpdaterRefusal))
         return false;
     if (!AskRecordQuestion(parent, QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")))
         return false;

@@ -59,14 +59,10 @@ protected:
     // The controls of a form that names them as both list forms do.
     template <class Form> static ListControls ControlsOf(const Form &ui)
     {
-        return {ui.pnlHeader,
-                {ui.lblID, ui.lblKNJNM, ui.lblSTRDTM, ui.lblENDDTM},
-                ui.cbDel,
-                ui.dbgMei,
-                ui.bbtnInput,
-                ui.bbtnUpdate,
-                ui.bbtnDelete,
-                ui.bbtnPrint,
+        return {ui.pnlHeader,  {ui.lblID, ui.lblKNJNM, ui.lblSTRDTM, ui.lblENDDTM},
+                ui.cbDel,      ui.dbgMei,
+                ui.bbtnInput,  ui.bbtnUpdate,
+                ui.bbtnDelete, ui.bbtnPrint,
                 ui.bbtnJogai};
     }
     // Called by the derived window once its form is set up.

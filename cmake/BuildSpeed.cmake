@@ -3,6 +3,9 @@
 # precompiled header. A library that links only Qt Core and Sql gets only their headers, so
 # the precompiled header never lets a window reach a layer that knows none.
 option(KOVO_UNITY_BUILD "Compile each library's sources in batches" ON)
+# Both off, every source compiles on its own with only the headers it includes: a missing
+# include stops the build (the sanitizer build of scripts/test.sh).
+option(KOVO_PRECOMPILED_HEADERS "Precompile the Qt headers used most" ON)
 set(KOVO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 
 # ccache caches compilations that use a precompiled header only with these allowances; clang
@@ -27,9 +30,9 @@ set(kovo_pch_widgets ${kovo_pch_core}
 # that links no Qt Widgets) and its sources in batches (not with NO_UNITY).
 function(kovo_build_fast target)
   cmake_parse_arguments(F "CORE;NO_UNITY" "" "" ${ARGN})
-  if(F_CORE)
+  if(KOVO_PRECOMPILED_HEADERS AND F_CORE)
     target_precompile_headers(${target} PRIVATE ${kovo_pch_core})
-  else()
+  elseif(KOVO_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${kovo_pch_widgets})
   endif()
   if(KOVO_UNITY_BUILD AND NOT F_NO_UNITY)

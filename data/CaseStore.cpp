@@ -31,7 +31,7 @@ int OpenCaseOf(DbConnection &connection, qint64 ID, int KNO)
     q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
     q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
     q.add(QStringLiteral(R"( AND "KNO" != :KNO)"));
-    q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
+    q.add(QStringLiteral(R"( AND TO_CHAR("ENDDTM",'YYYYMMDD') = %1)").arg(DbDate::zeroSql()));
     q.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
     q.setInt64(QStringLiteral("ID"), ID);
     q.setInteger(QStringLiteral("KNO"), KNO);
@@ -122,7 +122,7 @@ void UpdateCase(DbConnection &connection, const TCaseEntry &entry, const QString
     q.add(QStringLiteral(R"(,"SNAME" = :SNAME,"DNAME" = :DNAME,"BIKO" = :BIKO)"));
     q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230')"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = %1)").arg(DbDate::zeroSql()));
     q.add(QStringLiteral(R"(   AND COALESCE("PRNKBN",0) <> 1 AND "DELKBN" = 0)"));
     BindEntry(q, entry, entry.KNO, INSID);
     if (q.execSQL() != 1)
@@ -224,7 +224,7 @@ void End(DbConnection &connection, int KNO, const QDateTime &ENDDTM)
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230' AND "DELKBN" = 0)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = %1 AND "DELKBN" = 0)").arg(DbDate::zeroSql()));
     q.setText(QStringLiteral("ENDDTM"), DbDate::minuteText(ENDDTM));
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1)
@@ -244,7 +244,7 @@ TCaseConflict CancelEnd(DbConnection &connection, int KNO)
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDD'))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230' AND "DELKBN" = 0)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') <> %1 AND "DELKBN" = 0)").arg(DbDate::zeroSql()));
     q.setText(QStringLiteral("ENDDTM"), DbDate::zeroText());
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1) {
@@ -266,7 +266,7 @@ void SetExplained(DbConnection &connection, int KNO, int PRNKBN)
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = :STS)"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
-    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = '18991230' AND "DELKBN" = 0)"));
+    q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = %1 AND "DELKBN" = 0)").arg(DbDate::zeroSql()));
     q.setInteger(QStringLiteral("STS"), PRNKBN);
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1)
@@ -290,10 +290,14 @@ void BuildList(DbQuery &q, const TCaseListFilter &filter)
     q.clear();
     q.add(QStringLiteral("SELECT"));
     q.add(QStringLiteral("  D.*"));
-    q.add(QStringLiteral(
-        R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)"));
-    q.add(QStringLiteral(
-        R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)"));
+    q.add(
+        QStringLiteral(
+            R"(, CAST((CASE WHEN D."ENDDATE" = TO_TIMESTAMP(%1,'YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDATE",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDATE_D)")
+            .arg(DbDate::zeroSql()));
+    q.add(
+        QStringLiteral(
+            R"(, CAST((CASE WHEN D."ENDDTM" = TO_TIMESTAMP(%1,'YYYYMMDD') THEN '' ELSE TO_CHAR(D."ENDDTM",'YYYY/MM/DD') END) AS character varying(10)) AS ENDDTM_D)")
+            .arg(DbDate::zeroSql()));
     q.add(QStringLiteral(R"(, Z."NAME")"));
     q.add(QStringLiteral(R"(, Z."KANA")"));
     q.add(QStringLiteral(R"(, CAST((CASE WHEN D."PRNKBN" = 1 THEN '〇')"));

@@ -9,6 +9,11 @@ QString zeroText()
     return dayText(Zero);
 }
 
+QString zeroSql()
+{
+    return u'\'' + zeroText() + u'\'';
+}
+
 QString dayText(const QDate &day)
 {
     return day.toString(QStringLiteral("yyyyMMdd"));

@@ -18,6 +18,9 @@ namespace DbDate {
 inline const QDate Zero{1899, 12, 30};
 // The zero date as it travels: "18991230".
 QString zeroText();
+// The zero date written into a statement that compares with it: the quoted text '18991230',
+// which TO_CHAR(…,'YYYYMMDD') gives and TO_TIMESTAMP(…,'YYYYMMDD') and DATE read.
+QString zeroSql();
 
 QString dayText(const QDate &day); // "yyyymmdd"
 QString dayText(const std::optional<QDate> &day); // the zero date for none

@@ -9,10 +9,13 @@ namespace {
 // The case's first and last day by the case-period rule, as "yyyymmdd" texts: the end is
 // the day of the actual end, else the planned end, else 2100/12/31.
 const QString kFirstDay = QStringLiteral(R"(TO_CHAR(D."STRDATE",'YYYYMMDD'))");
-const QString kLastDay =
-    QStringLiteral(R"((CASE WHEN TO_CHAR(D."ENDDTM",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDTM",'YYYYMMDD'))"
-                   R"( WHEN TO_CHAR(D."ENDDATE",'YYYYMMDD') <> '18991230' THEN TO_CHAR(D."ENDDATE",'YYYYMMDD'))"
-                   R"( ELSE '21001231' END))");
+QString lastDaySql()
+{
+    return QStringLiteral(R"((CASE WHEN TO_CHAR(D."ENDDTM",'YYYYMMDD') <> %1 THEN TO_CHAR(D."ENDDTM",'YYYYMMDD'))"
+                          R"( WHEN TO_CHAR(D."ENDDATE",'YYYYMMDD') <> %1 THEN TO_CHAR(D."ENDDATE",'YYYYMMDD'))"
+                          R"( ELSE '21001231' END))")
+        .arg(DbDate::zeroSql());
+}
 
 } // namespace
 
@@ -46,7 +49,7 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
     q.add(QStringLiteral(R"(SELECT D."KNO",TO_TIMESTAMP(:DTE,'YYYYMMDD'),:JRIYU,:INSID,CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D)"));
     q.add(QStringLiteral(R"( WHERE D."KNO" = :KNO AND D."DELKBN" = 0)"));
-    q.add(QStringLiteral("   AND :DTE BETWEEN ") + kFirstDay + QStringLiteral(" AND ") + kLastDay);
+    q.add(QStringLiteral("   AND :DTE BETWEEN ") + kFirstDay + QStringLiteral(" AND ") + lastDaySql());
     q.add(QStringLiteral("   FOR SHARE OF D"));
     q.add(QStringLiteral(R"(ON CONFLICT ("KNO","DTE") DO UPDATE SET)"));
     q.add(QStringLiteral(R"( "JRIYU" = EXCLUDED."JRIYU")"));
@@ -83,7 +86,7 @@ void Delete(DbConnection &connection, int KNO, const QDate &day)
 void DeleteOutOfPeriod(DbConnection &connection, int KNO)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS STRDTE, ") + kLastDay
+    q.add(QStringLiteral("SELECT ") + kFirstDay + QStringLiteral(" AS STRDTE, ") + lastDaySql()
           + QStringLiteral(" AS ENDDTE"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" D WHERE D."KNO" = :KNO AND D."DELKBN" = 0)"));
     q.setInteger(QStringLiteral("KNO"), KNO);

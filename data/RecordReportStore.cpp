@@ -159,7 +159,7 @@ QVector<TRecordReportCase> ReadCases(DbConnection &db, TRecordTable table, const
     q.add(QStringLiteral(R"(   AND R."DELKBN" = 0)"));
     // Ended cases only.
     if (filter.endedOnly)
-        q.add(QStringLiteral(R"(   AND D."ENDDTM" > TO_TIMESTAMP('18991230','YYYYMMDD'))"));
+        q.add(QStringLiteral(R"(   AND D."ENDDTM" > TO_TIMESTAMP(%1,'YYYYMMDD'))").arg(DbDate::zeroSql()));
     if (filter.patientID > 0) {
         q.add(QStringLiteral(R"( AND D."ID" = :ID)"));
         q.setInt64(QStringLiteral("ID"), filter.patientID);

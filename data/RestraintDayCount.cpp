@@ -1,6 +1,7 @@
 #include "data/RestraintDayCount.h"
 
 #include "data/CurrentVersion.h"
+#include "data/DbDate.h"
 #include "platform/core/DbQuery.h"
 
 #include <algorithm>
@@ -49,16 +50,16 @@ void AddOverlapConditionSql(DbQuery &query)
 QString CaseEndSql(const QString &alias)
 {
     return QStringLiteral(
-               "CASE WHEN %1.\"ENDDATE\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"
-               " ELSE TO_TIMESTAMP(TO_CHAR(%1.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP('18991230','YYYYMMDD') THEN %1.\"ENDDATE\" ELSE %1.\"ENDDTM\" END) END")
-        .arg(alias);
+               "CASE WHEN %1.\"ENDDATE\" = TO_TIMESTAMP(%2,'YYYYMMDD') THEN (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP(%2,'YYYYMMDD') THEN TO_TIMESTAMP('21000101','YYYYMMDD')"
+               " ELSE TO_TIMESTAMP(TO_CHAR(%1.\"ENDDTM\",'YYYYMMDD'),'YYYYMMDD') END) ELSE (CASE WHEN %1.\"ENDDTM\" = TO_TIMESTAMP(%2,'YYYYMMDD') THEN %1.\"ENDDATE\" ELSE %1.\"ENDDTM\" END) END")
+        .arg(alias, DbDate::zeroSql());
 }
 
 QString CountingRangeSql()
 {
-    return QStringLiteral(
-        "GREATEST(CAST(D.\"STRDATE\" AS date), TO_DATE(:DTEFR,'YYYYMMDD')) AS \"FIRST\","
-        " LEAST(CASE WHEN CAST(D.\"ENDDTM\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDTM\" AS date)"
-        " WHEN CAST(D.\"ENDDATE\" AS date) <> DATE '1899-12-30' THEN CAST(D.\"ENDDATE\" AS date)"
-        " ELSE TO_DATE(:DTETO,'YYYYMMDD') END, TO_DATE(:DTETO,'YYYYMMDD')) AS \"LAST\"");
+    return QStringLiteral("GREATEST(CAST(D.\"STRDATE\" AS date), TO_DATE(:DTEFR,'YYYYMMDD')) AS \"FIRST\","
+                          " LEAST(CASE WHEN CAST(D.\"ENDDTM\" AS date) <> DATE %1 THEN CAST(D.\"ENDDTM\" AS date)"
+                          " WHEN CAST(D.\"ENDDATE\" AS date) <> DATE %1 THEN CAST(D.\"ENDDATE\" AS date)"
+                          " ELSE TO_DATE(:DTETO,'YYYYMMDD') END, TO_DATE(:DTETO,'YYYYMMDD')) AS \"LAST\"")
+        .arg(DbDate::zeroSql());
 }

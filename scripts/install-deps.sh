@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need; with --fuzz also
-# the compiler and run-time libraries of the fuzz targets (scripts/fuzz.sh).
+# the compiler and run-time libraries of the fuzz targets (scripts/fuzz.sh), with --style the
+# formatter of the style check (scripts/style.sh).
 # Does nothing when all of them are present; uses sudo when not run as root. While another
 # package manager holds apt's locks it says so and waits, ten minutes at most.
 set -euo pipefail
@@ -16,9 +17,10 @@ packages=(
   openssl dpkg-dev file desktop-file-utils appstream lintian libfile-fcntllock-perl
   dbus-daemon gnome-keyring
 )
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  --style) packages+=(clang-format-14) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

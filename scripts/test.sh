@@ -11,14 +11,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/pgcluster.sh"
 
 sanitize=${KOVO_SANITIZE:-OFF}
+# The sanitizer build also compiles every source on its own, without batches or precompiled
+# headers, so that a source that misses an include stops it.
 case "$sanitize" in
-  ON) build=${KOVO_BUILD_DIR:-$root/build-asan} ;;
-  OFF) build=${KOVO_BUILD_DIR:-$root/build} ;;
+  ON) build=${KOVO_BUILD_DIR:-$root/build-asan} fast=OFF ;;
+  OFF) build=${KOVO_BUILD_DIR:-$root/build} fast=ON ;;
   *) echo "KOVO_SANITIZE must be ON or OFF" >&2; exit 2 ;;
 esac
 # Every option the suite relies on is set here, whatever the folder held before.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DBUILD_SHARED_LIBS=ON \
-  -DKOVO_SANITIZE="$sanitize" -DKOVO_FUZZ=OFF -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
+  -DKOVO_SANITIZE="$sanitize" -DKOVO_UNITY_BUILD=$fast -DKOVO_PRECOMPILED_HEADERS=$fast -DKOVO_FUZZ=OFF \
+  -DKOVO_WARNINGS_AS_ERRORS="${KOVO_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build "$build" -j"${KOVO_BUILD_JOBS:-$(nproc)}"
 
 work=$(mktemp -d /tmp/kovo-test.XXXXXX)

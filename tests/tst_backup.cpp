@@ -191,7 +191,7 @@ void TstBackup::initTestCase()
                      {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
 }
 
-// The program's connection and shared query on the database; an application-data folder of
+// The program's connection on the database; an application-data folder of
 // the test's own, without settings or password file.
 void TstBackup::init()
 {

@@ -139,7 +139,7 @@ const QString kDefaultSaved = QStringLiteral(
 
 } // namespace
 
-// The program's database, on which the program's connection and shared query are opened
+// The program's database, on which the program's connection is opened
 // before every test: the real schema and the patients 100 current, 300 only as a retired
 // version, 400 deleted.
 

@@ -375,13 +375,13 @@ void TstExplanation::databaseFailureReachesTheCaller()
     PreviewCapture capture;
     TFrmMain frm;
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT" RENAME TO "D_RESTRAINT_OLD")"));
-    QVERIFY_THROWS_EXCEPTION(DbError, frm.PrintExplanation(7));
+    QVERIFY_THROWS_EXCEPTION(DbError, ShowExplanationDocument(&frm, 7));
     QVERIFY(capture.shown().isEmpty());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
     // The document was closed: the next one draws and shows.
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINT_OLD" RENAME TO "D_RESTRAINT")"));
-    frm.PrintExplanation(7);
+    ShowExplanationDocument(&frm, 7);
     QCOMPARE(capture.shown().size(), 1);
 }
 
@@ -399,7 +399,7 @@ void TstExplanation::printedPdf()
         prev->Print();
     };
     TFrmMain frm;
-    frm.PrintExplanation(7);
+    ShowExplanationDocument(&frm, 7);
     PrinterObject::setQueuesForTesting(std::nullopt);
 
     const QList<PdfWord> words = pdfWords(pdf);

@@ -757,7 +757,7 @@ void TstMainWin::printOffersMarkOnlyForOpenCases()
     QVERIFY(script.shown().isEmpty());
 
     QList<int> printed;
-    WindowOpeners().ExplanationDocument = [&](TFrmMain *, int kno) { printed << kno; };
+    WindowOpeners().ExplanationDocument = [&](QWidget *, int kno) { printed << kno; };
     m.select(4);
     m.click("bbtnPrint");
     QCOMPARE(script.texts(), QStringList{QStringLiteral("削除済情報は印刷できません。")});

@@ -169,11 +169,12 @@ void TstMonthCalendar::cleanup()
 
 const CapturedPreview &TstMonthCalendar::print(const QDate &month)
 {
-    Dialogs::Script script;
+    const qsizetype before = dialogs().shown().size();
     pdeMonth()->setDate(month);
     click("bbtnPrint");
-    if (script.texts() != QStringList{Ask} || m_capture->shown().size() != 1)
-        qFatal("no calendar printed: %s", qPrintable(script.texts().join(u'|')));
+    const QStringList texts = dialogs().texts().mid(before);
+    if (texts != QStringList{Ask} || m_capture->shown().size() != 1)
+        qFatal("no calendar printed: %s", qPrintable(texts.join(u'|')));
     return m_capture->shown().first();
 }
 

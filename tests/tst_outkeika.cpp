@@ -14,9 +14,9 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/PreviewCapture.h"
 #include "tests/support/RecordFixture.h"
+#include "tests/support/RecordReportTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/WindowTestBase.h"
 #include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
@@ -58,17 +58,6 @@ void setRecord(DbConnection &c, int kno, int rno, const QList<QPair<QString, QSt
     }
 }
 
-void setBirth(DbConnection &c, qint64 id, const QString &birth, int sex)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(
-        R"(UPDATE "OVO2"."M_KANJA" SET "BIRTH" = TO_TIMESTAMP(:B,'YYYYMMDD'), "SEX" = :S WHERE "ID" = :ID)"));
-    q.setText(QStringLiteral("B"), birth);
-    q.setInteger(QStringLiteral("S"), sex);
-    q.setInt64(QStringLiteral("ID"), id);
-    q.execSQL();
-}
-
 const PageItem *textIn(const PageImage &page, const QString &text)
 {
     return findText(page, text);
@@ -94,15 +83,13 @@ bool hasFullLineAt(const PageImage &page, double y)
 
 } // namespace
 
-class TstOutKeika : public WindowTestBase {
+class TstOutKeika : public RecordReportTest {
     Q_OBJECT
 public:
-    TstOutKeika() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
+    TstOutKeika() : RecordReportTest(FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void openedPresets_data();
     void openedPresets();
@@ -121,21 +108,16 @@ private slots:
     void csvCancelledWritesNothing();
 
 private:
-    std::unique_ptr<TFrmOutKeika> window(int KNO, const QDate &from, const QDate &to);
-    // Prints with the print button, answering Yes; the messages shown.
+    // Prints in the normal or the space-saving layout, answering Yes; the messages shown.
     QStringList print(TFrmOutKeika &frm, bool eco = false);
-
-    std::unique_ptr<PreviewCapture> m_capture;
 };
 
 void TstOutKeika::initTestCase()
 {
     WindowTestBase::initTestCase();
     DbConnection &c = fixture();
-    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子")});
-    addPatient(c, {.id = 200, .name = QStringLiteral("佐藤 一郎")});
-    setBirth(c, 100, "19500415", 1);
-    setBirth(c, 200, "19890110", 0);
+    addPatient(c, {.id = 100, .name = QStringLiteral("山田 花子"), .sex = 1, .birth = "19500415"});
+    addPatient(c, {.id = 200, .name = QStringLiteral("佐藤 一郎"), .sex = 0, .birth = "19890110"});
     // 1 ended, with planned hours and end; 2 open without planned end or hours; 3 deleted.
     addCase(c,
             {.kno = 1,
@@ -159,35 +141,10 @@ void TstOutKeika::initTestCase()
     database().keepRowsAsBase();
 }
 
-void TstOutKeika::init()
-{
-    WindowTestBase::init();
-    m_capture = std::make_unique<PreviewCapture>();
-}
-
-void TstOutKeika::cleanup()
-{
-    m_capture.reset();
-    WindowTestBase::cleanup();
-    testSession().end();
-}
-
-std::unique_ptr<TFrmOutKeika> TstOutKeika::window(int KNO, const QDate &from, const QDate &to)
-{
-    auto frm = std::make_unique<TFrmOutKeika>();
-    frm->set_KNO(KNO);
-    frm->show();
-    child<QDateEdit>(frm.get(), "dtpFr")->setDate(from);
-    child<QDateEdit>(frm.get(), "dtpTo")->setDate(to);
-    return frm;
-}
-
 QStringList TstOutKeika::print(TFrmOutKeika &frm, bool eco)
 {
     child<QCheckBox>(&frm, "cbECO")->setChecked(eco);
-    Dialogs::Script script;
-    child<QPushButton>(&frm, "bbtnExec")->click();
-    return script.texts();
+    return RecordReportTest::print(frm);
 }
 
 void TstOutKeika::openedPresets_data()
@@ -213,28 +170,18 @@ void TstOutKeika::openedPresets()
 {
     QFETCH(int, kno);
     const FixedClock clock(QDate(2024, 2, 29));
-    bool opened = false;
-    QString id, name, title;
-    QDate from, to;
-    whenModal([&](QWidget *w) {
-        opened = true;
-        id = child<TNumberEdit>(w, "nedtID")->text();
-        name = child<TWakuLabel>(w, "lblKNJNM")->text();
-        from = child<QDateEdit>(w, "dtpFr")->date();
-        to = child<QDateEdit>(w, "dtpTo")->date();
-        title = w->windowTitle();
-        w->close();
+    const Presets shown = presetsOnOpening([kno] {
+        if (kno == 0)
+            WindowOpeners().ProgressReport(nullptr);
+        else
+            WindowOpeners().ProgressRecordReport(nullptr, kno);
     });
-    if (kno == 0)
-        WindowOpeners().ProgressReport(nullptr);
-    else
-        WindowOpeners().ProgressRecordReport(nullptr, kno);
-    QVERIFY(opened);
-    QTEST(id, "id");
-    QTEST(name, "name");
-    QTEST(from, "from");
-    QTEST(to, "to");
-    QCOMPARE(title, AppTitle);
+    QVERIFY(shown.opened);
+    QTEST(shown.id, "id");
+    QTEST(shown.name, "name");
+    QTEST(shown.from, "from");
+    QTEST(shown.to, "to");
+    QCOMPARE(shown.caption, AppTitle);
 }
 
 void TstOutKeika::optionsAreKeptBetweenOpenings()
@@ -305,17 +252,17 @@ void TstOutKeika::caseSelection()
     addRecord(c, "D_SURVEY", 2, 1, "202403061000", 1);
     addRecord(c, "D_SURVEY", 2, 2, "202403151000", 0);
     addRecord(c, "D_SURVEY", 3, 1, "202403101000", 0);
-    auto frm = window(0, from, to);
+    auto frm = window<TFrmOutKeika>(0, from, to);
     child<QCheckBox>(frm.get(), "cbEnd")->setChecked(endedOnly);
     child<TNumberEdit>(frm.get(), "nedtID")->setAsInteger(patient);
     const QStringList shown = print(*frm);
     if (names.isEmpty()) {
         QCOMPARE(shown, (QStringList{"実行しますか？", "該当データはありませんでした。"}));
-        QVERIFY(m_capture->shown().isEmpty());
+        QVERIFY(previews().isEmpty());
         return;
     }
-    QCOMPARE(m_capture->shown().size(), 1);
-    const CapturedPreview &doc = m_capture->shown().first();
+    QCOMPARE(previews().size(), 1);
+    const CapturedPreview &doc = previews().first();
     QCOMPARE(doc.title, QString("身体拘束経過記録"));
     QStringList printed;
     for (const auto &page : doc.pages) {
@@ -360,12 +307,12 @@ void TstOutKeika::caseHeading()
     {
         // Opened with the case of a missing patient, the window says so and keeps the number.
         Dialogs::Script script;
-        frm = window(kno, QDate(2024, 3, 1), QDate(2024, 3, 31));
+        frm = window<TFrmOutKeika>(kno, QDate(2024, 3, 1), QDate(2024, 3, 31));
         QCOMPARE(script.texts(), kno == 4 ? QStringList{"存在しない患者番号です。"} : QStringList{});
     }
     print(*frm, eco);
-    QCOMPARE(m_capture->shown().size(), 1);
-    const PageImage &page = *m_capture->shown().first().pages.first();
+    QCOMPARE(previews().size(), 1);
+    const PageImage &page = *previews().first().pages.first();
     // The texts of the value cells, left to right, top row first.
     const int row2 = eco ? 200 : 210, bottom = eco ? 250 : 270;
     QStringList values;
@@ -447,9 +394,9 @@ void TstOutKeika::recordBlock()
                {"ITEM10TEXT", "転倒の恐れ"},
                {"ETCTEXT1", remarks ? "メモ" : "  "}});
     addJogai(c, 1, "20240315", 2);
-    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm, eco);
-    const PageImage &page = *m_capture->shown().first().pages.first();
+    const PageImage &page = *previews().first().pages.first();
     const QList<const PageItem *> block = textsBetween(page, eco ? 280 : 310, 3000);
     QStringList drawn;
     for (const PageItem *item : block) {
@@ -481,9 +428,9 @@ void TstOutKeika::tooLongItemLineShrinksToFivePoints()
     addItem(c, 40, 20, longName);
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0);
     setRecord(c, 1, 1, {{"ITEM40_20", "1"}, {"ITEM30TEXT", "短い"}});
-    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
-    const PageImage &page = *m_capture->shown().first().pages.first();
+    const PageImage &page = *previews().first().pages.first();
     const PageItem *item = findText(page, longName);
     const PageItem *shortNote = findText(page, "短い");
     QVERIFY(item && shortNote);
@@ -500,9 +447,9 @@ void TstOutKeika::longTextContinuesOnTheNextPage()
     for (int n = 0; n < 100; ++n)
         lines << QString::number(n % 10);
     addRecord(fixture(), "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
-    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
-    const auto &pages = m_capture->shown().first().pages;
+    const auto &pages = previews().first().pages;
     QCOMPARE(pages.size(), 2);
     QVERIFY(findText(*pages.at(1), "2 頁"));
     // The flow goes on at the head of the next page, which gets no line there.
@@ -524,9 +471,9 @@ void TstOutKeika::textUnderAHeadingJustAboveTheLimitMovesOn()
     addRecord(c, "D_SURVEY", 1, 2, "202403111000", 0);
     addRecord(c, "D_SURVEY", 1, 3, "202403121000", 0, QStringLiteral("経過の本文"));
     setRecord(c, 1, 3, {{"MBTEXT", "状況の本文"}});
-    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
-    const auto &pages = m_capture->shown().first().pages;
+    const auto &pages = previews().first().pages;
     QCOMPARE(pages.size(), 2);
     const PageImage &first = *pages.at(0);
     const PageItem *heading = nullptr;
@@ -594,7 +541,7 @@ void TstOutKeika::csvFile()
     addRecord(c, "D_SURVEY", 2, 1, "202403160900", 0);
     setRecord(c, 2, 1, {{"ITEM50_10", "1"}, {"ITEM50TEXT", "日勤"}});
 
-    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutKeika>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     child<TNumberEdit>(frm.get(), "nedtID")->setAsInteger(patient);
     child<QCheckBox>(frm.get(), "cbEnd")->setChecked(endedOnly);
     child<QCheckBox>(frm.get(), "cbOnlyrec")->setChecked(periodOnly);
@@ -614,7 +561,7 @@ void TstOutKeika::csvFile()
     QCOMPARE(files.shown().first().kind, TFileDialog::Save);
     QCOMPARE(files.shown().first().fileName, QStringLiteral("経過記録CSV.Csv"));
     QCOMPARE(files.shown().first().filter, QStringLiteral("経過記録CSV (*.csv)|*.csv"));
-    QVERIFY(m_capture->shown().isEmpty());
+    QVERIFY(previews().isEmpty());
 
     const QString heading = QStringLiteral(
         R"("患者番号","患者氏名","管理番号","連番","記録日時","記録者","心身状況","経過記録",)"
@@ -629,7 +576,7 @@ void TstOutKeika::csvFile()
 void TstOutKeika::csvCancelledWritesNothing()
 {
     addRecord(fixture(), "D_SURVEY", 1, 1, "202403151000", 0);
-    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     TFileDialog::Script files; // no answer: cancelled
     Dialogs::Script script;
     child<QPushButton>(frm.get(), "bbtnCsv")->click();
@@ -637,7 +584,7 @@ void TstOutKeika::csvCancelledWritesNothing()
     QCOMPARE(script.texts(), QStringList{"実行しますか？"});
 
     // Nothing in the period: the no-data notice and no dialog.
-    frm = window(1, QDate(2024, 5, 1), QDate(2024, 5, 31));
+    frm = window<TFrmOutKeika>(1, QDate(2024, 5, 1), QDate(2024, 5, 31));
     script.clear();
     child<QPushButton>(frm.get(), "bbtnCsv")->click();
     QCOMPARE(script.texts(), (QStringList{"実行しますか？", "該当データはありませんでした。"}));

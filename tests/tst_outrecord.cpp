@@ -13,9 +13,9 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/PreviewCapture.h"
 #include "tests/support/RecordFixture.h"
+#include "tests/support/RecordReportTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
-#include "tests/support/WindowTestBase.h"
 #include "ui/WindowOpeners.h"
 
 #include <QCheckBox>
@@ -94,15 +94,13 @@ QList<double> rowLines(const PageImage &page)
 
 } // namespace
 
-class TstOutRecord : public WindowTestBase {
+class TstOutRecord : public RecordReportTest {
     Q_OBJECT
 public:
-    TstOutRecord() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
+    TstOutRecord() : RecordReportTest(FillWindowOpeners) { }
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void openedPresets_data();
     void openedPresets();
@@ -116,19 +114,10 @@ private slots:
     void rowsGrowAndKeepTheirMinimum();
     void longRecordContinuesOnTheNextPage();
     void pageBreakBetweenRows();
-
-private:
-    // A shown window for case KNO (0: none) with the given period.
-    std::unique_ptr<TFrmOutRecord> window(int KNO, const QDate &from = {}, const QDate &to = {});
-    // Clicks the print button, answering Yes; returns the texts of the messages shown.
-    QStringList print(TFrmOutRecord &frm);
-
-    std::unique_ptr<PreviewCapture> m_capture;
 };
 
 void TstOutRecord::initTestCase()
 {
-    WindowTestBase::initTestCase();
     WindowTestBase::initTestCase();
     // Measured in the faces the program prints with.
     KovoApplication::installFontSubstitutions();
@@ -145,38 +134,6 @@ void TstOutRecord::initTestCase()
     addCase(c, {.kno = 4, .id = 200, .strdate = "20240301", .delkbn = 1});
     addCase(c, {.kno = 5, .id = 300, .strdate = "20240301", .enddtm = "202403151530"});
     database().keepRowsAsBase();
-}
-
-void TstOutRecord::init()
-{
-    WindowTestBase::init();
-    m_capture = std::make_unique<PreviewCapture>();
-}
-
-void TstOutRecord::cleanup()
-{
-    m_capture.reset();
-    WindowTestBase::cleanup();
-    testSession().end();
-}
-
-std::unique_ptr<TFrmOutRecord> TstOutRecord::window(int KNO, const QDate &from, const QDate &to)
-{
-    auto frm = std::make_unique<TFrmOutRecord>();
-    frm->set_KNO(KNO);
-    frm->show();
-    if (from.isValid())
-        child<QDateEdit>(frm.get(), "dtpFr")->setDate(from);
-    if (to.isValid())
-        child<QDateEdit>(frm.get(), "dtpTo")->setDate(to);
-    return frm;
-}
-
-QStringList TstOutRecord::print(TFrmOutRecord &frm)
-{
-    Dialogs::Script script;
-    child<QPushButton>(&frm, "bbtnExec")->click();
-    return script.texts();
 }
 
 void TstOutRecord::openedPresets_data()
@@ -204,71 +161,54 @@ void TstOutRecord::openedPresets()
 {
     QFETCH(int, kno);
     const FixedClock clock(QDate(2024, 2, 29));
-    bool opened = false;
-    QString id, name, caption;
-    QDate from, to;
-    bool focusOnStart = false;
-    whenModal([&](QWidget *w) {
-        opened = true;
-        id = child<TNumberEdit>(w, "nedtID")->text();
-        name = child<TWakuLabel>(w, "lblKNJNM")->text();
-        from = child<QDateEdit>(w, "dtpFr")->date();
-        to = child<QDateEdit>(w, "dtpTo")->date();
-        focusOnStart = w->focusWidget() == child<QDateEdit>(w, "dtpFr");
-        caption = w->windowTitle();
-        w->close();
-    });
+    QVERIFY(WindowOpeners().ReviewReport && WindowOpeners().ReviewRecordReport);
     // The print menu opens it without a case, the record list with its case.
-    if (kno == 0) {
-        QVERIFY(WindowOpeners().ReviewReport);
-        WindowOpeners().ReviewReport(nullptr);
-    } else {
-        QVERIFY(WindowOpeners().ReviewRecordReport);
-        WindowOpeners().ReviewRecordReport(nullptr, kno);
-    }
-    QVERIFY(opened);
-    QTEST(id, "id");
-    QTEST(name, "name");
-    QTEST(from, "from");
-    QTEST(to, "to");
-    QVERIFY(focusOnStart);
-    QCOMPARE(caption, AppTitle);
+    const Presets shown = presetsOnOpening([kno] {
+        if (kno == 0)
+            WindowOpeners().ReviewReport(nullptr);
+        else
+            WindowOpeners().ReviewRecordReport(nullptr, kno);
+    });
+    QVERIFY(shown.opened);
+    QTEST(shown.id, "id");
+    QTEST(shown.name, "name");
+    QTEST(shown.from, "from");
+    QTEST(shown.to, "to");
+    QVERIFY(shown.focusOnFrom);
+    QCOMPARE(shown.caption, AppTitle);
 }
 
 void TstOutRecord::unknownPatientNumber()
 {
     addRecord(fixture(), 1, 1, "202403051000");
-    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     auto *id = child<TNumberEdit>(frm.get(), "nedtID");
-    Dialogs::Script script;
     // A patient whose only row is deleted is unknown here.
     id->setAsInteger(300);
     emit id->exited();
-    QCOMPARE(script.texts(), QStringList{"存在しない患者番号です。"});
-    QCOMPARE(script.shown().first().caption, AppTitle);
-    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Warning);
+    QCOMPARE(dialogs().texts(), QStringList{"存在しない患者番号です。"});
+    QCOMPARE(dialogs().shown().first().caption, AppTitle);
+    QCOMPARE(dialogs().shown().first().icon, Dialogs::Icon::Warning);
     QCOMPARE(child<TWakuLabel>(frm.get(), "lblKNJNM")->text(), QString());
     QCOMPARE(id->asInteger(), 300);
     QCOMPARE(print(*frm), (QStringList{"実行しますか？", "該当データはありませんでした。"}));
-    QVERIFY(m_capture->shown().isEmpty());
+    QVERIFY(previews().isEmpty());
 
-    script.clear();
+    dialogs().clear();
     id->setAsInteger(200);
     emit id->exited();
-    QVERIFY(script.shown().isEmpty());
+    QVERIFY(dialogs().shown().isEmpty());
     QCOMPARE(child<TWakuLabel>(frm.get(), "lblKNJNM")->text(), QString("佐藤 一郎"));
 }
 
 void TstOutRecord::answeringNoLoadsNothing()
 {
     addRecord(fixture(), 1, 1, "202403051000");
-    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    Dialogs::Script script;
-    script.answer(false);
-    child<QPushButton>(frm.get(), "bbtnExec")->click();
-    QCOMPARE(script.texts(), QStringList{"実行しますか？"});
-    QCOMPARE(script.shown().first().icon, Dialogs::Icon::Information);
-    QVERIFY(m_capture->shown().isEmpty());
+    auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    dialogs().answer(false);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
+    QCOMPARE(dialogs().shown().first().icon, Dialogs::Icon::Information);
+    QVERIFY(previews().isEmpty());
 }
 
 void TstOutRecord::caseSelection_data()
@@ -303,7 +243,7 @@ void TstOutRecord::caseSelection()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QStringList, cases);
-    auto frm = window(0, from, to);
+    auto frm = window<TFrmOutRecord>(0, from, to);
     QFETCH(bool, endedOnly);
     QFETCH(int, patient);
     child<QCheckBox>(frm.get(), "cbEnd")->setChecked(endedOnly);
@@ -311,12 +251,12 @@ void TstOutRecord::caseSelection()
     const QStringList texts = print(*frm);
     if (cases.isEmpty()) {
         QCOMPARE(texts, (QStringList{"実行しますか？", "該当データはありませんでした。"}));
-        QVERIFY(m_capture->shown().isEmpty());
+        QVERIFY(previews().isEmpty());
         return;
     }
     QCOMPARE(texts, QStringList{"実行しますか？"});
-    QCOMPARE(m_capture->shown().size(), 1);
-    const CapturedPreview &shown = m_capture->shown().first();
+    QCOMPARE(previews().size(), 1);
+    const CapturedPreview &shown = previews().first();
     QCOMPARE(shown.title, QString("経過観察・再検討記録"));
     QCOMPARE(shown.printer.paperNumber, 9);
     QVERIFY(!shown.printer.landscape);
@@ -344,11 +284,11 @@ void TstOutRecord::recordsOfASelectedCase()
     addRecord(c, 2, 1, "202403072359");
     addRecord(c, 2, 3, "202403080900", "消", "", "", 1);
     QFETCH(bool, onlyPeriod);
-    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 7));
+    auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 7));
     child<QCheckBox>(frm.get(), "cbOnlyrec")->setChecked(onlyPeriod);
     print(*frm);
-    QCOMPARE(m_capture->shown().size(), 1);
-    const PageImage &page = *m_capture->shown().first().pages.first();
+    QCOMPARE(previews().size(), 1);
+    const PageImage &page = *previews().first().pages.first();
     QStringList dates;
     for (const QString &text : pageTexts(page))
         if (text.startsWith(QStringLiteral("2024/")))
@@ -368,11 +308,11 @@ void TstOutRecord::dateColumnMarks()
     addJogai(c, 1, "20240304", 1);
     addSantei(c, 100, "20240304", 0);
     addRecord(c, 5, 1, "202403050930");
-    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     child<QCheckBox>(frm.get(), "cbEnd")->setChecked(true);
     print(*frm);
-    QCOMPARE(m_capture->shown().size(), 1);
-    const CapturedPreview &shown = m_capture->shown().first();
+    QCOMPARE(previews().size(), 1);
+    const CapturedPreview &shown = previews().first();
     QCOMPARE(shown.pages.size(), 2);
     const PageImage &first = *shown.pages.at(0);
     const PageImage &second = *shown.pages.at(1);
@@ -404,9 +344,9 @@ void TstOutRecord::rowsGrowAndKeepTheirMinimum()
     addRecord(c, 1, 2, "202403031000", eight.join(QStringLiteral("\r\n")), QStringLiteral("一\r\n二"), "");
     // The tallest of the three columns sets the row.
     addRecord(c, 1, 3, "202403041000", "", "", QString(40, QChar(u'記')));
-    auto frm = window(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutRecord>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
-    const PageImage &page = *m_capture->shown().first().pages.first();
+    const PageImage &page = *previews().first().pages.first();
     const int recorderRows = int(pageTexts(page).filter(QRegularExpression(QStringLiteral("^記+$"))).size());
     QVERIFY(recorderRows * 40 > 200);
     QCOMPARE(rowLines(page), (QList<double>{500, 700, 1020, 1020.0 + 40 * recorderRows}));
@@ -423,9 +363,9 @@ void TstOutRecord::longRecordContinuesOnTheNextPage()
     addRecord(c, 1, 1, "202403051000", lines.join(QStringLiteral("\r\n")));
     addRecord(c, 1, 2, "202403060000");
     addRecord(c, 2, 1, "202403070900");
-    auto frm = window(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     print(*frm);
-    const CapturedPreview &shown = m_capture->shown().first();
+    const CapturedPreview &shown = previews().first();
     QStringList heads = pageHeads(shown);
     // Cases come in the server's order; each starts on a page of its own numbered 1.
     if (heads.first().startsWith(u'2'))
@@ -452,9 +392,9 @@ void TstOutRecord::pageBreakBetweenRows()
     DbConnection &c = fixture();
     for (int i = 1; i <= 13; ++i)
         addRecord(c, 1, i, QStringLiteral("202403%1").arg(i, 2, 10, QChar(u'0')) + QStringLiteral("1000"), "", "", "");
-    auto frm = window(1);
+    auto frm = window<TFrmOutRecord>(1);
     print(*frm);
-    const CapturedPreview &shown = m_capture->shown().first();
+    const CapturedPreview &shown = previews().first();
     QCOMPARE(pageHeads(shown), (QStringList{"1/1 頁", "/2 頁"}));
     QList<double> firstLines{500};
     for (int i = 1; i <= 12; ++i)

@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +53,9 @@ private slots:
     void recordSetTextsFromTheDriverReadBackAsGiven();
     void modelFilterCurrentRowAndLocate();
     void dialogScriptRecordsAndAnswers();
+    void dialogScriptsStack();
+    void unscriptedBoxFailsTheTest();
+    void unscriptedBoxChild();
     void errorGuardReportsTheTwoStandardTexts();
     void iniFileKeepsValuesAndIsPrivate();
     void iniFileFarTooLargeIsLeftAlone();
@@ -281,6 +285,47 @@ void TstPlatform::dialogScriptRecordsAndAnswers()
     QCOMPARE(script.shown()[3].caption, QStringLiteral("身体拘束管理支援「Kovo」"));
     QCOMPARE(script.shown()[3].icon, Dialogs::Icon::None);
     QCOMPARE(script.texts().at(3), QStringLiteral("普通"));
+}
+
+// A helper's script answers while it lives; the script before it then answers again.
+void TstPlatform::dialogScriptsStack()
+{
+    Dialogs::Script outer;
+    outer.answer(false);
+    {
+        Dialogs::Script inner;
+        inner.answer(true);
+        QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("内側")));
+        QCOMPARE(inner.texts(), QStringList{"内側"});
+    }
+    QVERIFY(!Dialogs::question(nullptr, "OVO2", QStringLiteral("外側")));
+    QCOMPARE(outer.texts(), QStringList{"外側"});
+}
+
+// Run as a program of its own (unscriptedBoxChild below), a box that no script answers fails
+// its test function at once, naming the box, and is answered No; the program goes on.
+void TstPlatform::unscriptedBoxFailsTheTest()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVO_UNSCRIPTED_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unscriptedBoxChild")});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY2(out.contains(QStringLiteral("FAIL!  : TstPlatform::unscriptedBoxChild() A message box that no script "
+                                         "answers: [OVO2] 削除しますか？")),
+             qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("answered No")), qPrintable(out));
+}
+
+void TstPlatform::unscriptedBoxChild()
+{
+    if (qEnvironmentVariableIsEmpty("KOVO_UNSCRIPTED_CHILD"))
+        QSKIP("run by unscriptedBoxFailsTheTest");
+    if (!Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")))
+        qInfo("answered No");
 }
 
 void TstPlatform::errorGuardReportsTheTwoStandardTexts()

@@ -42,14 +42,6 @@ QString shownText(QWidget *window, int row, int column)
     return model->data(model->index(row, column)).toString();
 }
 
-// A patient of the search tests: named after its number, with a postcode.
-void insertPatient(DbConnection &db, Patient p)
-{
-    p.name = QStringLiteral("患者") + QString::number(p.id);
-    p.post = QStringLiteral("100-0001");
-    addPatient(db, p);
-}
-
 } // namespace
 
 class TstSrcKanja : public WindowTestBase {
@@ -177,56 +169,74 @@ void TstSrcKanja::initTestCase()
     DbConnection &db = fixture();
     // ID 1 has an older version; ID 2 is deleted; ID 4 lives in 東京 only on its second
     // address line; 1949-04-03 began a daylight-saving period in Tokyo at midnight.
-    insertPatient(db,
-                  {.id = 1,
-                   .act = 0,
-                   .kana = "ヤマダタロウ",
-                   .sex = 0,
-                   .birth = "19500101",
-                   .adr1 = "東京都",
-                   .adr2 = "",
-                   .tel = "03-1111",
-                   .keitai = ""});
-    insertPatient(db,
-                  {.id = 1,
-                   .rno = 2,
-                   .kana = "ヤマダ タロウ",
-                   .sex = 0,
-                   .birth = "19500102",
-                   .adr1 = "千葉県",
-                   .adr2 = "",
-                   .tel = "043-1111",
-                   .keitai = ""});
-    insertPatient(db,
-                  {.id = 2,
-                   .act = 0,
-                   .del = 1,
-                   .kana = "ヤマダハナコ",
-                   .sex = 1,
-                   .birth = "19600505",
-                   .adr1 = "東京都",
-                   .adr2 = "",
-                   .tel = "",
-                   .keitai = ""});
-    insertPatient(db,
-                  {.id = 3,
-                   .kana = "オ'ニール",
-                   .sex = 1,
-                   .birth = "19490403",
-                   .adr1 = "東京都港区",
-                   .adr2 = "",
-                   .tel = "03-5555",
-                   .keitai = "090-2222"});
-    insertPatient(db, {.id = 4, .kana = "スズキ%", .adr1 = "大阪府", .adr2 = "東京都", .tel = "", .keitai = ""});
-    insertPatient(db,
-                  {.id = 5,
-                   .kana = "サトウ",
-                   .sex = 0,
-                   .birth = "18991230",
-                   .adr1 = "京都府",
-                   .adr2 = "",
-                   .tel = "075-3333",
-                   .keitai = ""});
+    addPatient(db,
+               {.id = 1,
+                .act = 0,
+                .name = "患者1",
+                .kana = "ヤマダタロウ",
+                .sex = 0,
+                .birth = "19500101",
+                .post = "100-0001",
+                .adr1 = "東京都",
+                .adr2 = "",
+                .tel = "03-1111",
+                .keitai = ""});
+    addPatient(db,
+               {.id = 1,
+                .rno = 2,
+                .name = "患者1",
+                .kana = "ヤマダ タロウ",
+                .sex = 0,
+                .birth = "19500102",
+                .post = "100-0001",
+                .adr1 = "千葉県",
+                .adr2 = "",
+                .tel = "043-1111",
+                .keitai = ""});
+    addPatient(db,
+               {.id = 2,
+                .act = 0,
+                .del = 1,
+                .name = "患者2",
+                .kana = "ヤマダハナコ",
+                .sex = 1,
+                .birth = "19600505",
+                .post = "100-0001",
+                .adr1 = "東京都",
+                .adr2 = "",
+                .tel = "",
+                .keitai = ""});
+    addPatient(db,
+               {.id = 3,
+                .name = "患者3",
+                .kana = "オ'ニール",
+                .sex = 1,
+                .birth = "19490403",
+                .post = "100-0001",
+                .adr1 = "東京都港区",
+                .adr2 = "",
+                .tel = "03-5555",
+                .keitai = "090-2222"});
+    addPatient(db,
+               {.id = 4,
+                .name = "患者4",
+                .kana = "スズキ%",
+                .post = "100-0001",
+                .adr1 = "大阪府",
+                .adr2 = "東京都",
+                .tel = "",
+                .keitai = ""});
+    addPatient(db,
+               {.id = 5,
+                .name = "患者5",
+                .kana = "サトウ",
+                .sex = 0,
+                .birth = "18991230",
+                .post = "100-0001",
+                .adr1 = "京都府",
+                .adr2 = "",
+                .tel = "075-3333",
+                .keitai = ""});
     database().keepRowsAsBase();
 }
 
@@ -407,15 +417,17 @@ void TstSrcKanja::kanaWidthAndBackslash()
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
     DbConnection &program = db();
-    insertPatient(program,
-                  {.id = 6,
-                   .kana = stored,
-                   .sex = 0,
-                   .birth = "19700707",
-                   .adr1 = "港区\\芝",
-                   .adr2 = "",
-                   .tel = "",
-                   .keitai = ""});
+    addPatient(program,
+               {.id = 6,
+                .name = "患者6",
+                .kana = stored,
+                .sex = 0,
+                .birth = "19700707",
+                .post = "100-0001",
+                .adr1 = "港区\\芝",
+                .adr2 = "",
+                .tel = "",
+                .keitai = ""});
     child<QLineEdit>(m_window.get(), "edtAdr")->setText(address);
     search(kana);
     DbQuery remove(program);

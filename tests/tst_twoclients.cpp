@@ -20,6 +20,7 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
+#include "tests/support/RecordFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
@@ -39,6 +40,8 @@
 // data while the program shows it (or while the program's question is on the screen);
 // the program's write must then say why it is refused and lose nothing. Where the program
 // has to wait inside a statement, a third connection in a worker thread plays it.
+
+using namespace RecordFixture;
 
 namespace {
 
@@ -65,18 +68,10 @@ void seed(DbConnection &c)
         v.BIRTH = QDate(1950, 4, 1);
         InsertKanjaVersion(c, v, QStringLiteral("setup"));
     }
-    exec(c,
-         QStringLiteral(
-             R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","RIYU","STRDATE","STRTIME","ENDDATE","ENDTIME")"
-             R"(,"ENDDTM","PRNKBN","DELKBN","INSID","INSDTM") VALUES (1,100,'2024-01-10','元の理由','2024-01-10',9)"
-             R"(,'2024-01-31',-1,'1899-12-30',0,0,'setup',NOW()))"));
-    exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTJOGAI" VALUES (1,'2024-01-15',1,'setup',NOW()))"));
-    exec(c,
-         QStringLiteral(R"(INSERT INTO "OVO2"."D_RESTRAINTREC" ("KNO","RNO","DTM","KENTO","DELKBN","INSID","INSDTM"))"
-                        R"( VALUES (1,1,'2024-01-11 10:00','元の記録',0,'setup',NOW()))"));
-    exec(c,
-         QStringLiteral(R"(INSERT INTO "OVO2"."D_SURVEY" ("KNO","RNO","DTM","RECTEXT","DELKBN","INSID","INSDTM"))"
-                        R"( VALUES (1,1,'2024-01-11 10:00','元の経過',0,'setup',NOW()))"));
+    addCase(c, {.strdate = "20240110", .strtime = 9, .enddate = "20240131", .riyu = QStringLiteral("元の理由")});
+    addJogai(c, 1, "20240115", 1);
+    addRecord(c, "D_RESTRAINTREC", 1, 1, "202401111000", 0, QStringLiteral("元の記録"));
+    addRecord(c, "D_SURVEY", 1, 1, "202401111000", 0, QStringLiteral("元の経過"));
     for (const auto &[user, rank] : {std::pair{"admin", 2}, std::pair{"clerk", 1}})
         exec(c,
              QStringLiteral(
@@ -91,12 +86,15 @@ const QString kEndCase1 = QStringLiteral(
     R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP('202401141200','YYYYMMDDHH24MI') WHERE "KNO" = 1)");
 const QString kDeleteCase1 = QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "DELKBN" = 1 WHERE "KNO" = 1)");
 // Case 2 of patient 100 from 2024/01/05 to 2024/01/20 12:00: case 1's start lies in it.
-const QString kEndedCase2AroundCase1Sql = QStringLiteral(
-    R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSDTM"))"
-    R"( VALUES (2,100,'2024-01-05','2024-01-05',-1,'1899-12-30',-1,'2024-01-20 12:00',0,0,NOW()))");
-const QString kOpenCase2Sql = QStringLiteral(
-    R"(INSERT INTO "OVO2"."D_RESTRAINT" ("KNO","ID","DTE","STRDATE","STRTIME","ENDDATE","ENDTIME","ENDDTM","PRNKBN","DELKBN","INSDTM"))"
-    R"( VALUES (2,100,'2024-03-01','2024-03-01',-1,'1899-12-30',-1,'1899-12-30',0,0,NOW()))");
+void addEndedCase2AroundCase1(DbConnection &c)
+{
+    addCase(c, {.kno = 2, .strdate = "20240105", .enddtm = "202401201200"});
+}
+// Case 2 of patient 100, open from 2024/03/01.
+void addOpenCase2(DbConnection &c)
+{
+    addCase(c, {.kno = 2, .strdate = "20240301"});
+}
 
 TKanjaVersion patient100(const QString &name)
 {
@@ -135,7 +133,7 @@ struct Row {
     const char *name;
     QString before; // run first, on the other PC
     QString other; // the other PC's change, made while the program shows the data
-    std::function<void(DbConnection &)> otherWrite; // a change through the program's own routines
+    std::function<void(DbConnection &)> otherWrite; // a change through the program's routines or the row builder
     Action action;
     QString message; // what the program says; empty: nothing
     QString check; // SQL of the stored rows; column V
@@ -171,8 +169,8 @@ const QVector<Row> &rows()
          "1/元の理由"},
         {"new case, other PC saved an open case of the same patient",
          kEndCase1,
-         kOpenCase2Sql,
          {},
+         addOpenCase2,
          Action::CaseEntryNew,
          kOpenCase2,
          R"(SELECT COUNT(*) AS V FROM "OVO2"."D_RESTRAINT" WHERE "ID" = 100)",
@@ -243,16 +241,16 @@ const QVector<Row> &rows()
          "1/other"},
         {"cancelled end, other PC opened another case of the patient",
          kEndCase1,
-         kOpenCase2Sql,
          {},
+         addOpenCase2,
          Action::CancelEnd,
          kOpenCase2,
          R"(SELECT TO_CHAR("ENDDTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)",
          "202401141200"},
         {"cancelled end, other PC registered a case whose period holds this case's start",
          kEndCase1,
-         kEndedCase2AroundCase1Sql,
          {},
+         addEndedCase2AroundCase1,
          Action::CancelEnd,
          QStringLiteral(
              "管理番号：2 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。"),
@@ -443,7 +441,7 @@ private:
 
 } // namespace
 
-// The program's database, seeded once; the program's connection and shared query are opened
+// The program's database, seeded once; the program's connection is opened
 // on it before every test, and the test's own connection (fixture()) is the other PC.
 class TstTwoClients : public WindowTestBase {
     Q_OBJECT

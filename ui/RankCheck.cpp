@@ -4,9 +4,9 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 
-bool CheckRank(QWidget *Parent, int Needed, const QString &Refusal)
+bool CheckRank(QWidget *Parent, TUserRank Needed, const QString &Refusal)
 {
-    if (session().LoginUserRank >= Needed)
+    if (session().LoginUserRank >= static_cast<int>(Needed))
         return true;
     Dialogs::warning(Parent, AppTitle, Refusal);
     return false;

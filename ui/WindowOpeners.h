@@ -4,7 +4,6 @@
 #include <functional>
 
 class QWidget;
-class TFrmMain;
 
 // How the main window, the menus and the windows of one subsystem reach the windows of
 // another (case records, masters, statistics, reports) without including them: the
@@ -28,7 +27,7 @@ struct TWindowOpeners {
     // The progress-record report, opened from the record list for its case.
     std::function<void(QWidget *owner, int KNO)> ProgressRecordReport;
     // Draws the explanation document of a case and shows its preview.
-    std::function<void(TFrmMain *main, int KNO)> ExplanationDocument;
+    std::function<void(QWidget *owner, int KNO)> ExplanationDocument;
 
     // Masters (settings menu).
     std::function<void(QWidget *owner)> UserMaintenance;

@@ -121,7 +121,7 @@ TDateEntryCheck CheckDateEntry(const TDateEntryFields &fields, const TDateEntryR
             return refuse(TimeError, kBadTime, ampmMode ? F::Ampm : F::Hour);
     }
 
-    QDate date = DateEntry::kZeroDate;
+    QDate date = DateEntry::kTimeDay;
     if (fields.year.shown) {
         date = QDate(year, month, day);
         if (!date.isValid() || year > DateEntry::kLastYear) // 明治9999年 is no date either

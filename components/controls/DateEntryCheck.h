@@ -66,7 +66,7 @@ struct TDateEntryCheck {
     TDateEntryField focus = TDateEntryField::First;
 };
 
-// Time-only entries give the time on day 0 (1899-12-30), date-only ones midnight.
+// Time-only entries give the time on DateEntry::kTimeDay, date-only ones midnight.
 TDateEntryCheck CheckDateEntry(const TDateEntryFields &fields, const TDateEntryRules &rules);
 
 // The refusal of a value given to an entry that no entry can show (a year beyond 9999).
@@ -74,7 +74,9 @@ TDateEntryCheck RefuseSetValue();
 
 namespace DateEntry {
 const QDate kBaseDate(1873, 1, 1); // the first day an entry takes
-const QDate kZeroDate(1899, 12, 30); // "no date" of the database; day 0 of a time
+// Day 0 of a time: a time-only value is its time on this day (the day the date-time columns
+// count from).
+const QDate kTimeDay(1899, 12, 30);
 const int kLastYear = 9999; // the last year a date value holds
 QDateTime wallClock(const QDate &date, const QTime &time);
 } // namespace DateEntry

@@ -21,7 +21,6 @@
 namespace {
 
 const QString kWestern = QStringLiteral("西暦");
-const QDate kZeroDate = DateEntry::kZeroDate;
 const int kLastYear = DateEntry::kLastYear;
 
 const QColor kCellColour(0xE4, 0xE4, 0xE4);
@@ -341,9 +340,10 @@ void TplDateEdit::setDateTime(const QDateTime &value)
     // 1948-1951) is an invalid QDateTime but still a birth date.
     const QDate day = value.date();
     const QTime time = value.time().isValid() ? value.time() : QTime(0, 0);
-    // No value, the empty value and (where a date shows) the zero date empty the entry:
-    // leaving the previous date on screen would save it with the next record.
-    if (!day.isValid() || day < baseDate().date() || (hasDate && day == kZeroDate)) {
+    // No value, the empty value and (where a date shows) day 0, a value that holds only a time
+    // and the tables' "no date", empty the entry: leaving the previous date on screen would
+    // save it with the next record.
+    if (!day.isValid() || day < baseDate().date() || (hasDate && day == DateEntry::kTimeDay)) {
         setEditEmpty();
         return;
     }
@@ -356,7 +356,7 @@ void TplDateEdit::setDateTime(const QDateTime &value)
     else if (hasDate)
         m_dateTime = wallClock(day, QTime(0, 0));
     else
-        m_dateTime = wallClock(kZeroDate, time);
+        m_dateTime = wallClock(DateEntry::kTimeDay, time);
     showDateTime(); // always, so a button that writes the stored value again still refreshes
 }
 

@@ -40,7 +40,7 @@ private:
 //
 // Values are wall-clock date and time (time spec UTC carries the fields, as the database
 // layer returns them). The empty entry reads as baseDate() - 1 day (1872-12-31); time-only
-// styles read the time on day 0 (1899-12-30), date-only styles midnight of the day.
+// styles read the time on day 0 (DateEntry::kTimeDay), date-only styles midnight of the day.
 class TplDateEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(TplDateEditStyle editStyle READ editStyle WRITE setEditStyle)
@@ -110,7 +110,7 @@ public:
     // Validates; answers nothing after showing the problem.
     std::optional<QDateTime> dateTime();
     // Fills the fields from the value's wall-clock date and time. A value before
-    // baseDate(), one without a date and, in styles with a date, the zero date 1899-12-30
+    // baseDate(), one without a date and, in styles with a date, day 0 (DateEntry::kTimeDay)
     // empty the entry.
     void setDateTime(const QDateTime &value);
     std::optional<QDate> date();

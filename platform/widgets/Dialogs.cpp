@@ -11,6 +11,7 @@ namespace Dialogs {
 namespace {
 
 Script *g_dialogScript = nullptr;
+UnscriptedHandler g_unscripted = nullptr;
 QString g_title;
 
 const QString kOk = QStringLiteral("OK");
@@ -43,6 +44,8 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
     Shown s{heading, text, icon, yesNo ? QStringList{kYes, kNo} : QStringList{kOk}};
     if (g_dialogScript)
         return g_dialogScript->record(s);
+    if (g_unscripted)
+        return g_unscripted(s);
 
     QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
@@ -108,14 +111,19 @@ void message(QWidget *parent, const QString &text)
     show(parent, g_title, text, Icon::None, false);
 }
 
-Script::Script()
+void setUnscriptedHandler(UnscriptedHandler handler)
+{
+    g_unscripted = handler;
+}
+
+Script::Script() : m_previous(g_dialogScript)
 {
     g_dialogScript = this;
 }
 Script::~Script()
 {
-    if (g_dialogScript == this)
-        g_dialogScript = nullptr;
+    Q_ASSERT_X(g_dialogScript == this, "Dialogs::Script", "a script ends before the one started after it");
+    g_dialogScript = m_previous;
 }
 
 QStringList Script::texts() const

@@ -38,8 +38,15 @@ bool question(QWidget *parent, const QString &caption, const QString &text, Icon
 // A plain box with the application title as caption, no icon and an OK button.
 void message(QWidget *parent, const QString &text);
 
+// What becomes of a box that no script answers: by default it is shown. A test program puts
+// a handler here that fails the running test naming the box; its result answers the box (true
+// for Yes or OK).
+using UnscriptedHandler = bool (*)(const Shown &);
+void setUnscriptedHandler(UnscriptedHandler handler);
+
 // Scripted mode for tests: no box is shown; each call is recorded and answered from the
 // queue (an empty queue answers Yes). Another hook may run first, e.g. to inspect a window.
+// Scripts stack: the newest one answers, and when it ends the one before it answers again.
 class Script {
 public:
     Script();
@@ -59,6 +66,7 @@ public:
 private:
     QVector<Shown> m_shown;
     QVector<bool> m_answers;
+    Script *m_previous;
 };
 
 } // namespace Dialogs
