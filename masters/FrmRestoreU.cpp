@@ -15,9 +15,9 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
+#include "schema/DatabaseSetup.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "schema/DatabaseSetup.h"
 
 #include <QFile>
 #include <QFileInfo>
