@@ -151,8 +151,8 @@ protected:
                 const QString server = serverOf(connection, connection.session());
                 QMutexLocker lock(&m_ack.mutex);
                 if (!m_confirmedRow.isEmpty())
-                    m_ack.confirmedWhere.insert(m_confirmedRow,
-                                                QStringLiteral("PC %1 at %2 on %3").arg(m_number).arg(confirmedAt, server));
+                    m_ack.confirmedWhere.insert(
+                        m_confirmedRow, QStringLiteral("PC %1 at %2 on %3").arg(m_number).arg(confirmedAt, server));
                 if (sinceSwitch >= 0 && server == m_ack.newPrimary && !m_ack.firstWriteOnNewPrimary.contains(m_number))
                     m_ack.firstWriteOnNewPrimary.insert(m_number, sinceSwitch);
             } catch (const DbConnectionLost &e) {
@@ -319,7 +319,8 @@ private:
         const QString next = q.field(QStringLiteral("NEXTHOUR")).asString();
         if (!next.isEmpty())
             end = qMax(start, qMin(end, QDateTime::fromString(next, hourFormat).addSecs(-3600)));
-        CaseStore::End(c, KNO, end);
+        if (CaseStore::End(c, KNO, end))
+            throw WriteRefused(QStringLiteral("conflict"));
     }
 
     void deleteCase(DbConnection &c)

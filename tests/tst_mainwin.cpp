@@ -178,6 +178,8 @@ private slots:
     void explainedMarkWithoutRank();
     void refusalsBelowUpdater();
     void unmarkAndEndCancel();
+    void endCancelOverlapsNoOtherCase_data();
+    void endCancelOverlapsNoOtherCase();
     void deleteAsksAndReselects();
     void endWindowAndRecordLists();
     void printOffersMarkOnlyForOpenCases();
@@ -633,6 +635,64 @@ void TstMainWin::unmarkAndEndCancel()
     QCOMPARE(m.cell(m.rowOf(3), 9), QString());
     QVERIFY(m.visible("ppmLock"));
     QVERIFY(script.shown().isEmpty());
+}
+
+void TstMainWin::endCancelOverlapsNoOtherCase_data()
+{
+    QTest::addColumn<QString>("strdate"); // of the patient's other case 5
+    QTest::addColumn<QString>("enddtm"); // its end; empty: open
+    QTest::addColumn<int>("delkbn");
+    QTest::addColumn<QString>("refusal"); // empty: the end is taken back
+    const QString overlap = QStringLiteral(
+        "管理番号：5 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。");
+    // Case 1 runs from 2024-05-03 to its planned end on 05-31 once its end (05-05 12:00) is gone.
+    QTest::newRow("a later ended case inside the planned period") << "20240510"
+                                                                  << "202405121000" << 0 << overlap;
+    QTest::newRow("a later open case")
+        << "20240510"
+        << "" << 0
+        << QStringLiteral(
+               "管理番号：5の「拘束終了」処理がされていません。\r\n新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
+    QTest::newRow("a later case starting on the planned end day") << "20240531"
+                                                                  << "202406011000" << 0 << overlap;
+    QTest::newRow("a later case after the planned end") << "20240601"
+                                                        << "202406031000" << 0 << QString();
+    QTest::newRow("an earlier case ending in the start day") << "20240420"
+                                                             << "202405030100" << 0 << overlap;
+    QTest::newRow("an earlier case ending the day before") << "20240420"
+                                                           << "202405022300" << 0 << QString();
+    QTest::newRow("a deleted case inside the planned period") << "20240510"
+                                                              << "202405121000" << 1 << QString();
+}
+
+// Taking an end back opens the case again up to its planned end: refused while that period
+// meets another live case of the patient, before or after it, with nothing changed.
+void TstMainWin::endCancelOverlapsNoOtherCase()
+{
+    QFETCH(QString, strdate);
+    QFETCH(QString, enddtm);
+    QFETCH(int, delkbn);
+    QFETCH(QString, refusal);
+    addPatient(fixture(), {.id = 100, .name = QStringLiteral("山田 花子"), .kana = QStringLiteral("やまだ はなこ")});
+    addListCase(fixture(),
+                {.kno = 1, .id = 100, .strdate = "20240503", .enddate = "20240531", .enddtm = "202405051200"});
+    addListCase(fixture(), {.kno = 5, .id = 100, .strdate = strdate, .enddtm = enddtm, .delkbn = delkbn});
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("koushin"));
+    m.select(1);
+    m.trigger("ppmEndBack");
+    const QString end = caseValue(fixture(), 1, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDDHH24MI'))"));
+    if (refusal.isEmpty()) {
+        QVERIFY(script.shown().isEmpty());
+        QCOMPARE(end, QStringLiteral("189912300000"));
+        return;
+    }
+    QCOMPARE(script.texts(), QStringList{refusal});
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(end, QStringLiteral("202405051200"));
+    QCOMPARE(m.currentCase(), 1);
+    QCOMPARE(m.cell(m.rowOf(1), 9), QStringLiteral("2024/05/05"));
 }
 
 void TstMainWin::deleteAsksAndReselects()
