@@ -262,7 +262,7 @@ void TstCaseEnd::endWindowShowsTheCase()
         QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), QDate(2019, 4, 30));
         QCOMPARE(child<QPushButton>(&frm, "bbtnUpdate")->text(), QStringLiteral("登　録"));
         QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->text(), QStringLiteral("ｷｬﾝｾﾙ"));
-        QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。"));
+        QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。（Esc）"));
         const QTime shown = child<TplDateEdit>(&frm, "dtpENDTIME")->dateTime()->time();
         QVERIFY(qAbs(shown.secsTo(Clock::current().now().time())) < 120);
         QCOMPARE(shown, QTime(23, 59));

@@ -1,4 +1,8 @@
+#include "app/FrmLoginU.h"
 #include "app/FrmMainU.h"
+#include "app/ShellOpeners.h"
+#include "cases/FrmInpRecordU.h"
+#include "cases/FrmSelRecordU.h"
 #include "components/controls/DBGridEx.h"
 #include "components/controls/NumberEdit.h"
 #include "platform/core/DbQuery.h"
@@ -25,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -82,6 +87,14 @@ void addCases(DbConnection &c)
     addListCase(c, {.kno = 4, .id = 200, .strdate = "20240401", .delkbn = 1});
     addListCase(c, {.kno = 5, .id = 300, .strdate = "20191231"});
     addListCase(c, {.kno = 6, .id = 300, .strdate = "20200101"});
+}
+
+// Whether window became the active one, as the desktop makes a window that opens or that
+// gets back the focus when the window over it closes: keys go to it then.
+bool activated(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 void logInWith(const QString &user, const QString &pass)
@@ -188,6 +201,7 @@ private slots:
     void helpOpensOnlyAnExistingFile_data();
     void helpOpensOnlyAnExistingFile();
     void patientSearchFillsPatientNumber();
+    void keyboardOnlyReviewRecord();
 
 private:
     LogFile m_log;
@@ -956,6 +970,81 @@ void TstMainWin::patientSearchFillsPatientNumber()
     m.refresh();
     QCOMPARE(m.shownCases(), chosen == 100 ? (QList<int>{2, 1}) : (QList<int>{3}));
     QVERIFY(script.shown().isEmpty());
+}
+
+// A nurse without a mouse logs in, opens the review records of the case, writes and saves a
+// record and comes back to the list: keys alone, each shown in its button's hint.
+void TstMainWin::keyboardOnlyReviewRecord()
+{
+    addPatient(fixture(), {.id = 100, .name = QStringLiteral("山田 花子"), .kana = QStringLiteral("やまだ はなこ")});
+    addListCase(fixture(), {.kno = 1, .id = 100, .strdate = "20240110"});
+    const FixedClock clock(QDateTime(QDate(2024, 1, 15), QTime(10, 30)));
+    Dialogs::Script script;
+    // The windows open as in the program.
+    const TWindowOpeners stubs = WindowOpeners();
+    FillWindowOpeners();
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&](void *) { WindowOpeners() = stubs; });
+    // Keys go where the desktop sends them: to the active window's focus.
+    const auto typing = [] {
+        QWidget *window = QApplication::activeWindow();
+        return window->focusWidget() ? window->focusWidget() : window;
+    };
+    const auto type = [&](const QString &text) { QTest::keyClicks(typing(), text); };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(typing(), key); };
+
+    whenModalOf<TFrmLogin>([&](TFrmLogin *login) {
+        QVERIFY(activated(login));
+        type(QStringLiteral("koushin"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("pw"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return); // on "ログイン"
+    });
+    TFrmMain frm;
+    frm.show();
+    QTRY_COMPARE(session().LoginUserID, QStringLiteral("koushin"));
+    QVERIFY(activated(&frm));
+    auto *record = child<QPushButton>(&frm, "bbtnRecord");
+    QCOMPARE(record->toolTip(), QStringLiteral("経過観察・再検討記録を行います。（F7）"));
+    QVERIFY(!(record->focusPolicy() & Qt::TabFocus));
+
+    bool saved = false;
+    bool backInList = false;
+    whenModalOf<TFrmSelRecord>([&](TFrmSelRecord *list) {
+        QVERIFY(activated(list));
+        QCOMPARE(child<QPushButton>(list, "bbtnInput")->toolTip(), QStringLiteral("登録します。（F6）"));
+        whenModalOf<TFrmInpRecord>([&, list](TFrmInpRecord *entry) {
+            QVERIFY(activated(entry));
+            QVERIFY(tabTo(child<QLineEdit>(entry, "edtRECTANTO")));
+            type(QStringLiteral("kango"));
+            QVERIFY(tabTo(child<QPlainTextEdit>(entry, "memKENTO")));
+            type(QStringLiteral("keizoku"));
+            QCOMPARE(child<QPushButton>(entry, "bbtnUpdate")->toolTip(), QStringLiteral("登録します。（F2）"));
+            press(Qt::Key_F2);
+            QTRY_VERIFY(!entry->isVisible());
+            saved = true;
+            whenModalOf<TFrmSelRecord>([&, list](TFrmSelRecord *again) {
+                QCOMPARE(again, list);
+                QVERIFY(activated(list));
+                backInList = true;
+                press(Qt::Key_Escape);
+            });
+        });
+        press(Qt::Key_F6);
+    });
+    press(Qt::Key_F7);
+    QTRY_VERIFY_WITH_TIMEOUT(backInList && !QApplication::activeModalWidget(), 20000);
+    QVERIFY(saved);
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("登録します。よろしいですか？")});
+
+    DbQuery q(fixture());
+    q.add(QStringLiteral(R"(SELECT "KNO" || '/' || "RNO" || '/' || "KENTO" || '/' || "RECTANTO" || '/' || "INSID")"));
+    q.add(QStringLiteral(R"(  || '/' || TO_CHAR("DTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINTREC")"));
+    q.open();
+    QCOMPARE(q.field(QStringLiteral("V")).asString(), QStringLiteral("1/1/keizoku/kango/koushin/202401151030"));
+    QVERIFY(frm.isVisible());
+    QVERIFY(activated(&frm));
+    QCOMPARE(child<TDBGridEx>(&frm, "dbgMei")->recordSetModel()->currentField(QStringLiteral("KNO")).asInteger(), 1);
 }
 
 QTEST_MAIN(TstMainWin)
