@@ -1,7 +1,9 @@
+#include "app/FrmChgPassU.h"
 #include "app/FrmLoginU.h"
 #include "app/FrmMainU.h"
 #include "app/ShellOpeners.h"
 #include "cases/FrmInpRecordU.h"
+#include "cases/FrmInputU.h"
 #include "cases/FrmSelRecordU.h"
 #include "components/controls/DBGridEx.h"
 #include "components/controls/NumberEdit.h"
@@ -20,8 +22,11 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/FrmSrcKanjaU.h"
 #include "ui/WindowOpeners.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -202,6 +207,8 @@ private slots:
     void helpOpensOnlyAnExistingFile();
     void patientSearchFillsPatientNumber();
     void keyboardOnlyReviewRecord();
+    void screenReaderNames_data();
+    void screenReaderNames();
 
 private:
     LogFile m_log;
@@ -1045,6 +1052,94 @@ void TstMainWin::keyboardOnlyReviewRecord()
     QVERIFY(frm.isVisible());
     QVERIFY(activated(&frm));
     QCOMPARE(child<TDBGridEx>(&frm, "dbgMei")->recordSetModel()->currentField(QStringLiteral("KNO")).asInteger(), 1);
+}
+
+void TstMainWin::screenReaderNames_data()
+{
+    using Names = QList<std::pair<QString, QString>>; // control, the name a screen reader reads
+    QTest::addColumn<std::shared_ptr<QWidget>>("window");
+    QTest::addColumn<Names>("names");
+    QTest::newRow("login") << std::shared_ptr<QWidget>(new TFrmLogin)
+                           << Names{{"edtUser", "ユーザーID"}, {"edtPass", "パスワード"}};
+    QTest::newRow("password change") << std::shared_ptr<QWidget>(new TFrmChgPass(UserStore::TUserCurrent{}))
+                                     << Names{{"edtNew", "新しいパスワード"}, {"edtConfirm", "確認のため再入力"}};
+    QTest::newRow("main") << std::shared_ptr<QWidget>(new TFrmMain)
+                          << Names{{"nedtID", "患者番号"},
+                                   {"sbSrc", "患者検索"},
+                                   {"cbEnd", "拘束終了したものは表示しない"},
+                                   {"cbDel", "削除済も表示する"},
+                                   {"dtpDteFr", "登録日付（から）"},
+                                   {"btnFBef", "前日（から）"},
+                                   {"btnFToday", "本日（から）"},
+                                   {"btnFAft", "翌日（から）"},
+                                   {"dtpDteTo", "登録日付（まで）"},
+                                   {"btnTBef", "前日（まで）"},
+                                   {"btnTToday", "本日（まで）"},
+                                   {"btnTAft", "翌日（まで）"},
+                                   {"bbtnRequery", "最新の情報に更新"},
+                                   {"dbgMei", "身体拘束管理一覧"},
+                                   {"bbtnInput", "登　録"}};
+    QTest::newRow("case entry") << std::shared_ptr<QWidget>(new TFrmInput)
+                                << Names{{"nedtID", "患者番号"},
+                                         {"dtpDTE", "説明日付"},
+                                         {"memRIYU", "個別の状況による拘束の必要な理由"},
+                                         {"memHOHO", "身体拘束の方法＜場所、行為（部位・内容）＞"},
+                                         {"btnHojo1", "入力補助（身体拘束の方法）"},
+                                         {"memKDTM", "拘束の時間帯及び時間"},
+                                         {"btnHojo2", "入力補助（拘束の時間帯）"},
+                                         {"memTOKKI", "特記すべき心身の状況"},
+                                         {"dtpSTRDATE", "拘束開始予定日"},
+                                         {"edtSTRTIME", "拘束開始予定時"},
+                                         {"dtpENDDATE", "拘束終了予定日"},
+                                         {"edtENDTIME", "拘束終了予定時"},
+                                         {"edtSNAME", "説明者"},
+                                         {"edtDNAME", "同席者"},
+                                         {"edtBIKO", "備　考"}};
+    QTest::newRow("patient search") << std::shared_ptr<QWidget>(new TFrmSrcKanja)
+                                    << Names{{"edtName", "患者カナ"},
+                                             {"edtTel", "電話番号"},
+                                             {"edtAdr", "住　　所"},
+                                             {"dtpBirth", "生年月日"},
+                                             {"cbBirth", "生年月日を条件に使用する"},
+                                             {"dbgMei", "患者一覧"}};
+}
+
+// What a screen reader says for each input and button: its label's text or a name of its
+// own, and buttons of the same caption told apart.
+void TstMainWin::screenReaderNames()
+{
+    using Names = QList<std::pair<QString, QString>>;
+    QFETCH(std::shared_ptr<QWidget>, window);
+    QFETCH(Names, names);
+    const auto spoken = [](QWidget *control) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    for (const auto &[control, name] : names)
+        QCOMPARE(spoken(child<QWidget>(window.get(), control)), name);
+
+    QStringList buttons;
+    const auto partOfNamedControl = [&window](QWidget *control) {
+        for (QWidget *outer = control->parentWidget(); outer && outer != window.get(); outer = outer->parentWidget())
+            if (!outer->accessibleName().isEmpty())
+                return true;
+        return false;
+    };
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_"))
+            || partOfNamedControl(control))
+            continue; // a part of a control: the date and check box of a date entry
+        const bool input = qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control)
+            || qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QAbstractItemView *>(control)
+            || qobject_cast<QAbstractButton *>(control);
+        if (!input)
+            continue;
+        QVERIFY2(!spoken(control).trimmed().isEmpty(), qPrintable(control->objectName()));
+        if (qobject_cast<QAbstractButton *>(control))
+            buttons << spoken(control);
+    }
+    for (const QString &button : buttons)
+        QVERIFY2(buttons.count(button) == 1, qPrintable(button));
 }
 
 QTEST_MAIN(TstMainWin)
