@@ -40,6 +40,16 @@ const QString kLaterThanPlanned = QStringLiteral(
     "拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
 const QString kBeforeStart = QStringLiteral("拘束終了日時が拘束開始日時未満です。");
 
+// Types the end "yyyymmddhhnn" into the end window and presses " 登　録"; returns it.
+QDateTime typeEnd(QWidget *frm, const QString &chosen)
+{
+    const QDateTime typed = QDateTime::fromString(chosen, QStringLiteral("yyyyMMddHHmm"));
+    child<QDateEdit>(frm, "dtpENDDATE")->setDate(typed.date());
+    child<TplDateEdit>(frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), typed.time(), Qt::UTC));
+    child<QPushButton>(frm, "bbtnUpdate")->click();
+    return typed;
+}
+
 void addJogaiDays(DbConnection &c, int kno, const QStringList &days)
 {
     for (const QString &day : days)
@@ -351,10 +361,7 @@ void TstCaseEnd::endWindowChecks()
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
-    const QDateTime typed = QDateTime::fromString(chosen, QStringLiteral("yyyyMMddHHmm"));
-    child<QDateEdit>(&frm, "dtpENDDATE")->setDate(typed.date());
-    child<TplDateEdit>(&frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), typed.time(), Qt::UTC));
-    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    typeEnd(&frm, chosen);
 
     QCOMPARE(script.texts(), texts);
     for (const Dialogs::Shown &shown : script.shown())
@@ -408,10 +415,7 @@ void TstCaseEnd::endWindowRefusesAnEndInAnotherCase()
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
-    const QDateTime typed = QDateTime::fromString(chosen, QStringLiteral("yyyyMMddHHmm"));
-    child<QDateEdit>(&frm, "dtpENDDATE")->setDate(typed.date());
-    child<TplDateEdit>(&frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), typed.time(), Qt::UTC));
-    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    const QDateTime typed = typeEnd(&frm, chosen);
 
     if (!refused) {
         QVERIFY(script.shown().isEmpty());
