@@ -29,6 +29,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
@@ -1092,6 +1093,8 @@ void TstMainWin::screenReaderNames_data()
                                          {"edtSTRTIME", "拘束開始予定時"},
                                          {"dtpENDDATE", "拘束終了予定日"},
                                          {"edtENDTIME", "拘束終了予定時"},
+                                         {"cbChecked", "拘束終了予定日を指定する"},
+                                         {"dtpDate", "拘束終了予定日"},
                                          {"edtSNAME", "説明者"},
                                          {"edtDNAME", "同席者"},
                                          {"edtBIKO", "備　考"}};
@@ -1100,6 +1103,8 @@ void TstMainWin::screenReaderNames_data()
                                              {"edtTel", "電話番号"},
                                              {"edtAdr", "住　　所"},
                                              {"dtpBirth", "生年月日"},
+                                             {"yearEdit", "生年月日 年"},
+                                             {"dayEdit", "生年月日 日"},
                                              {"cbBirth", "生年月日を条件に使用する"},
                                              {"dbgMei", "患者一覧"}};
 }
@@ -1115,23 +1120,17 @@ void TstMainWin::screenReaderNames()
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
+    window->ensurePolished(); // as before its first showing: the parts of a control take its name
     for (const auto &[control, name] : names)
         QCOMPARE(spoken(child<QWidget>(window.get(), control)), name);
 
     QStringList buttons;
-    const auto partOfNamedControl = [&window](QWidget *control) {
-        for (QWidget *outer = control->parentWidget(); outer && outer != window.get(); outer = outer->parentWidget())
-            if (!outer->accessibleName().isEmpty())
-                return true;
-        return false;
-    };
     for (QWidget *control : window->findChildren<QWidget *>()) {
-        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_"))
-            || partOfNamedControl(control))
-            continue; // a part of a control: the date and check box of a date entry
+        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_")))
+            continue; // a part that Qt's control speaks for
         const bool input = qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control)
             || qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QAbstractItemView *>(control)
-            || qobject_cast<QAbstractButton *>(control);
+            || qobject_cast<QAbstractButton *>(control) || qobject_cast<QComboBox *>(control);
         if (!input)
             continue;
         QVERIFY2(!spoken(control).trimmed().isEmpty(), qPrintable(control->objectName()));
