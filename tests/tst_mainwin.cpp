@@ -1098,6 +1098,10 @@ void TstMainWin::screenReaderNames_data()
                                          {"edtSNAME", "説明者"},
                                          {"edtDNAME", "同席者"},
                                          {"edtBIKO", "備　考"}};
+    QTest::newRow("review record entry") << std::shared_ptr<QWidget>(
+        new TFrmInpRecord) << Names{{"dtpDATE", "日　付"},     {"dtpTIME", "時　刻"},
+                                    {"hourEdit", "時　刻 時"}, {"edtRECTANTO", "記録者"},
+                                    {"memMEMBER", "参加者名"}, {"memKENTO", "日々の心身の状態などの観察・再検討結果"}};
     QTest::newRow("patient search") << std::shared_ptr<QWidget>(new TFrmSrcKanja)
                                     << Names{{"edtName", "患者カナ"},
                                              {"edtTel", "電話番号"},
