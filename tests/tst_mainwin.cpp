@@ -1058,13 +1058,15 @@ void TstMainWin::keyboardOnlyReviewRecord()
 void TstMainWin::screenReaderNames_data()
 {
     using Names = QList<std::pair<QString, QString>>; // control, the name a screen reader reads
-    QTest::addColumn<std::shared_ptr<QWidget>>("window");
+    // The windows are made in the test itself, where the session has started.
+    QTest::addColumn<std::function<QWidget *()>>("make");
     QTest::addColumn<Names>("names");
-    QTest::newRow("login") << std::shared_ptr<QWidget>(new TFrmLogin)
+    QTest::newRow("login") << std::function<QWidget *()>([] { return new TFrmLogin; })
                            << Names{{"edtUser", "ユーザーID"}, {"edtPass", "パスワード"}};
-    QTest::newRow("password change") << std::shared_ptr<QWidget>(new TFrmChgPass(UserStore::TUserCurrent{}))
-                                     << Names{{"edtNew", "新しいパスワード"}, {"edtConfirm", "確認のため再入力"}};
-    QTest::newRow("main") << std::shared_ptr<QWidget>(new TFrmMain)
+    QTest::newRow("password change") << std::function<QWidget *()>([] {
+        return new TFrmChgPass(UserStore::TUserCurrent{});
+    }) << Names{{"edtNew", "新しいパスワード"}, {"edtConfirm", "確認のため再入力"}};
+    QTest::newRow("main") << std::function<QWidget *()>([] { return new TFrmMain; })
                           << Names{{"nedtID", "患者番号"},
                                    {"sbSrc", "患者検索"},
                                    {"cbEnd", "拘束終了したものは表示しない"},
@@ -1080,7 +1082,7 @@ void TstMainWin::screenReaderNames_data()
                                    {"bbtnRequery", "最新の情報に更新"},
                                    {"dbgMei", "身体拘束管理一覧"},
                                    {"bbtnInput", "登　録"}};
-    QTest::newRow("case entry") << std::shared_ptr<QWidget>(new TFrmInput)
+    QTest::newRow("case entry") << std::function<QWidget *()>([] { return new TFrmInput; })
                                 << Names{{"nedtID", "患者番号"},
                                          {"dtpDTE", "説明日付"},
                                          {"memRIYU", "個別の状況による拘束の必要な理由"},
@@ -1098,11 +1100,12 @@ void TstMainWin::screenReaderNames_data()
                                          {"edtSNAME", "説明者"},
                                          {"edtDNAME", "同席者"},
                                          {"edtBIKO", "備　考"}};
-    QTest::newRow("review record entry") << std::shared_ptr<QWidget>(
-        new TFrmInpRecord) << Names{{"dtpDATE", "日　付"},     {"dtpTIME", "時　刻"},
-                                    {"hourEdit", "時　刻 時"}, {"edtRECTANTO", "記録者"},
-                                    {"memMEMBER", "参加者名"}, {"memKENTO", "日々の心身の状態などの観察・再検討結果"}};
-    QTest::newRow("patient search") << std::shared_ptr<QWidget>(new TFrmSrcKanja)
+    QTest::newRow("review record entry") << std::function<QWidget *()>([] {
+        return new TFrmInpRecord;
+    }) << Names{{"dtpDATE", "日　付"},     {"dtpTIME", "時　刻"},
+                {"hourEdit", "時　刻 時"}, {"edtRECTANTO", "記録者"},
+                {"memMEMBER", "参加者名"}, {"memKENTO", "日々の心身の状態などの観察・再検討結果"}};
+    QTest::newRow("patient search") << std::function<QWidget *()>([] { return new TFrmSrcKanja; })
                                     << Names{{"edtName", "患者カナ"},
                                              {"edtTel", "電話番号"},
                                              {"edtAdr", "住　　所"},
@@ -1118,7 +1121,8 @@ void TstMainWin::screenReaderNames_data()
 void TstMainWin::screenReaderNames()
 {
     using Names = QList<std::pair<QString, QString>>;
-    QFETCH(std::shared_ptr<QWidget>, window);
+    QFETCH(std::function<QWidget *()>, make);
+    const std::unique_ptr<QWidget> window(make());
     QFETCH(Names, names);
     const auto spoken = [](QWidget *control) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
