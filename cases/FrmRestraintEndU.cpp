@@ -3,6 +3,7 @@
 
 #include "components/controls/ShadoLbl.h"
 #include "data/CaseStore.h"
+#include "data/WriteRefusals.h"
 #include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -108,10 +109,14 @@ void TFrmRestraintEnd::bbtnUpdateClick()
 }
 
 // Ends the case only while it is open and not deleted: another PC may have ended or
-// deleted it since this window was opened.
+// deleted it since this window was opened. An end that would reach into another case of the
+// patient is refused with the case entry's overlap message.
 bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
-    return ErrorGuard::run(this, &db(), [&] { CaseStore::End(db(), FKNO, ENDDTM); });
+    return ErrorGuard::run(this, &db(), [&] {
+        if (const TCaseConflict conflict = CaseStore::End(db(), FKNO, ENDDTM))
+            RefuseWrite(CaseConflictText(conflict));
+    });
 }
 
 bool OpenRestraintEnd(QWidget *owner, int KNO)

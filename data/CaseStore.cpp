@@ -39,26 +39,54 @@ int OpenCaseOf(DbConnection &connection, qint64 ID, int KNO)
     return q.isEmpty() ? 0 : q.field(QStringLiteral("KNO")).asInteger();
 }
 
-// The start to the hour, "yyyymmddhh"; no hour counts as midnight.
-QString StartHourText(const TCaseEntry &entry)
+// A period to the hour as the case rules compare it: "yyyymmddhh" texts, both ends included.
+// No start hour counts as midnight, no planned end hour as the whole day ("24"), and a case
+// with no end at all runs to the last day that the program knows.
+struct HourPeriod {
+    QString from;
+    QString to;
+};
+
+QString HourText(const QDate &day, int hour, const QString &none)
 {
-    return DbDate::dayText(entry.STRDATE) + QStringLiteral("%1").arg(qMax(entry.STRTIME, 0), 2, 10, QChar(u'0'));
+    return DbDate::dayText(day) + (hour < 0 ? none : QStringLiteral("%1").arg(hour, 2, 10, QChar(u'0')));
 }
 
-int CaseHoldingStart(DbConnection &connection, const TCaseEntry &entry)
+const QString kLastHour = QStringLiteral("2100123124");
+
+HourPeriod PlannedPeriod(const TCaseEntry &entry)
+{
+    return {HourText(entry.STRDATE, entry.STRTIME, QStringLiteral("00")),
+            entry.ENDDATE ? HourText(*entry.ENDDATE, entry.ENDTIME, QStringLiteral("24")) : kLastHour};
+}
+
+// The first other live case of the patient whose period, by the same rule, shares an hour
+// with period: an ended case runs to the hour of its end, an open one to its planned end.
+int CaseOverlapping(DbConnection &connection, qint64 ID, int KNO, const HourPeriod &period)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."D_RESTRAINT")"));
+    q.add(QStringLiteral(R"(SELECT "KNO" FROM "OVO2"."D_RESTRAINT")"));
     q.add(QStringLiteral(R"( WHERE "ID" = :ID)"));
     q.add(QStringLiteral(R"( AND "KNO" != :KNO)"));
     q.add(QStringLiteral(R"( AND "DELKBN" = 0)"));
-    q.add(QStringLiteral(R"( AND :STRDTM BETWEEN )")
-          + QStringLiteral(R"((CASE WHEN "STRTIME" = -1 THEN TO_CHAR("STRDATE",'YYYYMMDD') || '00')")
-          + QStringLiteral(R"( ELSE TO_CHAR("STRDATE",'YYYYMMDD') || TO_CHAR("STRTIME",'FM00') END))")
-          + QStringLiteral(" AND ") + QStringLiteral(R"( TO_CHAR("ENDDTM",'YYYYMMDDHH24'))"));
-    q.setInt64(QStringLiteral("ID"), entry.ID);
-    q.setInteger(QStringLiteral("KNO"), entry.KNO);
-    q.setText(QStringLiteral("STRDTM"), StartHourText(entry));
+    q.add(QStringLiteral(R"( AND TO_CHAR("STRDATE",'YYYYMMDD'))"));
+    q.add(QStringLiteral(
+        R"(     || (CASE WHEN COALESCE("STRTIME",-1) = -1 THEN '00' ELSE TO_CHAR("STRTIME",'FM00') END))"));
+    q.add(QStringLiteral(R"(     <= :TOHOUR)"));
+    q.add(QStringLiteral(R"( AND :FROMHOUR <=)"));
+    q.add(QStringLiteral(
+        R"(     (CASE WHEN TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230' THEN TO_CHAR("ENDDTM",'YYYYMMDDHH24'))"));
+    q.add(QStringLiteral(
+        R"(           WHEN TO_CHAR("ENDDATE",'YYYYMMDD') <> '18991230' THEN TO_CHAR("ENDDATE",'YYYYMMDD'))"));
+    q.add(QStringLiteral(
+        R"(             || (CASE WHEN COALESCE("ENDTIME",-1) = -1 THEN '24' ELSE TO_CHAR("ENDTIME",'FM00') END))"));
+    q.add(QStringLiteral(R"(           ELSE :LASTHOUR END))"));
+    q.add(QStringLiteral(R"( ORDER BY "STRDATE", "KNO" LIMIT 1)"));
+    q.setInt64(QStringLiteral("ID"), ID);
+    q.setInteger(QStringLiteral("KNO"), KNO);
+    q.setText(QStringLiteral("FROMHOUR"), period.from);
+    q.setText(QStringLiteral("TOHOUR"), period.to);
+    q.setText(QStringLiteral("LASTHOUR"), kLastHour);
     q.open();
     return q.isEmpty() ? 0 : q.field(QStringLiteral("KNO")).asInteger();
 }
@@ -134,11 +162,12 @@ int HourOf(const DbField &hour)
     return hour.isNull() ? -1 : hour.asInteger();
 }
 
-// Case KNO as the rules on other cases see it: patient and start; ID 0 when there is none.
-TCaseEntry CaseStart(DbConnection &connection, int KNO)
+// Case KNO as the rules on other cases see it: patient, start and planned end; ID 0 when
+// there is none.
+TCaseEntry CasePlan(DbConnection &connection, int KNO)
 {
     DbQuery q(connection);
-    q.add(QStringLiteral(R"(SELECT "ID", "STRDATE", "STRTIME")"));
+    q.add(QStringLiteral(R"(SELECT "ID", "STRDATE", "STRTIME", "ENDDATE", "ENDTIME")"));
     q.add(QStringLiteral(R"(  FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
@@ -149,6 +178,8 @@ TCaseEntry CaseStart(DbConnection &connection, int KNO)
     entry.ID = q.field(QStringLiteral("ID")).asInt64();
     entry.STRDATE = q.field(QStringLiteral("STRDATE")).asDate();
     entry.STRTIME = HourOf(q.field(QStringLiteral("STRTIME")));
+    entry.ENDDATE = DbDate::optionalDay(q.field(QStringLiteral("ENDDATE")));
+    entry.ENDTIME = HourOf(q.field(QStringLiteral("ENDTIME")));
     return entry;
 }
 
@@ -194,7 +225,7 @@ TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry)
 {
     if (const int open = OpenCaseOf(connection, entry.ID, entry.KNO))
         return {TCaseConflict::Rule::OpenCase, open};
-    if (const int other = CaseHoldingStart(connection, entry))
+    if (const int other = CaseOverlapping(connection, entry.ID, entry.KNO, PlannedPeriod(entry)))
         return {TCaseConflict::Rule::Overlap, other};
     return {};
 }
@@ -218,9 +249,16 @@ int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID
     return KNO;
 }
 
-void End(DbConnection &connection, int KNO, const QDateTime &ENDDTM)
+TCaseConflict End(DbConnection &connection, int KNO, const QDateTime &ENDDTM)
 {
     TransactionScope transaction(connection);
+    const TCaseEntry ended = CasePlan(connection, KNO);
+    LockForTransaction(connection, WriteLock::PatientCases, ended.ID);
+    // An end later than the planned one (the hour of the planned end day included) lengthens
+    // the period: it may not reach into another case.
+    const HourPeriod period{PlannedPeriod(ended).from, HourText(ENDDTM.date(), ENDDTM.time().hour(), QString())};
+    if (const int other = CaseOverlapping(connection, ended.ID, KNO, period))
+        return {TCaseConflict::Rule::Overlap, other};
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "ENDDTM" = TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
@@ -231,14 +269,16 @@ void End(DbConnection &connection, int KNO, const QDateTime &ENDDTM)
         RefuseForCaseState(connection, KNO);
     ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
     transaction.commit();
+    return {};
 }
 
 TCaseConflict CancelEnd(DbConnection &connection, int KNO)
 {
     TransactionScope transaction(connection);
-    const TCaseEntry reopened = CaseStart(connection, KNO);
+    const TCaseEntry reopened = CasePlan(connection, KNO);
     LockForTransaction(connection, WriteLock::PatientCases, reopened.ID);
-    // The case stands again beside the patient's other cases: the rules of the case entry.
+    // The case is open again and runs to its planned end beside the patient's other cases:
+    // the rules of the case entry, over its whole planned period.
     if (const TCaseConflict conflict = FindConflict(connection, reopened))
         return conflict;
     DbQuery q(connection);

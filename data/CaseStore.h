@@ -57,7 +57,7 @@ struct TCaseRecord {
 // Another case of the same patient that a case may not stand beside.
 struct TCaseConflict {
     enum class Rule { None, OpenCase, Overlap };
-    Rule rule = Rule::None; // OpenCase: that case is not ended; Overlap: the start lies in its period
+    Rule rule = Rule::None; // OpenCase: that case is not ended; Overlap: the periods share an hour
     int KNO = 0;
     explicit operator bool() const { return rule != Rule::None; }
 };
@@ -82,8 +82,11 @@ std::optional<TCaseRecord> ReadCase(DbConnection &connection, int KNO);
 void BuildList(DbQuery &query, const TCaseListFilter &filter);
 RecordSet ReadList(DbConnection &connection, const TCaseListFilter &filter);
 
-// The first conflict of entry with the patient's other cases, not counting entry itself:
-// an open case of the patient, else a case whose period holds entry's start hour.
+// The first conflict of entry with the patient's other live cases, not counting entry
+// itself: an open case of the patient, else a case whose period shares an hour with entry's
+// whole planned period. Periods are compared to the hour, both ends included: from the start
+// (no hour: midnight) to the end of an ended case, else to the planned end (no hour: the
+// whole day), else to the end of 2100.
 TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry);
 
 // Saves entry in one transaction, holding the patient's lock while the conflict rules are
@@ -95,12 +98,14 @@ int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID
 
 // Ends an open, not deleted case at ENDDTM (to the minute) and removes its exclusion days
 // after the end day, in one transaction. WriteRefused when the case is ended or deleted.
-void End(DbConnection &connection, int KNO, const QDateTime &ENDDTM);
+// Under the patient's lock, a case whose period the ended period would share an hour with is
+// returned as an Overlap conflict and nothing is written.
+TCaseConflict End(DbConnection &connection, int KNO, const QDateTime &ENDDTM);
 
 // Takes the end back: the case is open again. WriteRefused when the case is no longer
-// ended or is deleted. Under the patient's lock the rules of the case entry are checked as
-// for the case's own start: an open case of the patient, or a case whose period holds that
-// start, is returned as the conflict and nothing is written.
+// ended or is deleted. Under the patient's lock the rules of the case entry are checked for
+// the case's planned period (FindConflict): an open case of the patient, or a case whose
+// period shares an hour with it, is returned as the conflict and nothing is written.
 TCaseConflict CancelEnd(DbConnection &connection, int KNO);
 
 // Marks an open, not deleted case as explained (1) or not (0).

@@ -331,7 +331,8 @@ private:
         const QString next = q.field(QStringLiteral("NEXTHOUR")).asString();
         if (!next.isEmpty())
             end = qMax(start, qMin(end, QDateTime::fromString(next, hourFormat).addSecs(-3600)));
-        CaseStore::End(c, KNO, end);
+        if (CaseStore::End(c, KNO, end))
+            throw WriteRefused(QStringLiteral("conflict"));
     }
 
     void deleteCase(DbConnection &c)

@@ -64,6 +64,8 @@ public:
         addBottomButton(ok);
         auto *print = new QPushButton(QStringLiteral("印刷"));
         print->setObjectName("bbtnPrint");
+        print->setToolTip(QStringLiteral("印刷します。"));
+        print->setFocusPolicy(Qt::ClickFocus);
         addBottomButton(print);
     }
 
@@ -264,6 +266,16 @@ void TstBaseWindows::closeButtonAndBottomBand()
     QCOMPARE(ok->parentWidget(), band);
     QVERIFY(ok->x() < print->x());
     QVERIFY(print->x() < close->x());
+    // No tab stop, yet a key reaches each button, named in its hint: F2 onward from the left.
+    QCOMPARE(ok->toolTip(), QStringLiteral("F2"));
+    QCOMPARE(print->toolTip(), QStringLiteral("印刷します。（F3）"));
+    QCOMPARE(close->toolTip(), QStringLiteral("処理を終了します。（Esc）"));
+    QSignalSpy printed(print, &QPushButton::clicked);
+    QSignalSpy saved(ok, &QPushButton::clicked);
+    QTest::keyClick(child<QWidget>(&window, "edt1"), Qt::Key_F3);
+    QTRY_COMPARE(printed.size(), 1);
+    QCOMPARE(saved.size(), 0);
+    QVERIFY(!print->hasFocus());
     // Anchored right: the close button follows a wider window.
     const int gap = band->width() - close->geometry().right();
     window.resize(window.width() + 200, window.height());

@@ -40,6 +40,16 @@ const QString kLaterThanPlanned = QStringLiteral(
     "拘束終了日は拘束予定終了日以降は指定できません。\r\n拘束終了予定日を拘束終了日としてよろしいですか？");
 const QString kBeforeStart = QStringLiteral("拘束終了日時が拘束開始日時未満です。");
 
+// Types the end "yyyymmddhhnn" into the end window and presses " 登　録"; returns it.
+QDateTime typeEnd(QWidget *frm, const QString &chosen)
+{
+    const QDateTime typed = QDateTime::fromString(chosen, QStringLiteral("yyyyMMddHHmm"));
+    child<QDateEdit>(frm, "dtpENDDATE")->setDate(typed.date());
+    child<TplDateEdit>(frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), typed.time(), Qt::UTC));
+    child<QPushButton>(frm, "bbtnUpdate")->click();
+    return typed;
+}
+
 void addJogaiDays(DbConnection &c, int kno, const QStringList &days)
 {
     for (const QString &day : days)
@@ -113,6 +123,8 @@ private slots:
     void endWindowMissingCaseAborts();
     void endWindowChecks_data();
     void endWindowChecks();
+    void endWindowRefusesAnEndInAnotherCase_data();
+    void endWindowRefusesAnEndInAnotherCase();
     void endWindowBadTimeStopsSilently();
     void endWindowFailedCleanUpRollsBack();
     void endWindowFailedReadCloses();
@@ -260,7 +272,7 @@ void TstCaseEnd::endWindowShowsTheCase()
         QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), QDate(2019, 4, 30));
         QCOMPARE(child<QPushButton>(&frm, "bbtnUpdate")->text(), QStringLiteral("登　録"));
         QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->text(), QStringLiteral("ｷｬﾝｾﾙ"));
-        QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。"));
+        QCOMPARE(child<QPushButton>(&frm, "bbtnClose")->toolTip(), QStringLiteral("処理をキャンセルします。（Esc）"));
         const QTime shown = child<TplDateEdit>(&frm, "dtpENDTIME")->dateTime()->time();
         QVERIFY(qAbs(shown.secsTo(Clock::current().now().time())) < 120);
         QCOMPARE(shown, QTime(23, 59));
@@ -349,10 +361,7 @@ void TstCaseEnd::endWindowChecks()
     TFrmRestraintEnd frm;
     frm.set_KNO(1);
     frm.show();
-    const QDateTime typed = QDateTime::fromString(chosen, QStringLiteral("yyyyMMddHHmm"));
-    child<QDateEdit>(&frm, "dtpENDDATE")->setDate(typed.date());
-    child<TplDateEdit>(&frm, "dtpENDTIME")->setDateTime(QDateTime(QDate(1899, 12, 30), typed.time(), Qt::UTC));
-    child<QPushButton>(&frm, "bbtnUpdate")->click();
+    typeEnd(&frm, chosen);
 
     QCOMPARE(script.texts(), texts);
     for (const Dialogs::Shown &shown : script.shown())
@@ -368,6 +377,60 @@ void TstCaseEnd::endWindowChecks()
     QCOMPARE(frm.result(), saved.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(frm.isVisible(), saved.isEmpty());
     QCOMPARE(jogaiDays(fixture(), 1), kept);
+    QVERIFY(!db().inTransaction());
+}
+
+void TstCaseEnd::endWindowRefusesAnEndInAnotherCase_data()
+{
+    QTest::addColumn<QString>("chosen"); // "yyyymmddhhnn" typed into the window
+    QTest::addColumn<int>("delkbn"); // of the later case
+    QTest::addColumn<bool>("refused");
+    // Case 1 starts on 2024-01-10 at 9 and is planned to end on 01-20 at 10; case 2 was
+    // registered before it and ran from 01-20 at 15 to 01-25 9:00.
+    QTest::newRow("in the hour before the later case") << "202401201459" << 0 << false;
+    QTest::newRow("in the later case's first hour") << "202401201500" << 0 << true;
+    QTest::newRow("the later case deleted") << "202401202359" << 1 << false;
+}
+
+void TstCaseEnd::endWindowRefusesAnEndInAnotherCase()
+{
+    QFETCH(QString, chosen);
+    QFETCH(int, delkbn);
+    QFETCH(bool, refused);
+    addCase(fixture(),
+            {.kno = 1,
+             .id = 100,
+             .strdate = QStringLiteral("20240110"),
+             .strtime = 9,
+             .enddate = QStringLiteral("20240120"),
+             .endtime = 10});
+    addCase(fixture(),
+            {.kno = 2,
+             .id = 100,
+             .strdate = QStringLiteral("20240120"),
+             .strtime = 15,
+             .enddtm = QStringLiteral("202401250900"),
+             .delkbn = delkbn});
+    Dialogs::Script script;
+    TFrmRestraintEnd frm;
+    frm.set_KNO(1);
+    frm.show();
+    const QDateTime typed = typeEnd(&frm, chosen);
+
+    if (!refused) {
+        QVERIFY(script.shown().isEmpty());
+        QCOMPARE(caseEnd(fixture(), 1), chosen + QStringLiteral("/setup"));
+        return;
+    }
+    QCOMPARE(
+        script.texts(),
+        QStringList{QStringLiteral(
+            "管理番号：2 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。")});
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(caseEnd(fixture(), 1), QStringLiteral("189912300000/setup"));
+    QVERIFY(frm.isVisible());
+    QCOMPARE(child<QDateEdit>(&frm, "dtpENDDATE")->date(), typed.date());
     QVERIFY(!db().inTransaction());
 }
 

@@ -350,35 +350,59 @@ void TstCaseInput::openCaseAndOverlap_data()
 {
     QTest::addColumn<QString>("strdate");
     QTest::addColumn<QString>("strtime");
+    QTest::addColumn<QString>("planned"); // planned end "yyyymmdd" and its hour; empty: none
     QTest::addColumn<int>("overlapping"); // 0: accepted
     // Case 1 ran from 2024-01-10 at 9 to its end on 2024-01-20 at 14:30; case 2 starts on
     // 2024-02-10 at hour 24 and ended on 2024-02-15 at 23:10; case 3 (deleted) covers March.
     QTest::newRow("inside the ended case") << "20240115"
-                                           << "" << 1;
+                                           << ""
+                                           << "2024011523" << 1;
     QTest::newRow("in the hour of its end") << "20240120"
-                                            << "14" << 1;
+                                            << "14"
+                                            << "2024012023" << 1;
     QTest::newRow("in the next hour") << "20240120"
-                                      << "15" << 0;
+                                      << "15"
+                                      << "2024012023" << 0;
     QTest::newRow("at its start hour") << "20240110"
-                                       << "9" << 1;
+                                       << "9"
+                                       << "2024011010" << 1;
     QTest::newRow("same start date, earlier hour") << "20240110"
-                                                   << "8" << 0;
+                                                   << "8"
+                                                   << "2024011008" << 0;
     QTest::newRow("same start date, no hour") << "20240110"
-                                              << "" << 0;
+                                              << ""
+                                              << "2024011008" << 0;
+    QTest::newRow("planned end in its start hour") << "20240105"
+                                                   << ""
+                                                   << "2024011009" << 1;
+    QTest::newRow("planned end day without an hour") << "20240105"
+                                                     << ""
+                                                     << "20240110" << 1;
+    QTest::newRow("no planned end before the ended cases") << "20240105"
+                                                           << ""
+                                                           << "" << 1;
+    QTest::newRow("a period around a whole ended case") << "20240201"
+                                                        << ""
+                                                        << "2024022000" << 2;
     QTest::newRow("before a start at hour 24") << "20240210"
-                                               << "23" << 0;
+                                               << "23"
+                                               << "2024021023" << 0;
     QTest::newRow("at a start at hour 24") << "20240210"
-                                           << "24" << 2;
-    QTest::newRow("hour 24 after an end at 23") << "20240215"
-                                                << "24" << 0;
+                                           << "24"
+                                           << "2024021024" << 2;
+    QTest::newRow("hour 24 after an end at 23, no planned end") << "20240215"
+                                                                << "24"
+                                                                << "" << 0;
     QTest::newRow("inside a deleted case") << "20240315"
-                                           << "10" << 0;
+                                           << "10"
+                                           << "2024031510" << 0;
 }
 
 void TstCaseInput::openCaseAndOverlap()
 {
     QFETCH(QString, strdate);
     QFETCH(QString, strtime);
+    QFETCH(QString, planned);
     QFETCH(int, overlapping);
     addFilledCase(fixture(), {.kno = 1, .id = 100, .strdate = "20240110", .strtime = 9, .enddtm = "202401201430"});
     addFilledCase(fixture(), {.kno = 2, .id = 100, .strdate = "20240210", .strtime = 24, .enddtm = "202402152310"});
@@ -389,7 +413,8 @@ void TstCaseInput::openCaseAndOverlap()
     Entry e;
     e.dte = e.strdate = strdate;
     e.strtime = strtime;
-    e.enddate.clear();
+    e.enddate = planned.left(8);
+    e.endtime = planned.mid(8);
 
     // While case 4 is open, nothing else can be registered for the patient.
     {

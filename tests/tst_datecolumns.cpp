@@ -125,7 +125,7 @@ void TstDateColumns::caseDatesRoundTrip()
     const int KNO = CaseStore::Save(c, entry, QStringLiteral("nurse1"), conflict);
     QVERIFY(!conflict);
     if (const std::optional<QDateTime> end = optionalMinute(ended))
-        CaseStore::End(c, KNO, *end);
+        QVERIFY(!CaseStore::End(c, KNO, *end));
     QCOMPARE(storedDates(c, KNO), stored);
 
     const QString expected = datesLine(day(start), optionalDay(planned), optionalMinute(ended));

@@ -1,4 +1,10 @@
+#include "app/FrmChgPassU.h"
+#include "app/FrmLoginU.h"
 #include "app/FrmMainU.h"
+#include "app/ShellOpeners.h"
+#include "cases/FrmInpRecordU.h"
+#include "cases/FrmInputU.h"
+#include "cases/FrmSelRecordU.h"
 #include "components/controls/DBGridEx.h"
 #include "components/controls/NumberEdit.h"
 #include "platform/core/DbQuery.h"
@@ -16,15 +22,20 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/FrmSrcKanjaU.h"
 #include "ui/WindowOpeners.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -82,6 +93,14 @@ void addCases(DbConnection &c)
     addListCase(c, {.kno = 4, .id = 200, .strdate = "20240401", .delkbn = 1});
     addListCase(c, {.kno = 5, .id = 300, .strdate = "20191231"});
     addListCase(c, {.kno = 6, .id = 300, .strdate = "20200101"});
+}
+
+// Whether window became the active one, as the desktop makes a window that opens or that
+// gets back the focus when the window over it closes: keys go to it then.
+bool activated(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 void logInWith(const QString &user, const QString &pass)
@@ -178,6 +197,8 @@ private slots:
     void explainedMarkWithoutRank();
     void refusalsBelowUpdater();
     void unmarkAndEndCancel();
+    void endCancelOverlapsNoOtherCase_data();
+    void endCancelOverlapsNoOtherCase();
     void deleteAsksAndReselects();
     void endWindowAndRecordLists();
     void printOffersMarkOnlyForOpenCases();
@@ -186,6 +207,9 @@ private slots:
     void helpOpensOnlyAnExistingFile_data();
     void helpOpensOnlyAnExistingFile();
     void patientSearchFillsPatientNumber();
+    void keyboardOnlyReviewRecord();
+    void screenReaderNames_data();
+    void screenReaderNames();
 
 private:
     LogFile m_log;
@@ -635,6 +659,64 @@ void TstMainWin::unmarkAndEndCancel()
     QVERIFY(script.shown().isEmpty());
 }
 
+void TstMainWin::endCancelOverlapsNoOtherCase_data()
+{
+    QTest::addColumn<QString>("strdate"); // of the patient's other case 5
+    QTest::addColumn<QString>("enddtm"); // its end; empty: open
+    QTest::addColumn<int>("delkbn");
+    QTest::addColumn<QString>("refusal"); // empty: the end is taken back
+    const QString overlap = QStringLiteral(
+        "管理番号：5 の拘束期間と今回入力の拘束開始日時が重複しています。\r\n拘束期間が重複する入力はできません。");
+    // Case 1 runs from 2024-05-03 to its planned end on 05-31 once its end (05-05 12:00) is gone.
+    QTest::newRow("a later ended case inside the planned period") << "20240510"
+                                                                  << "202405121000" << 0 << overlap;
+    QTest::newRow("a later open case")
+        << "20240510"
+        << "" << 0
+        << QStringLiteral(
+               "管理番号：5の「拘束終了」処理がされていません。\r\n新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
+    QTest::newRow("a later case starting on the planned end day") << "20240531"
+                                                                  << "202406011000" << 0 << overlap;
+    QTest::newRow("a later case after the planned end") << "20240601"
+                                                        << "202406031000" << 0 << QString();
+    QTest::newRow("an earlier case ending in the start day") << "20240420"
+                                                             << "202405030100" << 0 << overlap;
+    QTest::newRow("an earlier case ending the day before") << "20240420"
+                                                           << "202405022300" << 0 << QString();
+    QTest::newRow("a deleted case inside the planned period") << "20240510"
+                                                              << "202405121000" << 1 << QString();
+}
+
+// Taking an end back opens the case again up to its planned end: refused while that period
+// meets another live case of the patient, before or after it, with nothing changed.
+void TstMainWin::endCancelOverlapsNoOtherCase()
+{
+    QFETCH(QString, strdate);
+    QFETCH(QString, enddtm);
+    QFETCH(int, delkbn);
+    QFETCH(QString, refusal);
+    addPatient(fixture(), {.id = 100, .name = QStringLiteral("山田 花子"), .kana = QStringLiteral("やまだ はなこ")});
+    addListCase(fixture(),
+                {.kno = 1, .id = 100, .strdate = "20240503", .enddate = "20240531", .enddtm = "202405051200"});
+    addListCase(fixture(), {.kno = 5, .id = 100, .strdate = strdate, .enddtm = enddtm, .delkbn = delkbn});
+    Dialogs::Script script;
+    StartedMain m(QStringLiteral("koushin"));
+    m.select(1);
+    m.trigger("ppmEndBack");
+    const QString end = caseValue(fixture(), 1, QStringLiteral(R"(TO_CHAR("ENDDTM",'YYYYMMDDHH24MI'))"));
+    if (refusal.isEmpty()) {
+        QVERIFY(script.shown().isEmpty());
+        QCOMPARE(end, QStringLiteral("189912300000"));
+        return;
+    }
+    QCOMPARE(script.texts(), QStringList{refusal});
+    QCOMPARE(script.shown().at(0).caption, AppTitle);
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
+    QCOMPARE(end, QStringLiteral("202405051200"));
+    QCOMPARE(m.currentCase(), 1);
+    QCOMPARE(m.cell(m.rowOf(1), 9), QStringLiteral("2024/05/05"));
+}
+
 void TstMainWin::deleteAsksAndReselects()
 {
     addCases(fixture());
@@ -896,6 +978,175 @@ void TstMainWin::patientSearchFillsPatientNumber()
     m.refresh();
     QCOMPARE(m.shownCases(), chosen == 100 ? (QList<int>{2, 1}) : (QList<int>{3}));
     QVERIFY(script.shown().isEmpty());
+}
+
+// A nurse without a mouse logs in, opens the review records of the case, writes and saves a
+// record and comes back to the list: keys alone, each shown in its button's hint.
+void TstMainWin::keyboardOnlyReviewRecord()
+{
+    addPatient(fixture(), {.id = 100, .name = QStringLiteral("山田 花子"), .kana = QStringLiteral("やまだ はなこ")});
+    addListCase(fixture(), {.kno = 1, .id = 100, .strdate = "20240110"});
+    const FixedClock clock(QDateTime(QDate(2024, 1, 15), QTime(10, 30)));
+    Dialogs::Script script;
+    // The windows open as in the program.
+    const TWindowOpeners stubs = WindowOpeners();
+    FillWindowOpeners();
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&](void *) { WindowOpeners() = stubs; });
+    // Keys go where the desktop sends them: to the active window's focus.
+    const auto typing = [] {
+        QWidget *window = QApplication::activeWindow();
+        return window->focusWidget() ? window->focusWidget() : window;
+    };
+    const auto type = [&](const QString &text) { QTest::keyClicks(typing(), text); };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(typing(), key); };
+
+    whenModalOf<TFrmLogin>([&](TFrmLogin *login) {
+        QVERIFY(activated(login));
+        type(QStringLiteral("koushin"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("pw"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return); // on "ログイン"
+    });
+    TFrmMain frm;
+    frm.show();
+    QTRY_COMPARE(session().LoginUserID, QStringLiteral("koushin"));
+    QVERIFY(activated(&frm));
+    auto *record = child<QPushButton>(&frm, "bbtnRecord");
+    QCOMPARE(record->toolTip(), QStringLiteral("経過観察・再検討記録を行います。（F7）"));
+    QVERIFY(!(record->focusPolicy() & Qt::TabFocus));
+
+    bool saved = false;
+    bool backInList = false;
+    whenModalOf<TFrmSelRecord>([&](TFrmSelRecord *list) {
+        QVERIFY(activated(list));
+        QCOMPARE(child<QPushButton>(list, "bbtnInput")->toolTip(), QStringLiteral("登録します。（F6）"));
+        whenModalOf<TFrmInpRecord>([&, list](TFrmInpRecord *entry) {
+            QVERIFY(activated(entry));
+            QVERIFY(tabTo(child<QLineEdit>(entry, "edtRECTANTO")));
+            type(QStringLiteral("kango"));
+            QVERIFY(tabTo(child<QPlainTextEdit>(entry, "memKENTO")));
+            type(QStringLiteral("keizoku"));
+            QCOMPARE(child<QPushButton>(entry, "bbtnUpdate")->toolTip(), QStringLiteral("登録します。（F2）"));
+            press(Qt::Key_F2);
+            QTRY_VERIFY(!entry->isVisible());
+            saved = true;
+            whenModalOf<TFrmSelRecord>([&, list](TFrmSelRecord *again) {
+                QCOMPARE(again, list);
+                QVERIFY(activated(list));
+                backInList = true;
+                press(Qt::Key_Escape);
+            });
+        });
+        press(Qt::Key_F6);
+    });
+    press(Qt::Key_F7);
+    QTRY_VERIFY_WITH_TIMEOUT(backInList && !QApplication::activeModalWidget(), 20000);
+    QVERIFY(saved);
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("登録します。よろしいですか？")});
+
+    DbQuery q(fixture());
+    q.add(QStringLiteral(R"(SELECT "KNO" || '/' || "RNO" || '/' || "KENTO" || '/' || "RECTANTO" || '/' || "INSID")"));
+    q.add(QStringLiteral(R"(  || '/' || TO_CHAR("DTM",'YYYYMMDDHH24MI') AS V FROM "OVO2"."D_RESTRAINTREC")"));
+    q.open();
+    QCOMPARE(q.field(QStringLiteral("V")).asString(), QStringLiteral("1/1/keizoku/kango/koushin/202401151030"));
+    QVERIFY(frm.isVisible());
+    QVERIFY(activated(&frm));
+    QCOMPARE(child<TDBGridEx>(&frm, "dbgMei")->recordSetModel()->currentField(QStringLiteral("KNO")).asInteger(), 1);
+}
+
+void TstMainWin::screenReaderNames_data()
+{
+    using Names = QList<std::pair<QString, QString>>; // control, the name a screen reader reads
+    // The windows are made in the test itself, where the session has started.
+    QTest::addColumn<std::function<QWidget *()>>("make");
+    QTest::addColumn<Names>("names");
+    QTest::newRow("login") << std::function<QWidget *()>([] { return new TFrmLogin; })
+                           << Names{{"edtUser", "ユーザーID"}, {"edtPass", "パスワード"}};
+    QTest::newRow("password change") << std::function<QWidget *()>([] {
+        return new TFrmChgPass(UserStore::TUserCurrent{});
+    }) << Names{{"edtNew", "新しいパスワード"}, {"edtConfirm", "確認のため再入力"}};
+    QTest::newRow("main") << std::function<QWidget *()>([] { return new TFrmMain; })
+                          << Names{{"nedtID", "患者番号"},
+                                   {"sbSrc", "患者検索"},
+                                   {"cbEnd", "拘束終了したものは表示しない"},
+                                   {"cbDel", "削除済も表示する"},
+                                   {"dtpDteFr", "登録日付（から）"},
+                                   {"btnFBef", "前日（から）"},
+                                   {"btnFToday", "本日（から）"},
+                                   {"btnFAft", "翌日（から）"},
+                                   {"dtpDteTo", "登録日付（まで）"},
+                                   {"btnTBef", "前日（まで）"},
+                                   {"btnTToday", "本日（まで）"},
+                                   {"btnTAft", "翌日（まで）"},
+                                   {"bbtnRequery", "最新の情報に更新"},
+                                   {"dbgMei", "身体拘束管理一覧"},
+                                   {"bbtnInput", "登　録"}};
+    QTest::newRow("case entry") << std::function<QWidget *()>([] { return new TFrmInput; })
+                                << Names{{"nedtID", "患者番号"},
+                                         {"dtpDTE", "説明日付"},
+                                         {"memRIYU", "個別の状況による拘束の必要な理由"},
+                                         {"memHOHO", "身体拘束の方法＜場所、行為（部位・内容）＞"},
+                                         {"btnHojo1", "入力補助（身体拘束の方法）"},
+                                         {"memKDTM", "拘束の時間帯及び時間"},
+                                         {"btnHojo2", "入力補助（拘束の時間帯）"},
+                                         {"memTOKKI", "特記すべき心身の状況"},
+                                         {"dtpSTRDATE", "拘束開始予定日"},
+                                         {"edtSTRTIME", "拘束開始予定時"},
+                                         {"dtpENDDATE", "拘束終了予定日"},
+                                         {"edtENDTIME", "拘束終了予定時"},
+                                         {"cbChecked", "拘束終了予定日を指定する"},
+                                         {"dtpDate", "拘束終了予定日"},
+                                         {"edtSNAME", "説明者"},
+                                         {"edtDNAME", "同席者"},
+                                         {"edtBIKO", "備　考"}};
+    QTest::newRow("review record entry") << std::function<QWidget *()>([] {
+        return new TFrmInpRecord;
+    }) << Names{{"dtpDATE", "日　付"},     {"dtpTIME", "時　刻"},
+                {"hourEdit", "時　刻 時"}, {"edtRECTANTO", "記録者"},
+                {"memMEMBER", "参加者名"}, {"memKENTO", "日々の心身の状態などの観察・再検討結果"}};
+    QTest::newRow("patient search") << std::function<QWidget *()>([] { return new TFrmSrcKanja; })
+                                    << Names{{"edtName", "患者カナ"},
+                                             {"edtTel", "電話番号"},
+                                             {"edtAdr", "住　　所"},
+                                             {"dtpBirth", "生年月日"},
+                                             {"yearEdit", "生年月日 年"},
+                                             {"dayEdit", "生年月日 日"},
+                                             {"cbBirth", "生年月日を条件に使用する"},
+                                             {"dbgMei", "患者一覧"}};
+}
+
+// What a screen reader says for each input and button: its label's text or a name of its
+// own, and buttons of the same caption told apart.
+void TstMainWin::screenReaderNames()
+{
+    using Names = QList<std::pair<QString, QString>>;
+    QFETCH(std::function<QWidget *()>, make);
+    const std::unique_ptr<QWidget> window(make());
+    QFETCH(Names, names);
+    const auto spoken = [](QWidget *control) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    window->ensurePolished(); // as before its first showing: the parts of a control take its name
+    for (const auto &[control, name] : names)
+        QCOMPARE(spoken(child<QWidget>(window.get(), control)), name);
+
+    QStringList buttons;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_")))
+            continue; // a part that Qt's control speaks for
+        const bool input = qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control)
+            || qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QAbstractItemView *>(control)
+            || qobject_cast<QAbstractButton *>(control) || qobject_cast<QComboBox *>(control);
+        if (!input)
+            continue;
+        QVERIFY2(!spoken(control).trimmed().isEmpty(), qPrintable(control->objectName()));
+        if (qobject_cast<QAbstractButton *>(control))
+            buttons << spoken(control);
+    }
+    for (const QString &button : buttons)
+        QVERIFY2(buttons.count(button) == 1, qPrintable(button));
 }
 
 QTEST_MAIN(TstMainWin)

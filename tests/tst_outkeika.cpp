@@ -547,7 +547,7 @@ void TstOutKeika::csvFile()
     child<QCheckBox>(frm.get(), "cbOnlyrec")->setChecked(periodOnly);
     QPushButton *button = child<QPushButton>(frm.get(), "bbtnCsv");
     QCOMPARE(button->text(), QStringLiteral("CSV出力"));
-    QCOMPARE(button->toolTip(), QStringLiteral("CSV出力します。"));
+    QCOMPARE(button->toolTip(), QStringLiteral("CSV出力します。（F2）"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keika.csv"));

@@ -17,6 +17,8 @@ protected:
     DbConnection &db() const;
     // Runs once, when the window is first shown.
     virtual void FormShow() { }
+    // Runs once before FormShow(): what a base window completes once its form is built.
+    virtual void BaseShow() { }
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -5,6 +5,34 @@
 #include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 
+#include <QKeySequence>
+
+namespace {
+
+// The buttons of a band in the order they stand, panels of buttons included.
+void CollectButtons(const QLayout *layout, QList<QPushButton *> &buttons)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (auto *button = qobject_cast<QPushButton *>(item->widget()))
+            buttons << button;
+        else if (item->widget() && item->widget()->layout())
+            CollectButtons(item->widget()->layout(), buttons);
+        else if (item->layout())
+            CollectButtons(item->layout(), buttons);
+    }
+}
+
+// The hint with the key that reaches the button: "登録します。（F2）".
+void NameKeyInHint(QPushButton *button, const QKeySequence &key)
+{
+    const QString name = key.toString(QKeySequence::NativeText);
+    const QString hint = button->toolTip();
+    button->setToolTip(hint.isEmpty() ? name : hint + u'（' + name + u'）');
+}
+
+} // namespace
+
 void StyleTitleBand(TShadowLabel *title)
 {
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -73,6 +101,21 @@ void TFrmOBase::addBottomButton(QWidget *control)
 {
     // The stretch and the close button stay last.
     baseUi->bottomBand->insertWidget(baseUi->bottomBand->count() - 2, control);
+}
+
+void TFrmOBase::BaseShow()
+{
+    QList<QPushButton *> buttons;
+    CollectButtons(baseUi->bottomBand, buttons);
+    int key = Qt::Key_F2;
+    for (QPushButton *button : buttons) {
+        if (button == baseUi->bbtnClose) {
+            NameKeyInHint(button, QKeySequence(Qt::Key_Escape)); // EscapeCloses
+            continue;
+        }
+        button->setShortcut(QKeySequence(key++));
+        NameKeyInHint(button, button->shortcut());
+    }
 }
 
 void TFrmOBase::bbtnCloseClick()

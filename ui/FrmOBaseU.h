@@ -20,6 +20,9 @@ class TFrmOBase;
 // A derived window sets its own form up on clientArea(), puts its title into slblTitle()
 // and adds its buttons to the bottom band with addBottomButton(); it reads what it shows in
 // FormShow(), on its first showing.
+//
+// The buttons of the bottom band are no tab stops. On the first showing each gets a function
+// key instead, F2 onward from the left, named at the end of its hint; the close button is Esc.
 class TFrmOBase : public TFirstShowDialog {
     Q_OBJECT
 public:
@@ -36,6 +39,8 @@ protected:
 
     // Closes the window with the cancel result; a derived window may do more first.
     virtual void bbtnCloseClick();
+
+    void BaseShow() override;
 
 private:
     std::unique_ptr<Ui::TFrmOBase> baseUi;

@@ -229,7 +229,11 @@ void TShadowLabel::paintEvent(QPaintEvent *)
     if (width() < 1 || height() < 1)
         return;
     if (m_flickerless && !m_transparent) {
-        QImage image(size(), QImage::Format_RGB888);
+        // Composed at the screen's pixel density: an image of the label's logical size would
+        // be scaled up, and its text blurred, on a screen with more than one pixel per point.
+        const qreal ratio = devicePixelRatioF();
+        QImage image(size() * ratio, QImage::Format_RGB888);
+        image.setDevicePixelRatio(ratio);
         {
             QPainter offscreen(&image);
             paintLabel(offscreen);

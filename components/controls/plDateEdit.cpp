@@ -767,6 +767,23 @@ void TplDateEdit::changeEvent(QEvent *event)
         arrangeControls(false);
 }
 
+bool TplDateEdit::event(QEvent *event)
+{
+    // A screen reader meets the fields one by one: each speaks with the name the form gave
+    // the whole control and its own caption ("生年月日 年").
+    if (event->type() == QEvent::Polish && !accessibleName().isEmpty()) {
+        const QString whole = accessibleName() + u' ';
+        m_gengoCombo->setAccessibleName(whole + QStringLiteral("元号"));
+        m_ampmCombo->setAccessibleName(whole + QStringLiteral("午前午後"));
+        const std::pair<QWidget *, TplDateEditLabel *> captioned[] = {
+            {m_yearEdit, m_yearLabel}, {m_monthEdit, m_monthLabel},   {m_dayEdit, m_dayLabel},
+            {m_hourEdit, m_hourLabel}, {m_minuteEdit, m_minuteLabel}, {m_secondEdit, m_secondLabel}};
+        for (const auto &[field, caption] : captioned)
+            field->setAccessibleName(whole + caption->text());
+    }
+    return QWidget::event(event);
+}
+
 void TplDateEdit::onFocusChanged(QWidget *old, QWidget *now)
 {
     const bool wasIn = old && isAncestorOf(old);

@@ -223,6 +223,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QComboBox *makeCombo(const QStringList &items, const QString &name);

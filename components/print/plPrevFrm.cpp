@@ -55,7 +55,7 @@ TplPrevForm::TplPrevForm(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ui->LastPageBtn->setIcon(buttonIcon(QStringLiteral("go-last"), QStyle::SP_MediaSkipForward));
     ui->ZoomDownBtn->setIcon(buttonIcon(QStringLiteral("zoom-out"), QStyle::SP_ArrowDown));
     ui->ZoomUpBtn->setIcon(buttonIcon(QStringLiteral("zoom-in"), QStyle::SP_ArrowUp));
-    ui->PageWholeBtn->setIcon(buttonIcon(QStringLiteral("zoom-fit-best"), QStyle::SP_TitleBarNormalButton));
+    ui->PageWholeBtn->setIcon(buttonIcon(QStringLiteral("zoom-fit-best"), QStyle::SP_FileIcon));
     ui->PageWidthBtn->setIcon(buttonIcon(QStringLiteral("zoom-fit-width"), QStyle::SP_TitleBarMaxButton));
     ui->HelpBtn->setIcon(buttonIcon(QStringLiteral("help-contents"), QStyle::SP_DialogHelpButton));
     ui->InfoBtn->setIcon(buttonIcon(QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation));

@@ -44,3 +44,14 @@ void TCheckedDateEdit::setDisplayFormat(const QString &format)
 {
     m_date->setDisplayFormat(format);
 }
+
+bool TCheckedDateEdit::event(QEvent *event)
+{
+    // The parts speak with the name the form gave the whole: "拘束終了予定日" for the date,
+    // "拘束終了予定日を指定する" for the box.
+    if (event->type() == QEvent::Polish && !accessibleName().isEmpty()) {
+        m_date->setAccessibleName(accessibleName());
+        m_check->setAccessibleName(accessibleName() + QStringLiteral("を指定する"));
+    }
+    return QWidget::event(event);
+}

@@ -27,6 +27,9 @@ signals:
     // The date or the check box changed.
     void changed();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QCheckBox *m_check;
     QDateEdit *m_date;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -43,4 +44,29 @@ inline void whenModal(std::function<void(QWidget *)> action)
         }
     });
     timer->start();
+}
+
+// Runs action on the first window of class T that becomes the active modal window: one
+// modal window may open the next while the test waits.
+template <class T> void whenModalOf(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
+// Presses Tab in target's window, as a user does, until target has the focus; false when it
+// never gets it.
+inline bool tabTo(QWidget *target)
+{
+    for (int presses = 0; presses < 60 && target->window()->focusWidget() != target; ++presses)
+        QTest::keyClick(target->window()->focusWidget(), Qt::Key_Tab);
+    return target->window()->focusWidget() == target;
 }
