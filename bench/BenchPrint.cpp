@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -97,50 +99,77 @@ QString pdfContents(const QString &pdfFile)
     return QStringLiteral("PDF pages %1, glyphs %2, strokes %3").arg(pages).arg(glyphs).arg(strokes);
 }
 
-// What a PDF file draws and the texts painted on its pages, one line per page.
-QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
+// What a PDF file draws and the texts of its pages, one line per page.
+QStringList result(const QString &pdfFile, const QList<std::shared_ptr<const PageImage>> &pages)
 {
     QStringList lines{pdfContents(pdfFile)};
-    for (qsizetype p = 0; p < pageTexts.size(); ++p)
-        lines << QString::number(p + 1) + u' ' + pageTexts.at(p).join(u'|');
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        lines << QString::number(p + 1) + u' ' + pages.at(p)->texts().join(u'|');
     return lines;
 }
 
-// What the user waits for: the report read, laid out into the preview and printed from it to
-// PDF.
-QStringList printedThroughPreview(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile)
-{
-    const ReportData r = readReport(db, kind, month);
+// The preview a run printed from, kept until its pages are checked after the clock stopped.
+struct Preview {
     TplSetPrinter printer;
     TplPrev prev;
-    ReportFrame::InitPreview(prev);
-    recordPages(prev, printer, kind, r);
+};
+
+// What the user waits for: the report read, laid out into the preview and printed from it to
+// PDF.
+QStringList printedThroughPreview(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile,
+                                  std::unique_ptr<Preview> &kept)
+{
+    const ReportData r = readReport(db, kind, month);
+    auto preview = std::make_unique<Preview>();
+    ReportFrame::InitPreview(preview->prev);
+    recordPages(preview->prev, preview->printer, kind, r);
     PrinterObject::instance().setPdfOutputFile(pdfFile);
-    prev.Print();
-    QList<QStringList> pages;
-    for (int p = 1; p <= prev.PageCount(); ++p)
-        pages << prev.GetMetaImage(p)->texts();
-    return result(pdfFile, pages);
+    preview->prev.Print();
+    kept = std::move(preview);
+    return {pdfFile};
 }
 
+// The Qt fonts of the straight painting, each made once: a face at a pixel size (0: its
+// default size), and where its baseline lies below the top of a text cell.
+class Fonts {
+public:
+    struct Font {
+        QFont font;
+        double ascent;
+    };
+    const Font &font(const QString &family, int pixelSize)
+    {
+        auto it = m_fonts.find({family, pixelSize});
+        if (it == m_fonts.end()) {
+            QFont font(family);
+            if (pixelSize > 0)
+                font.setPixelSize(pixelSize);
+            it = m_fonts.insert({family, pixelSize}, {font, QFontMetricsF(font).ascent()});
+        }
+        return *it;
+    }
+
+private:
+    QHash<std::pair<QString, int>, Font> m_fonts;
+};
+
 // Paints the items of a page as they come, each text shaped as it is painted in the face and
-// size it was laid out in; a page placed on a page (the recorded page on its paper) is
-// painted in its place.
-void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
+// size it was laid out in and drawn as shaped; a page placed on a page (the recorded page on
+// its paper) is painted in its place.
+void paintItems(QPainter &painter, const PageImage &page, Fonts &fonts)
 {
     for (const PageItem &item : page.items()) {
         switch (item.kind) {
         case PageItem::Text: {
-            QFont font(item.fontFamily);
-            if (!item.glyphs.isEmpty())
-                font.setPixelSize(qMax(1, qRound(item.glyphs.first().rawFont().pixelSize())));
-            painter.setFont(font);
+            const int pixelSize =
+                item.glyphs.isEmpty() ? 0 : qMax(1, qRound(item.glyphs.first().rawFont().pixelSize()));
+            const Fonts::Font &font = fonts.font(item.fontFamily, pixelSize);
+            painter.setFont(font.font);
             painter.setPen(item.color);
             if (!item.clip.isEmpty())
                 painter.setClipRect(item.clip);
-            painter.drawText(item.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.text);
+            painter.drawText(QPointF(item.rect.left(), item.rect.top() + font.ascent), item.text);
             painter.setClipping(false);
-            drawn << item.text;
             break;
         }
         case PageItem::Polyline:
@@ -166,7 +195,7 @@ void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
                 painter.translate(item.rect.topLeft());
                 painter.scale(item.rect.width() / item.page->size.width(),
                               item.rect.height() / item.page->size.height());
-                paintItems(painter, *item.page, drawn);
+                paintItems(painter, *item.page, fonts);
                 painter.restore();
             }
             break;
@@ -184,16 +213,14 @@ QStringList paintedStraight(DbConnection &db, const ReportKind &kind, const QDat
     writer.setPageMargins(QMarginsF());
     writer.setResolution(254); // one pixel per 0.1 mm
     QPainter painter(&writer);
-    QList<QStringList> pages;
+    Fonts fonts;
     for (qsizetype p = 0; p < layout.size(); ++p) {
         if (p > 0)
             writer.newPage();
-        QStringList drawn;
-        paintItems(painter, *layout.at(p), drawn);
-        pages << drawn;
+        paintItems(painter, *layout.at(p), fonts);
     }
     painter.end();
-    return result(pdfFile, pages);
+    return {pdfFile};
 }
 
 // The sizes of the two PDF files, the product's first.
@@ -211,6 +238,7 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
     // The pages the straight painting paints: laid out once, before anything is timed.
     auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
     auto folder = std::make_shared<QTemporaryDir>();
+    auto kept = std::make_shared<std::unique_ptr<Preview>>();
     return {operation,
             [=](DbConnection &db) {
                 QElapsedTimer timer;
@@ -235,7 +263,7 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                     .arg(read, 0, 'f', 2);
             },
             [=](DbConnection &db) {
-                return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")));
+                return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")), *kept);
             },
             [=](DbConnection &db) {
                 return paintedStraight(db, kind, month, folder->filePath(QStringLiteral("straight.pdf")), *layout);
@@ -245,7 +273,16 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
             [=] {
                 return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")),
                                 folder->filePath(QStringLiteral("straight.pdf")));
-            }};
+            },
+            [=](const QStringList &pdfFile) {
+                QList<std::shared_ptr<const PageImage>> pages;
+                for (int page = 1; page <= (*kept)->prev.PageCount(); ++page)
+                    pages << (*kept)->prev.GetMetaImage(page);
+                const QStringList lines = result(pdfFile.constFirst(), pages);
+                kept->reset();
+                return lines;
+            },
+            [=](const QStringList &pdfFile) { return result(pdfFile.constFirst(), *layout); }};
 }
 
 } // namespace
