@@ -34,3 +34,6 @@ struct BenchPeriod {
 };
 
 QList<BenchCase> benchCases(const BenchPeriod &period);
+
+// Every day of every case of the month with its marks, from one month-wide statement.
+QStringList calendarDays(DbConnection &db, const QDate &month);

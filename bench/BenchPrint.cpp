@@ -1,13 +1,19 @@
 #include "bench/BenchPrint.h"
 
+#include "bench/BenchWindows.h"
+#include "components/controls/plDateEdit.h"
+
 #include "components/print/PrinterObject.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
 #include "data/RecordReportStore.h"
+#include "platform/widgets/Dialogs.h"
+#include "reports/FrmOutKKMonthU.h"
 #include "reports/ProgressRecordPages.h"
 #include "reports/ReviewRecordPages.h"
 #include "ui/ReportFrame.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +22,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -203,13 +210,16 @@ void paintItems(QPainter &painter, const PageImage &page, Fonts &fonts)
     }
 }
 
-// The same texts, lines and boxes painted straight onto a PDF writer, after the same read.
-QStringList paintedStraight(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile,
-                            const QList<std::shared_ptr<const PageImage>> &layout)
+// The same texts, lines and boxes painted straight onto a PDF writer, on paper of the
+// pages' size.
+QStringList paintedStraight(const QString &pdfFile, const QList<std::shared_ptr<const PageImage>> &layout)
 {
-    readReport(db, kind, month);
+    const QSizeF paper = layout.isEmpty() ? QSizeF(2100, 2970) : layout.constFirst()->size;
     QPdfWriter writer(pdfFile);
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageSize(
+        QPageSize(QSizeF(std::min(paper.width(), paper.height()), std::max(paper.width(), paper.height())) / 10,
+                  QPageSize::Millimeter));
+    writer.setPageOrientation(paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF());
     writer.setResolution(254); // one pixel per 0.1 mm
     QPainter painter(&writer);
@@ -221,6 +231,24 @@ QStringList paintedStraight(DbConnection &db, const ReportKind &kind, const QDat
     }
     painter.end();
     return {pdfFile};
+}
+
+// The pages of a preview.
+QList<std::shared_ptr<const PageImage>> pagesOf(TplPrev &prev)
+{
+    QList<std::shared_ptr<const PageImage>> pages;
+    for (int page = 1; page <= prev.PageCount(); ++page)
+        pages << prev.GetMetaImage(page);
+    return pages;
+}
+
+// The straight painting reads each page as a list of items: made before anything is timed.
+void readyToPaint(const QList<std::shared_ptr<const PageImage>> &layout)
+{
+    for (const auto &page : layout)
+        for (const PageItem &item : page->items())
+            if (item.page)
+                item.page->items();
 }
 
 // The sizes of the two PDF files, the product's first.
@@ -249,14 +277,8 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                 TplPrev prev;
                 ReportFrame::InitPreview(prev);
                 recordPages(prev, printer, kind, r);
-                layout->clear();
-                for (int page = 1; page <= prev.PageCount(); ++page)
-                    *layout << prev.GetMetaImage(page);
-                // The straight painting reads each page as a list of items: made here, untimed.
-                for (const auto &page : *layout)
-                    for (const PageItem &item : page->items())
-                        if (item.page)
-                            item.page->items();
+                *layout = pagesOf(prev);
+                readyToPaint(*layout);
                 return QStringLiteral("%1 pages, %2 rec., read %3 s")
                     .arg(layout->size())
                     .arg(QLocale(QLocale::English).toString(r.records))
@@ -266,7 +288,8 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                 return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")), *kept);
             },
             [=](DbConnection &db) {
-                return paintedStraight(db, kind, month, folder->filePath(QStringLiteral("straight.pdf")), *layout);
+                readReport(db, kind, month);
+                return paintedStraight(folder->filePath(QStringLiteral("straight.pdf")), *layout);
             },
             QStringLiteral("same read, painted straight to PDF"),
             {},
@@ -275,13 +298,83 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                                 folder->filePath(QStringLiteral("straight.pdf")));
             },
             [=](const QStringList &pdfFile) {
-                QList<std::shared_ptr<const PageImage>> pages;
-                for (int page = 1; page <= (*kept)->prev.PageCount(); ++page)
-                    pages << (*kept)->prev.GetMetaImage(page);
-                const QStringList lines = result(pdfFile.constFirst(), pages);
+                const QStringList lines = result(pdfFile.constFirst(), pagesOf((*kept)->prev));
                 kept->reset();
                 return lines;
             },
+            [=](const QStringList &pdfFile) { return result(pdfFile.constFirst(), *layout); }};
+}
+
+// The preview window as a user uses it to print: opened on the document, its "印刷" pressed
+// at once, then closed; nothing is drawn on screen.
+class PrintingPreview : public QDialog, public TplPrevWindow {
+public:
+    QWidget *widget() override { return this; }
+    void setplPrev(TCustomplPrev *prev) override { m_prev = prev; }
+    void DrawMetaImage() override { }
+    void PrintBtnClick() override { }
+    void CloseBtnClick() override { }
+    void ShowImage(bool) override { }
+    int exec() override
+    {
+        m_prev->Print();
+        m_prev->setIsPrevFormShow(false);
+        if (m_prev->AutoCreateForm())
+            m_prev->FormReleased();
+        deleteLater();
+        return QDialog::Accepted;
+    }
+
+private:
+    TCustomplPrev *m_prev = nullptr;
+};
+
+// "印刷" of the monthly calendar window until the calendar, shown in its preview, is printed
+// from there to PDF.
+QStringList calendarPrinted(const QDate &month, const QString &pdfFile)
+{
+    TFrmOutKKMonth &window = BenchWindows::window<TFrmOutKKMonth>();
+    window.findChild<TplDateEdit *>(QStringLiteral("pdeMonth"))->setDate(month);
+    PrinterObject::instance().setPdfOutputFile(pdfFile);
+    Dialogs::Script answers;
+    const auto previous = TCustomplPrev::prevFormFactory();
+    TCustomplPrev::prevFormFactory() = [](TCustomplPrev *) -> TplPrevWindow * { return new PrintingPreview; };
+    window.findChild<QPushButton *>(QStringLiteral("bbtnPrint"))->click();
+    TCustomplPrev::prevFormFactory() = previous;
+    return {pdfFile};
+}
+
+TplPrev &calendarPreview()
+{
+    return *BenchWindows::window<TFrmOutKKMonth>().findChild<TplPrev *>(QStringLiteral("plPrev1"));
+}
+
+BenchCase calendarCase(const QDate &month)
+{
+    auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
+    auto folder = std::make_shared<QTemporaryDir>();
+    return {QStringLiteral("monthly calendar → PDF"),
+            [=](DbConnection &db) {
+                const qsizetype days = calendarDays(db, month).size();
+                calendarPrinted(month, folder->filePath(QStringLiteral("preview.pdf")));
+                *layout = pagesOf(calendarPreview());
+                readyToPaint(*layout);
+                return QStringLiteral("%1 pages, %2 case days")
+                    .arg(layout->size())
+                    .arg(QLocale(QLocale::English).toString(days));
+            },
+            [=](DbConnection &) { return calendarPrinted(month, folder->filePath(QStringLiteral("preview.pdf"))); },
+            [=](DbConnection &db) {
+                calendarDays(db, month);
+                return paintedStraight(folder->filePath(QStringLiteral("straight.pdf")), *layout);
+            },
+            QStringLiteral("one month-wide statement, painted straight to PDF"),
+            {},
+            [=] {
+                return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")),
+                                folder->filePath(QStringLiteral("straight.pdf")));
+            },
+            [](const QStringList &pdfFile) { return result(pdfFile.constFirst(), pagesOf(calendarPreview())); },
             [=](const QStringList &pdfFile) { return result(pdfFile.constFirst(), *layout); }};
 }
 
@@ -293,5 +386,6 @@ QList<BenchCase> benchPrintCases(const BenchPeriod &p)
     return {printCase(QStringLiteral("review-record report → PDF"),
                       {TRecordTable::Review, QStringLiteral("経過観察・再検討記録")}, p.month),
             printCase(QStringLiteral("progress-record report → PDF"),
-                      {TRecordTable::Progress, QStringLiteral("身体拘束経過記録")}, p.month)};
+                      {TRecordTable::Progress, QStringLiteral("身体拘束経過記録")}, p.month),
+            calendarCase(p.month)};
 }
