@@ -44,11 +44,12 @@ FontReferenceMetrics::FontReferenceMetrics(const QFont &font) : m_font(measuring
 
 double FontReferenceMetrics::charWidth(QStringView ch) const
 {
-    const QString key = ch.toString();
+    // Looked up by code point: rows are measured character by character.
+    const char32_t key = ch.size() == 2 ? QChar::surrogateToUcs4(ch[0], ch[1]) : ch[0].unicode();
     auto it = m_tables->widths.constFind(key);
     if (it != m_tables->widths.constEnd())
         return *it;
-    const double w = QFontMetricsF(m_font).horizontalAdvance(key);
+    const double w = QFontMetricsF(m_font).horizontalAdvance(ch.toString());
     m_tables->widths.insert(key, w);
     return w;
 }
