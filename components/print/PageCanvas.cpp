@@ -446,7 +446,7 @@ const TplCanvas::CurrentFont &TplCanvas::current() const
 {
     if (!m_current || m_current->page != m_font) {
         const QFont font = qtFont(m_font);
-        m_current = CurrentFont{m_font, font, m_page->tables().font(font.key()), rawMetrics(font)};
+        m_current = CurrentFont{m_font, font, m_page->tables().font(font), rawMetrics(font)};
     }
     return *m_current;
 }
@@ -503,14 +503,36 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
         m_page->addText(textStyleIndex(), shape, cell, *commandLimit);
         return;
     }
-    // A row set with its own advances is its own: it is shaped for this one use.
-    QTextLayout layout(text, currentQtFont());
+    // A row set with its own advances is its own. With advances in whole units (as rows of
+    // flowing text are) the page keeps only its characters and advances; any other is shaped
+    // for this one use.
+    QList<qint32> units;
+    units.reserve(advances->size());
+    for (const double advance : *advances) {
+        if (advance != std::trunc(advance) || std::abs(advance) > 1e9)
+            break;
+        units << qint32(advance);
+    }
+    if (units.size() == advances->size()) {
+        double width = 0; // summed as shaping places the characters, in order
+        for (qsizetype k = 0; k < std::min(text.size(), advances->size()); ++k)
+            width += advances->at(k);
+        m_page->addRow(textStyleIndex(), current().tableFont, text, units, QRectF(x, y, width, height), *commandLimit);
+        return;
+    }
+    PageShapedText row = shapedRow(currentQtFont(), text, *advances);
+    const QRectF cell(x, y, row.width, height);
+    m_page->addOwnText(textStyleIndex(), std::move(row), cell, *commandLimit);
+}
+
+PageShapedText TplCanvas::shapedRow(const QFont &font, const QString &text, const QVector<double> &advances)
+{
+    QTextLayout layout(text, font);
     layOut(layout);
     const QTextLine line = layout.lineAt(0);
     PageShapedText row{text, {}, 0};
-    row.width = positionedRuns(text, layout, line, *advances, metrics().ascent - line.ascent(), row.glyphs);
-    const QRectF cell(x, y, row.width, height);
-    m_page->addOwnText(textStyleIndex(), std::move(row), cell, *commandLimit);
+    row.width = positionedRuns(text, layout, line, advances, rawMetrics(font).ascent - line.ascent(), row.glyphs);
+    return row;
 }
 
 quint32 TplCanvas::shaped(const QString &text)
