@@ -318,9 +318,7 @@ public:
     int exec() override
     {
         m_prev->Print();
-        m_prev->setIsPrevFormShow(false);
-        if (m_prev->AutoCreateForm())
-            m_prev->FormReleased();
+        m_prev->FormClosed(); // closed as the real window closes
         deleteLater();
         return QDialog::Accepted;
     }

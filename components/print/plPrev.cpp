@@ -164,6 +164,15 @@ void TCustomplPrev::FormReleased()
     FIsPrevFormShow = false;
 }
 
+bool TCustomplPrev::FormClosed()
+{
+    FIsPrevFormShow = false;
+    if (!FAutoCreateForm)
+        return false;
+    FormReleased();
+    return true;
+}
+
 TCustomplPrev::TDesignPaperValue TCustomplPrev::DesignPaperValue()
 {
     FPrinterName = FplSetPrinter->PrinterName();
