@@ -93,6 +93,19 @@ void PageImage::clear()
     m_items.reset();
 }
 
+void PageImage::squeeze()
+{
+    m_commands.squeeze();
+    m_points.squeeze();
+    m_clips.squeeze();
+    m_ownTexts.squeeze();
+    m_rows.squeeze();
+    m_rowCharacters.squeeze();
+    m_rowAdvances.squeeze();
+    m_images.squeeze();
+    m_pages.squeeze();
+}
+
 void PageImage::add(Command command, const QRectF &clip)
 {
     command.clip = none;

@@ -111,6 +111,9 @@ public:
     QSizeF size;
 
     void clear();
+    // Gives back the room the page's lists grew into while it was recorded: a finished page
+    // of a long document is only read from then on.
+    void squeeze();
     bool isEmpty() const { return m_commands.isEmpty(); }
     qsizetype itemCount() const { return m_commands.size(); }
     // The command at index as a reader sees it.

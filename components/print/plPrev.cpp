@@ -391,7 +391,9 @@ void TCustomplPrev::setCanvasMapping(bool drawBackground)
 
 std::shared_ptr<PageImage> TCustomplPrev::copyPageImage() const
 {
-    return std::make_shared<PageImage>(*FMetaImage);
+    auto page = std::make_shared<PageImage>(*FMetaImage);
+    page->squeeze();
+    return page;
 }
 
 void TCustomplPrev::NewPage()
