@@ -568,11 +568,13 @@ QList<PlacedGlyph> leftToRight(const QList<QGlyphRun> &runs)
 void TstTextFlow::positionedRowGlyphs_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("ward text") << QStringLiteral("体温36.5℃、脈拍72回/分、SpO2 98％。ｱｲｳ該当（夜間）");
-    QTest::newRow("Latin, Greek, Cyrillic") << QStringLiteral("Office fit: αβγ Ωж, (a)[b]{c}");
-    QTest::newRow("outside the BMP") << QStringLiteral("吉") + kYoshi + QStringLiteral("野") + kYoshi;
-    QTest::newRow("hangul") << QStringLiteral("한국어 漢字");
-    QTest::newRow("one character") << QStringLiteral("検");
+    QTest::addColumn<double>("fraction"); // of a unit added to every advance
+    QTest::newRow("ward text") << QStringLiteral("体温36.5℃、脈拍72回/分、SpO2 98％。ｱｲｳ該当（夜間）") << 0.0;
+    QTest::newRow("Latin, Greek, Cyrillic") << QStringLiteral("Office fit: αβγ Ωж, (a)[b]{c}") << 0.0;
+    QTest::newRow("outside the BMP") << QStringLiteral("吉") + kYoshi + QStringLiteral("野") + kYoshi << 0.0;
+    QTest::newRow("hangul") << QStringLiteral("한국어 漢字") << 0.0;
+    QTest::newRow("one character") << QStringLiteral("検") << 0.0;
+    QTest::newRow("advances in fractions of a unit") << QStringLiteral("経過観察、ｱｲｳ該当") << 0.25;
 }
 
 // A row set with its own advances draws the glyphs the whole line is shaped into, each at the
@@ -580,6 +582,7 @@ void TstTextFlow::positionedRowGlyphs_data()
 void TstTextFlow::positionedRowGlyphs()
 {
     QFETCH(QString, text);
+    QFETCH(double, fraction);
     PageImage page;
     page.size = QSizeF(2100, 2970);
     TplCanvas canvas(&page);
@@ -588,7 +591,7 @@ void TstTextFlow::positionedRowGlyphs()
     double x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool second = i > 0 && startsSurrogatePair(text, i - 1);
-        advances << (second ? 0.0 : 30.0 + i % 7);
+        advances << (second ? 0.0 : 30.0 + i % 7 + fraction);
         if (!second)
             starts << x;
         x += advances.last();
