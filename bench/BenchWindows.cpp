@@ -9,11 +9,16 @@
 
 void BenchWindows::openSession()
 {
+    // Kept for the program's life, as the windows that read through it are (the list's window
+    // gives the session a connection of its own later).
+    static TdmMAIN *own = nullptr;
     if (session().dmMAIN)
         return;
-    auto *dm = new TdmMAIN; // lives as long as the windows that read through it
-    BenchConnection::open(dm->ADOCPOST, BenchConnection::databaseName());
-    session().dmMAIN = dm;
+    if (!own) {
+        own = new TdmMAIN;
+        BenchConnection::open(own->ADOCPOST, BenchConnection::databaseName());
+    }
+    session().dmMAIN = own;
 }
 
 QStringList BenchWindows::csvLines(const QString &path)
