@@ -35,8 +35,10 @@ QFont measuringFont(const QFont &font, bool kerning)
 FontReferenceMetrics::FontReferenceMetrics(const QFont &font) : m_font(measuringFont(font, false))
 {
     // Measuring a character lays it out, which costs more than the row it is measured for.
-    static QHash<QString, std::shared_ptr<Tables>> byFace;
-    std::shared_ptr<Tables> &tables = byFace[m_font.key()];
+    // Faces are told apart by the fonts' own comparison: spelling out a font's key costs
+    // more than the rows of a short text.
+    static QHash<QFont, std::shared_ptr<Tables>> byFace;
+    std::shared_ptr<Tables> &tables = byFace[m_font];
     if (!tables)
         tables = std::make_shared<Tables>();
     m_tables = tables;
