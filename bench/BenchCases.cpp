@@ -1,10 +1,22 @@
 #include "bench/BenchCases.h"
 
+#include "bench/BenchWindows.h"
 #include "data/DbDate.h"
 #include "data/RestraintStats.h"
+#include "masters/FrmOutCsvJDataU.h"
 #include "platform/core/DbQuery.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FileDialog.h"
+#include "reports/FrmOutKKSyukeiU.h"
+#include "ui/ReportFrame.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -37,20 +49,37 @@ QStringList fetchLines(DbQuery &q, const QDate &from, const QDate &to)
     return lines;
 }
 
-QStringList restraintCsvProject(DbConnection &db, const QDate &from, const QDate &to)
+// The files the CSV rows write, removed when the program ends.
+QString csvFile(const QString &name)
 {
-    QStringList lines;
-    for (const TFeeDayRestraint &d : ReadFeeDayRestraints(db, from, to, QString()))
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                     .arg(DbDate::dayText(d.DTE))
-                     .arg(d.ID)
-                     .arg(d.NAME, d.BYOCD)
-                     .arg(d.JKBN)
-                     .arg(d.covered ? 1 : 0)
-                     .arg(d.JRIYU);
-    return lines;
+    static QTemporaryDir folder;
+    return folder.filePath(name);
 }
 
+// A button of a window clicked as a user does, every question answered yes and the save
+// dialog answered with file; the name of the file written.
+QStringList clickToFile(QWidget &window, const char *button, const QString &file)
+{
+    QFile::remove(file);
+    Dialogs::Script answers;
+    TFileDialog::Script files;
+    files.answer(file);
+    window.findChild<QPushButton *>(QLatin1String(button))->click();
+    return {file};
+}
+
+// "CSV出力" of the restraint CSV window for every ward, fee days of every kind.
+QStringList restraintCsvProject(const QDate &from, const QDate &to)
+{
+    TFrmOutCsvJData &window = BenchWindows::window<TFrmOutCsvJData>();
+    window.findChild<QDateEdit *>(QStringLiteral("dtpDteFr"))->setDate(from);
+    window.findChild<QDateEdit *>(QStringLiteral("dtpDteTo"))->setDate(to);
+    window.findChild<QLineEdit *>(QStringLiteral("edtBYOCD"))->clear();
+    window.findChild<QCheckBox *>(QStringLiteral("cbJSANTEI"))->setChecked(false);
+    return clickToFile(window, "bbtnExec", csvFile(QStringLiteral("restraint.csv")));
+}
+
+// The same file written from one joined statement.
 QStringList restraintCsvBaseline(DbConnection &db, const QDate &from, const QDate &to)
 {
     DbQuery q(db);
@@ -74,25 +103,52 @@ QStringList restraintCsvBaseline(DbConnection &db, const QDate &from, const QDat
         QStringLiteral(" WHERE S.\"DTE\" BETWEEN TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"));
     q.add(QStringLiteral(" GROUP BY S.\"DTE\", S.\"ID\", Z.\"NAME\", S.\"BYOCD\", S.\"JKBN\""));
     q.add(QStringLiteral(" ORDER BY S.\"DTE\", S.\"ID\""));
-    return fetchLines(q, from, to);
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
+    q.open();
+    QStringList lines{RestraintCsvHeader};
+    lines.reserve(q.recordCount() + 1);
+    for (q.first(); !q.eof(); q.next()) {
+        TrecData rec;
+        rec.DTE = QDate::fromString(q.field(QStringLiteral("A")).asString(), QStringLiteral("yyyyMMdd"));
+        rec.ID = q.field(QStringLiteral("ID")).asInt64();
+        rec.KNJNM = ReportFrame::NameCut(q.field(QStringLiteral("NAME")).asString());
+        rec.BYOCD = q.field(QStringLiteral("BYOCD")).asString();
+        rec.SANTEI = q.field(QStringLiteral("K")).asInt64() == 0;
+        rec.REST = q.field(QStringLiteral("C")).asInt64() == 1;
+        rec.JRIYU = int(q.field(QStringLiteral("J")).asInt64());
+        rec.JOGAI = !rec.SANTEI || rec.JRIYU != 0;
+        lines << RestraintCsvLine(rec);
+    }
+    const QString file = csvFile(QStringLiteral("restraint-baseline.csv"));
+    ReportFrame::SaveCsvFile(lines, file);
+    return {file};
 }
 
-QStringList tallyProject(DbConnection &db, const QDate &from, const QDate &to)
+// "CSV出力" of the period tally window.
+QStringList tallyProject(const QDate &from, const QDate &to)
 {
-    QStringList lines;
-    for (const TTallyCase &c : ReadPeriodTally(db, from, to))
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                     .arg(c.KNO)
-                     .arg(c.ID)
-                     .arg(c.NAME)
-                     .arg(c.counts.KDAY)
-                     .arg(c.counts.NODAY)
-                     .arg(c.counts.JRIYU1)
-                     .arg(c.counts.JSANTEI)
-                     .arg(c.counts.KDAY6);
-    return lines;
+    TFrmOutKKSyukei &window = BenchWindows::window<TFrmOutKKSyukei>();
+    window.findChild<QDateEdit *>(QStringLiteral("dtpFr"))->setDate(from);
+    window.findChild<QDateEdit *>(QStringLiteral("dtpTo"))->setDate(to);
+    return clickToFile(window, "bbtnCsv", csvFile(QStringLiteral("tally.csv")));
 }
 
+// The counts of each case in a tally file: its number, patient and the four counts, which
+// stand after the name (the first and second columns) and before the last two.
+QStringList tallyCounts(const QStringList &lines, qsizetype headerLines, qsizetype after)
+{
+    QStringList counts;
+    for (qsizetype i = headerLines; i < lines.size(); ++i) {
+        const QStringList f = lines.at(i).split(u',');
+        if (f.size() < 2 + after)
+            return {QStringLiteral("bad line ") + lines.at(i)};
+        counts << QStringList{f.at(0), f.at(1)}.join(u' ') + u' ' + f.mid(f.size() - after, 4).join(u' ');
+    }
+    return counts;
+}
+
+// The counts of each case from one statement, written as a CSV file of its own columns.
 QStringList tallyBaseline(DbConnection &db, const QDate &from, const QDate &to)
 {
     DbQuery q(db);
@@ -119,43 +175,22 @@ QStringList tallyBaseline(DbConnection &db, const QDate &from, const QDate &to)
         "               FROM C JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"JKBN\" = 1 AND S.\"DTE\" BETWEEN C.\"FIRST\" AND C.\"LAST\""));
     q.add(QStringLiteral("              GROUP BY C.\"KNO\") T ON T.\"KNO\" = C.\"KNO\""));
     q.add(QStringLiteral(" ORDER BY C.\"ID\", C.\"STRDATE\""));
-    return fetchLines(q, from, to);
-}
-
-QStringList calendarProject(DbConnection &db, const QDate &month)
-{
-    const QDate last = monthEnd(month);
-    const TDayMarks marks = ReadDayMarks(db, month, last);
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(from));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(to));
+    q.open();
     QStringList lines;
-    for (const TStatsCase &c : ReadOverlappingCases(db, month, last)) {
-        const TCountRange range = CountingRange(c.STRDATE, c.ENDDATE, c.ENDDTM, month, last);
-        for (QDate day = range.first; day <= range.last; day = day.addDays(1))
-            lines << QStringLiteral("%1 %2 %3 %4")
-                         .arg(c.KNO)
-                         .arg(DbDate::dayText(day))
-                         .arg(marks.reason(c.KNO, day))
-                         .arg(marks.fee(c.ID, day));
+    lines.reserve(q.recordCount());
+    const QStringList names{"KNO", "ID", "NAME", "KDAY", "NODAY", "JRIYU1", "JSANTEI", "KDAY6"};
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList fields;
+        for (const QString &name : names)
+            fields << q.field(name).asString();
+        fields[2] = ReportFrame::CsvQuoted(ReportFrame::NameCut(fields.at(2)));
+        lines << fields.join(u',');
     }
-    return lines;
-}
-
-QStringList calendarBaseline(DbConnection &db, const QDate &month)
-{
-    DbQuery q(db);
-    q.add(QStringLiteral("WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", ") + CountingRangeSql());
-    q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
-    AddOverlapConditionSql(q);
-    q.add(QStringLiteral(")"));
-    q.add(QStringLiteral("SELECT C.\"KNO\", TO_CHAR(G.DAY, 'YYYYMMDD') AS DAY, COALESCE(J.\"JRIYU\", 0) AS JRIYU,"));
-    q.add(QStringLiteral("       COALESCE(S.\"JKBN\", 0) AS JKBN"));
-    q.add(QStringLiteral(
-        "  FROM C CROSS JOIN LATERAL generate_series(C.\"FIRST\", C.\"LAST\", INTERVAL '1 day') G(DAY)"));
-    q.add(QStringLiteral(
-        "  LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON J.\"KNO\" = C.\"KNO\" AND J.\"DTE\" = CAST(G.DAY AS date)"));
-    q.add(QStringLiteral(
-        "  LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"DTE\" = CAST(G.DAY AS date)"));
-    q.add(QStringLiteral(" ORDER BY C.\"ID\", C.\"STRDATE\", G.DAY"));
-    return fetchLines(q, month, monthEnd(month));
+    const QString file = csvFile(QStringLiteral("tally-baseline.csv"));
+    ReportFrame::SaveCsvFile(lines, file);
+    return {file};
 }
 
 qint64 scalar(DbConnection &db, const QString &sql, const QDate &from, const QDate &to)
@@ -181,29 +216,56 @@ qint64 overlappingCases(DbConnection &db, const QDate &from, const QDate &to)
 
 } // namespace
 
+QStringList calendarDays(DbConnection &db, const QDate &month)
+{
+    DbQuery q(db);
+    q.add(QStringLiteral("WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", ") + CountingRangeSql());
+    q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
+    AddOverlapConditionSql(q);
+    q.add(QStringLiteral(")"));
+    q.add(QStringLiteral("SELECT C.\"KNO\", TO_CHAR(G.DAY, 'YYYYMMDD') AS DAY, COALESCE(J.\"JRIYU\", 0) AS JRIYU,"));
+    q.add(QStringLiteral("       COALESCE(S.\"JKBN\", 0) AS JKBN"));
+    q.add(QStringLiteral(
+        "  FROM C CROSS JOIN LATERAL generate_series(C.\"FIRST\", C.\"LAST\", INTERVAL '1 day') G(DAY)"));
+    q.add(QStringLiteral(
+        "  LEFT JOIN \"OVO2\".\"D_RESTRAINTJOGAI\" J ON J.\"KNO\" = C.\"KNO\" AND J.\"DTE\" = CAST(G.DAY AS date)"));
+    q.add(QStringLiteral(
+        "  LEFT JOIN \"OVO2\".\"D_SANTEI\" S ON S.\"ID\" = C.\"ID\" AND S.\"DTE\" = CAST(G.DAY AS date)"));
+    q.add(QStringLiteral(" ORDER BY C.\"ID\", C.\"STRDATE\", G.DAY"));
+    return fetchLines(q, month, monthEnd(month));
+}
+
 QList<BenchCase> benchCases(const BenchPeriod &p)
 {
     const QDate month = p.month;
     return {
         {QStringLiteral("restraint CSV, one month"),
          [=](DbConnection &db) {
+             BenchWindows::window<TFrmOutCsvJData>(); // open before its button is pressed
              return count(scalar(db,
                                  QStringLiteral("SELECT COUNT(*) AS N FROM \"OVO2\".\"D_SANTEI\" WHERE \"DTE\" BETWEEN"
                                                 " TO_TIMESTAMP(:DTEFR,'YYYYMMDD') AND TO_TIMESTAMP(:DTETO,'YYYYMMDD')"),
                                  month, monthEnd(month)),
                           QStringLiteral("fee days"));
          },
-         [=](DbConnection &db) { return restraintCsvProject(db, month, monthEnd(month)); },
+         [=](DbConnection &) { return restraintCsvProject(month, monthEnd(month)); },
          [=](DbConnection &db) { return restraintCsvBaseline(db, month, monthEnd(month)); },
-         QStringLiteral("one joined statement")},
+         QStringLiteral("one joined statement, the same file"),
+         {},
+         {},
+         [](const QStringList &file) { return BenchWindows::csvLines(file.constFirst()); },
+         [](const QStringList &file) { return BenchWindows::csvLines(file.constFirst()); }},
         {QStringLiteral("period tally, one year"),
-         [=](DbConnection &db) { return count(overlappingCases(db, p.yearFrom, p.yearTo), QStringLiteral("cases")); },
-         [=](DbConnection &db) { return tallyProject(db, p.yearFrom, p.yearTo); },
+         [=](DbConnection &db) {
+             BenchWindows::window<TFrmOutKKSyukei>();
+             return count(overlappingCases(db, p.yearFrom, p.yearTo), QStringLiteral("cases"));
+         },
+         [=](DbConnection &) { return tallyProject(p.yearFrom, p.yearTo); },
          [=](DbConnection &db) { return tallyBaseline(db, p.yearFrom, p.yearTo); },
-         QStringLiteral("one statement, grouped counts")},
-        {QStringLiteral("monthly calendar"),
-         [=](DbConnection &db) { return count(overlappingCases(db, month, monthEnd(month)), QStringLiteral("cases")); },
-         [=](DbConnection &db) { return calendarProject(db, month); },
-         [=](DbConnection &db) { return calendarBaseline(db, month); }, QStringLiteral("one month-wide statement")},
+         QStringLiteral("one statement, grouped counts, written"),
+         {},
+         {},
+         [](const QStringList &file) { return tallyCounts(BenchWindows::csvLines(file.constFirst()), 2, 6); },
+         [](const QStringList &file) { return tallyCounts(BenchWindows::csvLines(file.constFirst()), 0, 5); }},
     };
 }

@@ -19,6 +19,11 @@ struct BenchCase {
     std::function<qint64()> peakUnits = {};
     // Where set, a note printed after the baseline's name once the runs are done.
     std::function<QString()> note = {};
+    // Where set, what each run of the product / of the baseline returned is turned into the
+    // lines compared once its clock has stopped: reading back a written file is not what a
+    // user waits for.
+    std::function<QStringList(const QStringList &)> projectCheck = {};
+    std::function<QStringList(const QStringList &)> baselineCheck = {};
 };
 
 // The month and the year the cases look at.
@@ -29,3 +34,6 @@ struct BenchPeriod {
 };
 
 QList<BenchCase> benchCases(const BenchPeriod &period);
+
+// Every day of every case of the month with its marks, from one month-wide statement.
+QStringList calendarDays(DbConnection &db, const QDate &month);

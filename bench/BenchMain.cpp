@@ -58,9 +58,10 @@ struct Measure {
     }
 };
 
-// One run of work; statements are counted on the first (the counting query itself is one
-// of them).
-void runOnce(DbConnection &db, const std::function<QStringList(DbConnection &)> &work, Measure &m,
+// One run of work, then its check (untimed); statements are counted on the first (the
+// counting query itself is one of them).
+void runOnce(DbConnection &db, const std::function<QStringList(DbConnection &)> &work,
+             const std::function<QStringList(const QStringList &)> &check, Measure &m,
              BenchConnection::StatementCounter *counter)
 {
     const bool first = m.seconds.isEmpty();
@@ -79,8 +80,11 @@ void runOnce(DbConnection &db, const std::function<QStringList(DbConnection &)> 
     if (first) {
         const qint64 after = counter ? counter->statementsRun() : -1;
         m.statements = before < 0 || after < 0 ? -1 : after - before - 1;
-        m.lines = std::move(lines);
     }
+    if (check)
+        lines = check(lines);
+    if (first)
+        m.lines = std::move(lines);
 }
 
 QString pad(const QString &text, int width)
@@ -158,11 +162,11 @@ int main(int argc, char **argv)
             Measure project, base;
             for (int i = 0; i < runs; ++i) {
                 if (i % 2 == 0) {
-                    runOnce(db, c.project, project, counted);
-                    runOnce(db, c.baseline, base, counted);
+                    runOnce(db, c.project, c.projectCheck, project, counted);
+                    runOnce(db, c.baseline, c.baselineCheck, base, counted);
                 } else {
-                    runOnce(db, c.baseline, base, counted);
-                    runOnce(db, c.project, project, counted);
+                    runOnce(db, c.baseline, c.baselineCheck, base, counted);
+                    runOnce(db, c.project, c.projectCheck, project, counted);
                 }
             }
             QStringList a = project.lines, b = base.lines;

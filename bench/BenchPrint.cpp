@@ -1,19 +1,28 @@
 #include "bench/BenchPrint.h"
 
+#include "bench/BenchWindows.h"
+#include "components/controls/plDateEdit.h"
+
 #include "components/print/PrinterObject.h"
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
 #include "data/RecordReportStore.h"
+#include "platform/widgets/Dialogs.h"
+#include "reports/FrmOutKKMonthU.h"
 #include "reports/ProgressRecordPages.h"
 #include "reports/ReviewRecordPages.h"
 #include "ui/ReportFrame.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,50 +106,77 @@ QString pdfContents(const QString &pdfFile)
     return QStringLiteral("PDF pages %1, glyphs %2, strokes %3").arg(pages).arg(glyphs).arg(strokes);
 }
 
-// What a PDF file draws and the texts painted on its pages, one line per page.
-QStringList result(const QString &pdfFile, const QList<QStringList> &pageTexts)
+// What a PDF file draws and the texts of its pages, one line per page.
+QStringList result(const QString &pdfFile, const QList<std::shared_ptr<const PageImage>> &pages)
 {
     QStringList lines{pdfContents(pdfFile)};
-    for (qsizetype p = 0; p < pageTexts.size(); ++p)
-        lines << QString::number(p + 1) + u' ' + pageTexts.at(p).join(u'|');
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        lines << QString::number(p + 1) + u' ' + pages.at(p)->texts().join(u'|');
     return lines;
 }
 
-// What the user waits for: the report read, laid out into the preview and printed from it to
-// PDF.
-QStringList printedThroughPreview(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile)
-{
-    const ReportData r = readReport(db, kind, month);
+// The preview a run printed from, kept until its pages are checked after the clock stopped.
+struct Preview {
     TplSetPrinter printer;
     TplPrev prev;
-    ReportFrame::InitPreview(prev);
-    recordPages(prev, printer, kind, r);
+};
+
+// What the user waits for: the report read, laid out into the preview and printed from it to
+// PDF.
+QStringList printedThroughPreview(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile,
+                                  std::unique_ptr<Preview> &kept)
+{
+    const ReportData r = readReport(db, kind, month);
+    auto preview = std::make_unique<Preview>();
+    ReportFrame::InitPreview(preview->prev);
+    recordPages(preview->prev, preview->printer, kind, r);
     PrinterObject::instance().setPdfOutputFile(pdfFile);
-    prev.Print();
-    QList<QStringList> pages;
-    for (int p = 1; p <= prev.PageCount(); ++p)
-        pages << prev.GetMetaImage(p)->texts();
-    return result(pdfFile, pages);
+    preview->prev.Print();
+    kept = std::move(preview);
+    return {pdfFile};
 }
 
+// The Qt fonts of the straight painting, each made once: a face at a pixel size (0: its
+// default size), and where its baseline lies below the top of a text cell.
+class Fonts {
+public:
+    struct Font {
+        QFont font;
+        double ascent;
+    };
+    const Font &font(const QString &family, int pixelSize)
+    {
+        auto it = m_fonts.find({family, pixelSize});
+        if (it == m_fonts.end()) {
+            QFont font(family);
+            if (pixelSize > 0)
+                font.setPixelSize(pixelSize);
+            it = m_fonts.insert({family, pixelSize}, {font, QFontMetricsF(font).ascent()});
+        }
+        return *it;
+    }
+
+private:
+    QHash<std::pair<QString, int>, Font> m_fonts;
+};
+
 // Paints the items of a page as they come, each text shaped as it is painted in the face and
-// size it was laid out in; a page placed on a page (the recorded page on its paper) is
-// painted in its place.
-void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
+// size it was laid out in and drawn as shaped; a page placed on a page (the recorded page on
+// its paper) is painted in its place.
+void paintItems(QPainter &painter, const PageImage &page, Fonts &fonts)
 {
     for (const PageItem &item : page.items()) {
         switch (item.kind) {
         case PageItem::Text: {
-            QFont font(item.fontFamily);
-            if (!item.glyphs.isEmpty())
-                font.setPixelSize(qMax(1, qRound(item.glyphs.first().rawFont().pixelSize())));
-            painter.setFont(font);
+            const int pixelSize =
+                item.glyphs.isEmpty() ? 0 : qMax(1, qRound(item.glyphs.first().rawFont().pixelSize()));
+            const Fonts::Font &font = fonts.font(item.fontFamily, pixelSize);
+            painter.setFont(font.font);
             painter.setPen(item.color);
             if (!item.clip.isEmpty())
                 painter.setClipRect(item.clip);
-            painter.drawText(item.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.text);
+            painter.drawText(QPointF(item.rect.left(), item.rect.top() + font.ascent), item.text);
             painter.setClipping(false);
-            drawn << item.text;
             break;
         }
         case PageItem::Polyline:
@@ -166,7 +202,7 @@ void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
                 painter.translate(item.rect.topLeft());
                 painter.scale(item.rect.width() / item.page->size.width(),
                               item.rect.height() / item.page->size.height());
-                paintItems(painter, *item.page, drawn);
+                paintItems(painter, *item.page, fonts);
                 painter.restore();
             }
             break;
@@ -174,26 +210,45 @@ void paintItems(QPainter &painter, const PageImage &page, QStringList &drawn)
     }
 }
 
-// The same texts, lines and boxes painted straight onto a PDF writer, after the same read.
-QStringList paintedStraight(DbConnection &db, const ReportKind &kind, const QDate &month, const QString &pdfFile,
-                            const QList<std::shared_ptr<const PageImage>> &layout)
+// The same texts, lines and boxes painted straight onto a PDF writer, on paper of the
+// pages' size.
+QStringList paintedStraight(const QString &pdfFile, const QList<std::shared_ptr<const PageImage>> &layout)
 {
-    readReport(db, kind, month);
+    const QSizeF paper = layout.isEmpty() ? QSizeF(2100, 2970) : layout.constFirst()->size;
     QPdfWriter writer(pdfFile);
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageSize(
+        QPageSize(QSizeF(std::min(paper.width(), paper.height()), std::max(paper.width(), paper.height())) / 10,
+                  QPageSize::Millimeter));
+    writer.setPageOrientation(paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF());
     writer.setResolution(254); // one pixel per 0.1 mm
     QPainter painter(&writer);
-    QList<QStringList> pages;
+    Fonts fonts;
     for (qsizetype p = 0; p < layout.size(); ++p) {
         if (p > 0)
             writer.newPage();
-        QStringList drawn;
-        paintItems(painter, *layout.at(p), drawn);
-        pages << drawn;
+        paintItems(painter, *layout.at(p), fonts);
     }
     painter.end();
-    return result(pdfFile, pages);
+    return {pdfFile};
+}
+
+// The pages of a preview.
+QList<std::shared_ptr<const PageImage>> pagesOf(TplPrev &prev)
+{
+    QList<std::shared_ptr<const PageImage>> pages;
+    for (int page = 1; page <= prev.PageCount(); ++page)
+        pages << prev.GetMetaImage(page);
+    return pages;
+}
+
+// The straight painting reads each page as a list of items: made before anything is timed.
+void readyToPaint(const QList<std::shared_ptr<const PageImage>> &layout)
+{
+    for (const auto &page : layout)
+        for (const PageItem &item : page->items())
+            if (item.page)
+                item.page->items();
 }
 
 // The sizes of the two PDF files, the product's first.
@@ -211,6 +266,7 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
     // The pages the straight painting paints: laid out once, before anything is timed.
     auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
     auto folder = std::make_shared<QTemporaryDir>();
+    auto kept = std::make_shared<std::unique_ptr<Preview>>();
     return {operation,
             [=](DbConnection &db) {
                 QElapsedTimer timer;
@@ -221,31 +277,103 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                 TplPrev prev;
                 ReportFrame::InitPreview(prev);
                 recordPages(prev, printer, kind, r);
-                layout->clear();
-                for (int page = 1; page <= prev.PageCount(); ++page)
-                    *layout << prev.GetMetaImage(page);
-                // The straight painting reads each page as a list of items: made here, untimed.
-                for (const auto &page : *layout)
-                    for (const PageItem &item : page->items())
-                        if (item.page)
-                            item.page->items();
+                *layout = pagesOf(prev);
+                readyToPaint(*layout);
                 return QStringLiteral("%1 pages, %2 rec., read %3 s")
                     .arg(layout->size())
                     .arg(QLocale(QLocale::English).toString(r.records))
                     .arg(read, 0, 'f', 2);
             },
             [=](DbConnection &db) {
-                return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")));
+                return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")), *kept);
             },
             [=](DbConnection &db) {
-                return paintedStraight(db, kind, month, folder->filePath(QStringLiteral("straight.pdf")), *layout);
+                readReport(db, kind, month);
+                return paintedStraight(folder->filePath(QStringLiteral("straight.pdf")), *layout);
             },
             QStringLiteral("same read, painted straight to PDF"),
             {},
             [=] {
                 return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")),
                                 folder->filePath(QStringLiteral("straight.pdf")));
-            }};
+            },
+            [=](const QStringList &pdfFile) {
+                const QStringList lines = result(pdfFile.constFirst(), pagesOf((*kept)->prev));
+                kept->reset();
+                return lines;
+            },
+            [=](const QStringList &pdfFile) { return result(pdfFile.constFirst(), *layout); }};
+}
+
+// The preview window as a user uses it to print: opened on the document, its "印刷" pressed
+// at once, then closed; nothing is drawn on screen.
+class PrintingPreview : public QDialog, public TplPrevWindow {
+public:
+    QWidget *widget() override { return this; }
+    void setplPrev(TCustomplPrev *prev) override { m_prev = prev; }
+    void DrawMetaImage() override { }
+    void PrintBtnClick() override { }
+    void CloseBtnClick() override { }
+    void ShowImage(bool) override { }
+    int exec() override
+    {
+        m_prev->Print();
+        m_prev->FormClosed(); // closed as the real window closes
+        deleteLater();
+        return QDialog::Accepted;
+    }
+
+private:
+    TCustomplPrev *m_prev = nullptr;
+};
+
+// "印刷" of the monthly calendar window until the calendar, shown in its preview, is printed
+// from there to PDF.
+QStringList calendarPrinted(const QDate &month, const QString &pdfFile)
+{
+    TFrmOutKKMonth &window = BenchWindows::window<TFrmOutKKMonth>();
+    window.findChild<TplDateEdit *>(QStringLiteral("pdeMonth"))->setDate(month);
+    PrinterObject::instance().setPdfOutputFile(pdfFile);
+    Dialogs::Script answers;
+    const auto previous = TCustomplPrev::prevFormFactory();
+    TCustomplPrev::prevFormFactory() = [](TCustomplPrev *) -> TplPrevWindow * { return new PrintingPreview; };
+    window.findChild<QPushButton *>(QStringLiteral("bbtnPrint"))->click();
+    TCustomplPrev::prevFormFactory() = previous;
+    return {pdfFile};
+}
+
+TplPrev &calendarPreview()
+{
+    return *BenchWindows::window<TFrmOutKKMonth>().findChild<TplPrev *>(QStringLiteral("plPrev1"));
+}
+
+BenchCase calendarCase(const QDate &month)
+{
+    auto layout = std::make_shared<QList<std::shared_ptr<const PageImage>>>();
+    auto folder = std::make_shared<QTemporaryDir>();
+    return {QStringLiteral("monthly calendar → PDF"),
+            [=](DbConnection &db) {
+                const qsizetype days = calendarDays(db, month).size();
+                calendarPrinted(month, folder->filePath(QStringLiteral("preview.pdf")));
+                *layout = pagesOf(calendarPreview());
+                readyToPaint(*layout);
+                return QStringLiteral("%1 pages, %2 case days")
+                    .arg(layout->size())
+                    .arg(QLocale(QLocale::English).toString(days));
+            },
+            [=](DbConnection &) { return calendarPrinted(month, folder->filePath(QStringLiteral("preview.pdf"))); },
+            [=](DbConnection &db) {
+                calendarDays(db, month);
+                return paintedStraight(folder->filePath(QStringLiteral("straight.pdf")), *layout);
+            },
+            QStringLiteral("one month-wide statement, painted straight to PDF"),
+            {},
+            [=] {
+                return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")),
+                                folder->filePath(QStringLiteral("straight.pdf")));
+            },
+            [](const QStringList &pdfFile) { return result(pdfFile.constFirst(), pagesOf(calendarPreview())); },
+            [=](const QStringList &pdfFile) { return result(pdfFile.constFirst(), *layout); }};
 }
 
 } // namespace
@@ -256,5 +384,6 @@ QList<BenchCase> benchPrintCases(const BenchPeriod &p)
     return {printCase(QStringLiteral("review-record report → PDF"),
                       {TRecordTable::Review, QStringLiteral("経過観察・再検討記録")}, p.month),
             printCase(QStringLiteral("progress-record report → PDF"),
-                      {TRecordTable::Progress, QStringLiteral("身体拘束経過記録")}, p.month)};
+                      {TRecordTable::Progress, QStringLiteral("身体拘束経過記録")}, p.month),
+            calendarCase(p.month)};
 }

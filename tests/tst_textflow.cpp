@@ -5,6 +5,7 @@
 #include "platform/widgets/KovoApplication.h"
 
 #include <QFontDatabase>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <numeric>
@@ -118,6 +119,8 @@ private slots:
 
     // On the page of a print component.
     void stringListOutOnThePage();
+    void positionedRowGlyphs_data();
+    void positionedRowGlyphs();
     void textRectJust_data();
     void textRectJust();
     void textRectJustTate();
@@ -538,6 +541,84 @@ void TstTextFlow::stringListOutOnThePage()
     QStringList none;
     QCOMPARE(prev.StringListOut(none, {}, 100, 1160, 200, 300, 50, 2), 200);
     prev.EndDoc();
+}
+
+namespace {
+
+// A line's glyphs left to right: the face, the glyph and its pen position.
+struct PlacedGlyph {
+    QRawFont font;
+    quint32 glyph;
+    QPointF at;
+};
+
+QList<PlacedGlyph> leftToRight(const QList<QGlyphRun> &runs)
+{
+    QList<PlacedGlyph> glyphs;
+    for (const QGlyphRun &run : runs)
+        for (qsizetype k = 0; k < run.glyphIndexes().size(); ++k)
+            glyphs.append({run.rawFont(), run.glyphIndexes().at(k), run.positions().at(k)});
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const PlacedGlyph &a, const PlacedGlyph &b) { return a.at.x() < b.at.x(); });
+    return glyphs;
+}
+
+} // namespace
+
+void TstTextFlow::positionedRowGlyphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fraction"); // of a unit added to every advance
+    QTest::newRow("ward text") << QStringLiteral("体温36.5℃、脈拍72回/分、SpO2 98％。ｱｲｳ該当（夜間）") << 0.0;
+    QTest::newRow("Latin, Greek, Cyrillic") << QStringLiteral("Office fit: αβγ Ωж, (a)[b]{c}") << 0.0;
+    QTest::newRow("outside the BMP") << QStringLiteral("吉") + kYoshi + QStringLiteral("野") + kYoshi << 0.0;
+    QTest::newRow("hangul") << QStringLiteral("한국어 漢字") << 0.0;
+    QTest::newRow("one character") << QStringLiteral("検") << 0.0;
+    QTest::newRow("advances in fractions of a unit") << QStringLiteral("経過観察、ｱｲｳ該当") << 0.25;
+}
+
+// A row set with its own advances draws the glyphs the whole line is shaped into, each at the
+// start its character was given, on the face's baseline below the cell's top.
+void TstTextFlow::positionedRowGlyphs()
+{
+    QFETCH(QString, text);
+    QFETCH(double, fraction);
+    PageImage page;
+    page.size = QSizeF(2100, 2970);
+    TplCanvas canvas(&page);
+    QVector<double> advances;
+    QList<double> starts;
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool second = i > 0 && startsSurrogatePair(text, i - 1);
+        advances << (second ? 0.0 : 30.0 + i % 7 + fraction);
+        if (!second)
+            starts << x;
+        x += advances.last();
+    }
+    canvas.textOutPositioned(100, 200, text, advances);
+    const PageItem &item = page.items().constLast();
+    QCOMPARE(item.text, text);
+    QCOMPARE(item.rect, QRectF(100, 200, x, canvas.metrics().height()));
+
+    QTextLayout layout(text, TplCanvas::qtFont(canvas.font()));
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1e7);
+    layout.endLayout();
+    const QList<PlacedGlyph> shaped = leftToRight(layout.glyphRuns());
+    const QList<PlacedGlyph> drawn = leftToRight(item.glyphs);
+    QCOMPARE(shaped.size(), starts.size()); // every character here is one glyph
+    QCOMPARE(drawn.size(), shaped.size());
+    for (qsizetype c = 0; c < drawn.size(); ++c) {
+        QCOMPARE(drawn.at(c).font, shaped.at(c).font);
+        QCOMPARE(drawn.at(c).glyph, shaped.at(c).glyph);
+        QCOMPARE(drawn.at(c).at.x(), starts.at(c));
+        QVERIFY(std::abs(drawn.at(c).at.y() - canvas.metrics().ascent) < 1e-9);
+    }
 }
 
 void TstTextFlow::textRectJust_data()

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -104,22 +105,99 @@ void addToFaceRun(QList<QGlyphRun> &runs, const QGlyphRun &run, QPointF offset)
     runs << added;
 }
 
-// Where each character of a laid-out line starts (a surrogate pair is one character).
-struct CharacterStarts {
-    QList<int> index; // its first UTF-16 unit
-    QList<double> natural; // its x in the line as laid out
-};
-
-CharacterStarts characterStarts(const QString &text, const QTextLine &line)
+// Where each character (given by its first UTF-16 unit) starts in the line as laid out.
+QList<double> naturalStarts(const QList<int> &index, const QTextLine &line)
 {
-    CharacterStarts starts;
-    for (int i = 0; i < text.size(); ++i) {
-        starts.index << i;
-        starts.natural << line.cursorToX(i);
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
-            ++i;
+    QList<double> natural;
+    natural.reserve(index.size());
+    for (const int i : index)
+        natural << line.cursorToX(i);
+    return natural;
+}
+
+// A character that is one glyph of its own whatever stands beside it: no mark, joiner,
+// selector or modifier that clusters with a neighbour, in a script set left to right without
+// contextual forms or glyph positioning.
+bool standsAlone(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+        return false;
+    default:
+        break;
     }
-    return starts;
+    if ((c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF))
+        return false; // regional indicators pair into flags; skin tones join the emoji before them
+    switch (QChar::script(c)) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Moves the glyphs of a line of such characters to their given starts pos, when the shaping
+// left each character its own glyph from the face's character map, on the baseline, in the
+// characters' order: then the glyph pen positions are the characters' starts in the line, and
+// no character's start has to be asked of the layout.
+bool movedGlyphByGlyph(const QString &text, qsizetype characters, const QList<QGlyphRun> &whole,
+                       const QList<double> &pos, double dy, QList<QGlyphRun> &glyphs)
+{
+    struct Pen {
+        double x;
+        qsizetype run;
+        qsizetype at;
+    };
+    QVarLengthArray<Pen, 128> pens;
+    QVarLengthArray<QList<QPointF>, 2> positions;
+    std::optional<double> baseline;
+    for (qsizetype r = 0; r < whole.size(); ++r) {
+        positions.append(whole.at(r).positions());
+        const QList<QPointF> &points = positions.back();
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            if (baseline.value_or(points.at(k).y()) != points.at(k).y())
+                return false;
+            baseline = points.at(k).y();
+            pens.append({points.at(k).x(), r, k});
+        }
+    }
+    if (pens.size() != characters)
+        return false;
+    std::sort(pens.begin(), pens.end(), [](const Pen &a, const Pen &b) { return a.x < b.x; });
+    QVarLengthArray<QVarLengthArray<quint32, 128>, 2> mapped(whole.size());
+    for (qsizetype r = 0; r < whole.size(); ++r) {
+        int count = int(text.size());
+        mapped[r].resize(count);
+        if (!whole.at(r).rawFont().glyphIndexesForChars(text.constData(), int(text.size()), mapped[r].data(), &count)
+            || count != characters)
+            return false;
+    }
+    for (qsizetype c = 0; c < characters; ++c) {
+        const Pen &pen = pens.at(c);
+        const quint32 glyph = whole.at(pen.run).glyphIndexes().at(pen.at);
+        if ((c > 0 && pen.x <= pens.at(c - 1).x) || glyph == 0 || glyph != mapped.at(pen.run).at(c))
+            return false;
+        QPointF &p = positions[pen.run][pen.at];
+        p += QPointF(pos.at(c) - p.x(), dy);
+    }
+    glyphs.clear();
+    for (qsizetype r = 0; r < whole.size(); ++r) {
+        QGlyphRun placed = whole.at(r);
+        placed.setPositions(positions.at(r));
+        glyphs << placed;
+    }
+    return true;
 }
 
 // The glyphs of a line set with the given advance of each UTF-16 unit, one run per face, and
@@ -129,37 +207,52 @@ CharacterStarts characterStarts(const QString &text, const QTextLine &line)
 double positionedRuns(const QString &text, const QTextLayout &layout, const QTextLine &line,
                       const QVector<double> &advances, double dy, QList<QGlyphRun> &glyphs)
 {
-    const CharacterStarts starts = characterStarts(text, line);
-    const qsizetype n = starts.index.size();
+    QList<int> index; // the first UTF-16 unit of each character
+    index.reserve(text.size());
+    bool alone = true;
+    for (int i = 0; i < text.size(); ++i) {
+        index << i;
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
+            ++i;
+            c = text.at(i).isLowSurrogate() ? QChar::surrogateToUcs4(text.at(i - 1), text.at(i)) : c;
+        }
+        alone = alone && standsAlone(c);
+    }
+    const qsizetype n = index.size();
     QList<double> pos(n + 1, 0.0); // where each character goes, and the end
     for (qsizetype c = 0; c < n; ++c) {
-        const int end = c + 1 < n ? starts.index.at(c + 1) : int(text.size());
+        const int end = c + 1 < n ? index.at(c + 1) : int(text.size());
         pos[c + 1] = pos.at(c);
-        for (int k = starts.index.at(c); k < end; ++k)
+        for (int k = index.at(c); k < end; ++k)
             pos[c + 1] += k < advances.size() ? advances.at(k) : 0.0;
     }
 
     const QList<QGlyphRun> whole = layout.glyphRuns();
+    if (alone && movedGlyphByGlyph(text, n, whole, pos, dy, glyphs))
+        return pos.at(n);
+    // Any other line: each character's start is asked of the layout.
+    const QList<double> natural = naturalStarts(index, line);
     qsizetype glyphCount = 0;
     for (const QGlyphRun &run : whole)
         glyphCount += run.glyphIndexes().size();
     bool oneGlyphEach = glyphCount == n;
     for (qsizetype c = 1; oneGlyphEach && c < n; ++c)
-        oneGlyphEach = starts.natural.at(c) > starts.natural.at(c - 1);
+        oneGlyphEach = natural.at(c) > natural.at(c - 1);
     if (oneGlyphEach) {
         QList<bool> taken(n, false);
         QList<QGlyphRun> moved;
         for (const QGlyphRun &run : whole) {
             QList<QPointF> positions = run.positions();
             for (QPointF &p : positions) {
-                const auto at = std::lower_bound(starts.natural.cbegin(), starts.natural.cend(), p.x());
-                const qsizetype c = at - starts.natural.cbegin();
+                const auto at = std::lower_bound(natural.cbegin(), natural.cend(), p.x());
+                const qsizetype c = at - natural.cbegin();
                 if (c >= n || *at != p.x() || taken.at(c)) {
                     oneGlyphEach = false;
                     break;
                 }
                 taken[c] = true;
-                p += QPointF(pos.at(c) - starts.natural.at(c), dy);
+                p += QPointF(pos.at(c) - natural.at(c), dy);
             }
             if (!oneGlyphEach)
                 break;
@@ -173,9 +266,9 @@ double positionedRuns(const QString &text, const QTextLayout &layout, const QTex
         }
     }
     for (qsizetype c = 0; c < n; ++c) {
-        const int end = c + 1 < n ? starts.index.at(c + 1) : int(text.size());
-        for (const QGlyphRun &run : layout.glyphRuns(starts.index.at(c), end - starts.index.at(c)))
-            addToFaceRun(glyphs, run, QPointF(pos.at(c) - starts.natural.at(c), dy));
+        const int end = c + 1 < n ? index.at(c + 1) : int(text.size());
+        for (const QGlyphRun &run : layout.glyphRuns(index.at(c), end - index.at(c)))
+            addToFaceRun(glyphs, run, QPointF(pos.at(c) - natural.at(c), dy));
     }
     return pos.at(n);
 }
@@ -353,7 +446,7 @@ const TplCanvas::CurrentFont &TplCanvas::current() const
 {
     if (!m_current || m_current->page != m_font) {
         const QFont font = qtFont(m_font);
-        m_current = CurrentFont{m_font, font, m_page->tables().font(font.key()), rawMetrics(font)};
+        m_current = CurrentFont{m_font, font, m_page->tables().font(font), rawMetrics(font)};
     }
     return *m_current;
 }
@@ -410,14 +503,36 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
         m_page->addText(textStyleIndex(), shape, cell, *commandLimit);
         return;
     }
-    // A row set with its own advances is its own: it is shaped for this one use.
-    QTextLayout layout(text, currentQtFont());
+    // A row set with its own advances is its own. With advances in whole units (as rows of
+    // flowing text are) the page keeps only its characters and advances; any other is shaped
+    // for this one use.
+    QList<qint32> units;
+    units.reserve(advances->size());
+    for (const double advance : *advances) {
+        if (advance != std::trunc(advance) || std::abs(advance) > 1e9)
+            break;
+        units << qint32(advance);
+    }
+    if (units.size() == advances->size()) {
+        double width = 0; // summed as shaping places the characters, in order
+        for (qsizetype k = 0; k < std::min(text.size(), advances->size()); ++k)
+            width += advances->at(k);
+        m_page->addRow(textStyleIndex(), current().tableFont, text, units, QRectF(x, y, width, height), *commandLimit);
+        return;
+    }
+    PageShapedText row = shapedRow(currentQtFont(), text, *advances);
+    const QRectF cell(x, y, row.width, height);
+    m_page->addOwnText(textStyleIndex(), std::move(row), cell, *commandLimit);
+}
+
+PageShapedText TplCanvas::shapedRow(const QFont &font, const QString &text, const QVector<double> &advances)
+{
+    QTextLayout layout(text, font);
     layOut(layout);
     const QTextLine line = layout.lineAt(0);
     PageShapedText row{text, {}, 0};
-    row.width = positionedRuns(text, layout, line, *advances, metrics().ascent - line.ascent(), row.glyphs);
-    const QRectF cell(x, y, row.width, height);
-    m_page->addOwnText(textStyleIndex(), std::move(row), cell, *commandLimit);
+    row.width = positionedRuns(text, layout, line, advances, rawMetrics(font).ascent - line.ascent(), row.glyphs);
+    return row;
 }
 
 quint32 TplCanvas::shaped(const QString &text)

@@ -114,6 +114,9 @@ public:
 
     // The Qt font that draws a page font (its pixel size is in page units).
     static QFont qtFont(const PageFont &font);
+    // A row set in font with the given advance of each UTF-16 unit: its glyphs, one run per
+    // face, placed from the top-left of its cell, and the width they take.
+    static PageShapedText shapedRow(const QFont &font, const QString &text, const QVector<double> &advances);
 
 private:
     QPen qtPen() const;

@@ -1,5 +1,7 @@
 #include "components/print/PageImage.h"
 
+#include "components/print/PageCanvas.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -40,12 +42,14 @@ quint32 PageTables::textStyle(const PageTextStyle &style)
     return interned(m_textStyles, style);
 }
 
-quint32 PageTables::font(const QString &fontKey)
+quint32 PageTables::font(const QFont &font)
 {
-    if (auto it = m_fonts.constFind(fontKey); it != m_fonts.constEnd())
+    const QString key = font.key();
+    if (auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return *it;
     const quint32 number = quint32(m_fonts.size());
-    m_fonts.insert(fontKey, number);
+    m_fonts.insert(key, number);
+    m_fontList.append(font);
     return number;
 }
 
@@ -81,9 +85,25 @@ void PageImage::clear()
     m_points.clear();
     m_clips.clear();
     m_ownTexts.clear();
+    m_rows.clear();
+    m_rowCharacters.clear();
+    m_rowAdvances.clear();
     m_images.clear();
     m_pages.clear();
     m_items.reset();
+}
+
+void PageImage::squeeze()
+{
+    m_commands.squeeze();
+    m_points.squeeze();
+    m_clips.squeeze();
+    m_ownTexts.squeeze();
+    m_rows.squeeze();
+    m_rowCharacters.squeeze();
+    m_rowAdvances.squeeze();
+    m_images.squeeze();
+    m_pages.squeeze();
 }
 
 void PageImage::add(Command command, const QRectF &clip)
@@ -128,6 +148,16 @@ void PageImage::addOwnText(quint32 style, PageShapedText shaped, const QRectF &c
     add(Command{PageItem::Text, style, ownText, quint32(m_ownTexts.size() - 1), 0, none, cell}, clip);
 }
 
+void PageImage::addRow(quint32 style, quint32 font, const QString &text, const QList<qint32> &advances,
+                       const QRectF &cell, const QRectF &clip)
+{
+    m_rows.append({quint32(m_rowCharacters.size()), quint32(text.size()), font});
+    m_rowCharacters += text;
+    m_rowAdvances += advances.first(std::min(advances.size(), text.size()));
+    m_rowAdvances.resize(m_rowCharacters.size()); // units past the advances given add nothing
+    add(Command{PageItem::Text, style, row, quint32(m_rows.size() - 1), 0, none, cell}, clip);
+}
+
 void PageImage::addImage(const QRectF &rect, const QImage &image, const QRectF &clip)
 {
     m_images.append(image);
@@ -145,9 +175,24 @@ QRectF PageImage::clipOf(const Command &command) const
     return command.clip == none ? QRectF() : m_clips.at(command.clip);
 }
 
-const PageShapedText &PageImage::shapedOf(const Command &command) const
+PageShapedText PageImage::shapedOf(const Command &command) const
 {
+    if (command.brush == row) {
+        const Row &r = m_rows.at(command.data);
+        QVector<double> advances;
+        advances.reserve(r.length);
+        for (qsizetype k = r.start; k < r.start + r.length; ++k)
+            advances << m_rowAdvances.at(k);
+        return TplCanvas::shapedRow(m_tables->fontAt(r.font), textOf(command), advances);
+    }
     return command.brush == ownText ? m_ownTexts.at(command.data) : m_tables->shapedAt(command.data);
+}
+
+QString PageImage::textOf(const Command &command) const
+{
+    if (command.brush == row)
+        return m_rowCharacters.mid(m_rows.at(command.data).start, m_rows.at(command.data).length);
+    return command.brush == ownText ? m_ownTexts.at(command.data).text : m_tables->shapedAt(command.data).text;
 }
 
 QPolygonF PageImage::pointsOf(const Command &command) const
@@ -176,7 +221,7 @@ PageItem PageImage::item(qsizetype index) const
         break;
     case PageItem::Text: {
         const PageTextStyle &style = m_tables->textStyleAt(command.style);
-        const PageShapedText &shaped = shapedOf(command);
+        const PageShapedText shaped = shapedOf(command);
         item.rect = command.rect;
         item.text = shaped.text;
         item.fontFamily = style.fontFamily;
@@ -272,7 +317,8 @@ void PageImage::draw(QPainter *p, const Command &command, const QRectF &rect) co
         if (style.background.isValid())
             p->fillRect(rect, style.background);
         p->setPen(style.color);
-        for (const QGlyphRun &run : shapedOf(command).glyphs)
+        const PageShapedText shaped = shapedOf(command);
+        for (const QGlyphRun &run : shaped.glyphs)
             p->drawGlyphRun(rect.topLeft(), run);
         break;
     }
@@ -330,7 +376,7 @@ QStringList PageImage::texts() const
     QStringList out;
     for (const Command &command : m_commands) {
         if (command.kind == PageItem::Text)
-            out << shapedOf(command).text;
+            out << textOf(command);
         else if (command.kind == PageItem::Page && m_pages.at(command.data))
             out << m_pages.at(command.data)->texts();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
@@ -66,7 +67,8 @@ public:
     quint32 brush(const QBrush &brush);
     quint32 textStyle(const PageTextStyle &style);
     // A number for a font (by its key) that shaped texts are filed under.
-    quint32 font(const QString &fontKey);
+    quint32 font(const QFont &font);
+    const QFont &fontAt(quint32 index) const { return m_fontList.at(index); }
     // The text already shaped in the font, if it was.
     std::optional<quint32> findShaped(quint32 font, const QString &text) const;
     // Files a text shaped in the font, to be found again by findShaped.
@@ -92,6 +94,7 @@ private:
     QList<PageTextStyle> m_textStyles;
     QList<PageShapedText> m_shaped;
     QHash<QString, quint32> m_fonts;
+    QList<QFont> m_fontList;
     QHash<ShapedKey, quint32> m_shapedIndex;
 };
 
@@ -108,6 +111,9 @@ public:
     QSizeF size;
 
     void clear();
+    // Gives back the room the page's lists grew into while it was recorded: a finished page
+    // of a long document is only read from then on.
+    void squeeze();
     bool isEmpty() const { return m_commands.isEmpty(); }
     qsizetype itemCount() const { return m_commands.size(); }
     // The command at index as a reader sees it.
@@ -128,24 +134,32 @@ public:
     void addText(quint32 style, quint32 shaped, const QRectF &cell, const QRectF &clip);
     // A text shaped for this one use (set with its own advances): the page keeps it, not the tables.
     void addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip);
+    // A row set in a font of the tables with whole-unit advances (one per UTF-16 unit): the
+    // page keeps its characters and advances only, and shapes it again whenever it is drawn
+    // or read, as painting it straight would (the rows of flowing text are most of a
+    // report's commands).
+    void addRow(quint32 style, quint32 font, const QString &text, const QList<qint32> &advances, const QRectF &cell,
+                const QRectF &clip);
     void addImage(const QRectF &rect, const QImage &image, const QRectF &clip);
     void addPage(const QRectF &rect, std::shared_ptr<const PageImage> page, const QRectF &clip);
 
 private:
     static constexpr quint32 none = 0xFFFFFFFF;
     static constexpr quint32 ownText = 1;
+    static constexpr quint32 row = 2;
     struct Command {
         PageItem::Kind kind;
         quint32 style; // pen (shapes) or text style (text)
-        quint32 brush; // shapes; text: ownText when the page keeps the shaped text itself
-        quint32 data; // shaped text; first point of a polyline; image or placed page
+        quint32 brush; // shapes; text: ownText when the page keeps the shaped text itself, row for a row
+        quint32 data; // shaped text or row; first point of a polyline; image or placed page
         quint32 count; // points of a polyline kept in m_points; 0: a line between rect's corners
         quint32 clip; // in m_clips, or none
         QRectF rect;
     };
     void add(Command command, const QRectF &clip);
     QRectF clipOf(const Command &command) const;
-    const PageShapedText &shapedOf(const Command &command) const;
+    PageShapedText shapedOf(const Command &command) const;
+    QString textOf(const Command &command) const;
     QPolygonF pointsOf(const Command &command) const;
     QRectF inkBounds(const Command &command) const;
     bool needsClip(const Command &command) const;
@@ -157,6 +171,15 @@ private:
     QList<QPointF> m_points;
     QList<QRectF> m_clips;
     QList<PageShapedText> m_ownTexts;
+    // Rows: where each starts in the page's characters and advances, its length and font.
+    struct Row {
+        quint32 start;
+        quint32 length;
+        quint32 font;
+    };
+    QList<Row> m_rows;
+    QString m_rowCharacters;
+    QList<qint32> m_rowAdvances;
     QList<QImage> m_images;
     QList<std::shared_ptr<const PageImage>> m_pages;
     mutable std::optional<QList<PageItem>> m_items;

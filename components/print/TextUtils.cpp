@@ -35,8 +35,10 @@ QFont measuringFont(const QFont &font, bool kerning)
 FontReferenceMetrics::FontReferenceMetrics(const QFont &font) : m_font(measuringFont(font, false))
 {
     // Measuring a character lays it out, which costs more than the row it is measured for.
-    static QHash<QString, std::shared_ptr<Tables>> byFace;
-    std::shared_ptr<Tables> &tables = byFace[m_font.key()];
+    // Faces are told apart by the fonts' own comparison: spelling out a font's key costs
+    // more than the rows of a short text.
+    static QHash<QFont, std::shared_ptr<Tables>> byFace;
+    std::shared_ptr<Tables> &tables = byFace[m_font];
     if (!tables)
         tables = std::make_shared<Tables>();
     m_tables = tables;
@@ -44,11 +46,12 @@ FontReferenceMetrics::FontReferenceMetrics(const QFont &font) : m_font(measuring
 
 double FontReferenceMetrics::charWidth(QStringView ch) const
 {
-    const QString key = ch.toString();
+    // Looked up by code point: rows are measured character by character.
+    const char32_t key = ch.size() == 2 ? QChar::surrogateToUcs4(ch[0], ch[1]) : ch[0].unicode();
     auto it = m_tables->widths.constFind(key);
     if (it != m_tables->widths.constEnd())
         return *it;
-    const double w = QFontMetricsF(m_font).horizontalAdvance(key);
+    const double w = QFontMetricsF(m_font).horizontalAdvance(ch.toString());
     m_tables->widths.insert(key, w);
     return w;
 }

@@ -56,7 +56,7 @@ public:
     double kerning(QChar left, QChar right) const override;
 
     struct Tables {
-        QHash<QString, double> widths;
+        QHash<char32_t, double> widths; // by code point
         QHash<quint16, double> kerning; // lazily filled 128 x 128 table
     };
 

@@ -164,6 +164,15 @@ void TCustomplPrev::FormReleased()
     FIsPrevFormShow = false;
 }
 
+bool TCustomplPrev::FormClosed()
+{
+    FIsPrevFormShow = false;
+    if (!FAutoCreateForm)
+        return false;
+    FormReleased();
+    return true;
+}
+
 TCustomplPrev::TDesignPaperValue TCustomplPrev::DesignPaperValue()
 {
     FPrinterName = FplSetPrinter->PrinterName();
@@ -382,7 +391,9 @@ void TCustomplPrev::setCanvasMapping(bool drawBackground)
 
 std::shared_ptr<PageImage> TCustomplPrev::copyPageImage() const
 {
-    return std::make_shared<PageImage>(*FMetaImage);
+    auto page = std::make_shared<PageImage>(*FMetaImage);
+    page->squeeze();
+    return page;
 }
 
 void TCustomplPrev::NewPage()

@@ -150,6 +150,9 @@ public:
     void setIsPrevFormShow(bool shown) { FIsPrevFormShow = shown; }
     // The window closed and released itself: the component forgets it and its name.
     void FormReleased();
+    // The preview window closed: the component no longer shows it and, when the window was
+    // its own, forgets it; true when the window is to free itself.
+    bool FormClosed();
     bool AutoCreateForm() const { return FAutoCreateForm; }
 
     // The stored paper snapshot: names, sheet and resolutions, orientation (0 portrait),

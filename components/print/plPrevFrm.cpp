@@ -784,11 +784,8 @@ TCloseAction TplPrevForm::FormClose()
     ui->Shape1->hide();
     ui->Shape2->hide();
     ui->Image1->setPage(nullptr);
-    FPrev->setIsPrevFormShow(false);
-    if (FPrev->AutoCreateForm()) {
-        FPrev->FormReleased();
+    if (FPrev->FormClosed())
         action = caFree;
-    }
     return action;
 }
 

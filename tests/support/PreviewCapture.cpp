@@ -35,9 +35,7 @@ public:
         if (m_capture->onShow)
             m_capture->onShow(m_prev);
         // Closing as the real preview window does: the component forgets its window.
-        m_prev->setIsPrevFormShow(false);
-        if (m_prev->AutoCreateForm())
-            m_prev->FormReleased();
+        m_prev->FormClosed();
         deleteLater();
         return QDialog::Accepted;
     }
