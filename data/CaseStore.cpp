@@ -74,10 +74,10 @@ int CaseOverlapping(DbConnection &connection, qint64 ID, int KNO, const HourPeri
         R"(     || (CASE WHEN COALESCE("STRTIME",-1) = -1 THEN '00' ELSE TO_CHAR("STRTIME",'FM00') END))"));
     q.add(QStringLiteral(R"(     <= :TOHOUR)"));
     q.add(QStringLiteral(R"( AND :FROMHOUR <=)"));
-    q.add(QStringLiteral(
-        R"(     (CASE WHEN TO_CHAR("ENDDTM",'YYYYMMDD') <> '18991230' THEN TO_CHAR("ENDDTM",'YYYYMMDDHH24'))"));
-    q.add(QStringLiteral(
-        R"(           WHEN TO_CHAR("ENDDATE",'YYYYMMDD') <> '18991230' THEN TO_CHAR("ENDDATE",'YYYYMMDD'))"));
+    q.add(QStringLiteral(R"(     (CASE WHEN TO_CHAR("ENDDTM",'YYYYMMDD') <> %1 THEN TO_CHAR("ENDDTM",'YYYYMMDDHH24'))")
+              .arg(DbDate::zeroSql()));
+    q.add(QStringLiteral(R"(           WHEN TO_CHAR("ENDDATE",'YYYYMMDD') <> %1 THEN TO_CHAR("ENDDATE",'YYYYMMDD'))")
+              .arg(DbDate::zeroSql()));
     q.add(QStringLiteral(
         R"(             || (CASE WHEN COALESCE("ENDTIME",-1) = -1 THEN '24' ELSE TO_CHAR("ENDTIME",'FM00') END))"));
     q.add(QStringLiteral(R"(           ELSE :LASTHOUR END))"));
