@@ -7,6 +7,8 @@
 #include "cases/FrmSelRecordU.h"
 #include "components/controls/DBGridEx.h"
 #include "components/controls/NumberEdit.h"
+#include "masters/FrmBackUpU.h"
+#include "masters/FrmRestoreU.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/PasswordHash.h"
@@ -1114,6 +1116,24 @@ void TstMainWin::screenReaderNames_data()
                                              {"dayEdit", "生年月日 日"},
                                              {"cbBirth", "生年月日を条件に使用する"},
                                              {"dbgMei", "患者一覧"}};
+    QTest::newRow("backup") << std::function<QWidget *()>([] { return new TFrmBackUp; })
+                            << Names{{"edtExePath", "pg_dump"},
+                                     {"epbExePath", "pg_dumpを選択"},
+                                     {"edtOutPath", "バックアップファイル保存先"},
+                                     {"spbOutPath", "保存先のフォルダを選択"},
+                                     {"edtServer", "サーバー名"},
+                                     {"edtDb", "DataBase"},
+                                     {"edtPort", "Port"},
+                                     {"edtUser", "ユーザーID"},
+                                     {"edtPass", "パスワード"}};
+    QTest::newRow("restore") << std::function<QWidget *()>([] { return new TFrmRestore; })
+                             << Names{{"edtExePath", "pg_restore"},
+                                      {"epbExePath", "pg_restoreを選択"},
+                                      {"edtBackFile", "バックアップファイル"},
+                                      {"SpeedButton1", "バックアップファイルを選択"},
+                                      {"edtDataSource", "データソース"},
+                                      {"edtServer", "サーバー名"},
+                                      {"edtDb", "DataBase"}};
 }
 
 // What a screen reader says for each input and button: its label's text or a name of its
