@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 
 TCheckedDateEdit::TCheckedDateEdit(QWidget *parent)
