@@ -15,7 +15,10 @@
 
 #include <QEvent>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 TFrmOutCsvJData *FrmOutCsvJData = nullptr;
 
@@ -199,7 +202,7 @@ void TFrmOutCsvJData::ExtractData()
     qint64 feeDays = 0;
     qint64 restDays = 0;
     for (int i = 0; i < days.size(); ++i) {
-        ui->pgbSts->setValue(i);
+        ShowProgress(i);
         const TFeeDayRestraint &day = days.at(i);
         TrecData &rec = aryData[i];
         rec.DTE = day.DTE;
@@ -229,13 +232,22 @@ void TFrmOutCsvJData::WriteCsv()
     ReportFrame::WriteCsv(this, svdCsv, ReportFrame::ChooseFile::AfterLines, [this](QStringList &lines) {
         lines << RestraintCsvHeader;
         for (int i = 0; i < aryData.size(); ++i) {
-            ui->pgbSts->setValue(i);
+            ShowProgress(i);
             const TrecData &rec = aryData.at(i);
             if (ui->cbJSANTEI->isChecked() && !rec.SANTEI)
                 continue;
             lines << RestraintCsvLine(rec);
         }
     });
+}
+
+// The bar moves in two-hundredths: a bar asked for every fee day measures its style each time,
+// which took a third of the export.
+void TFrmOutCsvJData::ShowProgress(int done)
+{
+    const int step = std::max(1, ui->pgbSts->maximum() / 200);
+    if (done % step == 0)
+        ui->pgbSts->setValue(done);
 }
 
 void ShowRestraintCsv(QWidget *owner)

@@ -53,6 +53,7 @@ private:
     void bbtnExecClick();
     void ExtractData();
     void WriteCsv();
+    void ShowProgress(int done);
 
     std::unique_ptr<Ui::TFrmOutCsvJData> ui;
     TFileDialog svdCsv;
