@@ -24,6 +24,9 @@ public:
     bool isOpen() const;
     // The database user of the last open().
     QString user() const { return m_user; }
+    // The password of the last open(), for the server's client programs that run in the same
+    // user's name; never logged or shown.
+    QString password() const { return m_password; }
 
     // The user that a data source names (its Username or UID entry, in the user's or the
     // system's ODBC settings); "postgres" when it names none, as data sources registered
