@@ -2,8 +2,8 @@
 #include "ui_FrmChgPassU.h"
 
 #include "data/InitialPassword.h"
-#include "data/WriteRefusals.h"
-#include "platform/core/PasswordHash.h"
+#include "platform/core/DbConnection.h"
+#include "platform/core/ScramVerifier.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -22,8 +22,8 @@ void warnPassword(QWidget *parent, const QString &text)
 
 } // namespace
 
-TFrmChgPass::TFrmChgPass(const UserStore::TUserCurrent &user, QWidget *parent)
-    : TFirstShowDialog(parent), ui(new Ui::TFrmChgPass), FUser(user)
+TFrmChgPass::TFrmChgPass(DbConnection &connection, const UserStore::TUserCurrent &user, QWidget *parent)
+    : TFirstShowDialog(parent), ui(new Ui::TFrmChgPass), FConnection(connection), FUser(user)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -78,24 +78,27 @@ bool TFrmChgPass::CheckInput()
     return true;
 }
 
+QString TFrmChgPass::NewPassword() const
+{
+    return trimBlanks(ui->edtNew->text());
+}
+
 // A new version of the user as the login found it; another PC's change of the user since
 // then is refused, and the user logs in again.
 bool TFrmChgPass::SavePassword()
 {
-    TUserVersion version;
-    version.USERID = trimBlanks(FUser.USERID);
-    version.USERKANA = FUser.USERKANA;
-    version.USERNM = FUser.USERNM;
-    version.RANK = FUser.RANK;
-    return ErrorGuard::run(this, &db(), [&] {
-        version.PASSW = PasswordHash::hash(trimBlanks(ui->edtNew->text()));
-        if (UserStore::SaveVersion(db(), version, FUser.RNO, version.USERID) != UserStore::TUserRefusal::None)
-            RefuseWrite(ChangedElsewhereText());
+    const bool saved = ErrorGuard::run(this, &FConnection, [&] {
+        UserStore::ChangeOwnPassword(FConnection, FUser.RNO, ScramVerifier::make(NewPassword()));
     });
+    if (saved)
+        FConnection.passwordChanged(NewPassword());
+    return saved;
 }
 
-bool ShowChgPass(QWidget *parent, const UserStore::TUserCurrent &user)
+std::optional<QString> ShowChgPass(QWidget *parent, DbConnection &connection, const UserStore::TUserCurrent &user)
 {
-    TFrmChgPass frm(user, parent);
-    return frm.exec() == QDialog::Accepted;
+    TFrmChgPass frm(connection, user, parent);
+    if (frm.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return frm.NewPassword();
 }

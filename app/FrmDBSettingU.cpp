@@ -16,9 +16,7 @@ TFrmDBSetting::TFrmDBSetting(QWidget *parent) : TFirstShowDialog(parent), ui(new
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     new EnterMovesFocus(this);
     setInputMethodOff(ui->edtSource);
-    setInputMethodOff(ui->edtPass);
     new FocusColour(ui->edtSource, QColor(0xB3, 0xFB, 0xFD));
-    new FocusColour(ui->edtPass, QColor(0xB3, 0xFB, 0xFD));
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmDBSetting::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -38,16 +36,7 @@ void TFrmDBSetting::Button1Click()
         ui->edtSource->setFocus();
         return;
     }
-    // An empty password leaves it to the data source (its own entry or the libpq password
-    // file); a password of blanks only is a slip.
-    const QString pass = ui->edtPass->text();
-    if (!pass.isEmpty() && trimBlanks(pass).isEmpty()) {
-        Dialogs::warning(this, QString(), QStringLiteral("パスワードが未設定です。"));
-        ui->edtPass->setFocus();
-        return;
-    }
     FSource = ui->edtSource->text();
-    FPass = ui->edtPass->text();
     accept();
 }
 
@@ -57,6 +46,5 @@ bool ShowDBSetting()
     if (frm.exec() != QDialog::Accepted)
         return false;
     session().DBSource = frm._Source();
-    session().DBPassword = frm._Pass();
     return true;
 }

@@ -7,7 +7,7 @@ namespace Ui {
 class TFrmDBSetting;
 }
 
-// Asks for the ODBC data source and the database password.
+// Asks for the ODBC data source.
 class TFrmDBSetting : public TFirstShowDialog {
     Q_OBJECT
 public:
@@ -15,7 +15,6 @@ public:
     ~TFrmDBSetting() override;
 
     QString _Source() const { return FSource; }
-    QString _Pass() const { return FPass; }
 
 protected:
     void FormShow() override;
@@ -25,8 +24,8 @@ private:
 
     std::unique_ptr<Ui::TFrmDBSetting> ui;
     QString FSource;
-    QString FPass;
 };
 
-// The database settings window; on OK DBSource and DBPassword hold the entries.
+// The database settings window; on OK DBSource holds the entry. It asks for no password: each
+// user logs in to the database with their own.
 bool ShowDBSetting();

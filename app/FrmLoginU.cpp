@@ -9,7 +9,9 @@
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/Log.h"
-#include "platform/core/PasswordHash.h"
+#include "platform/core/ServerProbe.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "data/UserRoles.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiHelpers.h"
@@ -18,7 +20,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <sodium.h>
+#include <QRegularExpression>
 
 namespace {
 
@@ -27,17 +29,25 @@ void warnLogin(QWidget *parent, const QString &text)
     Dialogs::warning(parent, QString(), text);
 }
 
-// Compares two secrets in a time that does not depend on where they differ; hashing both
-// first also hides their lengths.
-bool sameSecret(const QString &a, const QString &b)
+// What a server that answered says when the data source's settings, not the user, are wrong:
+// the connection's message then tells the user to call the person who set the PC up.
+bool isSettingsFault(const QString &driverText)
 {
-    unsigned char ha[crypto_generichash_BYTES], hb[crypto_generichash_BYTES];
-    const QByteArray ba = a.toUtf8(), bb = b.toUtf8();
-    crypto_generichash(ha, sizeof ha, reinterpret_cast<const unsigned char *>(ba.constData()), size_t(ba.size()),
-                       nullptr, 0);
-    crypto_generichash(hb, sizeof hb, reinterpret_cast<const unsigned char *>(bb.constData()), size_t(bb.size()),
-                       nullptr, 0);
-    return sodium_memcmp(ha, hb, sizeof ha) == 0;
+    static const QRegularExpression settings(
+        QStringLiteral("SSL|certificate|database \"[^\"]*\" does not exist|Data source name not found"),
+        QRegularExpression::CaseInsensitiveOption);
+    return settings.match(driverText).hasMatch();
+}
+
+// Whether a server of the data source takes connections, so that a refused login was the
+// server's answer to the ID and password.
+bool serverAnswers()
+{
+    const QString source = session().DBSource;
+    return ServerProbe::anotherAnswers(
+        ServerProbe::named(DbConnection::dataSourceSetting(source, "Servername"),
+                           DbConnection::dataSourceSetting(source, "Port")),
+        QString(), 3000);
 }
 
 } // namespace
@@ -69,38 +79,20 @@ TFrmLogin::TFrmLogin(QWidget *parent) : TFirstShowDialog(parent), ui(new Ui::TFr
 
 TFrmLogin::~TFrmLogin() = default;
 
-bool TFrmLogin::PrepareLogin()
+void TFrmLogin::PrepareLogin()
 {
     makePrivateFolder(session().SettingsDir);
-    try {
-        DbConnection &connection = db();
-        if (!connection.isOpen())
-            connection.open(session().DBSource, session().DBPassword);
-
-        const bool offerLastUser = SystemStore::OffersLastUser(connection);
-
-        QString lastUser;
-        if (ReadIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), lastUser))
-            ui->edtUser->setText(offerLastUser ? lastUser : QString());
-        return true;
-    } catch (const std::exception &e) {
-        ClearDBSettings();
-        // One line for the person who sets the PC up: the data source and the driver's words.
-        const auto *dbError = dynamic_cast<const DbError *>(&e);
-        QString detail = dbError ? dbError->text() : QString::fromUtf8(e.what());
-        detail.replace(u'\r', u' ').replace(u'\n', u' ');
-        Log::failure(QStringLiteral("TFrmLogin.PrepareLogin, data source \"%1\"").arg(session().DBSource),
-                     QStringLiteral("データベースに障害が発生しました。"), detail.simplified());
-        // The window is not on screen yet: the box goes to the middle of the screen.
-        Dialogs::warning(nullptr, QStringLiteral("OVO2"), StartFailureText());
-        return false;
-    }
+    QString lastUser;
+    if (OffersLastUser() && ReadIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), lastUser))
+        ui->edtUser->setText(lastUser);
 }
+
+const QString TFrmLogin::kLoginRefusal = QStringLiteral("ユーザーIDまたはパスワードが違います。");
 
 QString TFrmLogin::StartFailureText()
 {
     return QStringLiteral("データベースに障害が発生しました。\r\n"
-                          "データベースのサーバー名、サーバーの証明書、DBパスワードの設定を"
+                          "データベースのサーバー名、サーバーの証明書の設定を"
                           "システム担当者に確認してください。\r\n"
                           "詳しい内容は %1 に記録しました。")
         .arg(Log::filePath());
@@ -119,66 +111,97 @@ void TFrmLogin::FormShow()
 void TFrmLogin::Button1Click()
 {
     ++FintCnt;
-    const std::optional<UserStore::TUserCurrent> user = CheckLogin();
-    if (!user) {
+    if (!CheckLogin()) {
         if (FintCnt >= MaxAttempts)
             reject();
         return;
     }
-    // The well-known initial password opens nothing until the user has set one of their own;
-    // without it the window stays for another login.
-    const QString initial = trimBlanks(InitialPassword::value());
-    if (!initial.isEmpty() && trimBlanks(ui->edtPass->text()) == initial && !ShowChgPass(this, *user)) {
-        ui->edtPass->clear();
-        ui->edtPass->setFocus();
-        return;
-    }
-    session().LoginUserID = trimBlanks(ui->edtUser->text());
-    session().LoginUserName = trimBlanks(user->USERNM);
-    session().LoginUserRank = user->RANK;
-    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), session().LoginUserID);
     accept();
 }
 
-// The current row of the user when the ID and password are right. A database failure is
-// not caught here: the application reports it and the window stays open for another try.
-std::optional<UserStore::TUserCurrent> TFrmLogin::CheckLogin()
+// The server checks the ID and password: the user's own role logs in. A user already logged in
+// keeps their connection until the new login has passed every step; the program's connection
+// then logs in as the new user.
+bool TFrmLogin::CheckLogin()
 {
     const QString userID = trimBlanks(ui->edtUser->text());
-    const QString password = trimBlanks(ui->edtPass->text());
-    const std::optional<UserStore::TUserCurrent> user = UserStore::ReadCurrent(db(), userID);
-    if (!user) {
-        warnLogin(this, QStringLiteral("未登録ユーザーです。"));
-        ui->edtUser->setFocus();
-        return std::nullopt;
+    QString password = trimBlanks(ui->edtPass->text());
+    const QString role = UserRoles::loginRole(DatabaseName(), userID);
+    DbConnection &program = db();
+    DbConnection trial;
+    DbConnection &connection = program.isOpen() ? trial : program;
+    if (!UserRoles::fits(DatabaseName(), userID)) {
+        RefuseLogin(QStringLiteral("the user ID cannot name a database login"));
+        return false;
     }
-    if (trimBlanks(user->USERID) != userID) {
-        warnLogin(this, QStringLiteral("ユーザーIDが違います。大文字小文字を確認してください。"));
-        ui->edtUser->setFocus();
-        return std::nullopt;
+    try {
+        connection.open(session().DBSource, password, role, session().DBName);
+    } catch (const DbError &e) {
+        QString detail = e.text();
+        detail.replace(u'\r', u' ').replace(u'\n', u' ');
+        if (detail.contains(QLatin1String("Data source name not found")))
+            ClearDBSettings(); // the next start asks for the data source again
+        if (isSettingsFault(detail) || !serverAnswers()) {
+            Log::failure(QStringLiteral("TFrmLogin.CheckLogin, data source \"%1\"").arg(session().DBSource),
+                         QStringLiteral("データベースに接続できません。"), detail.simplified());
+            warnLogin(this, StartFailureText());
+            return false;
+        }
+        RefuseLogin(detail.simplified());
+        return false;
     }
-    const QString stored = trimBlanks(user->PASSW);
-    const bool hashed = PasswordHash::isHash(stored);
-    if (hashed ? !PasswordHash::verify(stored, password) : !sameSecret(stored, password)) {
-        warnLogin(this, QStringLiteral("パスワードが違います。"));
-        ui->edtPass->setFocus();
-        return std::nullopt;
+
+    std::optional<UserStore::TUserCurrent> user;
+    const bool read = ErrorGuard::run(this, &connection, [&] {
+        user = UserStore::ReadCurrent(connection, userID);
+        if (user)
+            KeepOffersLastUser(SystemStore::OffersLastUser(connection));
+    });
+    if (!read || !user) {
+        connection.close();
+        if (read)
+            RefuseLogin(QStringLiteral("the login has no current row in the user master"));
+        return false;
     }
-    // A password still stored in clear text is replaced by its hash on its first good use,
-    // in the older versions of the user as well.
-    if (!hashed)
-        UserStore::HashClearTextPasswords(db(), userID);
-    return user;
+    // The well-known initial password opens nothing until the user has set one of their own;
+    // without it the window stays for another login.
+    const QString initial = trimBlanks(InitialPassword::value());
+    if (!initial.isEmpty() && password == initial) {
+        const std::optional<QString> chosen = ShowChgPass(this, connection, *user);
+        if (!chosen) {
+            connection.close();
+            ui->edtPass->clear();
+            ui->edtPass->setFocus();
+            return false;
+        }
+        password = *chosen;
+    }
+    if (&connection == &trial) {
+        trial.close();
+        program.close();
+        program.open(session().DBSource, password, role, session().DBName);
+    }
+    session().LoginUserID = userID;
+    session().LoginUserName = trimBlanks(user->USERNM);
+    session().LoginUserRank = user->RANK;
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), session().LoginUserID);
+    return true;
+}
+
+// The server does not tell a wrong ID from a wrong password, and neither does the window; the
+// server's words go to the log.
+void TFrmLogin::RefuseLogin(const QString &detail)
+{
+    Log::failure(QStringLiteral("TFrmLogin.CheckLogin, user \"%1\"").arg(trimBlanks(ui->edtUser->text())),
+                 kLoginRefusal, detail);
+    warnLogin(this, kLoginRefusal);
+    ui->edtPass->clear();
+    ui->edtUser->setFocus();
 }
 
 bool ShowLogin()
 {
     TFrmLogin frm;
-    if (!frm.PrepareLogin()) {
-        // Without a working database the program cannot go on; the next start asks for
-        // the data source again.
-        QCoreApplication::quit();
-        return false;
-    }
+    frm.PrepareLogin();
     return frm.exec() == QDialog::Accepted;
 }

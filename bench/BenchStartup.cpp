@@ -6,11 +6,12 @@
 #include "bench/BenchConnection.h"
 #include "components/controls/DBGridEx.h"
 #include "data/CaseStore.h"
+#include "data/UserRoles.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/core/ScramVerifier.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
 
@@ -35,12 +36,6 @@ QString startDataSource()
     return qEnvironmentVariable("KOVO_BENCH_START_DSN");
 }
 
-QString password()
-{
-    const QString value = qEnvironmentVariable("KOVO_BENCH_PASSWORD");
-    return value.isEmpty() ? qEnvironmentVariable("KOVO_TEST_PASSWORD") : value;
-}
-
 // What the list shows at a first start: the date boxes as the window comes, no box ticked.
 TCaseListFilter firstStartFilter()
 {
@@ -52,7 +47,7 @@ QStringList listSummary(qint64 rows, qint64 sumOfKNO)
     return {QStringLiteral("rows %1").arg(rows), QStringLiteral("KNO sum %1").arg(sumOfKNO)};
 }
 
-// A user of the program with a hashed password, as user maintenance stores one.
+// A user of the program, with a database login of their own as user maintenance makes one.
 // Gives the rows of the first list, which the size column shows.
 qint64 addUser(DbConnection &db)
 {
@@ -64,9 +59,14 @@ qint64 addUser(DbConnection &db)
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
     q.add(QStringLiteral(" VALUES (:USERID, 1, 1, :PASSW, :USERNM, 2, 0)"));
     q.setText(QStringLiteral("USERID"), BenchUser);
-    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(BenchPassword));
+    q.setText(QStringLiteral("PASSW"), QString());
     q.setText(QStringLiteral("USERNM"), QStringLiteral("計測　太郎"));
     q.execSQL();
+    q.clear();
+    q.add(QStringLiteral(R"(SELECT "OVO2"."user_role_put"(:USERID, 2, :VERIFIER))"));
+    q.setText(QStringLiteral("USERID"), BenchUser);
+    q.setText(QStringLiteral("VERIFIER"), ScramVerifier::make(BenchPassword));
+    q.open();
     return rawListFetch(db, firstStartFilter()).first().section(u' ', 1).toLongLong();
 }
 
@@ -81,7 +81,6 @@ QStringList startProject()
     session().reset();
     session().SettingsDir = settings.path() + QStringLiteral("/OVO2/");
     session().DBSource = startDataSource();
-    session().DBPassword = password();
     QStringList failures;
     QStringList result;
     {
@@ -124,22 +123,23 @@ QStringList startProject()
     return result;
 }
 
-// A new connection, the user's row read and the password hash checked, and the list's
-// statement fetched forward only, every value read once.
+// A new connection as the user's own login (the same authentication), the user's row read,
+// and the list's statement fetched forward only, every value read once.
 QStringList startBaseline()
 {
     if (startDataSource().isEmpty())
         return {QStringLiteral("skipped")};
     DbConnection db;
-    db.open(startDataSource(), password());
+    const QString database = DbConnection::dataSourceSetting(startDataSource(), "Database");
+    db.open(startDataSource(), BenchPassword, UserRoles::loginRole(database, BenchUser));
     {
         DbQuery user(db);
         user.add(QStringLiteral(
-            R"(SELECT "PASSW" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+            R"(SELECT "USERNM", "RANK" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
         user.setText(QStringLiteral("USERID"), BenchUser);
         user.open();
-        if (!PasswordHash::verify(user.field(QStringLiteral("PASSW")).asString(), BenchPassword))
-            throw DbError(QStringLiteral("the benchmark's user does not log in"));
+        if (user.isEmpty())
+            throw DbError(QStringLiteral("the benchmark's user has no row"));
     }
     return rawListFetch(db, firstStartFilter());
 }
@@ -158,6 +158,6 @@ QList<BenchCase> benchStartupCases()
                  : QLocale(QLocale::English).toString(*rows) + QStringLiteral(" rows at the first start");
          },
          [](DbConnection &) { return startProject(); }, [](DbConnection &) { return startBaseline(); },
-         QStringLiteral("connect, one password hash, raw fetch of the list"), [rows] { return *rows; }},
+         QStringLiteral("connect as the user (SCRAM), the user's row, raw fetch of the list"), [rows] { return *rows; }},
     };
 }

@@ -47,6 +47,38 @@ const QStringList &SystemRoutines()
     return routines;
 }
 
+const QStringList &UserRoutines()
+{
+    static const QStringList routines{
+        QStringLiteral("user_role_put(text, integer, text)"),
+        QStringLiteral("user_role_retire(text)"),
+        QStringLiteral("user_save(text, integer, text, text, integer, text)"),
+        QStringLiteral("user_delete(text, integer)"),
+        QStringLiteral("user_own_password(integer, text)"),
+        QStringLiteral("users_after_restore()"),
+    };
+    return routines;
+}
+
+const QStringList &SystemRoutineNames()
+{
+    static const QStringList names{
+        QStringLiteral("restore_prepare"), QStringLiteral("restore_swap"),       QStringLiteral("caller_id"),
+        QStringLiteral("caller_rank"),     QStringLiteral("set_writer"),         QStringLiteral("case_rules"),
+        QStringLiteral("system_rules"),    QStringLiteral("rules_attach"),       QStringLiteral("user_role_put"),
+        QStringLiteral("user_role_retire"), QStringLiteral("user_save"),         QStringLiteral("user_delete"),
+        QStringLiteral("user_own_password"), QStringLiteral("users_after_restore"),
+    };
+    return names;
+}
+
+const QStringList &SystemTriggerNames()
+{
+    static const QStringList names{QStringLiteral("kovo_writer"), QStringLiteral("kovo_case_rules"),
+                                   QStringLiteral("kovo_system_rules")};
+    return names;
+}
+
 bool TakeRestoreLock(DbConnection &connection)
 {
     DbQuery q(connection);

@@ -17,9 +17,14 @@ extern const QString kRestoreSchema;
 // keeps them as they are (a backup's copy is read past).
 const QStringList &NursingNeedTables();
 
-// The routines the system defines in "OVO2", as "name()": its backups hold them, and a
-// restore reads them past like the rest of the file's definitions.
+// The restore's routines, as "name()": an administrator may call them.
 const QStringList &SystemRoutines();
+// The routines of the users' roles with their arguments' types, as GRANT names them.
+const QStringList &UserRoutines();
+// The names of every routine and trigger the system defines in "OVO2": its backups hold them,
+// and a restore reads them past like the rest of the file's definitions.
+const QStringList &SystemRoutineNames();
+const QStringList &SystemTriggerNames();
 
 // Takes the restore's lock for the open transaction: false when another PC is restoring.
 bool TakeRestoreLock(DbConnection &connection);

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class DbConnection;
 class RecordSet;
 
-// A new version of a user as the user master writes it; PASSW is the value to store.
+// A new version of a user as user maintenance writes it. The password is the role's, given as
+// a SCRAM verifier (ScramVerifier::make) or left empty to keep the one the user has.
 struct TUserVersion {
     QString USERID;
-    QString PASSW;
+    QString verifier;
     QString USERKANA;
     QString USERNM;
     int RANK = 0;
@@ -25,7 +27,6 @@ enum class TUserRefusal { None, LastAdministrator };
 struct TUserCurrent {
     QString USERID; // as stored
     int RNO = 0;
-    QString PASSW;
     QString USERKANA;
     QString USERNM;
     int RANK = 0;
@@ -44,19 +45,24 @@ RecordSet History(DbConnection &connection);
 // True when a current administrator other than userID exists.
 bool OtherAdministratorExists(DbConnection &connection, const QString &userID);
 
-// Makes version the user's current row in one transaction, retiring the current row,
-// which must still be the one with seenRNO (0: the user had no current row). Writes of the
-// user master run one at a time, so the last administrator cannot be lowered by two PCs
-// at once: that is refused (nothing written). WriteRefused when the user changed.
-TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO, const QString &INSUSERID);
+// Makes version the user's current row, retiring the current row, which must still be the one
+// with seenRNO (0: the user had no current row), and the user's role to match: the server's
+// routine checks the caller's rank as the window does. Writes of the user master run one at a
+// time, so the last administrator cannot be lowered by two PCs at once: that is refused
+// (nothing written). WriteRefused when the user changed.
+TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, int seenRNO);
 
-// Deletes the current row USERID/RNO; WriteRefused when it is no longer the current live
-// row; LastAdministrator when it is the last administrator by now.
-TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, const QString &UPDUSERID);
+// Deletes the current row USERID/RNO, and the user's role can no longer log in; WriteRefused
+// when it is no longer the current live row; LastAdministrator when it is the last
+// administrator by now.
+TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO);
 
-// Replaces every clear-text password left by an older version (a restore of an old backup
-// brings such rows back) by the hash of that password, blanks at both ends removed: of all
-// users, or of every version of the user userID.
-void HashClearTextPasswords(DbConnection &connection, const QString &userID = QString());
+// The logged-in user's own new password (a SCRAM verifier) and a new version of their row,
+// which must still be the one with seenRNO; WriteRefused when the user changed.
+void ChangeOwnPassword(DbConnection &connection, int seenRNO, const QString &verifier);
+
+// After a restore: the roles made to match the restored user master. Returns the current
+// users who cannot log in until an administrator sets their password.
+QStringList MatchRolesToUsers(DbConnection &connection);
 
 } // namespace UserStore

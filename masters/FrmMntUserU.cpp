@@ -7,7 +7,9 @@
 #include "masters/FrmReUserU.h"
 #include "masters/MasterHistory.h"
 #include "masters/UserMaster.h"
-#include "platform/core/PasswordHash.h"
+#include "data/UserRoles.h"
+#include "platform/core/ScramVerifier.h"
+#include "platform/core/DbConnection.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
@@ -95,7 +97,7 @@ void TFrmMntUser::InitGrid()
 {
     dscMei->setColumns({
         {QStringLiteral("USERID"), QStringLiteral("ID")},
-        {QStringLiteral("PASSW"), QStringLiteral("パスワード"), MaskedPassword},
+        {QStringLiteral("USERID"), QStringLiteral("パスワード"), MaskedPassword},
         {QStringLiteral("USERKANA"), QStringLiteral("かな")},
         {QStringLiteral("USERNM"), QStringLiteral("ユーザー名")},
         {QStringLiteral("RANKNM"), QStringLiteral("権限")},
@@ -198,11 +200,15 @@ bool TFrmMntUser::CheckInput()
     const bool exists = current.has_value();
     const int currentRank = exists ? current->RANK : 0;
     FCheckedRNO = exists ? current->RNO : 0;
-    FCheckedPassword = exists ? current->PASSW : QString();
     // An empty password keeps the current one; a new user needs one.
     if (!exists && trimBlanks(ui->edtPass->text()).isEmpty()) {
         Refuse(this, QStringLiteral("パスワードが未入力です。"));
         ui->edtPass->setFocus();
+        return false;
+    }
+    if (!UserRoles::fits(DatabaseName(), userID)) {
+        Refuse(this, QStringLiteral("ユーザーＩＤが長すぎます。"));
+        ui->edtID->setFocus();
         return false;
     }
     if (trimBlanks(ui->edtName->text()).isEmpty()) {
@@ -235,7 +241,8 @@ bool TFrmMntUser::IsChanged()
     if (!current)
         return true;
     const QString typedPassword = trimBlanks(ui->edtPass->text());
-    return (!typedPassword.isEmpty() && !PasswordMatches(current->PASSW, typedPassword))
+    // A typed password is always new: the server keeps no password that could be compared.
+    return !typedPassword.isEmpty()
         || current->USERKANA != ui->edtKana->text() || current->USERNM != ui->edtName->text()
         || current->RANK != rgrpRank->checkedId();
 }
@@ -249,14 +256,20 @@ bool TFrmMntUser::SaveUser()
     version.USERKANA = ui->edtKana->text();
     version.USERNM = ui->edtName->text();
     version.RANK = rgrpRank->checkedId();
-    return ErrorGuard::run(this, &db(),
-                           [&] {
-                               version.PASSW = PasswordToStore(FCheckedPassword, ui->edtPass->text());
-                               if (UserStore::SaveVersion(db(), version, FCheckedRNO, session().LoginUserID)
-                                   == UserStore::TUserRefusal::LastAdministrator)
-                                   RefuseWrite(kLastAdministratorRankRefusal);
-                           },
-                           {AppTitle, QStringLiteral("更新に失敗しました。")});
+    const QString password = trimBlanks(ui->edtPass->text());
+    const bool saved = ErrorGuard::run(this, &db(),
+                                       [&] {
+                                           if (!password.isEmpty())
+                                               version.verifier = ScramVerifier::make(password);
+                                           if (UserStore::SaveVersion(db(), version, FCheckedRNO)
+                                               == UserStore::TUserRefusal::LastAdministrator)
+                                               RefuseWrite(kLastAdministratorRankRefusal);
+                                       },
+                                       {AppTitle, QStringLiteral("更新に失敗しました。")});
+    // One's own new password is what the program's connection logs in with from now on.
+    if (saved && !password.isEmpty() && version.USERID == session().LoginUserID)
+        db().passwordChanged(password);
+    return saved;
 }
 
 void TFrmMntUser::bbtnDeleteClick()
@@ -298,7 +311,7 @@ bool TFrmMntUser::DeleteUser()
     const int RNO = dscMei->currentField(QStringLiteral("RNO")).asInteger();
     return ErrorGuard::run(this, &db(),
                            [&] {
-                               if (UserStore::Delete(db(), userID, RNO, session().LoginUserID)
+                               if (UserStore::Delete(db(), userID, RNO)
                                    == UserStore::TUserRefusal::LastAdministrator)
                                    RefuseWrite(kLastAdministratorDeleteRefusal);
                            },

@@ -47,10 +47,9 @@ private:
 
     std::unique_ptr<Ui::TFrmMntUser> ui;
     QButtonGroup *rgrpRank;
-    // The user's current row as the checks before a save found it (0: none) and its stored
-    // password, which an empty password field keeps.
+    // The user's current row as the checks before a save found it (0: none); an empty password
+    // field keeps the user's password.
     int FCheckedRNO = 0;
-    QString FCheckedPassword;
     RecordSetModel *dscMei;
     bool FScrollDetached = false; // the edit fields do not follow the list
 };

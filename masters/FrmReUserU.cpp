@@ -52,7 +52,7 @@ void TFrmReUser::InitGrid()
     dscMei->setColumns({
         {QStringLiteral("USERID"), QStringLiteral("ID")},
         {QStringLiteral("RNO"), QStringLiteral("連番")},
-        {QStringLiteral("PASSW"), QStringLiteral("パスワード"), MaskedPassword},
+        {QStringLiteral("USERID"), QStringLiteral("パスワード"), MaskedPassword},
         {QStringLiteral("USERKANA"), QStringLiteral("かな")},
         {QStringLiteral("USERNM"), QStringLiteral("ユーザー名")},
         {QStringLiteral("RANKNM"), QStringLiteral("権限")},

@@ -189,6 +189,7 @@ void TFrmRestore::RunRestore()
     DbConnection &connection = db();
     const QString file = ui->edtBackFile->text();
     const QStringList &tables = DatabaseSetup::tableNames();
+    QStringList usersWithoutLogin;
     try {
         ShowProgress(QStringLiteral("バックアップファイルを確認中…"));
         const ChildResult listing = RunClient(PgRestoreListArguments(file));
@@ -240,7 +241,7 @@ void TFrmRestore::RunRestore()
         setup.setSchema(kRestoreSchema);
         setup.moveOldExclusionDays();
         SwapInRestoreTables(connection);
-        UserStore::HashClearTextPasswords(connection);
+        usersWithoutLogin = UserStore::MatchRolesToUsers(connection);
         transaction.commit();
     } catch (const Stopped &) {
         forgetLoad();
@@ -260,7 +261,19 @@ void TFrmRestore::RunRestore()
         ErrorGuard::reportOwnWords(this, kFailedUnchanged, QString::fromUtf8(e.what()));
         return;
     }
-    Dialogs::information(this, kCaption, QStringLiteral("リストアー終了しました。"));
+    Dialogs::information(this, kCaption, RestoredText(usersWithoutLogin));
+}
+
+// The users of the restored master whose passwords the server does not have log in once an
+// administrator has set one; they are named.
+QString TFrmRestore::RestoredText(const QStringList &usersWithoutLogin)
+{
+    QString text = QStringLiteral("リストアー終了しました。");
+    if (!usersWithoutLogin.isEmpty())
+        text += QStringLiteral("\r\n次のユーザーは、管理者がユーザーマスタメンテナンスでパスワードを設定するまで"
+                               "ログインできません。\r\n")
+            + usersWithoutLogin.join(QStringLiteral("、"));
+    return text;
 }
 
 // The load's callbacks refer to what the restore has already left behind.

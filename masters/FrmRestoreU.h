@@ -28,6 +28,7 @@ private:
     bool CheckInput();
     void RunRestore();
     void forgetLoad();
+    static QString RestoredText(const QStringList &usersWithoutLogin);
 
     std::unique_ptr<Ui::TFrmRestore> ui;
     QPushButton *bbtnBackUp;

@@ -59,8 +59,12 @@ TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList 
             const QString table = name.left(name.indexOf(u' '));
             if (tables.contains(table) || readPast.contains(table))
                 continue;
-        } else if (what.startsWith(QLatin1String("FUNCTION OVO2 ")) && SystemRoutines().contains(what.mid(14))) {
+        } else if (what.startsWith(QLatin1String("FUNCTION OVO2 "))
+                   && SystemRoutineNames().contains(what.mid(14).section(u'(', 0, 0))) {
             continue; // the system's own, never run from the file
+        } else if (what.startsWith(QLatin1String("TRIGGER OVO2 "))
+                   && SystemTriggerNames().contains(what.section(u' ', -1))) {
+            continue;
         } else if (what == QLatin1String("SCHEMA - OVO2") || what == QLatin1String("SCHEMA - public")
                    || what == QLatin1String("EXTENSION - plpgsql")
                    || startsWithAny(what, {"INDEX OVO2 ", "COMMENT ", "ACL "})) {

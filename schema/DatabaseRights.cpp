@@ -1,6 +1,8 @@
 #include "schema/DatabaseSetup.h"
 
 #include "data/SchemaAside.h"
+#include "data/UserRoles.h"
+#include "platform/core/ScramVerifier.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/SqlParams.h"
@@ -47,6 +49,10 @@ SELECT pg_describe_object('pg_class'::regclass, oid, 0) || ' (not a plain table)
 UNION ALL
 SELECT pg_describe_object('pg_trigger'::regclass, g.oid, 0) FROM pg_trigger g
  WHERE g.tgrelid IN (SELECT oid FROM t) AND NOT g.tgisinternal
+   AND NOT (g.tgname IN ('kovo_writer', 'kovo_case_rules', 'kovo_system_rules')
+            AND g.tgfoid IN (SELECT p.oid FROM pg_proc p JOIN pg_namespace pn ON pn.oid = p.pronamespace
+                              WHERE pn.nspname = 'OVO2' AND p.proname IN ('set_writer', 'case_rules', 'system_rules')
+                                AND p.proowner = (SELECT oid FROM pg_roles WHERE rolname = :OWNER)))
 UNION ALL
 SELECT pg_describe_object('pg_rewrite'::regclass, r.oid, 0) FROM pg_rewrite r WHERE r.ev_class IN (SELECT oid FROM t)
 UNION ALL
@@ -105,7 +111,8 @@ void DatabaseSetup::refuseStrangers()
     progress(QStringLiteral("データベース確認中"));
     DbQuery q(m_connection);
     q.add(QString::fromUtf8(kStrangers).arg(tableArray()));
-    q.setText(QStringLiteral("APP"), trimBlanks(applicationRole));
+    q.setText(QStringLiteral("APP"), trimBlanks(formerWardRole));
+    q.setText(QStringLiteral("OWNER"), ownerRole());
     q.open();
     QStringList found;
     for (q.first(); !q.eof(); q.next())
@@ -127,94 +134,126 @@ void DatabaseSetup::removeRestoreLeftovers()
     LogRestoreLeftovers(RemoveRestoreLeftovers(m_connection));
 }
 
-void DatabaseSetup::checkApplicationRole()
+QString DatabaseSetup::databaseName()
 {
-    const QString name = trimBlanks(applicationRole);
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    if (!plainName.match(name).hasMatch() || name == ownerRole())
-        throw std::runtime_error(
-            QStringLiteral("データベースユーザー名「%1」は使えません（英字・数字・_、63文字まで）。")
-                .arg(name)
-                .toStdString());
-    DbQuery q(m_connection);
-    q.add(QStringLiteral(
-        "SELECT 1 AS \"V\" FROM pg_roles WHERE rolname = :NAME AND (rolsuper OR rolname = session_user)"));
-    q.setText(QStringLiteral("NAME"), name);
-    q.open();
-    if (!q.isEmpty())
-        throw std::runtime_error(QStringLiteral("データベースユーザー「%1」はスーパーユーザーです。"
-                                                "病棟のPC用に別のユーザー名を入力してください。")
+    if (m_database.isEmpty()) {
+        DbQuery q(m_connection);
+        q.add(QStringLiteral("SELECT current_database() AS \"V\""));
+        q.open();
+        m_database = q.field(QStringLiteral("V")).asString();
+    }
+    return m_database;
+}
+
+QString DatabaseSetup::groupRole(int rank)
+{
+    return UserRoles::groupRole(databaseName(), rank);
+}
+
+// The users' roles and groups are named after the database: a dot in its name could make one
+// database's user the group of another, and the groups' names must fit the server's 63 bytes.
+void DatabaseSetup::checkDatabaseName()
+{
+    const QString name = databaseName();
+    if (name.contains(u'.') || groupRole(1).toUtf8().size() > 63)
+        throw std::runtime_error(QStringLiteral("データベース名「%1」は使えません（「.」を含まず、55バイトまで）。")
                                      .arg(name)
                                      .toStdString());
+}
+
+// A role of the system's own that nobody logs in as: created when missing, and put back to no
+// login, no password and no rights over the server but createRole when it has more.
+void DatabaseSetup::preparePlainRole(const QString &name, bool createRole)
+{
+    const QString attributes =
+        QStringLiteral("NOLOGIN NOSUPERUSER NOCREATEDB %1 NOREPLICATION NOBYPASSRLS")
+            .arg(createRole ? QStringLiteral("CREATEROLE") : QStringLiteral("NOCREATEROLE"));
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT CAST(rolcanlogin OR rolsuper OR rolcreatedb OR rolcreaterole IS DISTINCT FROM %1")
+              .arg(createRole ? QStringLiteral("true") : QStringLiteral("false")));
+    q.add(QStringLiteral("       OR rolreplication OR rolbypassrls OR rolpassword IS NOT NULL AS integer) AS \"MORE\""));
+    q.add(QStringLiteral("  FROM pg_authid WHERE rolname = :NAME"));
+    q.setText(QStringLiteral("NAME"), name);
+    q.open();
+    if (q.isEmpty())
+        exec(QStringLiteral("CREATE ROLE %1 %2").arg(QuotedIdentifier(name), attributes));
+    else if (q.field(QStringLiteral("MORE")).asInteger() == 1)
+        exec(QStringLiteral("ALTER ROLE %1 %2 PASSWORD NULL").arg(QuotedIdentifier(name), attributes));
 }
 
 void DatabaseSetup::prepareRoles()
 {
     progress(QStringLiteral("データベースユーザー設定中"));
-    checkApplicationRole();
-    const QString name = trimBlanks(applicationRole);
+    checkDatabaseName();
     inTransaction([&] {
+        // Changed only where they differ, as several databases of one server may be set up at
+        // the same time.
+        preparePlainRole(ownerRole(), false);
+        preparePlainRole(userMakerRole(), true);
+
+        // Memberships that would lend the owner's or the role maker's rights to a login, or the
+        // server's own to the system's roles or groups.
         DbQuery q(m_connection);
-        q.add(
-            QStringLiteral("SELECT CAST(rolcanlogin AND NOT rolcreatedb AND NOT rolcreaterole AND NOT rolreplication"));
-        q.add(QStringLiteral("       AND NOT rolbypassrls AS integer) AS \"PLAIN\""));
-        q.add(QStringLiteral("  FROM pg_roles WHERE rolname = :NAME"));
-        q.setText(QStringLiteral("NAME"), name);
-        q.open();
-        const QString role = QuotedIdentifier(name);
-        if (q.isEmpty()) {
-            exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS")
-                     .arg(role));
-        } else if (q.field(QStringLiteral("PLAIN")).asInteger() != 1) {
-            exec(QStringLiteral("ALTER ROLE %1 LOGIN NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS").arg(role));
-        }
-
-        // The owner: nobody logs in as it or holds its rights. Changed only where it differs,
-        // as several databases of one server may be set up at the same time.
-        const QString owner = QuotedIdentifier(ownerRole());
-        q.clear();
-        q.add(QStringLiteral("SELECT CAST(rolcanlogin OR rolsuper OR rolcreatedb OR rolcreaterole OR rolreplication"));
-        q.add(QStringLiteral("       OR rolbypassrls OR rolpassword IS NOT NULL AS integer) AS \"MORE\""));
-        q.add(QStringLiteral("  FROM pg_authid WHERE rolname = :NAME"));
-        q.setText(QStringLiteral("NAME"), ownerRole());
-        q.open();
-        if (q.isEmpty())
-            exec(QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS")
-                     .arg(owner));
-        else if (q.field(QStringLiteral("MORE")).asInteger() == 1)
-            exec(
-                QStringLiteral(
-                    "ALTER ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD NULL")
-                    .arg(owner));
-
-        // Memberships that would lend the owner's rights, or the server's, to a login.
-        q.clear();
         q.add(QStringLiteral("SELECT quote_ident(g.rolname) AS \"GROUP\", quote_ident(r.rolname) AS \"MEMBER\""));
         q.add(QStringLiteral("  FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid"));
         q.add(QStringLiteral("  JOIN pg_roles r ON r.oid = m.member"));
-        q.add(QStringLiteral(" WHERE g.rolname = :OWNER"));
-        q.add(QStringLiteral("    OR (g.rolname IN ('%1') AND r.rolname IN (:OWNER, :NAME))")
+        q.add(QStringLiteral(" WHERE g.rolname IN (:OWNER, :MAKER)"));
+        q.add(QStringLiteral("    OR (g.rolname IN ('%1') AND r.rolname IN (:OWNER, :MAKER, :G0, :G1, :G2))")
                   .arg(serverRoles().join(QStringLiteral("','"))));
         q.setText(QStringLiteral("OWNER"), ownerRole());
-        q.setText(QStringLiteral("NAME"), name);
+        q.setText(QStringLiteral("MAKER"), userMakerRole());
+        for (int rank = 0; rank <= 2; ++rank)
+            q.setText(QStringLiteral("G%1").arg(rank), groupRole(rank));
         q.open();
         for (q.first(); !q.eof(); q.next())
             exec(QStringLiteral("REVOKE %1 FROM %2")
                      .arg(q.field(QStringLiteral("GROUP")).asString(), q.field(QStringLiteral("MEMBER")).asString()));
+
+        // The groups of the ranks, made by the role maker so that it may grant them; one that
+        // exists is put right as the tool's own login.
+        for (int rank = 0; rank <= 2; ++rank) {
+            const QString group = QuotedIdentifier(groupRole(rank));
+            q.clear();
+            q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_roles WHERE rolname = :NAME"));
+            q.setText(QStringLiteral("NAME"), groupRole(rank));
+            q.open();
+            if (q.isEmpty()) {
+                exec(QStringLiteral("SET ROLE %1").arg(QuotedIdentifier(userMakerRole())));
+                exec(QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                                    "NOBYPASSRLS INHERIT")
+                         .arg(group));
+                exec(QStringLiteral("RESET ROLE"));
+            } else {
+                preparePlainRole(groupRole(rank), false);
+            }
+            if (rank > 0 && !isDirectMember(groupRole(rank), groupRole(rank - 1)))
+                exec(QStringLiteral("GRANT %1 TO %2").arg(QuotedIdentifier(groupRole(rank - 1)), group));
+        }
         for (const QString &server : serverRoles()) {
             q.clear();
             q.add(QStringLiteral("SELECT CAST(pg_has_role(:NAME, :GROUP, 'MEMBER') AS integer) AS \"V\""));
-            q.setText(QStringLiteral("NAME"), name);
+            q.setText(QStringLiteral("NAME"), groupRole(2));
             q.setText(QStringLiteral("GROUP"), server);
             q.open();
             if (q.field(QStringLiteral("V")).asInteger() == 1)
                 throw std::runtime_error(
                     QStringLiteral("データベースユーザー「%1」は他のロールを通じて %2 の権限を持っています。")
-                        .arg(name, server)
+                        .arg(groupRole(2), server)
                         .toStdString());
         }
         grantDatabaseRights();
     });
+}
+
+bool DatabaseSetup::isDirectMember(const QString &member, const QString &group)
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid"));
+    q.add(QStringLiteral("  JOIN pg_roles r ON r.oid = m.member WHERE g.rolname = :GROUP AND r.rolname = :MEMBER"));
+    q.setText(QStringLiteral("GROUP"), group);
+    q.setText(QStringLiteral("MEMBER"), member);
+    q.open();
+    return !q.isEmpty();
 }
 
 void DatabaseSetup::grantDatabaseRights()
@@ -222,34 +261,39 @@ void DatabaseSetup::grantDatabaseRights()
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT quote_ident(current_database()) AS \"V\","));
     q.add(QStringLiteral(
-        "       CAST(EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'public') AS integer) AS \"P\""));
+        "       CAST(EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'public') AS integer) AS \"P\","));
+    q.add(QStringLiteral("       CAST(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :FORMER) AS integer) AS \"F\""));
+    q.setText(QStringLiteral("FORMER"), trimBlanks(formerWardRole));
     q.open();
     const QString database = q.field(QStringLiteral("V")).asString();
-    const QString role = QuotedIdentifier(trimBlanks(applicationRole));
-    exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM PUBLIC, %2").arg(database, role));
-    exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role));
+    exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM PUBLIC").arg(database));
+    if (q.field(QStringLiteral("F")).asInteger() == 1)
+        exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2")
+                 .arg(database, QuotedIdentifier(trimBlanks(formerWardRole))));
+    exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QuotedIdentifier(groupRole(0))));
     exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(database, QuotedIdentifier(ownerRole())));
     // PostgreSQL 15's own default, which a database of an older server may lack.
     if (q.field(QStringLiteral("P")).asInteger() == 1)
         exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
 }
 
-// What rights the application's user still holds from elsewhere (a group it belongs to) are
-// named for the person who runs the tool to take away.
+// What rights the users' groups and the role maker still hold from elsewhere (a group they
+// belong to) are named for the person who runs the tool to take away.
 void DatabaseSetup::refuseCreateRights()
 {
     DbQuery q(m_connection);
-    q.add(QStringLiteral("SELECT quote_ident(nspname) AS \"V\" FROM pg_namespace"));
-    q.add(QStringLiteral(" WHERE has_schema_privilege(:NAME, oid, 'CREATE') ORDER BY nspname"));
-    q.setText(QStringLiteral("NAME"), trimBlanks(applicationRole));
+    q.add(QStringLiteral("SELECT r.rolname AS \"R\", string_agg(quote_ident(n.nspname), ', ' ORDER BY n.nspname) AS \"V\""));
+    q.add(QStringLiteral("  FROM pg_namespace n, pg_roles r"));
+    q.add(QStringLiteral(" WHERE r.rolname IN (:G0, :G1, :G2, :MAKER) AND has_schema_privilege(r.oid, n.oid, 'CREATE')"));
+    q.add(QStringLiteral(" GROUP BY r.rolname ORDER BY r.rolname"));
+    for (int rank = 0; rank <= 2; ++rank)
+        q.setText(QStringLiteral("G%1").arg(rank), groupRole(rank));
+    q.setText(QStringLiteral("MAKER"), userMakerRole());
     q.open();
-    QStringList schemas;
-    for (q.first(); !q.eof(); q.next())
-        schemas << q.field(QStringLiteral("V")).asString();
-    if (!schemas.isEmpty())
+    if (!q.isEmpty())
         throw std::runtime_error(QStringLiteral("データベースユーザー「%1」は他のロールを通じてスキーマ %2 に"
                                                 "オブジェクトを作れます。その権限を取り消してください。")
-                                     .arg(trimBlanks(applicationRole), schemas.join(QStringLiteral(", ")))
+                                     .arg(q.field(QStringLiteral("R")).asString(), q.field(QStringLiteral("V")).asString())
                                      .toStdString());
 }
 
@@ -264,22 +308,104 @@ void DatabaseSetup::takeOwnership()
         for (const QString &table : NursingNeedTables())
             if (!tableMissing(table))
                 exec(QStringLiteral("GRANT SELECT ON TABLE \"OVO2\".%1 TO %2")
-                         .arg(QuotedIdentifier(table), QuotedIdentifier(trimBlanks(applicationRole))));
+                         .arg(QuotedIdentifier(table), QuotedIdentifier(groupRole(0))));
     });
+}
+
+// A resource of several routines, one statement each: each ends with a line "$$;". The comments
+// between them are the file's reader's: the driver, which looks for ";" and quotes to split
+// statements, does not take them for comments.
+void DatabaseSetup::execRoutines(const QString &resource)
+{
+    const QStringList parts =
+        (resourceText(resource) + u'\n').split(QStringLiteral("\n$$;\n"), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QStringList lines = part.split(u'\n');
+        lines.removeIf([](const QString &line) { return line.trimmed().startsWith(QLatin1String("--")); });
+        const QString statement = lines.join(u'\n').trimmed();
+        if (!statement.isEmpty())
+            exec(statement + QStringLiteral("\n$$"));
+    }
 }
 
 void DatabaseSetup::createRoutines()
 {
     progress(QStringLiteral("ルーチン作成中"));
-    for (const QString &name : {QStringLiteral("rcRESTORE_PREPARE_FN"), QStringLiteral("rcRESTORE_SWAP_FN")})
-        exec(resourceText(name));
+    for (const QString &name :
+         {QStringLiteral("rcUSER_RULES_FN"), QStringLiteral("rcRESTORE_PREPARE_FN"), QStringLiteral("rcRESTORE_SWAP_FN")})
+        execRoutines(name);
+    exec(QStringLiteral("SELECT \"OVO2\".\"rules_attach\"()"));
+}
+
+// The routines of the users' roles run with the role maker's rights; made as the tool's own
+// login, which may hand them to it.
+void DatabaseSetup::createUserRoutines()
+{
+    progress(QStringLiteral("ユーザー管理ルーチン作成中"));
+    inTransaction([&] {
+        execRoutines(QStringLiteral("rcUSER_ROLES_FN"));
+        const QString maker = QuotedIdentifier(userMakerRole());
+        for (const QString &routine : UserRoutines()) {
+            exec(QStringLiteral("ALTER FUNCTION \"OVO2\".%1 OWNER TO %2").arg(routine, maker));
+            exec(QStringLiteral("REVOKE ALL ON FUNCTION \"OVO2\".%1 FROM PUBLIC").arg(routine));
+        }
+        const QString general = QuotedIdentifier(groupRole(0));
+        for (const char *routine : {"user_save(text, integer, text, text, integer, text)",
+                                    "user_delete(text, integer)", "user_own_password(integer, text)"})
+            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(QString::fromUtf8(routine), general));
+        exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".users_after_restore() TO %1")
+                 .arg(QuotedIdentifier(groupRole(2))));
+    });
+}
+
+// Every current user of the user master gets a role; where no user of this database can log
+// in yet (a new database, or one of a version before the users had roles), the initial
+// administrator gets the initial password, to be changed at the first login.
+void DatabaseSetup::createUserRoles()
+{
+    progress(QStringLiteral("ユーザーのロール作成中"));
+    inTransaction([&] {
+        DbQuery q(m_connection);
+        q.add(QStringLiteral("SELECT \"V\" FROM \"OVO2\".\"users_after_restore\"() AS \"V\""));
+        q.open();
+        QStringList withoutLogin;
+        for (q.first(); !q.eof(); q.next())
+            withoutLogin << q.field(QStringLiteral("V")).asString();
+
+        q.clear();
+        q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_roles WHERE rolcanlogin AND left(rolname, :LEN) = :PREFIX"));
+        q.setInteger(QStringLiteral("LEN"), int(databaseName().size()) + 1);
+        q.setText(QStringLiteral("PREFIX"), databaseName() + u'.');
+        q.open();
+        if (q.isEmpty()) {
+            q.clear();
+            q.add(QStringLiteral("SELECT \"USERID\" FROM \"OVO2\".\"M_SUSER\""));
+            q.add(QStringLiteral(" WHERE \"ACTKBN\" = 1 AND \"DELKBN\" = 0 AND \"RANK\" = 2"));
+            q.add(QStringLiteral(" ORDER BY \"USERID\" <> 'admin', \"USERID\" LIMIT 1"));
+            q.open();
+            if (!q.isEmpty()) {
+                const QString first = q.field(QStringLiteral("USERID")).asString();
+                q.clear();
+                q.add(QStringLiteral("SELECT \"OVO2\".\"user_role_put\"(:USERID, 2, :VERIFIER)"));
+                q.setText(QStringLiteral("USERID"), first);
+                q.setText(QStringLiteral("VERIFIER"), ScramVerifier::make(m_initialPassword));
+                q.open();
+                withoutLogin.removeAll(first);
+                m_initialAdministrator = first;
+            }
+        }
+        m_usersWithoutLogin = withoutLogin;
+    });
 }
 
 // Run as the owner, who grants on what it owns; the nursing-need tables are another
 // system's, and their rights come from the tool's own login.
 void DatabaseSetup::grantRights()
 {
-    const QString role = QuotedIdentifier(trimBlanks(applicationRole));
+    const QString general = QuotedIdentifier(groupRole(0));
+    const QString updater = QuotedIdentifier(groupRole(1));
+    const QString admin = QuotedIdentifier(groupRole(2));
+    const QString maker = QuotedIdentifier(userMakerRole());
     inTransaction([&] {
         // Every grant but the owner's own goes first: what stays is what is granted below.
         DbQuery q(m_connection);
@@ -290,22 +416,87 @@ void DatabaseSetup::grantRights()
                      .arg(q.field(QStringLiteral("COL")).asString(), q.field(QStringLiteral("KIND")).asString(),
                           q.field(QStringLiteral("NAME")).asString(), q.field(QStringLiteral("WHO")).asString()));
 
-        exec(QStringLiteral("GRANT USAGE ON SCHEMA \"OVO2\" TO %1").arg(role));
-        for (const QString &table : tableNames())
-            exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE \"OVO2\".%1 TO %2")
-                     .arg(QuotedIdentifier(table), role));
+        exec(QStringLiteral("GRANT USAGE ON SCHEMA \"OVO2\" TO %1, %2").arg(general, maker));
+        for (const TableRights &table : tableRights()) {
+            const QString name = QStringLiteral("\"OVO2\".") + QuotedIdentifier(table.table);
+            if (table.table == QLatin1String("M_SUSER")) {
+                // The password column holds nothing any more, and only an administrator reads it.
+                exec(QStringLiteral("GRANT SELECT (%1) ON TABLE %2 TO %3")
+                         .arg(columnsExcept(table.table, {QStringLiteral("PASSW")}), name, general));
+                exec(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(name, admin));
+                exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON TABLE %1 TO %2").arg(name, maker));
+                continue;
+            }
+            exec(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(name, general));
+            if (!table.general.isEmpty())
+                exec(QStringLiteral("GRANT %1 ON TABLE %2 TO %3").arg(table.general, name, general));
+            if (table.deleteMark) {
+                // Marking a row deleted is the updater's: everyone else updates the other columns.
+                const QStringList marks{QStringLiteral("DELKBN"), QStringLiteral("DELDTM")};
+                exec(QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
+                         .arg(columnsExcept(table.table, marks), name, general));
+                exec(QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
+                         .arg(presentColumns(table.table, marks), name, updater));
+            }
+        }
+        for (const char *routine : {"caller_id()", "caller_rank()"})
+            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2, %3")
+                     .arg(QString::fromUtf8(routine), general, maker));
         for (const QString &routine : SystemRoutines())
-            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(routine, role));
+            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(routine, admin));
         refuseCreateRights();
     });
 }
-bool DatabaseSetup::applicationRoleHasPassword()
+
+// What the users of each rank may do with each table beyond reading it. The deleted marks of
+// cases and records are set by updaters only; the settings' rows are guarded by a rule on
+// their values, and the user master is written through the user routines alone.
+const QList<DatabaseSetup::TableRights> &DatabaseSetup::tableRights()
+{
+    static const QList<TableRights> rights{
+        {QStringLiteral("M_SUSER"), QString(), false},
+        {QStringLiteral("M_SYSTEM"), QStringLiteral("INSERT, UPDATE"), false},
+        {QStringLiteral("M_KANJA"), QStringLiteral("INSERT, UPDATE"), false},
+        {QStringLiteral("M_JSANTEIRD"), QString(), false},
+        {QStringLiteral("M_ITEM"), QString(), false},
+        {QStringLiteral("D_RESTRAINT"), QStringLiteral("INSERT"), true},
+        {QStringLiteral("D_RESTRAINTREC"), QStringLiteral("INSERT"), true},
+        {QStringLiteral("D_SANTEI"), QStringLiteral("INSERT, UPDATE, DELETE"), false},
+        {QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("INSERT, UPDATE, DELETE"), false},
+        {QStringLiteral("D_SURVEY"), QStringLiteral("INSERT"), true},
+    };
+    return rights;
+}
+
+// The quoted names of table's columns, except those named, as a column list.
+QString DatabaseSetup::columnsExcept(const QString &table, const QStringList &except)
+{
+    return columnList(table, except, false);
+}
+
+// The quoted names of those of the columns named that table has.
+QString DatabaseSetup::presentColumns(const QString &table, const QStringList &names)
+{
+    return columnList(table, names, true);
+}
+
+QString DatabaseSetup::columnList(const QString &table, const QStringList &names, bool only)
 {
     DbQuery q(m_connection);
-    q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_authid WHERE rolname = :NAME AND rolpassword IS NOT NULL"));
-    q.setText(QStringLiteral("NAME"), trimBlanks(applicationRole));
+    q.add(QStringLiteral("SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) AS \"V\""));
+    q.add(QStringLiteral("  FROM pg_attribute a WHERE a.attrelid = to_regclass(:TABLE) AND a.attnum > 0"));
+    q.add(QStringLiteral("   AND NOT a.attisdropped AND (a.attname = ANY (string_to_array(:NAMES, ','))) = CAST(:ONLY AS boolean)"));
+    q.setText(QStringLiteral("TABLE"), QStringLiteral("\"OVO2\".") + QuotedIdentifier(table));
+    q.setText(QStringLiteral("NAMES"), names.join(u','));
+    q.setInteger(QStringLiteral("ONLY"), only ? 1 : 0);
     q.open();
-    return !q.isEmpty();
+    return q.field(QStringLiteral("V")).asString();
+}
+
+const QString &DatabaseSetup::userMakerRole()
+{
+    static const QString name = QStringLiteral("kovo_usermaker");
+    return name;
 }
 
 const QString &DatabaseSetup::ownerRole()

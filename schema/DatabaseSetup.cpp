@@ -1,11 +1,9 @@
 #include "schema/DatabaseSetup.h"
 
-#include "data/UserStore.h"
 #include "platform/core/CsvLine.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
-#include "platform/core/PasswordHash.h"
 #include "platform/core/SqlParams.h"
 #include "platform/core/TextTrim.h"
 #include "platform/core/TransactionScope.h"
@@ -137,7 +135,7 @@ std::optional<QString> DatabaseSetup::run()
         // Names in the tool's statements resolve to the server's own objects only, never to a
         // schema that somebody named after the tool's user.
         {checking, [this] { exec(QStringLiteral("SET search_path = pg_catalog, pg_temp")); }, false},
-        {roles, [this] { checkApplicationRole(); }, false},
+        {roles, [this] { checkDatabaseName(); }, false},
         {checking,
          [this] {
              removeRestoreLeftovers();
@@ -161,6 +159,12 @@ std::optional<QString> DatabaseSetup::run()
          true},
         {QStringLiteral("テーブル修正対応に失敗しました。"), [this] { migrateRestraintExclusion(); }, true},
         {QStringLiteral("初期利用者更新に失敗しました。"), [this] { createInitialAdministrator(); }, true},
+        {roles,
+         [this] {
+             createUserRoutines();
+             createUserRoles();
+         },
+         false},
         {QStringLiteral("算定除外レセ電コード更新に失敗しました。"), [this] { loadExclusionFeeCodes(); }, true},
         {QStringLiteral("身体拘束項目マスタ更新に失敗しました。"), [this] { loadRestraintItems(); }, true},
     };
@@ -191,6 +195,20 @@ void DatabaseSetup::buildStructure()
         createRoutines();
         grantRights();
     });
+    createUserRoutines();
+    createUserRoles();
+}
+
+void DatabaseSetup::grantToUsers()
+{
+    prepareRoles();
+    takeOwnership();
+    asOwner([this] {
+        createRoutines();
+        grantRights();
+    });
+    createUserRoutines();
+    createUserRoles();
 }
 
 void DatabaseSetup::createSchema()
@@ -363,14 +381,18 @@ void DatabaseSetup::dropOldExclusionColumns()
 }
 
 // A current administrator (deleted or not) means nothing to do; otherwise every row of a
-// user "admin" gives way to one new "admin" with the initial password.
+// user "admin" gives way to one new "admin"; its role gets the initial password
+// (createUserRoles).
 void DatabaseSetup::createInitialAdministrator()
 {
     progress(QStringLiteral("利用者マスタ更新中"));
     inTransaction([this] {
-        UserStore::HashClearTextPasswords(m_connection);
-
+        // Passwords live in the users' roles: what older versions kept here goes.
         DbQuery q(m_connection);
+        q.add(QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = '' WHERE \"PASSW\" <> ''"));
+        q.execSQL();
+
+        q.clear();
         q.add(QStringLiteral("SELECT * FROM \"OVO2\".\"M_SUSER\" WHERE \"ACTKBN\" = 1 AND \"RANK\" = 2"));
         q.open();
         if (!q.isEmpty())
@@ -389,10 +411,9 @@ void DatabaseSetup::createInitialAdministrator()
         q.add(QStringLiteral(
             "INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\",\"RNO\",\"ACTKBN\",\"PASSW\",\"USERKANA\",\"USERNM\",\"RANK\""));
         q.add(QStringLiteral(" ,\"DELKBN\",\"INSDTM\",\"INSUSERID\",\"UPDDTM\",\"UPDUSERID\")"));
-        q.add(QStringLiteral(" VALUES  (:USERID, 1, 1, :PASSW, :USERKANA, :USERNM, :RANK"));
+        q.add(QStringLiteral(" VALUES  (:USERID, 1, 1, '', :USERKANA, :USERNM, :RANK"));
         q.add(QStringLiteral(" , 0, NOW(), 'admin', NULL, NULL)"));
         q.setText(QStringLiteral("USERID"), QStringLiteral("admin"));
-        q.setText(QStringLiteral("PASSW"), PasswordHash::hash(m_initialPassword));
         q.setText(QStringLiteral("USERKANA"), QStringLiteral("しょきかんりしゃ"));
         q.setText(QStringLiteral("USERNM"), QStringLiteral("初期管理者"));
         q.setInteger(QStringLiteral("RANK"), 2);

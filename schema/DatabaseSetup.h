@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -27,13 +28,24 @@ class DatabaseSetup {
 public:
     DatabaseSetup(DbConnection &connection, QString initialPassword);
 
-    // The database user that the ward PCs log in as: it may read and write the rows of the
-    // ten tables and nothing more. The setup tool itself logs in as a superuser.
-    QString applicationRole = QStringLiteral("kovo");
+    // The database user that the ward PCs logged in as before each user had a role of their
+    // own: it keeps no right on the schema, and what it owns is refused as a stranger. The
+    // setup tool itself logs in as a superuser.
+    QString formerWardRole = QStringLiteral("kovo");
     // The role that owns the schema, its tables and the system's routines. Nobody logs in as
     // it: the setup tool takes it on (SET ROLE) for its data steps, and the routines a ward PC
     // may call run with its rights.
     static const QString &ownerRole();
+    // The role that owns the routines of the users' roles: it may create roles, and nobody logs
+    // in as it or belongs to it.
+    static const QString &userMakerRole();
+    // This database's group of rank 0, 1 or 2 (UserRoles::groupRole).
+    QString groupRole(int rank);
+    // After a run: the current users who cannot log in until an administrator sets their
+    // password (their passwords stayed with the older version).
+    QStringList usersWithoutLogin() const { return m_usersWithoutLogin; }
+    // After a run: the administrator who got the initial password, when one did.
+    QString initialAdministrator() const { return m_initialAdministrator; }
 
     // Called with the progress text before each piece of work.
     std::function<void(const QString &)> onProgress;
@@ -54,31 +66,39 @@ public:
     // call functions or operators outside the server's own; and anything else the
     // application's user owns in the database. Reads only.
     void refuseStrangers();
-    // The application's user is a plain name, and not a superuser. Reads only.
-    void checkApplicationRole();
+    // The database's name makes the users' role names: no dot, and short enough. Reads only.
+    void checkDatabaseName();
     // What an older version's interrupted restore left: "OVO2" put back from its copy, the
     // rest dropped; each step is logged.
     void removeRestoreLeftovers();
-    // The owner role (no login, no rights over the server, nobody a member) and the
-    // application's user (a login without rights over the server); the database's rights:
-    // the owner may create schemas (the restore's), nobody else may.
+    // The owner role and the role maker (no login, no rights over the server but the maker's
+    // creating roles, nobody a member) and the groups of the three ranks, each a member of the
+    // one below; the database's rights: the owner may create schemas (the restore's), nobody
+    // else may.
     void prepareRoles();
     void createSchema(); // owned by the owner role; nothing when it exists
     // The schema and the ten tables pass to the owner role, whoever owned them before.
     void takeOwnership();
     void createMissingTables();
     void createMissingIndexes(); // the indexes the reports' reads need
-    void createRoutines(); // the restore's two routines
-    // Rights as the system needs them, and no others: the application's user may read and
-    // write the rows of the ten tables, read the nursing-need tables and call the routines;
-    // PUBLIC and every other role hold nothing on the schema, its tables or routines.
+    // The restore's routines and the rules on values, with their triggers (as the owner).
+    void createRoutines();
+    // The routines of the users' roles, handed to the role maker (as the tool's own login).
+    void createUserRoutines();
+    // Rights as the system needs them, and no others: each rank's group reads and writes what
+    // that rank may (tableRights), the administrators call the restore's routines; PUBLIC and
+    // every other role hold nothing on the schema, its tables or the owner's routines.
     void grantRights();
+    // Every current user gets a role; the initial administrator gets the initial password
+    // where no user can log in yet (as the tool's own login).
+    void createUserRoles();
     // The rights on the database itself, which a copy of a database does not keep.
     void grantDatabaseRights();
     // Everything but the data: roles, schema, tables, indexes, routines and rights.
     void buildStructure();
-    // Whether the application's database user can log in with a password yet.
-    bool applicationRoleHasPassword();
+    // Who may do what in a database whose tables exist, also a copy of another database (whose
+    // rights name the other's groups): roles, routines, rights and the users' roles.
+    void grantToUsers();
     void migrateRestraintExclusion();
     // The rows part of the migration alone, in the schema set below (a table that has the
     // old columns): the restore's routine drops the columns itself.
@@ -112,6 +132,19 @@ private:
     bool hasOldExclusionColumns();
     void dropOldExclusionColumns();
     void refuseCreateRights();
+    QString databaseName();
+    void preparePlainRole(const QString &name, bool createRole);
+    bool isDirectMember(const QString &member, const QString &group);
+    void execRoutines(const QString &resource);
+    struct TableRights {
+        QString table;
+        QString general; // what every user may do beyond reading: "INSERT, UPDATE", ...
+        bool deleteMark; // the deleted mark is the updater's, every other column everyone's
+    };
+    static const QList<TableRights> &tableRights();
+    QString columnsExcept(const QString &table, const QStringList &except);
+    QString presentColumns(const QString &table, const QStringList &names);
+    QString columnList(const QString &table, const QStringList &names, bool only);
     static QStringList masterLines(const QString &resource);
     QString inSchema(QString sql) const;
 
@@ -119,4 +152,7 @@ private:
     QString m_initialPassword;
     QString m_schema = QStringLiteral("OVO2");
     QString m_failureDetail;
+    QString m_database;
+    QStringList m_usersWithoutLogin;
+    QString m_initialAdministrator;
 };

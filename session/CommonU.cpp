@@ -2,6 +2,7 @@
 
 #include "platform/core/AppPaths.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/DbConnection.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/TextTrim.h"
 #include "session/Session.h"
@@ -13,7 +14,7 @@ namespace {
 const QString kDbSection = QStringLiteral("OVODB");
 const QString kSourceKey = QStringLiteral("SOURCE");
 const QString kPassKey = QStringLiteral("PASS");
-const QString kPassSecret = QStringLiteral("OVODB/PASS");
+const QString kOfferUserKey = QStringLiteral("OFFERUSER");
 
 // Value of an ASCII digit in base 10 or 16; -1 for anything else.
 int digitValue(QChar c, int base)
@@ -87,23 +88,41 @@ void WriteSecretSetting(const QString &Section, const QString &Ident, const QStr
     WriteIniString(Section, Ident, inKeyring ? QString() : Value);
 }
 
+// Each user logs in with their own password: a database password that an older version kept
+// in the file goes. The keyring is not asked at all, so a ward PC never meets its prompts.
 void LoadDBSettings()
 {
-    ReadSecretSetting(kDbSection, kPassKey, kPassSecret, session().DBPassword);
+    QString oldPassword;
+    if (ReadIniString(kDbSection, kPassKey, oldPassword) && !oldPassword.isEmpty())
+        WriteIniString(kDbSection, kPassKey, QString());
     ReadIniString(kDbSection, kSourceKey, session().DBSource);
 }
 
 void SaveDBSettings()
 {
-    WriteSecretSetting(kDbSection, kPassKey, kPassSecret, session().DBPassword);
     WriteIniString(kDbSection, kSourceKey, session().DBSource);
 }
 
 void ClearDBSettings()
 {
-    SecretStore::remove(kPassSecret);
-    WriteIniString(kDbSection, kPassKey, QString());
     WriteIniString(kDbSection, kSourceKey, QString());
+}
+
+QString DatabaseName()
+{
+    return session().DBName.isEmpty() ? DbConnection::dataSourceSetting(session().DBSource, "Database")
+                                      : session().DBName;
+}
+
+bool OffersLastUser()
+{
+    QString stored;
+    return !ReadIniString(kDbSection, kOfferUserKey, stored) || stored != QLatin1String("0");
+}
+
+void KeepOffersLastUser(bool offers)
+{
+    WriteIniString(kDbSection, kOfferUserKey, offers ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 const QString RankUpdaterRefusal = QStringLiteral("この処理は「更新ユーザー」以上の権限が必要です。");

@@ -28,11 +28,18 @@ bool WriteIniString(const QString &Section, const QString &Ident, const QString 
 void ReadSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, QString &Value);
 void WriteSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, const QString &Value);
 
-// The data source and its password, the password stored as above.
+// The data source; no database password is stored (each user logs in with their own).
 void LoadDBSettings();
 void SaveDBSettings();
-// Empties the stored source and password, so that the next start asks for them again.
+// Empties the stored source, so that the next start asks for it again.
 void ClearDBSettings();
+// Whether the login window offers the last user's ID, as the last login read it from the
+// system settings (code 40): nothing is read from the database before a user logs in.
+bool OffersLastUser();
+// The database the users log in to: the session's own choice (a test's), else the data
+// source's; it names their database logins (UserRoles).
+QString DatabaseName();
+void KeepOffersLastUser(bool offers);
 
 // The warnings of the rights checks (CheckRank, RankCheck.h of the windows).
 extern const QString RankUpdaterRefusal; // "この処理は「更新ユーザー」以上の権限が必要です。"

@@ -12,7 +12,9 @@ class Session {
 public:
     QString SettingsDir; // the settings folder, ending in "/"
     QString DBSource; // ODBC data source name
-    QString DBPassword; // password of the database user
+    // The database to log in to when not the data source's own (a test's); empty: the data
+    // source's.
+    QString DBName;
     QString LoginUserID; // as typed at login, blanks at both ends removed
     QString LoginUserName;
     int LoginUserRank = 0; // 0 general, 1 updater, 2 administrator

@@ -112,10 +112,10 @@ void TFrmFstMain::bbtnUpdateClick()
     m_running = false;
     if (done) {
         Dialogs::information(this, kCaption, QStringLiteral("正常に終了しました。"));
-        if (!m_rolePasswordHint.isEmpty()) {
+        if (!m_usersHint.isEmpty()) {
             // Also on the terminal of whoever started the tool from a script.
-            QTextStream(stdout) << m_rolePasswordHint << Qt::endl;
-            Dialogs::information(this, kCaption, m_rolePasswordHint);
+            QTextStream(stdout) << m_usersHint << Qt::endl;
+            Dialogs::information(this, kCaption, m_usersHint);
         }
         close();
         return;
@@ -165,8 +165,8 @@ bool TFrmFstMain::UpdateDatabase()
         return false;
     }
     DatabaseSetup setup(m_ADOCPOST, SetupSettings::initialPassword());
-    setup.applicationRole = trimBlanks(ui->edtRole->text());
-    m_rolePasswordHint.clear();
+    setup.formerWardRole = trimBlanks(ui->edtRole->text());
+    m_usersHint.clear();
     setup.onProgress = [this](const QString &text) {
         ui->lblMsg->setText(text);
         // Repaint the progress line; clicks wait until the run is over.
@@ -176,23 +176,21 @@ bool TFrmFstMain::UpdateDatabase()
         warnFailure(*failure, setup.failureDetail());
         return false;
     }
-    try {
-        if (!setup.applicationRoleHasPassword())
-            m_rolePasswordHint = RolePasswordHint(setup.applicationRole);
-    } catch (const std::exception &) {
-        // Only a hint: the run itself is done.
-    }
+    m_usersHint = UsersHint(setup.initialAdministrator(), setup.usersWithoutLogin());
     return true;
 }
 
-// The password is typed on the server, into psql, so that it is never shown, logged or
-// kept by this tool.
-QString TFrmFstMain::RolePasswordHint(const QString &role)
+// Who logs in first, with the initial password; and the users whose passwords stayed with the
+// older version, who log in once an administrator has given them one in user maintenance.
+QString TFrmFstMain::UsersHint(const QString &initialAdministrator, const QStringList &withoutLogin)
 {
-    const QString name = role == role.toLower() ? role : u'"' + role + u'"';
-    return QStringLiteral("データベースユーザー「%1」にはまだパスワードがありません。\r\n"
-                          "データベースサーバーで次のコマンドを実行し、パスワードを設定してください。\r\n"
-                          "sudo -u postgres psql -c '\\password %2'\r\n"
-                          "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")
-        .arg(role, name);
+    QStringList lines;
+    if (!initialAdministrator.isEmpty())
+        lines << QStringLiteral("管理者「%1」は初期パスワードでログインし、新しいパスワードを設定してください。")
+                     .arg(initialAdministrator);
+    if (!withoutLogin.isEmpty())
+        lines << QStringLiteral("次のユーザーは、管理者がユーザーマスタメンテナンスでパスワードを設定するまで"
+                                "ログインできません。")
+              << withoutLogin.join(QStringLiteral("、"));
+    return lines.join(QStringLiteral("\r\n"));
 }

@@ -31,11 +31,11 @@ private:
     void LoadDataSourceName();
     bool ConnectDatabase();
     bool UpdateDatabase();
-    static QString RolePasswordHint(const QString &role);
+    static QString UsersHint(const QString &initialAdministrator, const QStringList &withoutLogin);
     void warnFailure(const QString &text, const QString &detail);
 
     std::unique_ptr<Ui::TFrmFstMain> ui;
     DbConnection &m_ADOCPOST;
     bool m_running = false;
-    QString m_rolePasswordHint; // how to give the application's database user a password
+    QString m_usersHint; // which users need a password from an administrator
 };

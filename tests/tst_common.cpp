@@ -197,7 +197,7 @@ void TstCommon::sessionResetIsAFreshStart()
     Session &s = session();
     s.SettingsDir = QStringLiteral("/tmp/somewhere/");
     s.DBSource = QStringLiteral("KovoDB");
-    s.DBPassword = QStringLiteral("pw");
+    s.DBName = QStringLiteral("kovo_test");
     s.LoginUserID = QStringLiteral("nurse1");
     s.LoginUserName = QStringLiteral("看護 花子");
     s.LoginUserRank = 2;
@@ -208,7 +208,7 @@ void TstCommon::sessionResetIsAFreshStart()
     QVERIFY(&session() == &s);
     QCOMPARE(s.SettingsDir, QString());
     QCOMPARE(s.DBSource, QString());
-    QCOMPARE(s.DBPassword, QString());
+    QCOMPARE(s.DBName, QString());
     QCOMPARE(s.LoginUserID, QString());
     QCOMPARE(s.LoginUserName, QString());
     QCOMPARE(s.LoginUserRank, 0);

@@ -170,10 +170,9 @@ void TstFailover::startSession(const QString &dataSource)
     session().reset();
     session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
     session().DBSource = dataSource;
-    session().DBPassword = TestDatabase::superuserPassword();
     m_dm = std::make_unique<TdmMAIN>();
     session().dmMAIN = m_dm.get();
-    m_dm->ADOCPOST.open(dataSource, session().DBPassword, QStringLiteral("postgres"));
+    m_dm->ADOCPOST.open(dataSource, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
     QVERIFY(QDir().mkpath(session().SettingsDir));
     QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }

@@ -5,8 +5,9 @@
 #include "masters/FrmMntKanjaU.h"
 #include "masters/FrmMntMynameU.h"
 #include "platform/core/DbError.h"
+#include "data/UserStore.h"
 #include "platform/core/DbQuery.h"
-#include "platform/core/PasswordHash.h"
+#include "platform/core/ScramVerifier.h"
 #include "platform/core/ReconnectBackoff.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -40,11 +41,12 @@ namespace {
 // A user who may delete, and one open case (KNO 1) of one patient.
 void addUserAndCase(DbConnection &c)
 {
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
-    q.add(QStringLiteral(" VALUES ('kanri', 1, 1, :PASSW, '管理 三郎', 2, 0)"));
-    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(QStringLiteral("pw")));
-    q.execSQL();
+    TUserVersion kanri;
+    kanri.USERID = QStringLiteral("kanri");
+    kanri.USERNM = QStringLiteral("管理 三郎");
+    kanri.RANK = 2;
+    kanri.verifier = ScramVerifier::make(QStringLiteral("pw"));
+    UserStore::SaveVersion(c, kanri, 0);
     exec(c,
          QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"
                         " VALUES (100, 1, 1, 0, '山田 花子', 'やまだ はなこ')"));
@@ -158,8 +160,7 @@ private:
 bool openSetUpPrivateCluster(DbConnection &c)
 {
     session().DBSource = PrivateCluster::dataSource();
-    session().DBPassword = PrivateCluster::password();
-    c.open(session().DBSource, session().DBPassword);
+    c.open(session().DBSource, PrivateCluster::password());
     if (DatabaseSetup(c, SetupSettings::initialPassword()).run())
         return false;
     addUserAndCase(c);
@@ -188,7 +189,6 @@ private slots:
     void retriesWaitTheirTurn();
     void handlersKeepTheirFailures();
     void lastResortHandlerUsesTheHeading();
-    void legacyPasswordsOfEveryVersion();
 
 private:
     LogFile m_log;
@@ -624,32 +624,6 @@ void TstFailures::lastResortHandlerUsesTheHeading()
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: ")), qPrintable(logged));
     QVERIFY(logged.contains(QStringLiteral("データベースエラーが発生しました。 / エラー内容: ")));
     QVERIFY(logged.contains(QStringLiteral("NO_SUCH_TABLE")));
-}
-
-void TstFailures::legacyPasswordsOfEveryVersion()
-{
-    // Users restored from an old backup: every version of the user holds a clear text.
-    TestDatabase &db = database();
-    exec(db.connection(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SUSER")"));
-    exec(db.connection(),
-         QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"
-                        " VALUES ('kanri', 1, 0, 'old1', '管理', 2, 0), ('kanri', 2, 0, ' old2 ', '管理', 2, 0),"
-                        " ('kanri', 3, 1, 'pw', '管理', 2, 0), ('other', 1, 1, 'keep', '他', 0, 0)"));
-    Dialogs::Script script;
-    StartedMain m;
-    QCOMPARE(session().LoginUserID, QStringLiteral("kanri"));
-
-    DbQuery q(db.connection());
-    q.add(QStringLiteral(R"(SELECT "USERID", "RNO", "PASSW" FROM "OVO2"."M_SUSER" ORDER BY "USERID", "RNO")"));
-    q.open();
-    const QStringList clearTexts{QStringLiteral("old1"), QStringLiteral("old2"), QStringLiteral("pw")};
-    for (int row = 0; row < 3; ++row) {
-        const QString stored = q.records().field(row, QStringLiteral("PASSW")).asString();
-        QVERIFY2(PasswordHash::isHash(stored), qPrintable(stored));
-        QVERIFY(PasswordHash::verify(stored, clearTexts[row]));
-    }
-    // Another user's rows wait for that user's own login.
-    QCOMPARE(q.records().field(3, QStringLiteral("PASSW")).asString(), QStringLiteral("keep"));
 }
 
 int main(int argc, char **argv)

@@ -17,8 +17,7 @@ private slots:
     void initTestCase();
     void init();
     void roundTrip();
-    void passwordInTheFileMovesToTheKeyring();
-    void savedPasswordGoesToTheKeyringOnly();
+    void noDatabasePasswordIsKept();
     void backupPasswordInTheFileMovesToTheKeyring();
 
 private:
@@ -39,7 +38,6 @@ void TstKeyring::init()
     QFile::remove(SettingsFilePath());
     SecretStore::remove(QStringLiteral("OVODB/PASS"));
     SecretStore::remove(QStringLiteral("BACKUP/PASS"));
-    session().DBPassword.clear();
     session().DBSource.clear();
 }
 
@@ -62,37 +60,23 @@ void TstKeyring::roundTrip()
     QCOMPARE(SecretStore::read(key, read), SecretStore::Result::NotFound);
 }
 
-// Stored while no keyring answered: the next start moves it into the keyring.
-void TstKeyring::passwordInTheFileMovesToTheKeyring()
+// Each user logs in with their own password: the start asks no keyring for a database
+// password, and one that an older version kept in the file goes; the data source stays.
+void TstKeyring::noDatabasePasswordIsKept()
 {
+    QCOMPARE(SecretStore::write(QStringLiteral("OVODB/PASS"), QStringLiteral("older")), SecretStore::Result::Ok);
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("SOURCE"), QStringLiteral("KovoDB"));
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), QStringLiteral("from-the-file"));
     LoadDBSettings();
-    QCOMPARE(session().DBPassword, QStringLiteral("from-the-file"));
     QCOMPARE(session().DBSource, QStringLiteral("KovoDB"));
     QCOMPARE(passInFile(), QString());
+    SaveDBSettings();
+    ClearDBSettings();
+    QCOMPARE(passInFile(), QString());
+    // Left where it was: removing it would be asking the keyring.
     QString kept;
     QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::Ok);
-    QCOMPARE(kept, QStringLiteral("from-the-file"));
-
-    session().DBPassword.clear();
-    LoadDBSettings();
-    QCOMPARE(session().DBPassword, QStringLiteral("from-the-file"));
-}
-
-void TstKeyring::savedPasswordGoesToTheKeyringOnly()
-{
-    session().DBSource = QStringLiteral("KovoDB");
-    session().DBPassword = QStringLiteral("typed");
-    SaveDBSettings();
-    QCOMPARE(passInFile(), QString());
-    session().DBPassword.clear();
-    LoadDBSettings();
-    QCOMPARE(session().DBPassword, QStringLiteral("typed"));
-
-    ClearDBSettings();
-    QString kept;
-    QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::NotFound);
+    QCOMPARE(kept, QStringLiteral("older"));
 }
 
 // The backup window's password, stored while no keyring answered: the next showing of the

@@ -5,7 +5,6 @@
 #include "data/InitialPassword.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/PasswordHash.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/SingleInstance.h"
 #include "session/CommonU.h"
@@ -75,7 +74,6 @@ private slots:
     void secondInstanceRaisesFirstAndEnds();
     void loginTable_data();
     void loginTable();
-    void legacyPasswordIsReplacedByItsHash();
     void thirdFailureCloses();
     void lastUserOffered_data();
     void lastUserOffered();
@@ -348,10 +346,10 @@ const QString kLongPass = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
 // and password use the full 24 characters, a deleted user and a superseded version.
 void addLoginUsers(DbConnection &c)
 {
-    addUser(c, QStringLiteral("admin2"), 1, 1, 0, PasswordHash::hash(QStringLiteral("pw2")),
+    addUser(c, QStringLiteral("admin2"), 1, 1, 0, QString(),
             QStringLiteral(" 管理者二 "), 2);
     addUser(c, QStringLiteral("Nurse"), 1, 1, 0, QStringLiteral("abc"), QStringLiteral("看護師"), 0);
-    addUser(c, kLongId, 1, 1, 0, PasswordHash::hash(kLongPass), QStringLiteral("長い"), 1);
+    addUser(c, kLongId, 1, 1, 0, QString(), QStringLiteral("長い"), 1);
     addUser(c, QStringLiteral("gone"), 1, 1, 1, QStringLiteral("x"), QStringLiteral("削除"), 0);
     addUser(c, QStringLiteral("old"), 1, 0, 0, QStringLiteral("x"), QStringLiteral("旧"), 0);
 }
@@ -412,7 +410,7 @@ void TstLogin::loginTable()
 
     Dialogs::Script script;
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     typeInto(&frm, "edtUser", user);
     typeInto(&frm, "edtPass", pass);
     QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), user); // nothing cut at 24
@@ -437,32 +435,12 @@ void TstLogin::loginTable()
     }
 }
 
-void TstLogin::legacyPasswordIsReplacedByItsHash()
-{
-    LoginFixture fx(m_session, *m_db);
-    Dialogs::Script script;
-    for (int round = 0; round < 2; ++round) {
-        TFrmLogin frm;
-        QVERIFY(frm.PrepareLogin());
-        typeInto(&frm, "edtUser", QStringLiteral("Nurse"));
-        typeInto(&frm, "edtPass", QStringLiteral(" abc "));
-        click(&frm, "Button1");
-        QCOMPARE(frm.result(), int(QDialog::Accepted));
-        const QString stored = storedPassword(fx.db.connection(), QStringLiteral("Nurse"));
-        QVERIFY(PasswordHash::isHash(stored));
-        QVERIFY(PasswordHash::verify(stored, QStringLiteral("abc")));
-    }
-    QVERIFY(script.shown().isEmpty());
-    QCOMPARE(session().LoginUserName, QStringLiteral("看護師"));
-    QCOMPARE(session().LoginUserRank, 0);
-}
-
 void TstLogin::thirdFailureCloses()
 {
     LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     frm.show();
     typeInto(&frm, "edtUser", QStringLiteral("admin2"));
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -502,7 +480,7 @@ void TstLogin::lastUserOffered()
         WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), QStringLiteral("Nurse"));
 
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     frm.show();
     QVERIFY(QTest::qWaitForWindowActive(&frm));
     QTRY_VERIFY(frm.focusWidget());
@@ -545,7 +523,7 @@ void TstLogin::enterMovesThroughFieldsAndLogsIn()
     LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     frm.show();
     QVERIFY(QTest::qWaitForWindowActive(&frm));
     auto *user = frm.findChild<QLineEdit *>("edtUser");
@@ -570,7 +548,7 @@ void TstLogin::userIdRefusesKanaFromTheInputMethod()
     LoginFixture fx(m_session, *m_db);
     Dialogs::Script script;
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     auto *user = frm.findChild<QLineEdit *>("edtUser");
     user->clear();
     QInputMethodEvent commit;
@@ -593,7 +571,7 @@ const QString kFirstUser = QStringLiteral("first");
 // A user who still has the initial password, as the setup tool leaves its administrator.
 void addFirstUser(DbConnection &c)
 {
-    addUser(c, kFirstUser, 1, 1, 0, PasswordHash::hash(InitialPassword::value()), QStringLiteral("初めて"), 2);
+    addUser(c, kFirstUser, 1, 1, 0, QString(), QStringLiteral("初めて"), 2);
 }
 
 struct StoredVersion {
@@ -626,7 +604,7 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
     session().LoginUserID = QStringLiteral("before");
     Dialogs::Script script;
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     typeInto(&frm, "edtUser", kFirstUser);
 
     // Cancelled: nobody logged in, and the login window stays for another try.
@@ -677,12 +655,12 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
     const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);
     QCOMPARE(now.RNO, 2);
     QCOMPARE(now.INSUSERID, kFirstUser);
-    QVERIFY(PasswordHash::verify(now.PASSW, QStringLiteral("new-pw")));
+    QVERIFY(fx.db.logsIn(kFirstUser, QStringLiteral("new-pw")));
 
     // The new password logs in without a question.
     script.clear();
     TFrmLogin again;
-    QVERIFY(again.PrepareLogin());
+    again.PrepareLogin();
     typeInto(&again, "edtUser", kFirstUser);
     typeInto(&again, "edtPass", QStringLiteral("new-pw"));
     click(&again, "Button1");
@@ -698,14 +676,14 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
     addFirstUser(fx.db.connection());
     Dialogs::Script script;
     TFrmLogin frm;
-    QVERIFY(frm.PrepareLogin());
+    frm.PrepareLogin();
     typeInto(&frm, "edtUser", kFirstUser);
     typeInto(&frm, "edtPass", InitialPassword::value());
     whenModal([&](QWidget *w) {
         DbQuery other(fx.db.connection());
         other.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0 WHERE "USERID" = 'first' AND "RNO" = 1)"));
         other.execSQL();
-        addUser(fx.db.connection(), kFirstUser, 2, 1, 0, PasswordHash::hash(QStringLiteral("other-pc")),
+        addUser(fx.db.connection(), kFirstUser, 2, 1, 0, QString(),
                 QStringLiteral("他端末"), 2);
         typeInto(w, "edtNew", QStringLiteral("mine"));
         typeInto(w, "edtConfirm", QStringLiteral("mine"));
@@ -719,7 +697,7 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
     QVERIFY(frm.findChild<QLineEdit *>("edtPass")->text().isEmpty());
     const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);
     QCOMPARE(now.RNO, 2);
-    QVERIFY(PasswordHash::verify(now.PASSW, QStringLiteral("other-pc")));
+    QVERIFY(fx.db.logsIn(kFirstUser, InitialPassword::value()));
 }
 
 void TstLogin::mainWindowShowsOnlyAfterLogin_data()

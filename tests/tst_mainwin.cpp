@@ -11,7 +11,6 @@
 #include "masters/FrmRestoreU.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Shell.h"
@@ -55,7 +54,7 @@ void addUser(DbConnection &c, const QString &id, const QString &name, int rank)
     q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
     q.add(QStringLiteral(" VALUES (:USERID, 1, 1, :PASSW, :USERNM, :RANK, 0)"));
     q.setText(QStringLiteral("USERID"), id);
-    q.setText(QStringLiteral("PASSW"), PasswordHash::hash(QStringLiteral("pw")));
+    q.setText(QStringLiteral("PASSW"), QString());
     q.setText(QStringLiteral("USERNM"), name);
     q.setInteger(QStringLiteral("RANK"), rank);
     q.execSQL();
@@ -1065,8 +1064,8 @@ void TstMainWin::screenReaderNames_data()
     QTest::addColumn<Names>("names");
     QTest::newRow("login") << std::function<QWidget *()>([] { return new TFrmLogin; })
                            << Names{{"edtUser", "ユーザーID"}, {"edtPass", "パスワード"}};
-    QTest::newRow("password change") << std::function<QWidget *()>([] {
-        return new TFrmChgPass(UserStore::TUserCurrent{});
+    QTest::newRow("password change") << std::function<QWidget *()>([this] {
+        return new TFrmChgPass(db(), UserStore::TUserCurrent{});
     }) << Names{{"edtNew", "新しいパスワード"}, {"edtConfirm", "確認のため再入力"}};
     QTest::newRow("main") << std::function<QWidget *()>([] { return new TFrmMain; })
                           << Names{{"nedtID", "患者番号"},

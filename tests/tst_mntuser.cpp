@@ -5,7 +5,6 @@
 #include "masters/FrmReUserU.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
-#include "platform/core/PasswordHash.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/widgets/Dialogs.h"
 #include "session/CommonU.h"
@@ -123,7 +122,7 @@ void TstMntUser::initTestCase()
         R"( ('staff2', 1, 1, :BOSS, '', '一般職2', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
     q.add(QStringLiteral(
         R"( ('gone', 1, 1, :BOSS, 'ごーん', '退職者', 2, 1, '2024-01-01 09:00:00', 'admin', '2024-03-01 09:00:00', 'admin'))"));
-    q.setText(QStringLiteral("BOSS"), PasswordHash::hash(QStringLiteral("boss-pw")));
+    q.setText(QStringLiteral("BOSS"), QString());
     q.execSQL();
     database().keepRowsAsBase();
 }
@@ -324,8 +323,8 @@ void TstMntUser::saving()
     QCOMPARE(added.name, name);
     QCOMPARE(added.rank, rank);
     QCOMPARE(added.insuser, QStringLiteral("admin"));
-    QVERIFY(PasswordHash::isHash(added.passw));
-    QVERIFY(PasswordHash::verify(added.passw, verifies));
+    QCOMPARE(added.passw, QString());
+    QVERIFY(database().logsIn(id, verifies));
     // The row that was current is retired; a deleted row stays as it was.
     for (int i = 0; i < before.size(); ++i) {
         const bool wasCurrent = before[i].actkbn == 1 && before[i].delkbn == 0;

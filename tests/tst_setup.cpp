@@ -4,7 +4,6 @@
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/PasswordHash.h"
 #include "platform/widgets/Dialogs.h"
 #include "schema/DatabaseSetup.h"
 #include "setup/FrmFstMainU.h"
@@ -34,7 +33,7 @@ private slots:
     void failedMigrationRollsBackAndStops();
     void demotedAdministratorsGetNewAdmin();
     void deletedAdministratorStillCounts();
-    void clearTextPasswordsAreHashed();
+    void olderPasswordsStayBehind();
     void initialPasswordComesFromSettings();
     void applicationRoleHasNoServerRights();
     void applicationRoleCannotChangeTheTables_data();
@@ -113,15 +112,19 @@ QStringList column(DbConnection &c, const QString &sql, const QString &name)
 struct Run {
     std::optional<QString> failure;
     QStringList progress;
+    QString initialAdministrator;
+    QStringList usersWithoutLogin;
 };
 
 Run runSetup(DbConnection &c, const QString &role = TestDatabase::applicationRole())
 {
     DatabaseSetup setup(c, SetupSettings::initialPassword());
-    setup.applicationRole = role;
+    setup.formerWardRole = role;
     Run r;
     setup.onProgress = [&](const QString &text) { r.progress << text; };
     r.failure = setup.run();
+    r.initialAdministrator = setup.initialAdministrator();
+    r.usersWithoutLogin = setup.usersWithoutLogin();
     return r;
 }
 
@@ -213,9 +216,9 @@ void TstSetup::emptyDatabaseGetsEverything()
     QCOMPARE(q.field("INSUSERID").asString(), QStringLiteral("admin"));
     QVERIFY(!q.field("INSDTM").isNull());
     QVERIFY(q.field("UPDDTM").isNull());
-    const QString stored = q.field("PASSW").asString();
-    QVERIFY(stored.startsWith(QLatin1String("$argon2id$")));
-    QVERIFY(PasswordHash::verify(stored, SetupSettings::initialPassword()));
+    // Its password is its role's; the column keeps nothing.
+    QCOMPARE(q.field("PASSW").asString(), QString());
+    QVERIFY(m_empty->logsIn("admin", SetupSettings::initialPassword()));
 
     // Fee codes in their order, names where known; items.
     const QStringList codes = column(c, "SELECT \"RDCD\" FROM \"OVO2\".\"M_JSANTEIRD\" ORDER BY ctid", "RDCD");
@@ -790,9 +793,9 @@ void TstSetup::demotedAdministratorsGetNewAdmin()
                " FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"",
                "V"),
         (QStringList{"admin 1 1 2 0", "boss 1 1 1 0"}));
-    QVERIFY(
-        PasswordHash::verify(scalar(c, "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"USERID\" = 'admin'"),
-                             SetupSettings::initialPassword()));
+    QVERIFY(m_tables->logsIn("admin", SetupSettings::initialPassword()));
+    // The demoted administrators' role stays, without a password of the older version.
+    QVERIFY(!m_tables->logsIn("boss", "pw"));
 }
 
 void TstSetup::deletedAdministratorStillCounts()
@@ -804,30 +807,46 @@ void TstSetup::deletedAdministratorStillCounts()
     QCOMPARE(column(c, "SELECT \"USERID\" AS V FROM \"OVO2\".\"M_SUSER\"", "V"), QStringList{"chief"});
 }
 
-void TstSetup::clearTextPasswordsAreHashed()
+// The older version's passwords stay behind: the first administrator by ID gets the initial
+// password, the other current users wait for an administrator to give them one.
+void TstSetup::olderPasswordsStayBehind()
 {
     DbConnection &c = m_tables->connection();
     exec(c, "ALTER TABLE \"OVO2\".\"M_SUSER\" ALTER COLUMN \"PASSW\" TYPE character varying(24)");
     addUser(c, "chief", 1, 0, 2, 0, " old ");
     addUser(c, "chief", 2, 1, 2, 0, "パス word");
+    addUser(c, "nurse", 1, 1, 0, 0, "nurse-pw");
     addUser(c, "clerk", 1, 1, 0, 1, "");
 
-    QVERIFY(!runSetup(c).failure);
+    const Run r = runSetup(c);
+    QVERIFY(!r.failure);
     QCOMPARE(scalar(c,
                     "SELECT character_maximum_length AS V FROM information_schema.columns WHERE table_schema = 'OVO2'"
                     " AND table_name = 'M_SUSER' AND column_name = 'PASSW'"),
              QStringLiteral("255"));
-    const QStringList stored =
-        column(c, "SELECT \"PASSW\" FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "PASSW");
-    QCOMPARE(stored.size(), 3);
-    QVERIFY(PasswordHash::verify(stored.at(0), "old"));
-    QVERIFY(PasswordHash::verify(stored.at(1), "パス word"));
-    QVERIFY(!PasswordHash::verify(stored.at(1), "パス"));
-    QVERIFY(PasswordHash::verify(stored.at(2), ""));
+    QCOMPARE(column(c, "SELECT \"PASSW\" FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "PASSW"),
+             QStringList(4, QString()));
+    QVERIFY(m_tables->logsIn("chief", SetupSettings::initialPassword()));
+    QVERIFY(!m_tables->logsIn("chief", "パス word"));
+    QVERIFY(!m_tables->logsIn("nurse", "nurse-pw"));
+    QCOMPARE(r.initialAdministrator, QStringLiteral("chief"));
+    QCOMPARE(r.usersWithoutLogin, QStringList{"nurse"});
+    // The deleted user has a role that cannot log in; the rank's group holds each current one.
+    QCOMPARE(column(c,
+                    QStringLiteral("SELECT r.rolname || ' ' || r.rolcanlogin || ' ' || coalesce(string_agg(g.rolname, ','), '')"
+                                   " AS V FROM pg_roles r LEFT JOIN pg_auth_members m ON m.member = r.oid"
+                                   " LEFT JOIN pg_roles g ON g.oid = m.roleid WHERE r.rolname LIKE '%1.%'"
+                                   " GROUP BY r.rolname, r.rolcanlogin ORDER BY 1")
+                        .arg(m_tables->name()),
+                    "V"),
+             (QStringList{m_tables->name() + ".chief true " + m_tables->name() + "_admin",
+                          m_tables->name() + ".nurse false " + m_tables->name() + "_general"}));
 
-    // Hashes are left alone by a further run.
-    QVERIFY(!runSetup(c).failure);
-    QCOMPARE(column(c, "SELECT \"PASSW\" FROM \"OVO2\".\"M_SUSER\" ORDER BY \"USERID\", \"RNO\"", "PASSW"), stored);
+    // A further run changes no password and gives none again.
+    const Run again = runSetup(c);
+    QVERIFY(!again.failure);
+    QCOMPARE(again.initialAdministrator, QString());
+    QVERIFY(m_tables->logsIn("chief", SetupSettings::initialPassword()));
 }
 
 void TstSetup::initialPasswordComesFromSettings()
@@ -847,9 +866,8 @@ void TstSetup::initialPasswordComesFromSettings()
     const Run r = runSetup(c);
     QFile::remove(SetupSettings::toolSettingsPath());
     QVERIFY(!r.failure);
-    const QString stored = scalar(c, "SELECT \"PASSW\" AS V FROM \"OVO2\".\"M_SUSER\"");
-    QVERIFY(PasswordHash::verify(stored, "Ward-7;x"));
-    QVERIFY(!PasswordHash::verify(stored, standard));
+    QVERIFY(m_tables->logsIn("admin", "Ward-7;x"));
+    QVERIFY(!m_tables->logsIn("admin", standard));
 }
 
 namespace {

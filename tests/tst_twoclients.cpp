@@ -107,7 +107,7 @@ TKanjaVersion patient100(const QString &name)
 
 TUserVersion clerk(const QString &name)
 {
-    return {QStringLiteral("clerk"), QStringLiteral("x"), QString(), name, 1};
+    return {QStringLiteral("clerk"), QString(), QString(), name, 1};
 }
 
 // What the program does. Window actions run the other PC's change when the window's
@@ -323,7 +323,7 @@ const QVector<Row> &rows()
          {},
          {},
          [](DbConnection &c) {
-             UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1, QStringLiteral("admin"));
+             UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1);
          },
          Action::SaveUser,
          kChanged,
@@ -379,7 +379,7 @@ void programWrite(Action action)
                 session().LoginUserID);
             break;
         case Action::SaveUser:
-            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1, session().LoginUserID)
+            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1)
                 != UserStore::TUserRefusal::None)
                 RefuseWrite(QStringLiteral("last administrator"));
             break;

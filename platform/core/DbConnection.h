@@ -27,6 +27,8 @@ public:
     // The password of the last open(), for the server's client programs that run in the same
     // user's name; never logged or shown.
     QString password() const { return m_password; }
+    // The user changed their password on the server: a reconnect logs in with the new one.
+    void passwordChanged(const QString &password) { m_password = password; }
 
     // The user that a data source names (its Username or UID entry, in the user's or the
     // system's ODBC settings); "postgres" when it names none, as data sources registered

@@ -1,7 +1,7 @@
 -- The restore's new tables, built beside "OVO2" in a schema of their own, for the caller to
 -- load with rows. They copy the current tables' columns, keys, defaults and indexes; the
 -- review records also get the columns older versions kept, for the migration to take up.
--- Runs as the schema's owner: the caller may load rows and nothing more.
+-- Runs as the schema's owner for an administrator: the caller may load rows and nothing more.
 CREATE OR REPLACE FUNCTION "OVO2"."restore_prepare"() RETURNS void
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
@@ -10,6 +10,9 @@ AS $$
 DECLARE
     t text;
 BEGIN
+    IF "OVO2"."caller_rank"() < 2 THEN
+        RAISE EXCEPTION 'この処理は「管理者」の権限が必要です。' USING ERRCODE = '42501';
+    END IF;
     -- What a caller left without swapping it in.
     DROP SCHEMA IF EXISTS "OVO2_restore" CASCADE;
     CREATE SCHEMA "OVO2_restore";

@@ -1,7 +1,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include "platform/core/DbError.h"
+#include "data/UserRoles.h"
 #include "platform/core/DbQuery.h"
+#include "platform/core/ScramVerifier.h"
+#include "platform/core/SqlParams.h"
 #include "schema/DatabaseSetup.h"
 #include "setup/SetupSettings.h"
 
@@ -20,7 +23,7 @@ QString programPrefix()
 void build(DbConnection &connection, TestDatabase::Content content)
 {
     DatabaseSetup setup(connection, SetupSettings::initialPassword());
-    setup.applicationRole = TestDatabase::applicationRole();
+    setup.formerWardRole = TestDatabase::applicationRole();
     if (content == TestDatabase::Content::Tables) {
         setup.buildStructure();
         return;
@@ -36,11 +39,23 @@ QMap<TestDatabase::Content, QString> &templates()
     return built;
 }
 
+// Drops database name and the roles of its users and ranks.
+void dropDatabase(const QString &name)
+{
+    TestDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    TestDatabase::execOnServer(
+        QStringLiteral("DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles WHERE left(rolname, %1) = '%2.'"
+                       " OR rolname IN ('%2_general', '%2_updater', '%2_admin') ORDER BY rolname DESC LOOP"
+                       " EXECUTE format('DROP ROLE %I', r); END LOOP; END$$")
+            .arg(name.size() + 1)
+            .arg(name));
+}
+
 void dropTemplates()
 {
     for (const QString &name : std::as_const(templates())) {
         try {
-            TestDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+            dropDatabase(name);
         } catch (const DbError &e) {
             qWarning("could not drop %s: %s", qPrintable(name), qPrintable(e.text()));
         }
@@ -65,7 +80,7 @@ QString templateFor(TestDatabase::Content content)
         build(connection, content);
     } catch (...) {
         templates().remove(content);
-        TestDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        dropDatabase(name);
         throw;
     }
     return name;
@@ -134,6 +149,39 @@ QString TestDatabase::applicationRole()
 QString TestDatabase::password()
 {
     return qEnvironmentVariable("KOVO_TEST_ROLE_PASSWORD");
+}
+
+QString TestDatabase::userPassword()
+{
+    return QStringLiteral("pw");
+}
+
+QString TestDatabase::loginRole(const QString &userID) const
+{
+    return UserRoles::loginRole(m_name, userID);
+}
+
+void TestDatabase::ensureUser(const QString &userID, int rank, const QString &password)
+{
+    // Made once per password and process: each verifier costs the key derivation.
+    static QHash<QString, QString> verifiers;
+    if (!verifiers.contains(password))
+        verifiers.insert(password, ScramVerifier::make(password));
+    const QString verifier = verifiers.value(password);
+    const QString role = QuotedIdentifier(loginRole(userID));
+    QStringList groups;
+    for (int r = 0; r <= 2; ++r)
+        groups << QuotedIdentifier(UserRoles::groupRole(m_name, r));
+    execAsSuperuser({QStringLiteral("DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$")
+                         .arg(role),
+                     QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD '%2'").arg(role, verifier),
+                     QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role),
+                     QStringLiteral("GRANT %1 TO %2").arg(groups.at(rank), role)});
+}
+
+void TestDatabase::openAsUser(DbConnection &connection, const QString &userID) const
+{
+    connection.open(dataSource(), userPassword(), loginRole(userID), m_name);
 }
 
 QString TestDatabase::superuserPassword()
@@ -215,17 +263,21 @@ void TestDatabase::create()
         sql += QStringLiteral(" TEMPLATE %1").arg(templateFor(m_content));
     execOnServer(sql);
     try {
-        // A copied database does not keep the rights on the database itself.
-        DbConnection admin;
-        openAsSuperuser(admin, m_name);
-        DatabaseSetup setup(admin, QString());
-        setup.applicationRole = applicationRole();
-        setup.grantDatabaseRights();
-        admin.close();
-        if (m_login == Login::Superuser)
-            openAsSuperuser(m_connection, m_name);
+        // A copy names the other database's groups in its rights and has no users' roles of
+        // its own: as for a database copied at a facility, the setup tool's rights steps run.
+        openAsSuperuser(m_admin, m_name);
+        DatabaseSetup setup(m_admin, SetupSettings::initialPassword());
+        setup.formerWardRole = applicationRole();
+        if (m_content == Content::Empty)
+            setup.prepareRoles();
         else
-            m_connection.open(dataSource(), password(), QString(), m_name);
+            setup.grantToUsers();
+        if (m_login == Login::Superuser) {
+            openAsSuperuser(m_connection, m_name);
+        } else {
+            ensureUser(QStringLiteral("admin"), 2);
+            openAsUser(m_connection, QStringLiteral("admin"));
+        }
     } catch (...) {
         drop();
         throw;
@@ -235,8 +287,9 @@ void TestDatabase::create()
 void TestDatabase::drop()
 {
     m_connection.close();
+    m_admin.close();
     try {
-        execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        dropDatabase(m_name);
     } catch (const DbError &e) {
         qWarning("could not drop %s: %s", qPrintable(m_name), qPrintable(e.text()));
     }
@@ -244,7 +297,7 @@ void TestDatabase::drop()
 
 QString TestDatabase::structure()
 {
-    return scalar(m_connection, QString::fromUtf8(kStructure));
+    return scalar(m_admin, QString::fromUtf8(kStructure));
 }
 
 QHash<QString, QString> TestDatabase::rowDigests()
@@ -259,7 +312,7 @@ QHash<QString, QString> TestDatabase::rowDigests()
                    R"(SELECT '%1' AS "T", md5(coalesce(string_agg(CAST(t AS text), '|' ORDER BY CAST(t AS text)), '')))"
                    R"( AS "D" FROM "OVO2"."%1" t)")
                    .arg(table);
-    DbQuery q(m_connection);
+    DbQuery q(m_admin);
     q.add(parts.join(QStringLiteral(" UNION ALL ")));
     q.open();
     for (q.first(); !q.eof(); q.next())
@@ -274,7 +327,7 @@ void TestDatabase::keepRowsAsBase()
     m_baseDigests = rowDigests();
     m_baseRows.clear();
     for (auto it = m_baseDigests.cbegin(); it != m_baseDigests.cend(); ++it) {
-        DbQuery q(m_connection);
+        DbQuery q(m_admin);
         q.add(QStringLiteral(R"(SELECT CAST(t AS text) AS "V" FROM "OVO2"."%1" t)").arg(it.key()));
         q.open();
         QStringList rows;
@@ -291,10 +344,10 @@ void TestDatabase::putBackChangedRows()
     for (auto it = m_baseDigests.cbegin(); it != m_baseDigests.cend(); ++it) {
         if (now.value(it.key()) == it.value())
             continue;
-        exec(m_connection, QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(it.key()));
+        exec(m_admin, QStringLiteral(R"(DELETE FROM "OVO2"."%1")").arg(it.key()));
         if (!m_baseRows.contains(it.key()))
             continue;
-        DbQuery q(m_connection);
+        DbQuery q(m_admin);
         q.add(QStringLiteral(R"(INSERT INTO "OVO2"."%1" SELECT (CAST(r AS "OVO2"."%1")).*)").arg(it.key()));
         q.add(QStringLiteral("FROM unnest(CAST(:ROWS AS text[])) AS u(r)"));
         q.setText(QStringLiteral("ROWS"), m_baseRows.value(it.key()));
@@ -305,9 +358,11 @@ void TestDatabase::putBackChangedRows()
 bool TestDatabase::reset()
 {
     m_connection.rollbackTrans();
+    m_admin.rollbackTrans();
     try {
         if (structure() == m_baseStructure) {
             putBackChangedRows();
+            closeUserLogins();
             return false;
         }
     } catch (const DbError &) {
@@ -321,12 +376,36 @@ bool TestDatabase::reset()
     return true;
 }
 
+// The users' roles are the server's, not the database's: what a test gave them goes, so that
+// every test meets users who cannot log in until a test or the setup makes them. The database's
+// own login stays.
+void TestDatabase::closeUserLogins()
+{
+    const QString keep = m_login == Login::User ? loginRole(QStringLiteral("admin")) : QString();
+    exec(m_admin, QStringLiteral("DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles WHERE rolcanlogin"
+                                 " AND left(rolname, %1) = '%2.' AND rolname <> '%3' LOOP"
+                                 " EXECUTE format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r); END LOOP; END$$")
+                      .arg(m_name.size() + 1)
+                      .arg(m_name, keep));
+}
+
+bool TestDatabase::logsIn(const QString &userID, const QString &password) const
+{
+    DbConnection connection;
+    try {
+        connection.open(dataSource(), password, loginRole(userID), m_name);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 void TestDatabase::execAsSuperuser(const QStringList &statements)
 {
-    DbConnection admin;
-    openAsSuperuser(admin, m_name);
+    if (!m_admin.isOpen() || m_admin.isLost())
+        openAsSuperuser(m_admin, m_name);
     for (const QString &sql : statements)
-        exec(admin, sql);
+        exec(m_admin, sql);
 }
 
 void TestDatabase::createNursingNeedTable(const QString &table, const QString &columns, const QStringList &rows)
@@ -340,7 +419,8 @@ void TestDatabase::createNursingNeedTable(const QString &table, const QString &c
     for (const QString &row : rows)
         statements << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, row);
     statements << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
-               << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(name, applicationRole());
+               << QStringLiteral("GRANT SELECT ON %1 TO %2")
+                      .arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, 0)));
     execAsSuperuser(statements);
 }
 

@@ -8,16 +8,17 @@
 
 // A database of its own on the test cluster, dropped again afterwards. The cluster is
 // reached through the data source that scripts/test.sh registers (KOVO_TEST_DSN). It logs
-// in as the application's database user (KOVO_TEST_ROLE, password in
-// KOVO_TEST_ROLE_PASSWORD), as a ward PC does; databases are made, and built by the setup
-// code, as "postgres" (password in KOVO_TEST_PASSWORD), as the setup tool is run.
+// in as a user of the database, as a ward PC's user does; databases are made, and built by
+// the setup code, as "postgres" (password in KOVO_TEST_PASSWORD), as the setup tool is run.
 //
 // The schema comes from the setup tool's own code, so tests run against the real one:
 //     TestDatabase db(TestDatabase::Content::Tables); // schema "OVO2", ten empty tables
 //     TestDatabase db(TestDatabase::Content::Setup);  // a full run of the setup tool
-// Setup adds the initial administrator "admin" (rank 2; its password is
-// SetupSettings::initialPassword(), stored as a hash), the 45 restraint items (M_ITEM) and
-// the 72 excluded fee codes (M_JSANTEIRD). A failing build throws DbError.
+// Setup adds the initial administrator "admin" (rank 2; its role's password is
+// SetupSettings::initialPassword(), until a user login replaces it by userPassword()), the 45
+// restraint items (M_ITEM) and the 72 excluded fee codes (M_JSANTEIRD). A failing build throws
+// DbError. Each database's users and ranks are roles named after it (UserRoles); a copy gets
+// its own, as the setup tool gives a copied database, and they go with the database.
 //
 // Each content is built once per test program into a template database; every database of
 // that content is a copy of it. A test program keeps one database for all its test functions
@@ -26,12 +27,12 @@
 class TestDatabase {
 public:
     enum class Content { Empty, Tables, Setup };
-    // Who connection() logs in as: the application's database user, or "postgres" for the
-    // setup tool's own tests and for what a test plants or changes in the tables, as a person
-    // at the server would.
-    enum class Login { Application, Superuser };
+    // Who connection() logs in as: the database's administrator "admin" (rank 2, password
+    // userPassword()), as a ward PC's user does, or "postgres" for the setup tool's own tests
+    // and for what a test plants or changes in the tables, as a person at the server would.
+    enum class Login { User, Superuser };
 
-    explicit TestDatabase(Content content = Content::Empty, Login login = Login::Application);
+    explicit TestDatabase(Content content = Content::Empty, Login login = Login::User);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -58,8 +59,21 @@ public:
     void createNursingNeedTable(const QString &table, const QString &columns, const QStringList &rows = {});
     static QString nursingNeedRole();
 
+    // A user's login role on this database, made or put right: userID's role in the group of
+    // rank, with password. No row of the user master is written. reset() takes every user's
+    // login away again but the database's own.
+    void ensureUser(const QString &userID, int rank, const QString &password = userPassword());
+    // Whether userID's role logs in to this database with password.
+    bool logsIn(const QString &userID, const QString &password) const;
+    // Opens connection on this database as userID's role (ensureUser).
+    void openAsUser(DbConnection &connection, const QString &userID) const;
+    QString loginRole(const QString &userID) const;
+    // The password of the users' roles that the tests make unless they say otherwise: "pw".
+    static QString userPassword();
+
     static QString dataSource();
-    // The data source's own user, the application's database user, and its password.
+    // The data source's own user and its password: a login of the test cluster that is no
+    // user of any test database (as the role ward PCs shared before each user had one).
     static QString applicationRole();
     static QString password();
     static QString superuserPassword();
@@ -85,11 +99,13 @@ private:
     QString structure();
     QHash<QString, QString> rowDigests();
     void putBackChangedRows();
+    void closeUserLogins();
 
     Content m_content;
     Login m_login;
     QString m_name;
     DbConnection m_connection;
+    DbConnection m_admin; // "postgres": the database's own upkeep (reset, planting)
     QString m_baseStructure;
     QHash<QString, QString> m_baseDigests; // table -> digest of its rows
     QHash<QString, QString> m_baseRows; // table -> its rows as an array literal of row texts

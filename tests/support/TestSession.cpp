@@ -40,9 +40,9 @@ void TestSession::reset()
 
 // The data module of the previous start() when its connection is the one opened on db, not
 // closed, lost or opened again since, and without a transaction a test left open.
-std::unique_ptr<TdmMAIN> TestSession::takeIdleConnection(const TestDatabase &db)
+std::unique_ptr<TdmMAIN> TestSession::takeIdleConnection(const TestDatabase &db, const QString &userID)
 {
-    if (!m_dm || m_openedOn != db.name())
+    if (!m_dm || m_openedOn != db.name() || m_openedAs != userID)
         return nullptr;
     const DbConnection &c = m_dm->ADOCPOST;
     if (!c.isOpen() || c.isLost() || c.inTransaction() || c.session() != m_openedSession)
@@ -51,9 +51,9 @@ std::unique_ptr<TdmMAIN> TestSession::takeIdleConnection(const TestDatabase &db)
     return std::move(m_dm);
 }
 
-void TestSession::start(TestDatabase &db)
+void TestSession::start(TestDatabase &db, const QString &userID, TUserRank rank)
 {
-    std::unique_ptr<TdmMAIN> idle = takeIdleConnection(db);
+    std::unique_ptr<TdmMAIN> idle = takeIdleConnection(db, userID);
     end();
     const bool madeAnew = db.reset();
     reset();
@@ -62,13 +62,17 @@ void TestSession::start(TestDatabase &db)
         session().SettingsDir += u'/';
     session().SettingsDir += QStringLiteral("OVO2/");
     session().DBSource = TestDatabase::dataSource();
-    session().DBPassword = TestDatabase::password();
+    session().DBName = db.name();
+    session().LoginUserID = userID;
+    session().LoginUserRank = static_cast<int>(rank);
+    db.ensureUser(userID, static_cast<int>(rank));
     if (idle && !madeAnew) {
         m_dm = std::move(idle);
         session().dmMAIN = m_dm.get();
         return;
     }
-    m_dm->ADOCPOST.open(session().DBSource, session().DBPassword, QString(), db.name());
+    db.openAsUser(m_dm->ADOCPOST, userID);
     m_openedOn = db.name();
+    m_openedAs = userID;
     m_openedSession = m_dm->ADOCPOST.session();
 }

@@ -1,0 +1,31 @@
+#include "data/UserRoles.h"
+
+namespace UserRoles {
+
+namespace {
+constexpr qsizetype kMaxNameBytes = 63;
+}
+
+QString loginRole(const QString &database, const QString &userID)
+{
+    return database + u'.' + userID;
+}
+
+QString groupRole(const QString &database, int rank)
+{
+    switch (rank) {
+    case 2:
+        return database + QStringLiteral("_admin");
+    case 1:
+        return database + QStringLiteral("_updater");
+    default:
+        return database + QStringLiteral("_general");
+    }
+}
+
+bool fits(const QString &database, const QString &userID)
+{
+    return !userID.isEmpty() && loginRole(database, userID).toUtf8().size() <= kMaxNameBytes;
+}
+
+} // namespace UserRoles

@@ -1,0 +1,243 @@
+-- The users' login roles, made, changed and retired by the user maintenance, the login's
+-- password change and the restore. Owned by the role that may create roles; each routine checks
+-- the caller's rank itself. A user's role is this database's name, a dot and the user ID; the
+-- groups of the ranks are this database's name with "_general", "_updater" and "_admin", each
+-- rank a member of the one below. Roles made here are plain logins and members of one of the
+-- three groups, nothing more.
+
+-- The role of userID exists, belongs to the group of rank and no other, and takes verifier as
+-- its password when one is given (and may then log in). A new role without one cannot log in.
+-- Refuses a role of that name that is not one of ours.
+CREATE OR REPLACE FUNCTION "OVO2"."user_role_put"(p_userid text, p_rank integer, p_verifier text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+DECLARE
+    db text := current_database();
+    r text := current_database() || '.' || p_userid;
+    want text := current_database() || CASE p_rank WHEN 2 THEN '_admin' WHEN 1 THEN '_updater' ELSE '_general' END;
+    g text;
+BEGIN
+    IF p_userid IS NULL OR p_userid = '' OR octet_length(r) > 63 THEN
+        RAISE EXCEPTION 'ユーザーID「%」はデータベースのユーザー名にできません（データベース名と合わせて63バイトまで）。', p_userid
+            USING ERRCODE = '22023';
+    END IF;
+    IF p_verifier IS NOT NULL
+       AND p_verifier !~ '^SCRAM-SHA-256\$[0-9]+:[A-Za-z0-9+/]+=*\$[A-Za-z0-9+/]+=*:[A-Za-z0-9+/]+=*$' THEN
+        RAISE EXCEPTION 'パスワードの形式が正しくありません。' USING ERRCODE = '22023';
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+        EXECUTE format('CREATE ROLE %I NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT', r);
+    ELSIF EXISTS (SELECT 1 FROM pg_roles
+                   WHERE rolname = r AND (rolsuper OR rolcreatedb OR rolcreaterole OR rolreplication OR rolbypassrls))
+       OR EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles x ON x.oid = m.roleid JOIN pg_roles u ON u.oid = m.member
+                   WHERE u.rolname = r AND x.rolname NOT IN (db || '_general', db || '_updater', db || '_admin')) THEN
+        RAISE EXCEPTION 'データベースのロール「%」はこのシステムが作ったものではありません。', r USING ERRCODE = '42501';
+    END IF;
+    FOREACH g IN ARRAY ARRAY[db || '_general', db || '_updater', db || '_admin'] LOOP
+        IF g <> want AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles x ON x.oid = m.roleid JOIN pg_roles u ON u.oid = m.member
+                        WHERE u.rolname = r AND x.rolname = g) THEN
+            EXECUTE format('REVOKE %I FROM %I', g, r);
+        END IF;
+    END LOOP;
+    IF NOT EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles x ON x.oid = m.roleid JOIN pg_roles u ON u.oid = m.member
+                    WHERE u.rolname = r AND x.rolname = want) THEN
+        EXECUTE format('GRANT %I TO %I', want, r);
+    END IF;
+    IF p_verifier IS NOT NULL THEN
+        EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', r, p_verifier);
+    END IF;
+END
+$$;
+
+-- The role of userID can no longer log in and belongs to no group; its name stays.
+CREATE OR REPLACE FUNCTION "OVO2"."user_role_retire"(p_userid text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+DECLARE
+    db text := current_database();
+    r text := current_database() || '.' || p_userid;
+    g text;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+        RETURN;
+    END IF;
+    EXECUTE format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r);
+    FOR g IN SELECT x.rolname FROM pg_auth_members m JOIN pg_roles x ON x.oid = m.roleid JOIN pg_roles u ON u.oid = m.member
+              WHERE u.rolname = r AND x.rolname IN (db || '_general', db || '_updater', db || '_admin') LOOP
+        EXECUTE format('REVOKE %I FROM %I', g, r);
+    END LOOP;
+END
+$$;
+
+-- User maintenance's save: the user's new current version, retiring the one the window saw
+-- (p_seen_rno; 0 when it saw none), and the user's role to match. A new user needs a
+-- password; an existing one keeps theirs when p_verifier is NULL. Returns 0 when saved, 1 when
+-- the user changed since, 2 when no other administrator would remain. Refuses a caller below
+-- an updater, a rank above the caller's own, and a user whose rank is above it.
+CREATE OR REPLACE FUNCTION "OVO2"."user_save"(p_userid text, p_seen_rno integer, p_usernm text, p_userkana text,
+                                              p_rank integer, p_verifier text) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+DECLARE
+    mine integer := "OVO2"."caller_rank"();
+    cur record;
+    live boolean;
+    current_rno integer := 0;
+BEGIN
+    IF mine < 1 THEN
+        RAISE EXCEPTION 'ユーザーの登録には「更新ユーザー」以上の権限が必要です。' USING ERRCODE = '42501';
+    END IF;
+    IF p_rank IS NULL OR p_rank NOT BETWEEN 0 AND 2 THEN
+        RAISE EXCEPTION '権限の値 % は使えません。', p_rank USING ERRCODE = '22023';
+    END IF;
+    IF p_rank > mine THEN
+        RAISE EXCEPTION '自分より上の権限は付けられません。' USING ERRCODE = '42501';
+    END IF;
+    PERFORM pg_advisory_xact_lock(6, 0);
+    -- The current row, else the newest deleted one: a deleted user keeps ACTKBN 1.
+    SELECT "RNO", "DELKBN", "RANK" INTO cur FROM "OVO2"."M_SUSER"
+     WHERE "USERID" = p_userid AND "ACTKBN" = 1 ORDER BY "DELKBN", "RNO" DESC LIMIT 1;
+    live := FOUND AND cur."RNO" >= 1 AND cur."DELKBN" = 0;
+    IF live THEN
+        current_rno := cur."RNO";
+    END IF;
+    IF current_rno <> p_seen_rno THEN
+        RETURN 1;
+    END IF;
+    IF live AND cur."RANK" > mine THEN
+        RAISE EXCEPTION '自分より上の権限のユーザーは変更できません。' USING ERRCODE = '42501';
+    END IF;
+    IF NOT live AND p_verifier IS NULL THEN
+        RAISE EXCEPTION 'パスワードが未入力です。' USING ERRCODE = '22023';
+    END IF;
+    IF p_rank < 2 AND NOT EXISTS (SELECT 1 FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> p_userid
+                                                              AND "ACTKBN" = 1 AND "DELKBN" = 0) THEN
+        RETURN 2;
+    END IF;
+    IF live THEN
+        UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = now(), "UPDUSERID" = "OVO2"."caller_id"()
+         WHERE "USERID" = p_userid AND "RNO" = cur."RNO";
+    END IF;
+    INSERT INTO "OVO2"."M_SUSER" ("USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM", "RANK", "DELKBN",
+                                  "INSDTM", "INSUSERID")
+    VALUES (p_userid, coalesce(cur."RNO", 0) + 1, 1, '', p_userkana, p_usernm, p_rank, 0, now(), "OVO2"."caller_id"());
+    PERFORM "OVO2"."user_role_put"(p_userid, p_rank, p_verifier);
+    RETURN 0;
+END
+$$;
+
+-- User maintenance's delete of the current version p_rno: the row is marked deleted and the
+-- role can no longer log in. Returns 0 when deleted, 1 when that is no longer the user's
+-- current row, 2 when it is the last administrator. Refuses a caller below an updater, the
+-- caller's own ID, and a user whose rank is above the caller's.
+CREATE OR REPLACE FUNCTION "OVO2"."user_delete"(p_userid text, p_rno integer) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+DECLARE
+    mine integer := "OVO2"."caller_rank"();
+    their integer;
+BEGIN
+    IF mine < 1 THEN
+        RAISE EXCEPTION 'ユーザーの削除には「更新ユーザー」以上の権限が必要です。' USING ERRCODE = '42501';
+    END IF;
+    IF p_userid = "OVO2"."caller_id"() THEN
+        RAISE EXCEPTION '自分自身（ログイン中）は削除できません。' USING ERRCODE = '42501';
+    END IF;
+    PERFORM pg_advisory_xact_lock(6, 0);
+    SELECT "RANK" INTO their FROM "OVO2"."M_SUSER"
+     WHERE "USERID" = p_userid AND "RNO" = p_rno AND "ACTKBN" = 1 AND "DELKBN" = 0;
+    IF NOT FOUND THEN
+        RETURN 1;
+    END IF;
+    IF their > mine THEN
+        RAISE EXCEPTION '自分より上の権限のユーザーは削除できません。' USING ERRCODE = '42501';
+    END IF;
+    IF their = 2 AND NOT EXISTS (SELECT 1 FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> p_userid
+                                                            AND "ACTKBN" = 1 AND "DELKBN" = 0) THEN
+        RETURN 2;
+    END IF;
+    UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1, "UPDDTM" = now(), "UPDUSERID" = "OVO2"."caller_id"()
+     WHERE "USERID" = p_userid AND "RNO" = p_rno;
+    PERFORM "OVO2"."user_role_retire"(p_userid);
+    RETURN 0;
+END
+$$;
+
+-- A user's change of their own password: a new version of their current row (p_seen_rno, as
+-- the login read it) and the new password of their role. Returns 0 when changed, 1 when the
+-- user changed since.
+CREATE OR REPLACE FUNCTION "OVO2"."user_own_password"(p_seen_rno integer, p_verifier text) RETURNS integer
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+DECLARE
+    me text := "OVO2"."caller_id"();
+    cur record;
+BEGIN
+    IF me IS NULL OR p_verifier IS NULL THEN
+        RAISE EXCEPTION 'このログインにはパスワードを変更するユーザーがいません。' USING ERRCODE = '42501';
+    END IF;
+    PERFORM pg_advisory_xact_lock(6, 0);
+    SELECT * INTO cur FROM "OVO2"."M_SUSER" WHERE "USERID" = me AND "ACTKBN" = 1 AND "DELKBN" = 0;
+    IF NOT FOUND OR cur."RNO" <> p_seen_rno THEN
+        RETURN 1;
+    END IF;
+    UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = now(), "UPDUSERID" = me
+     WHERE "USERID" = me AND "RNO" = cur."RNO";
+    INSERT INTO "OVO2"."M_SUSER" ("USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM", "RANK", "DELKBN",
+                                  "INSDTM", "INSUSERID")
+    VALUES (me, cur."RNO" + 1, 1, '', cur."USERKANA", cur."USERNM", cur."RANK", 0, now(), me);
+    PERFORM "OVO2"."user_role_put"(me, cur."RANK", p_verifier);
+    RETURN 0;
+END
+$$;
+
+-- The roles made to match the user master as it now stands (after a restore, or when the
+-- setup tool converts a database): a role whose user is no longer current cannot log in, and
+-- every current user has a role in the group of their rank. Returns, in ID order, the
+-- current users who cannot log in until an administrator sets their password. The caller's
+-- own role is left as it is.
+CREATE OR REPLACE FUNCTION "OVO2"."users_after_restore"() RETURNS SETOF text
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+DECLARE
+    db text := current_database();
+    uid text;
+    u record;
+BEGIN
+    IF "OVO2"."caller_rank"() < 2 THEN
+        RAISE EXCEPTION 'この処理は「管理者」の権限が必要です。' USING ERRCODE = '42501';
+    END IF;
+    PERFORM pg_advisory_xact_lock(6, 0);
+    FOR uid IN SELECT substr(rolname, length(db) + 2) FROM pg_roles
+                WHERE left(rolname, length(db) + 1) = db || '.' AND rolname <> session_user LOOP
+        IF NOT EXISTS (SELECT 1 FROM "OVO2"."M_SUSER" WHERE "USERID" = uid AND "ACTKBN" = 1 AND "DELKBN" = 0) THEN
+            PERFORM "OVO2"."user_role_retire"(uid);
+        END IF;
+    END LOOP;
+    FOR u IN SELECT "USERID", max("RANK") AS "RANK" FROM "OVO2"."M_SUSER"
+              WHERE "ACTKBN" = 1 AND "DELKBN" = 0 GROUP BY "USERID" ORDER BY "USERID" LOOP
+        IF octet_length(db || '.' || u."USERID") > 63 THEN
+            RETURN NEXT u."USERID";
+            CONTINUE;
+        END IF;
+        IF db || '.' || u."USERID" <> session_user THEN
+            PERFORM "OVO2"."user_role_put"(u."USERID", coalesce(u."RANK", 0), NULL);
+        END IF;
+        IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = db || '.' || u."USERID" AND rolcanlogin) THEN
+            RETURN NEXT u."USERID";
+        END IF;
+    END LOOP;
+END
+$$;
