@@ -95,7 +95,7 @@ SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_us
         SELECT 'TABLE', '"OVO2".' || quote_ident(c.relname), ' (' || quote_ident(t.attname) || ')', t.attacl,
                c.relowner, 'c'
           FROM pg_attribute t JOIN pg_class c ON c.oid = t.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
-         WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1) AND t.attacl IS NOT NULL
+         WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1) AND t.attacl IS NOT NULL AND NOT t.attisdropped
         UNION ALL
         SELECT 'FUNCTION', CAST(CAST(p.oid AS regprocedure) AS text), '', p.proacl, p.proowner, 'f'
           FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace

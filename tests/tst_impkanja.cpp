@@ -189,8 +189,7 @@ void TstImpKanja::init()
 {
     WindowTestBase::init();
     QVERIFY(QDir().mkpath(session().SettingsDir));
-    session().LoginUserID = QStringLiteral("importer");
-    session().LoginUserRank = 1;
+    logInAs(QStringLiteral("importer"), TUserRank::Updater);
 }
 
 void TstImpKanja::checkRows_data()

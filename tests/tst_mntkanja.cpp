@@ -178,7 +178,7 @@ void TstMntKanja::initTestCase()
 void TstMntKanja::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("clerk7");
+    logInAs(QStringLiteral("clerk7"), TUserRank::General);
     m_window = std::make_unique<TFrmMntKanja>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

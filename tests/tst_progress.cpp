@@ -195,9 +195,8 @@ void TstProgress::initTestCase()
 void TstProgress::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("kiroku");
+    logInAs(QStringLiteral("kiroku"), TUserRank::Updater);
     session().LoginUserName = QStringLiteral("記録 太郎");
-    session().LoginUserRank = 1;
 }
 
 void TstProgress::cleanup()

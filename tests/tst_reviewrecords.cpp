@@ -195,7 +195,10 @@ void TstReviewRecords::initTestCase()
 void TstReviewRecords::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("kiroku");
+    // The window's own rank checks go by the session's rank, which tests set; the server lets
+    // the administrator's login do what any rank may.
+    logInAs(QStringLiteral("kiroku"), TUserRank::Administrator);
+    session().LoginUserRank = 0;
     session().LoginUserName = QStringLiteral("記録 太郎");
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ReviewRecordReport = nullptr;

@@ -35,16 +35,15 @@ private slots:
     void deletedAdministratorStillCounts();
     void olderPasswordsStayBehind();
     void initialPasswordComesFromSettings();
-    void applicationRoleHasNoServerRights();
-    void applicationRoleCannotChangeTheTables_data();
-    void applicationRoleCannotChangeTheTables();
+    void usersHaveNoServerRights();
+    void usersCannotChangeTheTables_data();
+    void usersCannotChangeTheTables();
     void strangersAreRefusedAndNeverRun_data();
     void strangersAreRefusedAndNeverRun();
     void otherLoginsCannotReachTheTables();
     void olderInstallationMovesToOwnerRole();
     void previousLayoutMovesToOwnerRole();
-    void unsuitableApplicationRole_data();
-    void unsuitableApplicationRole();
+    void schemaOfAnotherLoginIsTakenBack();
     void windowOffersStoredDataSource();
     void windowRefusesEmptyDataSource();
     void windowReportsUnreachableDataSource();
@@ -52,7 +51,7 @@ private slots:
     void windowRunsEveryStepAndCloses();
     void windowConnectsWithPasswordFromDataSource();
     void windowShowsFailingStepAndStaysOpen();
-    void windowTellsHowToGiveRoleAPassword();
+    void windowNamesWhoLogsInFirst();
     void refusedSchemaIsReportedAndLogged();
     void programsWriteNoCoreFile_data();
     void programsWriteNoCoreFile();
@@ -162,9 +161,10 @@ void TstSetup::emptyDatabaseGetsEverything()
     QCOMPARE(r.progress.mid(0, 5),
              (QStringList{"データベース確認中", "データベースユーザー設定中", "スキーマ存在チェック中",
                           "スキーマ作成中", "M_SUSER存在チェック中"}));
-    QCOMPARE(r.progress.mid(r.progress.size() - 5),
-             (QStringList{"テーブル変更箇所対応中…", "利用者マスタ更新中", "算定除外レセ電コードマスタ更新中",
-                          "身体拘束項目マスタ更新中", "正常終了"}));
+    QCOMPARE(r.progress.mid(r.progress.size() - 7),
+             (QStringList{"テーブル変更箇所対応中…", "利用者マスタ更新中", "ユーザー管理ルーチン作成中",
+                          "ユーザーのロール作成中", "算定除外レセ電コードマスタ更新中", "身体拘束項目マスタ更新中",
+                          "正常終了"}));
 
     // Tables with their primary keys and comments.
     QCOMPARE(column(c,
@@ -344,29 +344,43 @@ QString owners(DbConnection &c)
 // The user that the setup creates for the wards reads and writes the rows of the ten tables
 // and reaches nothing of the server itself; the schema and its tables belong to a role that
 // nobody logs in as.
-void TstSetup::applicationRoleHasNoServerRights()
+// The system's roles hold no rights over the server but the role maker's creating roles, and a
+// user, even an administrator, can do nothing on the server beyond the tables' rows.
+void TstSetup::usersHaveNoServerRights()
 {
     TestDatabase &db = *m_empty;
-    const Run r = runSetup(db.connection(), QStringLiteral("kovo_fresh"));
+    const Run r = runSetup(db.connection());
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
     QVERIFY(r.progress.contains(QStringLiteral("データベースユーザー設定中")));
     QCOMPARE(owners(db.connection()), QStringLiteral("kovo_owner:1 kovo_owner:10"));
+    const QString attributes = QStringLiteral(
+        "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication, rolbypassrls,"
+        " rolcanlogin, rolpassword IS NULL, (SELECT count(*) FROM pg_auth_members m"
+        " WHERE m.roleid = a.oid OR m.member = a.oid)) AS V FROM pg_authid a WHERE rolname = '%1'");
+    QCOMPARE(scalar(db.connection(), attributes.arg("kovo_owner")), QStringLiteral("f f f f f f t 0"));
+    QCOMPARE(scalar(db.connection(), attributes.arg("kovo_usermaker")), QStringLiteral("f t f f f f t 0"));
+    // The groups: no login, each rank a member of the one below.
+    for (const char *group : {"_general", "_updater", "_admin"})
+        QVERIFY(scalar(db.connection(), attributes.arg(db.name() + group)).startsWith("f f f f f f t "));
     QCOMPARE(scalar(db.connection(),
-                    "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication, rolbypassrls,"
-                    " rolcanlogin, rolpassword IS NULL, (SELECT count(*) FROM pg_auth_members m"
-                    " WHERE m.roleid = a.oid OR m.member = a.oid)) AS V FROM pg_authid a WHERE rolname = 'kovo_owner'"),
-             QStringLiteral("f f f f f f t 0"));
+                    QStringLiteral("SELECT concat_ws(' ', pg_has_role('%1_admin', '%1_general', 'MEMBER'),"
+                                   " pg_has_role('%1_updater', '%1_general', 'MEMBER'),"
+                                   " pg_has_role('%1_general', '%1_updater', 'MEMBER'),"
+                                   " pg_has_role('%1.admin', '%1_admin', 'MEMBER')) AS V")
+                        .arg(db.name())),
+             QStringLiteral("t t f t"));
     QCOMPARE(publicRights(db.connection()), QString());
     QCOMPARE(scalar(db.connection(),
-                    "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
-                    " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = 'kovo_fresh'"),
+                    QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
+                                   " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = '%1.admin'")
+                        .arg(db.name())),
              QStringLiteral("f f f f f t"));
 
     DbConnection ward;
-    openAs(ward, db, QStringLiteral("kovo_fresh"));
+    ward.open(TestDatabase::dataSource(), SetupSettings::initialPassword(), db.loginRole("admin"), db.name());
     struct Forbidden {
         const char *what;
-        const char *sql;
+        QString sql;
         const char *refusal;
     };
     const Forbidden forbidden[] = {
@@ -379,13 +393,17 @@ void TstSetup::applicationRoleHasNoServerRights()
         {"a server file written", "COPY \"OVO2\".\"M_SYSTEM\" TO '/tmp/kovo-role-test'",
          "pg_write_server_files role to COPY to a file"},
         {"a new role", "CREATE ROLE kovo_intruder LOGIN", "permission denied to create role"},
-        {"more rights for itself", "ALTER ROLE kovo_fresh CREATEROLE", "permission denied"},
+        {"more rights for itself", QStringLiteral("ALTER ROLE \"%1\" CREATEROLE").arg(db.loginRole("admin")),
+         "permission denied"},
+        {"the role maker's rights", "SET ROLE kovo_usermaker", "permission denied to set role"},
         {"a new database", "CREATE DATABASE kovo_intruder", "permission denied to create database"},
         {"an untrusted language", "CREATE FUNCTION pg_temp.f() RETURNS int LANGUAGE c AS 'x', 'y'",
          "permission denied for language c"},
+        {"a role made by the routines' own helper", "SELECT \"OVO2\".user_role_put('intruder', 2, NULL)",
+         "permission denied for function user_role_put"},
     };
     for (const Forbidden &f : forbidden) {
-        const QString text = refusal(ward, QString::fromUtf8(f.sql));
+        const QString text = refusal(ward, f.sql);
         QVERIFY2(text.contains(QString::fromUtf8(f.refusal)), qPrintable(QStringLiteral("%1: %2").arg(f.what, text)));
     }
     QVERIFY(!QFile::exists("/tmp/kovo-role-test"));
@@ -393,10 +411,10 @@ void TstSetup::applicationRoleHasNoServerRights()
     // What the application does: its rows.
     QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
     exec(ward, "INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\") VALUES (40)");
-    exec(ward, "DELETE FROM \"OVO2\".\"M_SYSTEM\" WHERE \"CODE\" = 40");
+    exec(ward, "UPDATE \"OVO2\".\"M_SYSTEM\" SET \"NUM1\" = 1 WHERE \"CODE\" = 40");
 }
 
-void TstSetup::applicationRoleCannotChangeTheTables_data()
+void TstSetup::usersCannotChangeTheTables_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("refused");
@@ -424,16 +442,17 @@ void TstSetup::applicationRoleCannotChangeTheTables_data()
         "permission denied for schema OVO2");
 }
 
-// Tried as somebody at a ward PC would, with psql and the password every PC holds: the server
+// Tried as an administrator at a ward PC would, with psql and their own password: the server
 // refuses, and the catalog stays as it was.
-void TstSetup::applicationRoleCannotChangeTheTables()
+void TstSetup::usersCannotChangeTheTables()
 {
     QFETCH(QString, sql);
     QFETCH(QString, refused);
     TestDatabase &db = *m_setup;
     const QString catalogBefore = catalog(db.connection());
     DbConnection ward;
-    ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
+    db.ensureUser(QStringLiteral("admin"), 2);
+    db.openAsUser(ward, QStringLiteral("admin"));
     const QString text = refusal(ward, sql);
     QVERIFY2(text.contains(refused), qPrintable(text));
     QCOMPARE(catalog(db.connection()), catalogBefore);
@@ -545,13 +564,15 @@ void TstSetup::olderInstallationMovesToOwnerRole()
     QCOMPARE(publicRights(c), QString());
 
     DbConnection ward;
-    ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), m_empty->name());
+    m_empty->ensureUser(QStringLiteral("admin"), 2);
+    m_empty->openAsUser(ward, QStringLiteral("admin"));
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
     QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"D_NTDATA\""), QStringLiteral("0"));
 }
 
-// The previous version's layout: the ward PCs' user owned the schema and its tables and could
-// create schemas. A run takes all of it away and keeps every row; the PCs go on working.
+// An older version's layout: the ward PCs' shared user owned the schema and its tables and could
+// create schemas. A run takes all of it away, its rights on the tables too, and keeps every row;
+// the users go on working with logins of their own.
 void TstSetup::previousLayoutMovesToOwnerRole()
 {
     DbConnection &c = m_empty->connection();
@@ -589,73 +610,30 @@ void TstSetup::previousLayoutMovesToOwnerRole()
                         " has_table_privilege('%1', '\"OVO2\".\"M_KANJA\"', 'TRUNCATE, TRIGGER, REFERENCES'),"
                         " has_table_privilege('%1', '\"OVO2\".\"M_KANJA\"', 'SELECT, INSERT, UPDATE, DELETE')) AS V")
                         .arg(role)),
-             QStringLiteral("f f f t"));
+             QStringLiteral("f f f f"));
 
+    // The users go on working, each as themself.
     DbConnection ward;
-    ward.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), m_empty->name());
+    m_empty->ensureUser(QStringLiteral("admin"), 2);
+    m_empty->openAsUser(ward, QStringLiteral("admin"));
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
 }
 
-void TstSetup::unsuitableApplicationRole_data()
+// A schema and a table that another login took over are taken back; that login keeps no right.
+void TstSetup::schemaOfAnotherLoginIsTakenBack()
 {
-    QTest::addColumn<QString>("role");
-    QTest::addColumn<QStringList>("before"); // statements run as "postgres" first
-    QTest::addColumn<QString>("failure"); // empty: the run succeeds
-
-    const QString heading = QStringLiteral("データベースユーザーの設定に失敗しました。エラー内容: ");
-    QTest::newRow("the superuser")
-        << QStringLiteral("postgres") << QStringList()
-        << heading
-            + QStringLiteral(
-                "データベースユーザー「postgres」はスーパーユーザーです。病棟のPC用に別のユーザー名を入力してください。");
-    QTest::newRow("not a plain name")
-        << QStringLiteral("kovo\"; DROP SCHEMA \"OVO2") << QStringList()
-        << heading
-            + QStringLiteral(
-                "データベースユーザー名「kovo\"; DROP SCHEMA \"OVO2」は使えません（英字・数字・_、63文字まで）。");
-    QTest::newRow("the schema taken from another user")
-        << TestDatabase::applicationRole()
-        << QStringList{"CREATE ROLE kovo_other LOGIN", "ALTER SCHEMA \"OVO2\" OWNER TO kovo_other",
-                       "ALTER TABLE \"OVO2\".\"M_ITEM\" OWNER TO kovo_other"}
-        << QString();
-    QTest::newRow("a user with server rights loses them")
-        << QStringLiteral("kovo_taken")
-        << QStringList{"ALTER SCHEMA \"OVO2\" OWNER TO postgres",
-                       "CREATE ROLE kovo_taken NOLOGIN CREATEDB CREATEROLE REPLICATION BYPASSRLS",
-                       "GRANT pg_execute_server_program, pg_read_server_files, pg_write_server_files TO kovo_taken"}
-        << QString();
-}
-
-// A name that is not a plain one, a superuser or a second application user is refused
-// before anything changes; an existing user with rights over the server is taken without them.
-void TstSetup::unsuitableApplicationRole()
-{
-    QFETCH(QString, role);
-    QFETCH(QStringList, before);
-    QFETCH(QString, failure);
     DbConnection &c = m_setup->connection();
-    for (const QString &sql : before)
-        exec(c, sql);
-    const QString ownersBefore = owners(c);
+    exec(c, "DO $$BEGIN CREATE ROLE kovo_other LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
+    exec(c, "ALTER SCHEMA \"OVO2\" OWNER TO kovo_other");
+    exec(c, "ALTER TABLE \"OVO2\".\"M_ITEM\" OWNER TO kovo_other");
 
-    const Run r = runSetup(c, role);
-    QCOMPARE(r.failure.value_or(QString()), failure);
-    if (!failure.isEmpty()) {
-        QCOMPARE(owners(c), ownersBefore);
-        QCOMPARE(scalar(c, "SELECT count(*) AS V FROM pg_roles WHERE rolname LIKE 'kovo%DROP%'"), QStringLiteral("0"));
-        return;
-    }
+    const Run r = runSetup(c);
+    QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
     QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
     QCOMPARE(scalar(c,
-                    QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
-                                   " rolbypassrls, rolcanlogin) AS V FROM pg_roles WHERE rolname = '%1'")
-                        .arg(role)),
-             QStringLiteral("f f f f f t"));
-    QCOMPARE(scalar(c,
-                    QStringLiteral("SELECT count(*) AS V FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member"
-                                   " WHERE r.rolname = '%1'")
-                        .arg(role)),
-             QStringLiteral("0"));
+                    "SELECT concat_ws(' ', has_schema_privilege('kovo_other', 'OVO2', 'USAGE'),"
+                    " has_table_privilege('kovo_other', '\"OVO2\".\"M_ITEM\"', 'SELECT')) AS V"),
+             QStringLiteral("f f"));
 }
 
 namespace {
@@ -835,7 +813,8 @@ void TstSetup::olderPasswordsStayBehind()
     QCOMPARE(column(c,
                     QStringLiteral("SELECT r.rolname || ' ' || r.rolcanlogin || ' ' || coalesce(string_agg(g.rolname, ','), '')"
                                    " AS V FROM pg_roles r LEFT JOIN pg_auth_members m ON m.member = r.oid"
-                                   " LEFT JOIN pg_roles g ON g.oid = m.roleid WHERE r.rolname LIKE '%1.%'"
+                                   " LEFT JOIN pg_roles g ON g.oid = m.roleid"
+                                   " WHERE r.rolname IN ('%1.chief', '%1.nurse', '%1.clerk')"
                                    " GROUP BY r.rolname, r.rolcanlogin ORDER BY 1")
                         .arg(m_tables->name()),
                     "V"),
@@ -941,25 +920,20 @@ void TstSetup::windowOffersStoredDataSource()
     QDir(SetupSettings::settingsFolder()).removeRecursively();
 }
 
-// A database user without a password cannot log in: the tool says how to give it one, on
-// the server, where the password is typed into psql and nowhere else.
-void TstSetup::windowTellsHowToGiveRoleAPassword()
+// The tool names who logs in first, with the initial password, and which users of an older
+// version wait for an administrator to give them a password.
+void TstSetup::windowNamesWhoLogsInFirst()
 {
     DbConnection &c = m_empty->connection();
     Window w(c);
     QCOMPARE(w.edtRole->text(), QStringLiteral("kovo"));
     QCOMPARE(w.edtRole->maxLength(), 63);
     w.edtOdbc->setText(TestDatabase::dataSource());
-    w.edtRole->setText(QStringLiteral(" kovo_new "));
     Dialogs::Script script;
     w.bbtnUpdate->click();
     QCOMPARE(script.texts(),
-             (QStringList{
-                 kQuestion, QStringLiteral("正常に終了しました。"),
-                 QStringLiteral("データベースユーザー「kovo_new」にはまだパスワードがありません。\r\n"
-                                "データベースサーバーで次のコマンドを実行し、パスワードを設定してください。\r\n"
-                                "sudo -u postgres psql -c '\\password kovo_new'\r\n"
-                                "病棟のPCでは、データベース設定の「DBパスワード」にこのパスワードを入力します。")}));
+             (QStringList{kQuestion, QStringLiteral("正常に終了しました。"),
+                          QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
     QCOMPARE(script.shown().at(2).caption, QStringLiteral("Kovo"));
     QCOMPARE(script.shown().at(2).icon, Dialogs::Icon::Information);
     QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));

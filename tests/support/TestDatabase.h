@@ -27,12 +27,14 @@
 class TestDatabase {
 public:
     enum class Content { Empty, Tables, Setup };
-    // Who connection() logs in as: the database's administrator "admin" (rank 2, password
-    // userPassword()), as a ward PC's user does, or "postgres" for the setup tool's own tests
-    // and for what a test plants or changes in the tables, as a person at the server would.
+    // Who connection() logs in as: "postgres", for what a test plants, changes or checks in the
+    // tables as a person at the server would (the writer columns keep what it writes), and for
+    // the setup tool's own tests; or the database's administrator "admin" (rank 2, password
+    // userPassword()), as a ward PC's user does. The program under test logs in as a user of its
+    // own (TestSession).
     enum class Login { User, Superuser };
 
-    explicit TestDatabase(Content content = Content::Empty, Login login = Login::User);
+    explicit TestDatabase(Content content = Content::Empty, Login login = Login::Superuser);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;

@@ -71,7 +71,16 @@ void TestSession::start(TestDatabase &db, const QString &userID, TUserRank rank)
         session().dmMAIN = m_dm.get();
         return;
     }
+    logInAs(db, userID, rank);
+}
+
+void TestSession::logInAs(TestDatabase &db, const QString &userID, TUserRank rank)
+{
+    db.ensureUser(userID, static_cast<int>(rank));
+    m_dm->ADOCPOST.close();
     db.openAsUser(m_dm->ADOCPOST, userID);
+    session().LoginUserID = userID;
+    session().LoginUserRank = static_cast<int>(rank);
     m_openedOn = db.name();
     m_openedAs = userID;
     m_openedSession = m_dm->ADOCPOST.session();

@@ -32,6 +32,9 @@ public:
     // opening one takes longer than most test functions.
     void start(TestDatabase &db, const QString &userID = QStringLiteral("admin"),
                TUserRank rank = TUserRank::Administrator);
+    // The program's connection logged in anew as userID of rank, as a login from the main
+    // window does; the rows stay as they are.
+    void logInAs(TestDatabase &db, const QString &userID, TUserRank rank);
     // The data module gone and its connection closed, as at the program's exit.
     void end();
 

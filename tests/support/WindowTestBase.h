@@ -34,6 +34,8 @@ protected:
     // The dialog script of the running test function.
     Dialogs::Script &dialogs() { return *m_dialogs; }
     TestSession &testSession() { return m_session; }
+    // The program logged in as userID of rank instead of "admin" (TestSession::logInAs).
+    void logInAs(const QString &userID, TUserRank rank) { m_session.logInAs(*m_db, userID, rank); }
 
 protected slots:
     void initTestCase();
