@@ -2,6 +2,7 @@
 #include "components/controls/ShadoLbl.h"
 #include "data/RestoreLoad.h"
 #include "data/SchemaAside.h"
+#include "data/UserRoles.h"
 #include "masters/FrmBackUpU.h"
 #include "masters/FrmRestoreU.h"
 #include "masters/PgClient.h"
@@ -103,7 +104,7 @@ QString productObjects(DbConnection &connection)
             "SELECT concat_ws(E'\\n',"
             " coalesce((SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger WHERE NOT tgisinternal), '-'),"
             " coalesce((SELECT string_agg(evtname, ',' ORDER BY evtname) FROM pg_event_trigger), '-'),"
-            " coalesce((SELECT string_agg(n.nspname || '.' || p.proname, ',' ORDER BY 1) FROM pg_proc p"
+            " coalesce((SELECT string_agg(n.nspname || '.' || p.proname, ',' ORDER BY n.nspname, p.proname) FROM pg_proc p"
             "   JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')), '-'),"
             " coalesce((SELECT string_agg(nspname || ':' || pg_get_userbyid(nspowner) || ':' || coalesce(nspacl::text, ''), ','"
             "   ORDER BY nspname) FROM pg_namespace WHERE nspname !~ '^pg_' AND nspname <> 'information_schema'), '-'),"
@@ -1298,7 +1299,9 @@ void TstBackup::hostileFiles()
 
 // A backup of a database the setup tool has not brought up to date yet: review records
 // still carry their exclusion marks, passwords are short and in clear text. The rows come
-// back as the setup tool's migration leaves them.
+// back as the setup tool's migration leaves them, without the passwords, which live in the
+// users' roles: a user who has none yet is named, and the administrator who restored keeps
+// logging in.
 void TstBackup::olderBackupsStillRestore()
 {
     const QString file = m_work.filePath(QStringLiteral("older.backup"));
@@ -1330,7 +1333,10 @@ void TstBackup::olderBackupsStillRestore()
     }
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
-    QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
+    QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。\r\n次のユーザーは、管理者がユーザーマスタメンテナンスで"
+                                         "パスワードを設定するまでログインできません。\r\nnurse"));
+    QVERIFY(database().logsIn(QStringLiteral("admin"), TestDatabase::userPassword()));
+    QVERIFY(!database().logsIn(QStringLiteral("nurse"), QStringLiteral("kango")));
     QCOMPARE(
         scalar(
             program(),
@@ -1340,10 +1346,8 @@ void TstBackup::olderBackupsStillRestore()
         QStringLiteral("1 2024-03-05 1 admin, 1 2024-03-06 2 admin"));
     QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"D_RESTRAINTREC\"")),
              QStringLiteral("5"));
-    QCOMPARE(
-        scalar(program(),
-               QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"PASSW\" LIKE '$argon2id$%'")),
-        QStringLiteral("2"));
+    QCOMPARE(scalar(program(), QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"PASSW\" <> ''")),
+             QStringLiteral("0"));
     QCOMPARE(productObjects(program()), m_productObjects);
 }
 
@@ -1542,7 +1546,8 @@ void TstBackup::killedRestoreHelper()
     if (database.isEmpty())
         QSKIP("run by interruptedRestoreLeavesOVO2Whole");
     program().close();
-    program().open(TestDatabase::dataSource(), TestDatabase::password(), QString(), database);
+    program().open(TestDatabase::dataSource(), TestDatabase::userPassword(), UserRoles::loginRole(database, "admin"),
+                   database);
     TFrmRestore w;
     w.show();
     fillRestore(&w, qEnvironmentVariable("KOVO_KILL_RESTORE_FILE"));

@@ -305,9 +305,9 @@ void TstCsvJData::caseCoversDays()
     QFETCH(int, delkbn);
     QFETCH(QStringList, days);
     QFETCH(QStringList, covered);
-    addPatient(db(), {.id = 1, .name = QStringLiteral("山田太郎")});
-    addCase(db(), {.kno = 1, .id = 1, .strdate = start, .enddate = plannedEnd, .enddtm = ended, .delkbn = delkbn});
-    addCase(db(), {.kno = 2, .id = 2, .strdate = QStringLiteral("20240101")}); // another patient's case
+    addPatient(fixture(), {.id = 1, .name = QStringLiteral("山田太郎")});
+    addCase(fixture(), {.kno = 1, .id = 1, .strdate = start, .enddate = plannedEnd, .enddtm = ended, .delkbn = delkbn});
+    addCase(fixture(), {.kno = 2, .id = 2, .strdate = QStringLiteral("20240101")}); // another patient's case
     for (const QString &day : days)
         insertFeeDay(db(), 1, day, 0);
     openWindow();
@@ -337,7 +337,7 @@ void TstCsvJData::figures()
     QFETCH(int, feeDays);
     QFETCH(QStringList, shown);
     // Patient 1 is restrained from March 1st; patient 2 never. Each has fee days from the 1st.
-    addCase(db(), {.kno = 1, .id = 1, .strdate = QStringLiteral("20240301")});
+    addCase(fixture(), {.kno = 1, .id = 1, .strdate = QStringLiteral("20240301")});
     const QDate first(2024, 3, 1);
     for (int i = 0; i < restraintDays; ++i)
         insertFeeDay(db(), 1, first.addDays(i).toString(QStringLiteral("yyyyMMdd")), 0);
@@ -352,17 +352,17 @@ void TstCsvJData::figures()
 
 void TstCsvJData::csvFileAndExcludedDays()
 {
-    addPatient(db(), {.id = 1, .act = 0, .name = QStringLiteral("旧姓太郎")});
-    addPatient(db(), {.id = 1, .rno = 2, .name = QStringLiteral("山田太郎")});
-    addPatient(db(), {.id = 2, .act = 0, .del = 1, .name = QStringLiteral("削除患者")});
+    addPatient(fixture(), {.id = 1, .act = 0, .name = QStringLiteral("旧姓太郎")});
+    addPatient(fixture(), {.id = 1, .rno = 2, .name = QStringLiteral("山田太郎")});
+    addPatient(fixture(), {.id = 2, .act = 0, .del = 1, .name = QStringLiteral("削除患者")});
     const QString longName = QString(40, QChar(0x3042)); // 40 full-width characters
-    addPatient(db(), {.id = 3, .name = longName});
-    addPatient(db(), {.id = 4, .name = QStringLiteral("佐藤,\"花子\"")});
-    addCase(db(), {.kno = 1, .id = 1, .strdate = QStringLiteral("20240301")});
-    addCase(db(), {.kno = 2, .id = 4, .strdate = QStringLiteral("20240301")});
-    addJogai(db(), 1, QStringLiteral("20240303"), 2);
-    addJogai(db(), 1, QStringLiteral("20240304"), 1);
-    addJogai(db(), 2, QStringLiteral("20240303"), 1); // patient 4's own case
+    addPatient(fixture(), {.id = 3, .name = longName});
+    addPatient(fixture(), {.id = 4, .name = QStringLiteral("佐藤,\"花子\"")});
+    addCase(fixture(), {.kno = 1, .id = 1, .strdate = QStringLiteral("20240301")});
+    addCase(fixture(), {.kno = 2, .id = 4, .strdate = QStringLiteral("20240301")});
+    addJogai(fixture(), 1, QStringLiteral("20240303"), 2);
+    addJogai(fixture(), 1, QStringLiteral("20240304"), 1);
+    addJogai(fixture(), 2, QStringLiteral("20240303"), 1); // patient 4's own case
     insertFeeDay(db(), 1, QStringLiteral("20240229"), 0); // before the period
     insertFeeDay(db(), 1, QStringLiteral("20240301"), 0);
     insertFeeDay(db(), 1, QStringLiteral("20240302"), 1); // excluded fee day, covered

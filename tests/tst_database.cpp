@@ -393,7 +393,7 @@ void TstDatabase::statementPreparedOnceAndExecutedAgain()
     }
 
     // After the connection opened again, the statement is prepared on the new session.
-    c.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
+    TestDatabase::openAsSuperuser(c, db.name());
     count.setInteger("K", 1);
     count.open();
     QCOMPARE(count.field("N").asInteger(), 1);

@@ -377,7 +377,7 @@ void TstDayMarks::nextRecordNo()
     QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Review, 1), 6);
     QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Progress, 4), 2);
     QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Review, 3), 1);
-    addRecord(db(), kSurveyTable, 3, 7, "202403061000", 1);
+    addRecord(fixture(), kSurveyTable, 3, 7, "202403061000", 1);
     QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Progress, 3), 8);
     QCOMPARE(RecordStore::NextNumber(db(), TRecordTable::Review, 3), 1);
 }
@@ -405,7 +405,7 @@ void TstDayMarks::deleting()
     QFETCH(QStringList, shown);
     QFETCH(int, delkbn);
 
-    DbConnection &c = db();
+    DbConnection &c = fixture();
     exec(c, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 3)"));
     addRecord(c, kRecTable, 3, 1, "202403061000", 0);
     addRecord(c, kRecTable, 3, 2, "202403071000", 0);

@@ -237,7 +237,7 @@ void TstEfile::checksRefuse()
 {
     QFETCH(QString, path);
     QFETCH(QString, message);
-    addSantei(db(), 1, QStringLiteral("20240305"), 0, QStringLiteral("3"));
+    addSantei(fixture(), 1, QStringLiteral("20240305"), 0, QStringLiteral("3"));
     QDir(m_dir->path()).mkdir(QStringLiteral("Endir"));
     const QStringList lines{fee(7, OrdinaryCode, QStringLiteral("20240310"))};
     for (const char *name : {"en202403.txt", "EN202403.txt", "Endir/Xn202403.txt", "E"})
@@ -335,12 +335,12 @@ void TstEfile::linesBecomeFeeDays()
 void TstEfile::monthOfFirstLineIsReplaced()
 {
     // Fee days already there: end of February, all of March of two patients, April.
-    addSantei(db(), 1, QStringLiteral("20240229"), 0, QStringLiteral("3"));
-    addSantei(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
-    addSantei(db(), 2, QStringLiteral("20240331"), 0, QStringLiteral("3"));
-    addSantei(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
-    addSantei(db(), 1, QStringLiteral("20240401"), 0, QStringLiteral("OLD"));
-    addSantei(db(), 2, QStringLiteral("20240402"), 1, QStringLiteral("OLD"));
+    addSantei(fixture(), 1, QStringLiteral("20240229"), 0, QStringLiteral("3"));
+    addSantei(fixture(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    addSantei(fixture(), 2, QStringLiteral("20240331"), 0, QStringLiteral("3"));
+    addSantei(fixture(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
+    addSantei(fixture(), 1, QStringLiteral("20240401"), 0, QStringLiteral("OLD"));
+    addSantei(fixture(), 2, QStringLiteral("20240402"), 1, QStringLiteral("OLD"));
     // The first line is in March; the April lines merge into what is there.
     runImport(writeFile({fee(5, OrdinaryCode, QStringLiteral("20240310"), "NEW"),
                          fee(1, ExcludedCode, QStringLiteral("20240401"), "NEW"),
@@ -357,8 +357,8 @@ void TstEfile::importingTwiceGivesTheSameRows()
     const QString path = writeFile({fee(5, OrdinaryCode, QStringLiteral("20241201"), "A"),
                                     fee(5, ExcludedCode, QStringLiteral("20241201"), "B"),
                                     fee(6, OrdinaryCode, QStringLiteral("20241231"), "C")});
-    addSantei(db(), 9, QStringLiteral("20241215"), 0, QStringLiteral("3"));
-    addSantei(db(), 9, QStringLiteral("20250101"), 0, QStringLiteral("3")); // the month after December
+    addSantei(fixture(), 9, QStringLiteral("20241215"), 0, QStringLiteral("3"));
+    addSantei(fixture(), 9, QStringLiteral("20250101"), 0, QStringLiteral("3")); // the month after December
     runImport(path);
     const QStringList once = feeDays(db());
     QCOMPARE(once, (QStringList{"5 20241201 1 B", "6 20241231 0 C", "9 20250101 0 3"}));
@@ -379,7 +379,7 @@ void TstEfile::largeFileAcrossWrites()
         lines << fee(p, p % 2 ? ExcludedCode : OrdinaryCode, d, p % 2 ? "B" : "C");
     for (int p = 1; p <= 650; ++p)
         rows << QStringLiteral("%1 20240310 %2").arg(p).arg(p % 2 ? "1 B" : "0 A");
-    addSantei(db(), 1, QStringLiteral("20240310"), 0, QStringLiteral("OLD"));
+    addSantei(fixture(), 1, QStringLiteral("20240310"), 0, QStringLiteral("OLD"));
     runImport(writeFile(lines));
     QCOMPARE(dialogs().texts(), QStringList{Done});
     QCOMPARE(feeDays(db()), rows);
@@ -481,10 +481,10 @@ void TstEfile::failureRollsBack()
     QFETCH(bool, mappingOn);
     QFETCH(QString, message);
     QFETCH(qint64, addend);
-    addSantei(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
-    addSantei(db(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
+    addSantei(fixture(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    addSantei(fixture(), 5, QStringLiteral("20240310"), 1, QStringLiteral("OLD"));
     if (mappingOn)
-        exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, 2)"));
+        exec(fixture(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"NUM1\") VALUES (5000, 2)"));
     const QStringList before = feeDays(db());
     m_log.mark();
     runImport(writeFile(lines), addend);
@@ -505,7 +505,7 @@ void TstEfile::failureRollsBack()
     QVERIFY(child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
 
     // A good file afterwards goes through.
-    exec(db(), QStringLiteral("DELETE FROM \"OVO2\".\"M_SYSTEM\""));
+    exec(fixture(), QStringLiteral("DELETE FROM \"OVO2\".\"M_SYSTEM\""));
     m_window.reset(); // the mapping switch is read when the window shows
     runImport(writeFile({fee(5, OrdinaryCode, QStringLiteral("20240310"))}, QStringLiteral("En2.txt")));
     QCOMPARE(dialogs().texts(), QStringList{Done});
@@ -526,7 +526,7 @@ void TstEfile::monthDeletionFailureReportsOnce()
 {
     QFETCH(QString, date);
     QFETCH(QString, message);
-    addSantei(db(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
+    addSantei(fixture(), 1, QStringLiteral("20240301"), 1, QStringLiteral("3"));
     m_log.mark();
     runImport(writeFile({efLine("5", "90", "1", date, "3"), fee(6, OrdinaryCode, QStringLiteral("20240301"))}));
     QCOMPARE(dialogs().shown().size(), 1);
@@ -555,9 +555,9 @@ void TstEfile::addendIsReadOnShow()
     QFETCH(QString, stored);
     QFETCH(qint64, shown);
     if (stored == QLatin1String("<null>"))
-        exec(db(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\") VALUES (1)"));
+        exec(fixture(), QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\") VALUES (1)"));
     else if (stored != QLatin1String("<none>"))
-        exec(db(),
+        exec(fixture(),
              QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\",\"STR2\") VALUES (1, '%1')").arg(stored));
     openWindow();
     QCOMPARE(child<TNumberEdit>(m_window.get(), "nedtAdd")->asInt64(), shown);
@@ -574,7 +574,7 @@ void TstEfile::closeButtonStoresAddend()
     // Unchanged, closing writes nothing: another PC's value stored meanwhile stays.
     openWindow();
     QCOMPARE(child<TNumberEdit>(m_window.get(), "nedtAdd")->asInt64(), qint64(1000000));
-    exec(db(), QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = 'x', \"NUM1\" = 4 WHERE \"CODE\" = 1"));
+    exec(fixture(), QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = 'x', \"NUM1\" = 4 WHERE \"CODE\" = 1"));
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
     QCOMPARE(storedAddend(db()), QStringLiteral("x"));
     DbQuery q(db());
@@ -586,7 +586,7 @@ void TstEfile::closeButtonStoresAddend()
 
     // Changed over another PC's change: refused with the reason, nothing stored.
     openWindow();
-    exec(db(), QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = '7' WHERE \"CODE\" = 1"));
+    exec(fixture(), QStringLiteral("UPDATE \"OVO2\".\"M_SYSTEM\" SET \"STR2\" = '7' WHERE \"CODE\" = 1"));
     child<TNumberEdit>(m_window.get(), "nedtAdd")->setAsInt64(8);
     child<QPushButton>(m_window.get(), "bbtnClose")->click();
     QCOMPARE(storedAddend(db()), QStringLiteral("7"));

@@ -463,7 +463,7 @@ void TstImpKanja::importWritesVersions()
 {
     QFETCH(bool, overwrite);
     QFETCH(QList<QStringList>, expected);
-    DbConnection &program = db();
+    DbConnection &program = fixture();
     addStoredPatient(program, {.id = 1, .name = QStringLiteral("名一")});
     addStoredPatient(program, {.id = 2, .name = QStringLiteral("旧名")});
     addStoredPatient(program, {.id = 3, .act = 0, .name = QStringLiteral("古")});
@@ -685,7 +685,7 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnUpdate")->click();
     QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
-    DbConnection &program = db();
+    DbConnection &program = fixture();
     const QStringList first = overwrite ? QStringList{"1 0 0 名1  importer importer", "2 1 0 改1  importer "}
                                         : QStringList{"1 1 0 名1  importer "};
     QCOMPARE(patientRows(program, 1), first);
@@ -701,7 +701,7 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
 
 void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
 {
-    DbConnection &program = db();
+    DbConnection &program = fixture();
     {
         DbQuery q(fixture());
         q.add(QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" ADD CONSTRAINT "no99" CHECK ("ID" <> 99))"));

@@ -222,7 +222,7 @@ void TstOutDayRest::casesInForce()
     QFETCH(int, delkbn);
     QFETCH(QDate, day);
     QFETCH(bool, listed);
-    addCase(db(), {.kno = 5, .id = 77, .strdate = start, .enddate = planned, .enddtm = ended, .delkbn = delkbn});
+    addCase(fixture(), {.kno = 5, .id = 77, .strdate = start, .enddate = planned, .enddtm = ended, .delkbn = delkbn});
     openWindow(day);
     const QStringList lines = runCsv();
     if (!listed) {
@@ -254,18 +254,18 @@ void TstOutDayRest::recordCounts()
     QFETCH(QString, filter);
     QFETCH(QStringList, rows);
     for (int kno : {3, 1, 2})
-        addCase(db(), {.kno = kno, .id = 100 + kno, .strdate = QStringLiteral("20240301")});
+        addCase(fixture(), {.kno = kno, .id = 100 + kno, .strdate = QStringLiteral("20240301")});
     // Case 1: two progress records of the day, a deleted one, one review record.
-    addRecord(db(), Survey, 1, 1, QStringLiteral("202403100900"), 0);
-    addRecord(db(), Survey, 1, 2, QStringLiteral("202403102100"), 0);
-    addRecord(db(), Survey, 1, 3, QStringLiteral("202403101200"), 1);
-    addRecord(db(), Review, 1, 1, QStringLiteral("202403100000"), 0);
+    addRecord(fixture(), Survey, 1, 1, QStringLiteral("202403100900"), 0);
+    addRecord(fixture(), Survey, 1, 2, QStringLiteral("202403102100"), 0);
+    addRecord(fixture(), Survey, 1, 3, QStringLiteral("202403101200"), 1);
+    addRecord(fixture(), Review, 1, 1, QStringLiteral("202403100000"), 0);
     // Case 2: progress records of the days around it, a review record late on the day.
-    addRecord(db(), Survey, 2, 1, QStringLiteral("202403092359"), 0);
-    addRecord(db(), Survey, 2, 2, QStringLiteral("202403110000"), 0);
-    addRecord(db(), Review, 2, 1, QStringLiteral("202403102359"), 0);
+    addRecord(fixture(), Survey, 2, 1, QStringLiteral("202403092359"), 0);
+    addRecord(fixture(), Survey, 2, 2, QStringLiteral("202403110000"), 0);
+    addRecord(fixture(), Review, 2, 1, QStringLiteral("202403102359"), 0);
     // Case 3: a deleted review record of the day only.
-    addRecord(db(), Review, 3, 1, QStringLiteral("202403101000"), 1);
+    addRecord(fixture(), Review, 3, 1, QStringLiteral("202403101000"), 1);
 
     openWindow(QDate(2024, 3, 10));
     chooseKind(table);
@@ -280,36 +280,36 @@ void TstOutDayRest::recordCounts()
 
 void TstOutDayRest::csvFile()
 {
-    addPatient(db(), {.id = 101, .act = 0, .name = QStringLiteral("旧姓一郎"), .kana = QStringLiteral("キュウセイ")});
-    addPatient(db(),
+    addPatient(fixture(), {.id = 101, .act = 0, .name = QStringLiteral("旧姓一郎"), .kana = QStringLiteral("キュウセイ")});
+    addPatient(fixture(),
                {.id = 101, .rno = 2, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダイチロウ")});
-    addPatient(db(),
+    addPatient(fixture(),
                {.id = 102, .act = 0, .del = 1, .name = QStringLiteral("削除花子"), .kana = QStringLiteral("サクジョ")});
     const QString longName = QString(40, QChar(0x3042));
     // One byte, then two bytes a character: the cut at 64 bytes must not split one.
     const QString longKana = QStringLiteral("ｱ") + QString(40, u'ア');
-    addPatient(db(), {.id = 103, .name = longName, .kana = longKana});
-    addPatient(db(), {.id = 104, .name = QStringLiteral("佐藤,\"花\""), .kana = QStringLiteral("サトウ")});
+    addPatient(fixture(), {.id = 103, .name = longName, .kana = longKana});
+    addPatient(fixture(), {.id = 104, .name = QStringLiteral("佐藤,\"花\""), .kana = QStringLiteral("サトウ")});
 
-    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
-    addCase(db(),
+    addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
+    addCase(fixture(),
             {.kno = 2, .id = 102, .strdate = QStringLiteral("20240310"), .enddtm = QStringLiteral("202403101530")});
-    addCase(db(),
+    addCase(fixture(),
             {.kno = 3,
              .id = 103,
              .strdate = QStringLiteral("20240305"),
              .enddate = QStringLiteral("20240308"),
              .enddtm = QStringLiteral("202403111000")});
-    addCase(db(), {.kno = 4, .id = 104, .strdate = QStringLiteral("20240301")});
-    addCase(db(), {.kno = 5, .id = 999, .strdate = QStringLiteral("20240301")}); // patient missing from the master
-    addJogai(db(), 1, QStringLiteral("20240310"), 1);
-    addJogai(db(), 2, QStringLiteral("20240310"), 2);
-    addJogai(db(), 3, QStringLiteral("20240309"), 1); // another day
-    addSantei(db(), 101, QStringLiteral("20240310"), 0);
-    addSantei(db(), 102, QStringLiteral("20240310"), 1);
-    addSantei(db(), 103, QStringLiteral("20240311"), 0); // another day
-    addSantei(db(), 104, QStringLiteral("20240310"), 0);
-    addRecord(db(), Survey, 4, 1, QStringLiteral("202403100800"), 0);
+    addCase(fixture(), {.kno = 4, .id = 104, .strdate = QStringLiteral("20240301")});
+    addCase(fixture(), {.kno = 5, .id = 999, .strdate = QStringLiteral("20240301")}); // patient missing from the master
+    addJogai(fixture(), 1, QStringLiteral("20240310"), 1);
+    addJogai(fixture(), 2, QStringLiteral("20240310"), 2);
+    addJogai(fixture(), 3, QStringLiteral("20240309"), 1); // another day
+    addSantei(fixture(), 101, QStringLiteral("20240310"), 0);
+    addSantei(fixture(), 102, QStringLiteral("20240310"), 1);
+    addSantei(fixture(), 103, QStringLiteral("20240311"), 0); // another day
+    addSantei(fixture(), 104, QStringLiteral("20240310"), 0);
+    addRecord(fixture(), Survey, 4, 1, QStringLiteral("202403100800"), 0);
 
     openWindow(QDate(2024, 3, 10));
     const QString cut = QString(32, QChar(0x3042));
@@ -338,10 +338,10 @@ void TstOutDayRest::csvFile()
 void TstOutDayRest::exclusionDaysLeftOut()
 {
     for (int kno : {1, 2, 3})
-        addCase(db(), {.kno = kno, .id = 100 + kno, .strdate = QStringLiteral("20240301")});
-    addJogai(db(), 1, QStringLiteral("20240310"), 1);
-    addJogai(db(), 2, QStringLiteral("20240310"), 2);
-    addJogai(db(), 3, QStringLiteral("20240311"), 1); // not the chosen day
+        addCase(fixture(), {.kno = kno, .id = 100 + kno, .strdate = QStringLiteral("20240301")});
+    addJogai(fixture(), 1, QStringLiteral("20240310"), 1);
+    addJogai(fixture(), 2, QStringLiteral("20240310"), 2);
+    addJogai(fixture(), 3, QStringLiteral("20240311"), 1); // not the chosen day
     openWindow(QDate(2024, 3, 10));
     child<QCheckBox>(m_window.get(), "cbJogai")->setChecked(true);
     QStringList kept;
@@ -350,14 +350,14 @@ void TstOutDayRest::exclusionDaysLeftOut()
     QCOMPARE(kept, QStringList{"3"});
 
     // Only excluded cases: nothing to report.
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
+    exec(fixture(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
     QCOMPARE(runCsv(), QStringList());
     QCOMPARE(dialogs().texts(), (QStringList{Question, NoData}));
 }
 
 void TstOutDayRest::cancelledCsvWritesNothing()
 {
-    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
+    addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
     m_files->answer(QString());
     child<QPushButton>(m_window.get(), "bbtnCsv")->click();
@@ -380,7 +380,7 @@ void TstOutDayRest::noDataAndNo()
     QFETCH(bool, withCase);
     QFETCH(bool, answer);
     QFETCH(QStringList, texts);
-    addCase(db(), {.kno = 1, .id = 101, .strdate = withCase ? QStringLiteral("20240301") : QStringLiteral("20240311")});
+    addCase(fixture(), {.kno = 1, .id = 101, .strdate = withCase ? QStringLiteral("20240301") : QStringLiteral("20240311")});
     openWindow(QDate(2024, 3, 10));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
@@ -398,7 +398,7 @@ void TstOutDayRest::noDataAndNo()
 void TstOutDayRest::printedPages()
 {
     for (int kno = 1; kno <= 45; ++kno)
-        addCase(db(), {.kno = kno, .id = 1000 + kno, .strdate = QStringLiteral("20240301")});
+        addCase(fixture(), {.kno = kno, .id = 1000 + kno, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 5));
     const QList<CapturedPreview> shown = runPrint();
     QCOMPARE(dialogs().texts(), QStringList{Question});
@@ -460,18 +460,18 @@ void TstOutDayRest::printedPages()
 
 void TstOutDayRest::printedRowTexts()
 {
-    addPatient(db(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
-    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
-    addCase(db(),
+    addPatient(fixture(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
+    addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
+    addCase(fixture(),
             {.kno = 2, .id = 102, .strdate = QStringLiteral("20240302"), .enddtm = QStringLiteral("202403101530")});
-    addCase(db(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240303")});
-    addJogai(db(), 1, QStringLiteral("20240310"), 1);
-    addJogai(db(), 2, QStringLiteral("20240310"), 2);
-    addSantei(db(), 101, QStringLiteral("20240310"), 0);
-    addSantei(db(), 102, QStringLiteral("20240310"), 1);
-    addRecord(db(), Review, 1, 1, QStringLiteral("202403100900"), 0);
-    addRecord(db(), Review, 1, 2, QStringLiteral("202403101000"), 0);
-    addRecord(db(), Review, 1, 3, QStringLiteral("202403101100"), 0);
+    addCase(fixture(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240303")});
+    addJogai(fixture(), 1, QStringLiteral("20240310"), 1);
+    addJogai(fixture(), 2, QStringLiteral("20240310"), 2);
+    addSantei(fixture(), 101, QStringLiteral("20240310"), 0);
+    addSantei(fixture(), 102, QStringLiteral("20240310"), 1);
+    addRecord(fixture(), Review, 1, 1, QStringLiteral("202403100900"), 0);
+    addRecord(fixture(), Review, 1, 2, QStringLiteral("202403101000"), 0);
+    addRecord(fixture(), Review, 1, 3, QStringLiteral("202403101100"), 0);
     openWindow(QDate(2024, 3, 10));
     chooseKind(Review);
     const QList<CapturedPreview> shown = runPrint();
@@ -503,8 +503,8 @@ void TstOutDayRest::printedRowTexts()
 
 void TstOutDayRest::printedPdf()
 {
-    addPatient(db(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
-    addCase(db(), {.kno = 7, .id = 101, .strdate = QStringLiteral("20240301")});
+    addPatient(fixture(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
+    addCase(fixture(), {.kno = 7, .id = 101, .strdate = QStringLiteral("20240301")});
     const QString pdf = m_dir->filePath(QStringLiteral("dayrest.pdf"));
     {
         PdfPrintCapture printing(pdf);
@@ -528,7 +528,7 @@ void TstOutDayRest::printedPdf()
 
 void TstOutDayRest::failedLoadReachesTheErrorDisplay()
 {
-    addCase(db(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
+    addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
     QCOMPARE(runCsv().size(), 3);
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));

@@ -207,12 +207,12 @@ void TstOutMasters::userCsv()
 {
     QFETCH(bool, withPassword);
     QFETCH(QStringList, lines);
-    addUser(db(), "u1", 1, 0, 0, "更新 旧名", "きゅう", 1); // an older version
-    addUser(db(), "u1", 2, 1, 0, "更新 次郎", "こうしん", 1);
-    addUser(db(), "u0", 1, 1, 0, "一般 \"花子\"", "いっぱん", 0);
-    addUser(db(), "gone", 1, 1, 1, "削除 済", "さくじょ", 0); // deleted
-    addUser(db(), "admin", 1, 1, 0, "管理 太郎", "かんり", 2);
-    addUser(db(), "u9", 1, 1, 0, "不明", "ふめい", 7);
+    addUser(fixture(), "u1", 1, 0, 0, "更新 旧名", "きゅう", 1); // an older version
+    addUser(fixture(), "u1", 2, 1, 0, "更新 次郎", "こうしん", 1);
+    addUser(fixture(), "u0", 1, 1, 0, "一般 \"花子\"", "いっぱん", 0);
+    addUser(fixture(), "gone", 1, 1, 1, "削除 済", "さくじょ", 0); // deleted
+    addUser(fixture(), "admin", 1, 1, 0, "管理 太郎", "かんり", 2);
+    addUser(fixture(), "u9", 1, 1, 0, "不明", "ふめい", 7);
     TFrmOutUser frm;
     frm.show();
     child<QCheckBox>(&frm, "cbPass")->setChecked(withPassword);
@@ -247,7 +247,7 @@ void TstOutMasters::userPages()
     QFETCH(bool, withPassword);
     QFETCH(int, pages);
     for (int i = 1; i <= users; ++i)
-        addUser(db(), QStringLiteral("u%1").arg(i, 2, 10, QChar('0')), 1, 1, 0, QStringLiteral("名%1").arg(i),
+        addUser(fixture(), QStringLiteral("u%1").arg(i, 2, 10, QChar('0')), 1, 1, 0, QStringLiteral("名%1").arg(i),
                 QStringLiteral("かな"), 1);
     TFrmOutUser frm;
     frm.show();
@@ -290,9 +290,9 @@ void TstOutMasters::userPages()
 
 void TstOutMasters::userNameShrinks()
 {
-    addUser(db(), "a", 1, 1, 0, QStringLiteral("短い名"), QStringLiteral("みじかい"), 0);
-    addUser(db(), "b", 1, 1, 0, QString(12, QChar(0x540D)), QStringLiteral("ながい"), 0);
-    addUser(db(), "c", 1, 1, 0, QString(25, QChar(0x540D)), QString(25, QChar(0x304B)), 0);
+    addUser(fixture(), "a", 1, 1, 0, QStringLiteral("短い名"), QStringLiteral("みじかい"), 0);
+    addUser(fixture(), "b", 1, 1, 0, QString(12, QChar(0x540D)), QStringLiteral("ながい"), 0);
+    addUser(fixture(), "c", 1, 1, 0, QString(25, QChar(0x540D)), QString(25, QChar(0x304B)), 0);
     TFrmOutUser frm;
     frm.show();
     const QList<CapturedPreview> shown = runPrint(&frm);
@@ -330,8 +330,8 @@ void TstOutMasters::noData()
     QFETCH(QString, button);
     QFETCH(QString, text);
     QFETCH(QString, focus);
-    addUser(db(), "gone", 1, 1, 1, "削除 済", "さくじょ", 0);
-    addPatient(db(), {.id = 4, .del = 1, .name = "四", .kana = "ｻﾄｳ"});
+    addUser(fixture(), "gone", 1, 1, 1, "削除 済", "さくじょ", 0);
+    addPatient(fixture(), {.id = 4, .del = 1, .name = "四", .kana = "ｻﾄｳ"});
     std::unique_ptr<QDialog> frm;
     if (patients)
         frm = std::make_unique<TFrmOutKanja>();
@@ -352,7 +352,7 @@ void TstOutMasters::noData()
 
 void TstOutMasters::userPrintAnsweredNo()
 {
-    addUser(db(), "a", 1, 1, 0, "名", "かな", 0);
+    addUser(fixture(), "a", 1, 1, 0, "名", "かな", 0);
     TFrmOutUser frm;
     frm.show();
     dialogs().answer(false);
@@ -496,7 +496,7 @@ void TstOutMasters::patientConditions()
 
 void TstOutMasters::patientCsv()
 {
-    addPatient(db(),
+    addPatient(fixture(),
                {.id = 1,
                 .name = "山田 \"太郎\"",
                 .kana = "ﾔﾏﾀﾞ",
@@ -510,13 +510,13 @@ void TstOutMasters::patientCsv()
                 .fax = "03-1111-3333",
                 .mail = "a@example.jp",
                 .biko = "一行目\r\n二行目"});
-    addPatient(db(),
+    addPatient(fixture(),
                {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .sex = 1, .birth = "20190501", .adr2 = std::nullopt});
-    addPatient(db(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .sex = 2, .birth = "19490403", .adr2 = QString()});
+    addPatient(fixture(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .sex = 2, .birth = "19490403", .adr2 = QString()});
     addPatient(
         db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .sex = std::nullopt, .birth = "18991230", .adr2 = QString()});
     // Texts that a spreadsheet would run as formulas are written as texts; numbers stay numbers.
-    addPatient(db(),
+    addPatient(fixture(),
                {.id = 5,
                 .name = "=1+2",
                 .kana = "@ｱ",
@@ -544,7 +544,7 @@ void TstOutMasters::patientCsv()
 void TstOutMasters::patientPages()
 {
     for (int i = 1; i <= 12; ++i)
-        addPatient(db(),
+        addPatient(fixture(),
                    {.id = i,
                     .name = QStringLiteral("患者%1").arg(i),
                     .kana = "ｶﾅ",
@@ -611,8 +611,8 @@ void TstOutMasters::patientPages()
 
 void TstOutMasters::patientSeparatorsStayDottedInPdf()
 {
-    addPatient(db(), {.id = 1, .name = QStringLiteral("患者1"), .kana = "ｶﾅ", .sex = 1, .birth = "19890108"});
-    addPatient(db(), {.id = 2, .name = QStringLiteral("患者2"), .kana = "ｶﾅ", .sex = 1, .birth = "19890108"});
+    addPatient(fixture(), {.id = 1, .name = QStringLiteral("患者1"), .kana = "ｶﾅ", .sex = 1, .birth = "19890108"});
+    addPatient(fixture(), {.id = 2, .name = QStringLiteral("患者2"), .kana = "ｶﾅ", .sex = 1, .birth = "19890108"});
     const QString pdf = m_dir->filePath(QStringLiteral("patients.pdf"));
     {
         PdfPrintCapture printing(pdf);

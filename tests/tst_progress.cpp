@@ -514,7 +514,7 @@ void TstProgress::existingRecordIsChanged()
 
 void TstProgress::deletedRecordIsLocked()
 {
-    addSurvey(db(), 1, {1, QStringLiteral("202401120745"), 1});
+    addSurvey(fixture(), 1, {1, QStringLiteral("202401120745"), 1});
     Entry e(1, 1);
     QCOMPARE(e.c<QLabel>("lblUPD")->text(), QStringLiteral("削除済"));
     QVERIFY(!e.c<QPushButton>("bbtnUpdate")->isEnabled());
@@ -641,7 +641,7 @@ void TstProgress::itemCaptions()
     QFETCH(QString, change);
     QFETCH(QStringList, captions);
     for (const QString &sql : change.split(u';', Qt::SkipEmptyParts))
-        exec(db(), sql);
+        exec(fixture(), sql);
     Entry e(1, 0);
     const QStringList shown{e.c<QLabel>("lblITEM10")->text(), e.box(QStringLiteral("10_60"))->text(),
                             e.box(QStringLiteral("30_50"))->text(), e.c<QLabel>("lblITEM40")->text(),
@@ -669,7 +669,7 @@ void TstProgress::closeQuestion()
     QFETCH(int, rno);
     QFETCH(QString, change);
     QFETCH(bool, asks);
-    addSurvey(db(), 1, {1, QStringLiteral("202401120745")});
+    addSurvey(fixture(), 1, {1, QStringLiteral("202401120745")});
     Entry e(1, rno);
     if (change.startsWith(QLatin1String("tick")))
         e.box(QStringLiteral("30_10"))->setChecked(true);

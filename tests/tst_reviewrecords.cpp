@@ -428,9 +428,9 @@ void TstReviewRecords::exclusionDaysRereadMarks()
     WindowOpeners().ExclusionDays = [&](QWidget *, int kno, const QDate &day) {
         QCOMPARE(kno, 1);
         days << day;
-        exec(db(),
+        exec(fixture(),
              QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTJOGAI" SET "JRIYU" = 2 WHERE "KNO" = 1 AND "JRIYU" = 1)"));
-        addJogai(db(), 1, "20240110", 1);
+        addJogai(fixture(), 1, "20240110", 1);
     };
     {
         List l(1);
@@ -453,9 +453,9 @@ void TstReviewRecords::exclusionDaysRereadMarks()
         QVERIFY(e.label("lblJOGAI")->isVisible());
         QCOMPARE(e.label("lblJOGAI")->text(), QStringLiteral("拘束なし"));
     }
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1)"));
-    addJogai(db(), 1, "20240111", 1);
-    addJogai(db(), 1, "20240112", 2);
+    exec(fixture(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1)"));
+    addJogai(fixture(), 1, "20240111", 1);
+    addJogai(fixture(), 1, "20240112", 2);
 }
 
 void TstReviewRecords::newRecordState()
@@ -595,7 +595,7 @@ void TstReviewRecords::existingRecordStates()
     QFETCH(QString, mark);
     QFETCH(bool, canSave);
 
-    exec(db(),
+    exec(fixture(),
          QStringLiteral(
              R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "MEMBER" = '医師', "RECTANTO" = '看護師' WHERE "KNO" = 1)"));
     Entry e(1, rno);
@@ -720,7 +720,7 @@ void TstReviewRecords::failedInsertStaysNew()
     e.kento()->setPlainText(QStringLiteral("新しい記録"));
     e.save();
     QCOMPARE(e.frm._RNO(), 0);
-    addRecord(db(), kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
+    addRecord(fixture(), kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
     e.member()->setPlainText(QStringLiteral("医師"));
     e.save();
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));

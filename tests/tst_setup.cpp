@@ -320,7 +320,8 @@ QString catalog(DbConnection &c)
                   "SELECT md5(string_agg(x, '|' ORDER BY x)) AS V FROM ("
                   " SELECT (pg_identify_object(classid, objid, objsubid)).identity || ' ' || coalesce("
                   "   (SELECT string_agg(pg_get_userbyid(refobjid)::text, ',') FROM pg_shdepend s"
-                  "     WHERE s.classid = d.classid AND s.objid = d.objid), '') AS x"
+                  "     WHERE s.classid = d.classid AND s.objid = d.objid"
+                  "       AND s.dbid = (SELECT oid FROM pg_database WHERE datname = current_database())), '') AS x"
                   "   FROM (SELECT DISTINCT classid, objid, objsubid FROM pg_depend WHERE objid >= 16384) d"
                   " UNION ALL SELECT nspname || coalesce(nspacl::text, '') FROM pg_namespace"
                   " UNION ALL SELECT relname || coalesce(relacl::text, '') FROM pg_class WHERE oid >= 16384"
@@ -449,9 +450,9 @@ void TstSetup::usersCannotChangeTheTables()
     QFETCH(QString, sql);
     QFETCH(QString, refused);
     TestDatabase &db = *m_setup;
+    db.ensureUser(QStringLiteral("admin"), 2);
     const QString catalogBefore = catalog(db.connection());
     DbConnection ward;
-    db.ensureUser(QStringLiteral("admin"), 2);
     db.openAsUser(ward, QStringLiteral("admin"));
     const QString text = refusal(ward, sql);
     QVERIFY2(text.contains(refused), qPrintable(text));
@@ -1010,7 +1011,7 @@ void TstSetup::windowRunsEveryStepAndCloses()
     };
     w.bbtnUpdate->click();
 
-    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().size(), 3); // the third names who logs in first
     checkShown(script.shown().at(1), Dialogs::Icon::Information, QStringLiteral("正常に終了しました。"));
     QCOMPARE(progressAtEnd, QStringLiteral("正常終了"));
     QVERIFY(!closeEnabledDuringRun);
@@ -1047,7 +1048,7 @@ void TstSetup::windowConnectsWithPasswordFromDataSource()
         w.edtOdbc->setText("KovoSetupOwn");
         Dialogs::Script script;
         w.bbtnUpdate->click();
-        QCOMPARE(script.texts(), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
+        QCOMPARE(script.texts().mid(0, 2), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
     }
     qputenv("ODBCINI", sharedIni);
     qunsetenv("PGPASSFILE");
@@ -1078,7 +1079,7 @@ void TstSetup::windowShowsFailingStepAndStaysOpen()
     exec(c, "DELETE FROM \"OVO2\".\"D_RESTRAINTJOGAI\"");
     script.clear();
     w.bbtnUpdate->click();
-    QCOMPARE(script.texts(), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
+    QCOMPARE(script.texts().mid(0, 2), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
     QCOMPARE(scalar(c, "SELECT \"JRIYU\" AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\""), QStringLiteral("1"));
 }
 

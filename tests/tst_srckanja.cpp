@@ -416,7 +416,7 @@ void TstSrcKanja::kanaWidthAndBackslash()
     QFETCH(QString, kana);
     QFETCH(QString, address);
     QFETCH(QList<int>, ids);
-    DbConnection &program = db();
+    DbConnection &program = fixture();
     addPatient(program,
                {.id = 6,
                 .name = "患者6",

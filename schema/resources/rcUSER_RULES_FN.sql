@@ -25,8 +25,9 @@ $$;
 
 -- The writer columns named as the trigger's arguments get the session's user, whatever the
 -- statement put there: on INSERT every one (UPDUSERID only when given), on UPDATE UPDUSERID
--- always and the others when the statement changes them. A login that is no user of this
--- database writes what it gives.
+-- and the others that the statement changes, as long as it changes anything else; an update
+-- that changes nothing but writers keeps the row's. A login that is no user of this database
+-- writes what it gives.
 CREATE OR REPLACE FUNCTION "OVO2"."set_writer"() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -44,6 +45,9 @@ BEGIN
     newer := to_jsonb(NEW);
     IF TG_OP = 'UPDATE' THEN
         older := to_jsonb(OLD);
+        IF newer - TG_ARGV = older - TG_ARGV THEN
+            RETURN OLD;
+        END IF;
     END IF;
     FOREACH col IN ARRAY TG_ARGV LOOP
         IF col = 'UPDUSERID' THEN
