@@ -1,13 +1,14 @@
 #include "masters/FrmBackUpU.h"
 #include "platform/core/AppPaths.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/SecretStore.h"
 #include "platform/widgets/Dialogs.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
+#include "session/UntDM.h"
 
 #include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 
 // Runs under scripts/with-keyring.sh: a real Secret Service in a private D-Bus session.
@@ -19,7 +20,7 @@ private slots:
     void roundTrip();
     void passwordInTheFileMovesToTheKeyring();
     void savedPasswordGoesToTheKeyringOnly();
-    void backupPasswordInTheFileMovesToTheKeyring();
+    void backupForgetsTheStoredPassword();
 
 private:
     static QString passInFile();
@@ -95,41 +96,33 @@ void TstKeyring::savedPasswordGoesToTheKeyringOnly()
     QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), kept), SecretStore::Result::NotFound);
 }
 
-// The backup window's password, stored while no keyring answered: the next showing of the
-// window moves it into the keyring, and the window finds it there.
-void TstKeyring::backupPasswordInTheFileMovesToTheKeyring()
+// An earlier version kept the backup's connection in the settings file and its password in
+// the keyring: the backup window, which logs pg_dump in as the logged-in user, removes both at
+// its first showing and asks for no password.
+void TstKeyring::backupForgetsTheStoredPassword()
 {
-    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("USER"), QStringLiteral("postgres"));
-    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), QStringLiteral(" from;the}file "));
-    const auto shownPass = [](QWidget *w) { return w->findChild<QLineEdit *>(QStringLiteral("edtPass"))->text(); };
+    const QString section = QStringLiteral("BACKUP");
+    const QStringList keys{QStringLiteral("SERVER"), QStringLiteral("DB"), QStringLiteral("PORT"),
+                           QStringLiteral("USER"), QStringLiteral("PASS")};
+    for (const QString &key : keys)
+        WriteIniString(section, key, key == QStringLiteral("PASS") ? QString() : QStringLiteral("old"));
+    QCOMPARE(SecretStore::write(QStringLiteral("BACKUP/PASS"), QStringLiteral("old-secret")), SecretStore::Result::Ok);
     {
+        // No database here: the window says so where it shows the database backed up.
+        TdmMAIN dm;
+        session().dmMAIN = &dm;
+        Dialogs::Script script;
         TFrmBackUp w;
         w.show();
-        QCOMPARE(shownPass(&w), QStringLiteral(" from;the}file "));
+        session().dmMAIN = nullptr;
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("edtPass")), nullptr);
     }
-    QString inFile = QStringLiteral("untouched");
-    ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
-    QCOMPARE(inFile, QString());
     QString kept;
-    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
-    QCOMPARE(kept, QStringLiteral(" from;the}file "));
-
-    TFrmBackUp again;
-    again.show();
-    QCOMPARE(shownPass(&again), QStringLiteral(" from;the}file "));
-
-    // Saved again from the window: into the keyring only.
-    again.findChild<QLineEdit *>(QStringLiteral("edtPass"))->setText(QStringLiteral("changed"));
-    Dialogs::Script script;
-    again.findChild<QPushButton *>(QStringLiteral("bbtnParamSave"))->click();
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("設定保存しました。")});
-    ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
-    QCOMPARE(inFile, QString());
-    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
-    QCOMPARE(kept, QStringLiteral("changed"));
-    TFrmBackUp w;
-    w.show();
-    QCOMPARE(shownPass(&w), QStringLiteral("changed"));
+    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::NotFound);
+    for (const QString &key : keys) {
+        QString value;
+        QVERIFY2(!IniFile(SettingsFilePath()).readString(section, key, value), qPrintable(key));
+    }
 }
 
 QTEST_MAIN(TstKeyring)
