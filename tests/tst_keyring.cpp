@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QtTest>
 
 // Runs under scripts/with-keyring.sh: a real Secret Service in a private D-Bus session.
@@ -21,6 +22,8 @@ private slots:
     void passwordInTheFileMovesToTheKeyring();
     void savedPasswordGoesToTheKeyringOnly();
     void backupForgetsTheStoredPassword();
+    // Last: it locks the keyring, which nothing here can unlock again without a person.
+    void lockedKeyringLosesNothing();
 
 private:
     static QString passInFile();
@@ -123,6 +126,43 @@ void TstKeyring::backupForgetsTheStoredPassword()
         QString value;
         QVERIFY2(!IniFile(SettingsFilePath()).readString(section, key, value), qPrintable(key));
     }
+}
+
+// A keyring locked when the program starts (a ward PC that logs its user in by itself), which
+// cannot show its prompt, answers a read as if it held nothing and refuses a write: a caller
+// cannot tell it from a keyring without the password. Reading the settings then changes
+// nothing: the data source stays and the settings file is as it was.
+void TstKeyring::lockedKeyringLosesNothing()
+{
+    session().DBSource = QStringLiteral("KovoDB");
+    session().DBPassword = QStringLiteral("kept");
+    SaveDBSettings();
+    QCOMPARE(passInFile(), QString());
+    QFile settings(SettingsFilePath());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+
+    QProcess lock;
+    lock.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+    QVERIFY(lock.waitForFinished(10000));
+    QVERIFY2(lock.exitCode() == 0, lock.readAllStandardError().constData());
+    QString read;
+    QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), read), SecretStore::Result::NotFound);
+    QCOMPARE(SecretStore::write(QStringLiteral("OVODB/PASS"), QStringLiteral("other")),
+             SecretStore::Result::Unavailable);
+
+    session().DBSource.clear();
+    session().DBPassword.clear();
+    LoadDBSettings();
+    QCOMPARE(session().DBSource, QStringLiteral("KovoDB"));
+    QCOMPARE(session().DBPassword, QString());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), before);
 }
 
 QTEST_MAIN(TstKeyring)
