@@ -3,26 +3,28 @@
 
 #include "components/controls/ShadoLbl.h"
 #include "platform/core/Clock.h"
-#include "platform/core/TextTrim.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/SecretStore.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "session/UntDM.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 const QString kCaption = QStringLiteral("バックアップ");
 const QString kSection = QStringLiteral("BACKUP");
-// The password lives in the desktop keyring; only where none answers does it stay in the
-// user-only settings file.
-const QString kPassSecret = QStringLiteral("BACKUP/PASS");
+// Where earlier versions kept the backup's password.
+const QString kOldPassSecret = QStringLiteral("BACKUP/PASS");
 
 } // namespace
 
@@ -52,78 +54,45 @@ void TFrmBackUp::FormShow()
 
 void TFrmBackUp::LoadSettings()
 {
-    LoadConnectionSettings();
     LoadProgramSettings(QStringLiteral("PGDUMP"));
     OfferInstalledProgram(QStringLiteral("pg_dump"));
     QString outPath = ui->edtOutPath->text();
     if (ReadIniString(kSection, QStringLiteral("OUTPATH"), outPath))
         ui->edtOutPath->setText(outPath);
+    ForgetStoredConnection();
+    ShowTarget();
 }
 
-void TFrmBackUp::LoadConnectionSettings()
+void TFrmBackUp::ShowTarget()
 {
-    const auto load = [](const QString &key, QLineEdit *edit) {
-        QString value = edit->text();
-        if (ReadIniString(kSection, key, value))
-            edit->setText(value);
-    };
-    load(QStringLiteral("SERVER"), ui->edtServer);
-    load(QStringLiteral("DB"), ui->edtDb);
-    load(QStringLiteral("PORT"), ui->edtPort);
-    load(QStringLiteral("USER"), ui->edtUser);
-    if (ui->edtDb->text().isEmpty())
-        ui->edtDb->setText(QStringLiteral("postgres"));
-    if (ui->edtPort->text().isEmpty())
-        ui->edtPort->setText(QStringLiteral("5432"));
-    // Unless told otherwise, pg_dump logs in as the program itself does: the application's
-    // user, who needs no rights beyond the schema.
-    if (ui->edtUser->text().isEmpty() && session().dmMAIN && db().isOpen())
-        ui->edtUser->setText(db().user());
-    QString pass = ui->edtPass->text();
-    ReadSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, pass);
-    ui->edtPass->setText(pass);
+    ui->edtDataSource->setText(session().DBSource);
+    ErrorGuard::run(this, &db(), [&] {
+        const TPgConnection target = ProgramConnection(session().DBSource, db());
+        ui->edtServer->setText(target.server);
+        ui->edtPort->setText(target.port);
+        ui->edtDb->setText(target.database);
+        ui->edtUser->setText(target.user);
+    });
 }
 
-void TFrmBackUp::SaveConnectionSettings()
+// The password was kept in the keyring, or in the settings file where none answered, and
+// in the password file handed to pg_dump. The keyring is asked while the settings file
+// still names the old connection: one that did not answer is asked again next time.
+void TFrmBackUp::ForgetStoredConnection()
 {
-    WriteIniString(kSection, QStringLiteral("SERVER"), ui->edtServer->text());
-    WriteIniString(kSection, QStringLiteral("DB"), ui->edtDb->text());
-    WriteIniString(kSection, QStringLiteral("PORT"), ui->edtPort->text());
-    WriteIniString(kSection, QStringLiteral("USER"), ui->edtUser->text());
-    WriteSecretSetting(kSection, QStringLiteral("PASS"), kPassSecret, ui->edtPass->text());
-}
-
-bool TFrmBackUp::CheckConnectionInput()
-{
-    // In the order of the checks, each field with its message when left blank; the port
-    // must also be a number.
-    const QList<QPair<QLineEdit *, QString>> required{{ui->edtServer, QStringLiteral("サーバー名が未入力です。")},
-                                                      {ui->edtDb, QStringLiteral("DataBaseが未入力です。")},
-                                                      {ui->edtPort, QStringLiteral("Portが未入力です。")},
-                                                      {ui->edtUser, QStringLiteral("ユーザーIDが未入力です。")},
-                                                      {ui->edtPass, QStringLiteral("パスワードが未入力です。")}};
-    for (const auto &[field, message] : required) {
-        if (trimBlanks(field->text()).isEmpty()) {
-            refuse(kCaption, field, message);
-            return false;
-        }
-        if (field == ui->edtPort && !IsIntegerText(field->text())) {
-            refuse(kCaption, field, QStringLiteral("Portが数値以外です。"));
-            return false;
-        }
-    }
-    return true;
-}
-
-TPgConnection TFrmBackUp::Connection() const
-{
-    return {trimBlanks(ui->edtServer->text()), trimBlanks(ui->edtPort->text()), trimBlanks(ui->edtDb->text()),
-            trimBlanks(ui->edtUser->text()), trimBlanks(ui->edtPass->text())};
-}
-
-void TFrmBackUp::WritePgPass()
-{
-    AddPgPassEntry(PgPassFilePath(), Connection());
+    QFile::remove(GetAppDataPath() + QStringLiteral("/postgresql/pgpass.conf"));
+    IniFile settings(SettingsFilePath());
+    const QStringList keys{QStringLiteral("SERVER"), QStringLiteral("DB"), QStringLiteral("PORT"),
+                           QStringLiteral("USER"), QStringLiteral("PASS")};
+    QString value;
+    if (std::none_of(keys.begin(), keys.end(),
+                     [&](const QString &key) { return settings.readString(kSection, key, value); }))
+        return;
+    settings.deleteKey(kSection, QStringLiteral("PASS"));
+    if (SecretStore::remove(kOldPassSecret) == SecretStore::Result::Unavailable)
+        return;
+    for (const QString &key : keys)
+        settings.deleteKey(kSection, key);
 }
 
 void TFrmBackUp::epbExePathClick()
@@ -150,7 +119,6 @@ void TFrmBackUp::spbOutPathClick()
 
 void TFrmBackUp::bbtnParamSaveClick()
 {
-    SaveConnectionSettings();
     SaveProgramSettings(QStringLiteral("PGDUMP"));
     WriteIniString(kSection, QStringLiteral("OUTPATH"), ui->edtOutPath->text());
     Dialogs::information(this, kCaption, QStringLiteral("設定保存しました。"));
@@ -158,9 +126,8 @@ void TFrmBackUp::bbtnParamSaveClick()
 
 bool TFrmBackUp::CheckInput()
 {
-    if (!CheckConnectionInput()
-        || !CheckProgramInput(kCaption, QStringLiteral("pg_dump.exeが未指定です。"),
-                              QStringLiteral("pg_dump.exeの指定が間違っています。")))
+    if (!CheckProgramInput(kCaption, QStringLiteral("pg_dump.exeが未指定です。"),
+                           QStringLiteral("pg_dump.exeの指定が間違っています。")))
         return false;
     if (ui->edtOutPath->text().isEmpty()) {
         refuse(kCaption, ui->edtOutPath, QStringLiteral("バックアップ保存先を指定してください。"));
@@ -184,9 +151,23 @@ void TFrmBackUp::bbtnBackUpClick()
 
 void TFrmBackUp::RunBackup()
 {
-    WritePgPass();
+    const ErrorGuard::OwnWords failed{kCaption, QStringLiteral("バックアップに失敗しました。")};
+    TPgConnection target;
+    std::optional<TPgPassFile> passFile;
+    const bool prepared = ErrorGuard::run(
+        this, &db(),
+        [&] {
+            target = ProgramConnection(session().DBSource, db());
+            // A connection without a password of its own had it from libpq's password file,
+            // where pg_dump finds it too.
+            if (!target.password.isEmpty())
+                passFile.emplace(target);
+        },
+        failed);
+    if (!prepared)
+        return;
     const QString BackupFile = BackupFilePath(ui->edtOutPath->text(), Clock::current().serverNow());
-    const QStringList arguments = PgDumpArguments(Connection(), BackupFile, ui->cbPostVer->isChecked());
+    const QStringList arguments = PgDumpArguments(target, BackupFile, ui->cbPostVer->isChecked());
 
     RunningGuard running(this);
     // The file's growth is the progress, and a sign that pg_dump is still at work.
@@ -195,7 +176,8 @@ void TFrmBackUp::RunBackup()
         ShowProgress(QStringLiteral("バックアップ中… %L1 KB").arg((bytes + 1023) / 1024));
     };
     ShowProgress(QStringLiteral("バックアップ中…"));
-    const ChildResult result = RunClient(arguments);
+    const ChildResult result = RunClient(arguments, passFile ? passFile->path() : QString());
+    passFile.reset();
     Child().progress = nullptr;
     Child().onProgress = nullptr;
     const QString failure = PgClientFailure(result);
@@ -209,7 +191,7 @@ void TFrmBackUp::RunBackup()
         Dialogs::information(this, kCaption, QStringLiteral("バックアップを中止しました。"));
         return;
     }
-    ErrorGuard::reportOwnWords(this, {kCaption, QStringLiteral("バックアップに失敗しました。")}, failure);
+    ErrorGuard::reportOwnWords(this, failed, failure);
 }
 
 void ShowBackUp(QWidget *owner)

@@ -9,7 +9,8 @@ class TFrmBackUp;
 }
 
 // Backs the schema "OVO2" (or, for old servers, the whole database) up with pg_dump into
-// the file OVO2<server time>.backup of a chosen folder.
+// the file OVO2<server time>.backup of a chosen folder. pg_dump reaches the program's own
+// database as the logged-in user, with that user's rights and password.
 class TFrmBackUp : public TFrmPgClient {
     Q_OBJECT
 public:
@@ -24,17 +25,13 @@ private:
     void bbtnBackUpClick();
 
     void LoadSettings();
+    // The database backed up is the program's own, as the user logged in to it.
+    void ShowTarget();
+    // Earlier versions kept a connection and its password for the backup; it is no longer
+    // used, and the password goes.
+    void ForgetStoredConnection();
     bool CheckInput();
     void RunBackup();
-
-    // The connection pg_dump logs in with: fields kept in the settings section "BACKUP",
-    // the password in the desktop keyring.
-    void LoadConnectionSettings();
-    void SaveConnectionSettings();
-    bool CheckConnectionInput();
-    TPgConnection Connection() const;
-    // Adds the connection to the password file (throws when it cannot be written).
-    void WritePgPass();
 
     std::unique_ptr<Ui::TFrmBackUp> ui;
     QPushButton *bbtnBackUp;

@@ -100,14 +100,14 @@ TFrmPgClient::RunningGuard::~RunningGuard()
     m_window->FRunning = false;
 }
 
-ChildResult TFrmPgClient::RunClient(const QStringList &arguments)
+ChildResult TFrmPgClient::RunClient(const QStringList &arguments, const QString &passFile)
 {
     if (FStopPressed) {
         ChildResult result;
         result.started = result.stopped = true;
         return result;
     }
-    return RunPgClient(m_child, c.edtExePath->text(), arguments, DataSourceTls(session().DBSource));
+    return RunPgClient(m_child, c.edtExePath->text(), arguments, DataSourceTls(session().DBSource), passFile);
 }
 
 // A file dialog opened during a run would hold the wait up.

@@ -51,8 +51,10 @@ protected:
     private:
         TFrmPgClient *m_window;
     };
-    // Runs the program at edtExePath (inside a RunningGuard); the stop button ends it.
-    ChildResult RunClient(const QStringList &arguments);
+    // Runs the program at edtExePath (inside a RunningGuard) with the TLS checks of the
+    // program's data source and the password file passFile (none: libpq's own); the stop
+    // button ends it.
+    ChildResult RunClient(const QStringList &arguments, const QString &passFile = QString());
     // Configures the next RunClient: its standard output and its measure of progress.
     ChildRun &Child() { return m_child; }
     // The progress line.

@@ -2,7 +2,6 @@
 #include "ui_FrmRestoreU.h"
 
 #include "components/controls/ShadoLbl.h"
-#include "data/ConnectedDatabase.h"
 #include "data/RestoreLoad.h"
 #include "data/SchemaAside.h"
 #include "data/UserStore.h"
@@ -117,14 +116,12 @@ void TFrmRestore::LoadSettings()
 // program's own connection.
 void TFrmRestore::ShowTarget()
 {
-    const QString dataSource = session().DBSource;
-    ui->edtDataSource->setText(dataSource);
-    QString server = DbConnection::dataSourceSetting(dataSource, "Servername");
-    const QString port = DbConnection::dataSourceSetting(dataSource, "Port");
-    if (!port.isEmpty())
-        server += u':' + port;
-    ui->edtServer->setText(server);
-    ErrorGuard::run(this, &db(), [&] { ui->edtDb->setText(ConnectedDatabaseName(db())); });
+    ui->edtDataSource->setText(session().DBSource);
+    ErrorGuard::run(this, &db(), [&] {
+        const TPgConnection target = ProgramConnection(session().DBSource, db());
+        ui->edtServer->setText(target.server + u':' + target.port);
+        ui->edtDb->setText(target.database);
+    });
 }
 
 void TFrmRestore::epbExePathClick()

@@ -1,5 +1,6 @@
 #include "masters/PgClient.h"
 
+#include "data/ConnectedDatabase.h"
 #include "platform/core/DbConnection.h"
 #include "session/CommonU.h"
 
@@ -48,9 +49,17 @@ TPgTls DataSourceTls(const QString &dataSource)
     return tls;
 }
 
-QString PgPassFilePath()
+TPgConnection ProgramConnection(const QString &dataSource, DbConnection &connection)
 {
-    return GetAppDataPath() + QStringLiteral("/postgresql/pgpass.conf");
+    TPgConnection c;
+    c.server = DbConnection::dataSourceSetting(dataSource, "Servername");
+    c.port = DbConnection::dataSourceSetting(dataSource, "Port");
+    if (c.port.isEmpty())
+        c.port = QStringLiteral("5432");
+    c.database = ConnectedDatabaseName(connection);
+    c.user = connection.user();
+    c.password = connection.password();
+    return c;
 }
 
 QString PgPassEntry(const TPgConnection &connection)
@@ -116,6 +125,29 @@ void AddPgPassEntry(const QString &path, const TPgConnection &connection)
         one.server = server.trimmed();
         addPgPassEntryForOneServer(path, one);
     }
+}
+
+namespace {
+
+// The user's runtime folder lives in memory and is the user's alone; without one, the
+// temporary folder.
+QString privateFolderTemplate()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/kovo-pgpass-XXXXXX");
+}
+
+} // namespace
+
+// QTemporaryDir makes its folder for the owner alone (0700).
+TPgPassFile::TPgPassFile(const TPgConnection &connection) : m_folder(privateFolderTemplate())
+{
+    if (!m_folder.isValid())
+        failWrite(QFileInfo(privateFolderTemplate()).path());
+    m_path = m_folder.filePath(QStringLiteral("pgpass"));
+    AddPgPassEntry(m_path, connection);
 }
 
 QString BackupFilePath(const QString &folder, const QDateTime &serverTime)
@@ -187,10 +219,12 @@ int PgClientSilenceLimitMs()
     return seconds * 1000;
 }
 
-ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments, const TPgTls &tls)
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments, const TPgTls &tls,
+                        const QString &passFile)
 {
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PGPASSFILE"), PgPassFilePath());
+    if (!passFile.isEmpty())
+        environment.insert(QStringLiteral("PGPASSFILE"), passFile);
     // Of a primary and its standby named together, the programs use the primary.
     environment.insert(QStringLiteral("PGTARGETSESSIONATTRS"), QStringLiteral("read-write"));
     if (!tls.sslMode.isEmpty())
@@ -201,10 +235,11 @@ ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringLi
     return child.run(program, arguments, environment);
 }
 
-ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls)
+ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls,
+                        const QString &passFile)
 {
     ChildRun child;
-    return RunPgClient(child, program, arguments, tls);
+    return RunPgClient(child, program, arguments, tls, passFile);
 }
 
 QString PgClientFailure(const ChildResult &result)

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+class DbConnection;
 
 // What the backup and restore windows share: the connection they hand to the PostgreSQL
 // client programs, the libpq password file through which the password reaches them, and
@@ -28,8 +31,11 @@ struct TPgTls {
 };
 TPgTls DataSourceTls(const QString &dataSource);
 
-// <application data>/postgresql/pgpass.conf; the setup tool creates the folder.
-QString PgPassFilePath();
+// The program's own database as the client programs reach it: the servers and port of its
+// data source ("5432" where it names none, as the driver has it), the database its
+// connection is in, and the user and password that connection logged in with. Throws
+// DbError.
+TPgConnection ProgramConnection(const QString &dataSource, DbConnection &connection);
 
 // host:port:database:user:password with ":" and "\" inside a value escaped by "\".
 QString PgPassEntry(const TPgConnection &connection);
@@ -40,6 +46,21 @@ QString PgPassEntry(const TPgConnection &connection);
 // the last line; a list of servers ("db1,db2") gets an entry for each. Other lines stay as
 // they are. The file is readable by the user only, as libpq demands. Throws std::runtime_error when the file cannot be written.
 void AddPgPassEntry(const QString &path, const TPgConnection &connection);
+
+// A libpq password file that holds one connection's password for as long as it lives, so
+// that the password reaches a client program neither on its command line nor in its
+// environment: in a new folder that only the user can open, in the user's runtime folder
+// (kept in memory) where there is one, removed with the folder when this goes, a failed
+// run included. Throws std::runtime_error when it cannot be written.
+class TPgPassFile {
+public:
+    explicit TPgPassFile(const TPgConnection &connection);
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+};
 
 // <folder>/OVO2yyyymmddhhnnss.backup
 QString BackupFilePath(const QString &folder, const QDateTime &serverTime);
@@ -61,12 +82,15 @@ QString InstalledPgProgram(const QString &name);
 // "WAIT" (seconds) of the settings section "BACKUP", two minutes when not set.
 int PgClientSilenceLimitMs();
 
-// Runs a client program with the password file given through PGPASSFILE and the TLS checks
-// of tls (through the environment, as the password: nothing of them on the command line
-// that a server's answer could change), waited for while the windows keep working,
-// stoppable through child and ended by the silence limit.
-ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments, const TPgTls &tls = {});
-ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls = {});
+// Runs a client program with the TLS checks of tls and the password file passFile (through
+// PGPASSFILE; none: libpq's own, as for the program's connection), both through the
+// environment: nothing of them on the command line that a server's answer could change.
+// It is waited for while the windows keep working, stoppable through child and ended by
+// the silence limit.
+ChildResult RunPgClient(ChildRun &child, const QString &program, const QStringList &arguments, const TPgTls &tls = {},
+                        const QString &passFile = QString());
+ChildResult RunPgClient(const QString &program, const QStringList &arguments, const TPgTls &tls = {},
+                        const QString &passFile = QString());
 
 // Empty when the program ran and succeeded; otherwise what went wrong, for the user: the
 // last lines the program wrote, in whatever language it wrote them, after a line of its own

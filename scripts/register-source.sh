@@ -2,9 +2,8 @@
 # Registers the ODBC data source of the facility's database server on a ward PC (installed as
 # kovo-register-source). The connection always uses TLS: verify-full when the server's CA
 # certificate is given, else at least require. The driver writes no log (CommLog=0, Debug=0).
-# The data source holds no password: the application asks for it and keeps it in the keyring.
-# It names the database user that the application logs in as (--user): the one the setup tool
-# gave the schema "OVO2", without rights over the server. The setup tool logs in as "postgres".
+# The data source names no database user and holds no password: each user logs in with their
+# own user ID and password, which the server checks. The setup tool logs in as "postgres".
 # With verify-full, HOST must be a name or an address that the server's certificate carries in
 # its subjectAltName: the server's certificate is read and checked here first, and a host it
 # does not name, or whose certificate cannot be read (no answer, no TLS, no openssl), is
@@ -18,7 +17,7 @@ set -euo pipefail
 
 usage() {
   cat <<'TEXT'
-Usage: kovo-register-source --host HOST [--port PORT] [--database NAME] [--user NAME]
+Usage: kovo-register-source --host HOST [--port PORT] [--database NAME]
                             [--ca FILE | --sslmode require] [--name DSN] [--system]
 
   --host HOST       the database server (name or address); with --ca, one that the server's
@@ -26,13 +25,15 @@ Usage: kovo-register-source --host HOST [--port PORT] [--database NAME] [--user 
                     its standby as HOST1,HOST2: the programs reach whichever accepts writes
   --port PORT       its port (5432), one for all servers or PORT1,PORT2
   --database NAME   the database that holds the schema "OVO2" (postgres)
-  --user NAME       the database user that the application logs in as (kovo)
   --ca FILE         the server's CA certificate: the server's name and certificate are checked
                     (SSLmode=verify-full), first here, so the server must answer now; give the
                     path where the file stays, readable by the users
   --sslmode MODE    require, verify-ca or verify-full (verify-full with --ca, else require)
   --name DSN        the data source name to register (KOVO)
   --system          register it for every user of this PC (/etc/odbc.ini; needs root)
+
+The data source names no database user and holds no password: each user logs in to the
+application with their own user ID and password.
 TEXT
 }
 
@@ -48,13 +49,14 @@ check() {
   [[ $value =~ $pattern ]] || fail "$what '$value' is not allowed"
 }
 
-name=KOVO host= port=5432 database=postgres user=kovo ca= sslmode= scope=-h
+name=KOVO host= port=5432 database=postgres ca= sslmode= scope=-h
 while [ $# -gt 0 ]; do
   option=$1
   shift
   case $option in
     --system) scope=-l; continue ;;
     --help) usage; exit 0 ;;
+    --user) fail "--user is no longer taken: the data source names no database user, as each user logs in with their own user ID and password" ;;
   esac
   [ $# -gt 0 ] || fail "$option needs a value"
   value=$1
@@ -64,7 +66,6 @@ while [ $# -gt 0 ]; do
     --host) host=$value ;;
     --port) port=$value ;;
     --database) database=$value ;;
-    --user) user=$value ;;
     --ca) ca=$value ;;
     --sslmode) sslmode=$value ;;
     *) usage >&2; exit 2 ;;
@@ -80,7 +81,6 @@ IFS=, read -ra ports <<<"$port"
 [ ${#ports[@]} -eq 1 ] || [ ${#ports[@]} -eq ${#hosts[@]} ] || fail "give one port for all servers or one per server"
 [ ${#port} -le 9 ] || fail "the ODBC driver keeps at most 9 characters of ports: give one port for all servers"
 check "database" "$database" '^[A-Za-z0-9_]{1,63}$'
-check "user" "$user" '^[A-Za-z_][A-Za-z0-9_]{0,62}$'
 if [ -n "$ca" ]; then
   [ -f "$ca" ] || fail "no CA certificate at $ca"
   ca=$(realpath -- "$ca")
@@ -129,7 +129,6 @@ trap 'rm -f "$entry"' EXIT
   echo "Servername=$host"
   echo "Port=$port"
   echo "Database=$database"
-  echo "Username=$user"
   echo "SSLmode=$sslmode"
   options=()
   [ -z "$ca" ] || options+=("sslrootcert=$ca")
@@ -142,4 +141,4 @@ trap 'rm -f "$entry"' EXIT
 # odbcinst adds to an existing entry's keys; a new registration starts from nothing.
 odbcinst -u -s "$scope" -n "$name" >/dev/null 2>&1 || true
 odbcinst -i -s "$scope" -f "$entry" >/dev/null
-echo "Registered the data source \"$name\": $user@$host:$port/$database, SSLmode=$sslmode."
+echo "Registered the data source \"$name\": $host:$port/$database, SSLmode=$sslmode."

@@ -2,7 +2,6 @@
 #include "ui_FrmFstMainU.h"
 
 #include "components/controls/ShadoLbl.h"
-#include "platform/core/AppPaths.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/IniFile.h"
@@ -15,7 +14,6 @@
 #include "setup/SetupSettings.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QTextStream>
 
 namespace {
@@ -149,15 +147,6 @@ bool TFrmFstMain::ConnectDatabase()
 bool TFrmFstMain::UpdateDatabase()
 {
     CursorGuard cursor;
-    // The application's backup and restore keep their password file there.
-    const QString folder = appDataFolder() + QStringLiteral("/postgresql");
-    if (!QDir(folder).exists() && !makePrivateFolder(folder)) {
-        const QString text = QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
-        Log::failure(ErrorGuard::currentOperation(this), text);
-        Dialogs::message(this, text);
-        return false;
-    }
-
     // The initial password must not fall back to the delivered one unnoticed.
     const QString refusal = IniFile(SetupSettings::toolSettingsPath()).refusalText();
     if (!refusal.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "masters/PgClient.h"
 #include "masters/RestoreArchive.h"
 #include "platform/core/DbQuery.h"
+#include "platform/core/IniFile.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
 #include "schema/DatabaseSetup.h"
@@ -59,15 +60,11 @@ void writeText(const QString &path, const QString &text)
     f.write(text.toUtf8());
 }
 
-// Fills the connection fields of the backup window for the test cluster.
-void fillConnection(QWidget *w, const QString &database, const QString &password, const QString &program)
+// The backup window asks for its program and folder only.
+void fillBackup(QWidget *w, const QString &folder, const QString &program = kPgBin + QStringLiteral("pg_dump"))
 {
-    edit(w, "edtServer")->setText(QStringLiteral("127.0.0.1"));
-    edit(w, "edtPort")->setText(qEnvironmentVariable("KOVO_TEST_PORT"));
-    edit(w, "edtDb")->setText(database);
-    edit(w, "edtUser")->setText(TestDatabase::applicationRole());
-    edit(w, "edtPass")->setText(password);
-    edit(w, "edtExePath")->setText(kPgBin + program);
+    edit(w, "edtExePath")->setText(program);
+    edit(w, "edtOutPath")->setText(folder);
 }
 
 // The restore window asks for its program and the file only.
@@ -83,6 +80,16 @@ struct Shown {
     Dialogs::Icon icon;
 };
 
+// The window's text fields, each as "name shown" (read-only) or "name typed", sorted.
+QStringList fieldKinds(const QWidget *w)
+{
+    QStringList fields;
+    for (const QLineEdit *field : w->findChildren<QLineEdit *>())
+        fields << field->objectName() + (field->isReadOnly() ? QStringLiteral(" shown") : QStringLiteral(" typed"));
+    fields.sort();
+    return fields;
+}
+
 QList<Shown> shown(const Dialogs::Script &script)
 {
     QList<Shown> all;
@@ -95,6 +102,14 @@ QList<Shown> shown(const Dialogs::Script &script)
 // outside the system schemas, schemas with owner and grants, extensions, the relations of
 // "OVO2" with owner and grants, their constraints, rules and policies.
 void dumpTestDatabase(const QString &database, const QStringList &arguments);
+// pg_restore of file into database on the test cluster, as "postgres".
+ChildResult restoreAsSuperuser(const QString &database, const QString &file);
+
+// The password files of backups that are still there.
+QStringList privatePassFolders()
+{
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({QStringLiteral("kovo-pgpass-*")}, QDir::AllEntries);
+}
 
 QString productObjects(DbConnection &connection)
 {
@@ -140,6 +155,7 @@ private slots:
     void restoreChecks_data();
     void restoreChecks();
     void settingsSavedAndRestored();
+    void backupWindowShowsItsDatabase();
     void restoreWindowShowsItsDatabase();
     void openersShowTheWindows();
 
@@ -153,7 +169,8 @@ private slots:
     void stopAndSilence();
     void interruptedRestoreLeavesOVO2Whole();
     void killedRestoreHelper();
-    void failedBackupLeavesNoFile();
+    void passwordReachesPgDumpInAPrivateFile_data();
+    void passwordReachesPgDumpInAPrivateFile();
     void failedRestoreKeepsTheData_data();
     void failedRestoreKeepsTheData();
     void clientMessages_data();
@@ -185,20 +202,24 @@ void TstBackup::initTestCase()
 {
     WindowTestBase::initTestCase();
     m_log.start();
+    // A runtime folder of this program's own, so that what its backups leave there is told
+    // apart from what other test programs do at the same time.
+    const QString runtime = m_work.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     m_productObjects = productObjects(fixture());
-    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
     m_base = m_work.filePath(QStringLiteral("base.backup"));
     dumpTestDatabase(database().name(),
                      {QStringLiteral("--format"), QStringLiteral("custom"), QStringLiteral("--file"), m_base});
 }
 
-// The program's connection on the database; an application-data folder of
-// the test's own, without settings or password file.
+// The program's connection on the database; an application-data folder of the test's own,
+// without settings.
 void TstBackup::init()
 {
     WindowTestBase::init();
     QVERIFY(QDir().mkpath(session().SettingsDir));
-    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }
 
 void TstBackup::pgPassFile_data()
@@ -234,7 +255,8 @@ void TstBackup::pgPassFile()
     QFETCH(QString, before);
     QFETCH(QStringList, connection);
     QFETCH(QString, after);
-    const QString path = PgPassFilePath();
+    const QString path = m_work.filePath(QStringLiteral("pgpass"));
+    QFile::remove(path);
     if (before != QStringLiteral("<missing>"))
         writeText(path, before);
     AddPgPassEntry(path, {connection[0], connection[1], connection[2], connection[3], connection[4]});
@@ -291,24 +313,6 @@ void TstBackup::backupChecks_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("server blank") << "edtServer"
-                                  << " \t"
-                                  << "サーバー名が未入力です。";
-    QTest::newRow("database empty") << "edtDb"
-                                    << ""
-                                    << "DataBaseが未入力です。";
-    QTest::newRow("port empty") << "edtPort"
-                                << " "
-                                << "Portが未入力です。";
-    QTest::newRow("port not a number") << "edtPort"
-                                       << "54a2"
-                                       << "Portが数値以外です。";
-    QTest::newRow("user empty") << "edtUser"
-                                << ""
-                                << "ユーザーIDが未入力です。";
-    QTest::newRow("password empty") << "edtPass"
-                                    << ""
-                                    << "パスワードが未入力です。";
     QTest::newRow("program empty") << "edtExePath"
                                    << ""
                                    << "pg_dump.exeが未指定です。";
@@ -333,8 +337,7 @@ void TstBackup::backupChecks()
     QFETCH(QString, message);
     TFrmBackUp w;
     w.show();
-    fillConnection(&w, QStringLiteral("kovo"), QStringLiteral("pw"), QStringLiteral("pg_dump"));
-    edit(&w, "edtOutPath")->setText(m_work.path());
+    fillBackup(&w, m_work.path());
     edit(&w, qPrintable(field))->setText(value);
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
@@ -344,7 +347,6 @@ void TstBackup::backupChecks()
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
     QCOMPARE(script.shown()[0].text, message);
     QCOMPARE(w.focusWidget(), edit(&w, qPrintable(field)));
-    QVERIFY(!QFile::exists(PgPassFilePath()));
 }
 
 void TstBackup::restoreChecks_data()
@@ -393,16 +395,9 @@ void TstBackup::settingsSavedAndRestored()
     {
         TFrmBackUp w;
         w.show();
-        QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("postgres"));
-        QCOMPARE(edit(&w, "edtPort")->text(), QStringLiteral("5432"));
         // With no program stored, the box offers the installed one.
         QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_dump"));
-        // Without a stored user, the one the program logs in as: its password file entry is
-        // that user's.
-        QCOMPARE(edit(&w, "edtUser")->text(), TestDatabase::applicationRole());
-        fillConnection(&w, QStringLiteral("kovo"), QStringLiteral(" pw "), QStringLiteral("pg_dump"));
-        edit(&w, "edtExePath")->setText(QStringLiteral("/opt/pg/bin/pg_dump"));
-        edit(&w, "edtOutPath")->setText(QStringLiteral("/srv/backup"));
+        fillBackup(&w, QStringLiteral("/srv/backup"), QStringLiteral("/opt/pg/bin/pg_dump"));
         child<QCheckBox>(&w, "cbPostVer")->setChecked(true);
         Dialogs::Script script;
         child<QPushButton>(&w, "bbtnParamSave")->click();
@@ -414,11 +409,6 @@ void TstBackup::settingsSavedAndRestored()
     {
         TFrmBackUp w;
         w.show();
-        QCOMPARE(edit(&w, "edtServer")->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(edit(&w, "edtDb")->text(), QStringLiteral("kovo"));
-        QCOMPARE(edit(&w, "edtUser")->text(), TestDatabase::applicationRole());
-        QCOMPARE(edit(&w, "edtPass")->text(), QStringLiteral(" pw "));
-        QCOMPARE(edit(&w, "edtPass")->echoMode(), QLineEdit::Password);
         QCOMPARE(edit(&w, "edtExePath")->text(), QStringLiteral("/opt/pg/bin/pg_dump"));
         QCOMPARE(edit(&w, "edtOutPath")->text(), QStringLiteral("/srv/backup"));
         QVERIFY(child<QCheckBox>(&w, "cbPostVer")->isChecked());
@@ -441,13 +431,49 @@ void TstBackup::settingsSavedAndRestored()
     w.show();
     QCOMPARE(edit(&w, "edtExePath")->text(), kPgBin + QStringLiteral("pg_restore"));
     QVERIFY(!child<QCheckBox>(&w, "cbPostVer")->isChecked());
-    // The backup's connection stays as the backup window saved it.
     TFrmBackUp b;
     b.show();
     QCOMPARE(edit(&b, "edtExePath")->text(), QStringLiteral("/opt/pg/bin/pg_dump"));
-    QCOMPARE(edit(&b, "edtServer")->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(edit(&b, "edtDb")->text(), QStringLiteral("kovo"));
-    QCOMPARE(edit(&b, "edtPass")->text(), QStringLiteral(" pw "));
+}
+
+// The backup reads the program's own database as the logged-in user: the window shows which,
+// read-only, asks for no password and stores no connection. What an earlier version kept
+// for it (a connection in the settings, its password there or in the keyring, and in the
+// password file handed to pg_dump) goes at the first showing; the keyring, which does not
+// answer here, is asked again at the next one (tst_keyring has one that answers).
+void TstBackup::backupWindowShowsItsDatabase()
+{
+    const QString section = QStringLiteral("BACKUP");
+    for (const char *key : {"SERVER", "DB", "PORT", "USER", "PASS"})
+        WriteIniString(section, QString::fromLatin1(key), QStringLiteral("old-") + QString::fromLatin1(key));
+    const QString oldPassFile = GetAppDataPath() + QStringLiteral("/postgresql/pgpass.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(oldPassFile).path()));
+    writeText(oldPassFile, QStringLiteral("db1:5432:postgres:postgres:old-secret\n"));
+
+    TFrmBackUp w;
+    w.show();
+    QCOMPARE(fieldKinds(&w),
+             (QStringList{"edtDataSource shown", "edtDb shown", "edtExePath typed", "edtOutPath typed", "edtPort shown",
+                          "edtServer shown", "edtUser shown"}));
+    QCOMPARE(edit(&w, "edtDataSource")->text(), TestDatabase::dataSource());
+    QCOMPARE(edit(&w, "edtServer")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(edit(&w, "edtPort")->text(), qEnvironmentVariable("KOVO_TEST_PORT"));
+    QCOMPARE(edit(&w, "edtDb")->text(), database().name());
+    QCOMPARE(edit(&w, "edtUser")->text(), program().user());
+    QVERIFY(!program().user().isEmpty());
+
+    QVERIFY(!QFile::exists(oldPassFile));
+    QString value;
+    QVERIFY(!IniFile(SettingsFilePath()).readString(section, QStringLiteral("PASS"), value));
+    QVERIFY(IniFile(SettingsFilePath()).readString(section, QStringLiteral("USER"), value));
+
+    fillBackup(&w, m_work.path());
+    Dialogs::Script script;
+    child<QPushButton>(&w, "bbtnParamSave")->click();
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("設定保存しました。")});
+    QVERIFY(!IniFile(SettingsFilePath()).readString(section, QStringLiteral("PASS"), value));
+    QVERIFY(ReadIniString(section, QStringLiteral("PGDUMP"), value));
+    QCOMPARE(value, kPgBin + QStringLiteral("pg_dump"));
 }
 
 // The restore replaces the tables of the program's own database: the window shows which,
@@ -457,11 +483,7 @@ void TstBackup::restoreWindowShowsItsDatabase()
     QFile::remove(SettingsFilePath());
     TFrmRestore w;
     w.show();
-    QStringList fields;
-    for (const QLineEdit *field : w.findChildren<QLineEdit *>())
-        fields << field->objectName() + (field->isReadOnly() ? QStringLiteral(" shown") : QStringLiteral(" typed"));
-    fields.sort();
-    QCOMPARE(fields,
+    QCOMPARE(fieldKinds(&w),
              (QStringList{"edtBackFile typed", "edtDataSource shown", "edtDb shown", "edtExePath typed",
                           "edtServer shown"}));
     QCOMPARE(edit(&w, "edtDataSource")->text(), TestDatabase::dataSource());
@@ -513,7 +535,6 @@ void TstBackup::backupAndRestoreRoundTrip_data()
 void TstBackup::backupAndRestoreRoundTrip()
 {
     QFETCH(bool, oldServer);
-    TestDatabase &db = database();
     exec(
         program(),
         QStringLiteral(
@@ -534,10 +555,9 @@ void TstBackup::backupAndRestoreRoundTrip()
     {
         TFrmBackUp w;
         w.show();
-        fillConnection(&w, db.name(), TestDatabase::password(), QStringLiteral("pg_dump"));
-        child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
         // Typed with a trailing separator, as a user may.
-        edit(&w, "edtOutPath")->setText(folder.path() + u'/');
+        fillBackup(&w, folder.path() + u'/');
+        child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
         auto *run = child<QPushButton>(&w, "bbtnBackUp");
         bool enabledWhileRunning = true;
         bool stopEnabledWhileRunning = false;
@@ -580,9 +600,8 @@ void TstBackup::backupAndRestoreRoundTrip()
         QVERIFY(qAbs(before.secsTo(QDateTime(stamp.date(), stamp.time(), Qt::UTC))) <= 60);
         backupFile = folder.filePath(files[0]);
         QVERIFY(QFileInfo(backupFile).size() > 0);
-        // pg_dump logged in as the application's user, with that user's entry.
-        QVERIFY(fileText(PgPassFilePath()).contains(QStringLiteral(":%1:").arg(TestDatabase::applicationRole())));
-        QVERIFY(!fileText(PgPassFilePath()).contains(QStringLiteral(":postgres:")));
+        // The password file handed to pg_dump is gone with the run.
+        QCOMPARE(privatePassFolders(), QStringList());
     }
 
     // Changes after the backup, which the restore must undo.
@@ -614,28 +633,113 @@ void TstBackup::backupAndRestoreRoundTrip()
     QCOMPARE(productObjects(program()), m_productObjects);
 }
 
-void TstBackup::failedBackupLeavesNoFile()
+namespace {
+
+// A stand-in for pg_dump that writes down what it was given (the password file's folder and
+// file with their modes and text, its arguments, its environment), writes part of the file
+// and ends with the exit code given.
+QString recordingDump(const QString &folder, const QString &report, int exitCode)
 {
-    TestDatabase &db = database();
-    QDir folder(m_work.filePath(QStringLiteral("failed")));
-    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QString path = folder + QStringLiteral("/recording-dump");
+    writeText(
+        path,
+        QStringLiteral("#!/bin/sh\n"
+                       "{ echo \"$PGPASSFILE\"; stat -c %a \"$(dirname \"$PGPASSFILE\")\" \"$PGPASSFILE\";"
+                       " cat \"$PGPASSFILE\"; echo ARGUMENTS; printf '%s\\n' \"$@\"; echo ENVIRONMENT; env; } >'%1'\n"
+                       "while [ $# -gt 0 ]; do [ \"$1\" = --file ] && file=$2; shift; done\n"
+                       "printf 'part' >\"$file\"\n"
+                       "[ %2 -eq 0 ] || echo 'pg_dump: error: connection to server failed' >&2\n"
+                       "exit %2\n")
+            .arg(report)
+            .arg(exitCode));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+void TstBackup::passwordReachesPgDumpInAPrivateFile_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("ownPassword"); // else the connection had it from libpq's password file
+    QTest::newRow("a backup that succeeds") << 0 << true;
+    QTest::newRow("a backup that fails") << 1 << true;
+    QTest::newRow("a connection without a password of its own") << 0 << false;
+}
+
+// pg_dump logs in as the program's connection did: its user, and its password in a password
+// file of a new folder that only the user can open, gone once pg_dump has ended, whether it
+// succeeded or not. The password is on no command line and in no environment; a connection
+// that had it from libpq's password file leaves pg_dump to find it there too.
+void TstBackup::passwordReachesPgDumpInAPrivateFile()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, ownPassword);
+    QString libpqFile;
+    if (!ownPassword) {
+        libpqFile = TestDatabase::writePasswordFile(m_work.path());
+        program().close();
+        program().open(TestDatabase::dataSource(), QString(), QString(), database().name());
+    }
+    const QString password = ownPassword ? TestDatabase::password() : QString();
+    QCOMPARE(program().password(), password);
+    QDir folder(m_work.filePath(QStringLiteral("recorded")));
+    QVERIFY(folder.removeRecursively() && folder.mkpath(QStringLiteral(".")));
+    const QString report = m_work.filePath(QStringLiteral("recorded.txt"));
 
     TFrmBackUp w;
     w.show();
-    fillConnection(&w, db.name(), QStringLiteral("wrong password"), QStringLiteral("pg_dump"));
-    edit(&w, "edtOutPath")->setText(folder.path());
+    fillBackup(&w, folder.path(), recordingDump(m_work.path(), report, exitCode));
+    m_log.mark();
     Dialogs::Script script;
     child<QPushButton>(&w, "bbtnBackUp")->click();
+    qunsetenv("PGPASSFILE");
 
-    const auto all = shown(script);
-    QCOMPARE(all.size(), 2);
-    QCOMPARE(all[1].caption, QStringLiteral("バックアップ"));
-    QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
-    QVERIFY2(all[1].text.startsWith(QStringLiteral("バックアップに失敗しました。\r\nエラー内容: ")),
-             qPrintable(all[1].text));
-    QVERIFY2(all[1].text.contains(QStringLiteral("password authentication failed")), qPrintable(all[1].text));
-    QVERIFY(!all[1].text.contains(QStringLiteral("wrong password")));
-    QCOMPARE(folder.entryList(QDir::Files), QStringList());
+    const QStringList recorded = fileText(report).split(u'\n');
+    const qsizetype arguments = recorded.indexOf(QStringLiteral("ARGUMENTS"));
+    QVERIFY(arguments > 0);
+    const QString passFile = recorded[0];
+    const qsizetype environment = recorded.indexOf(QStringLiteral("ENVIRONMENT"));
+    const QStringList given = recorded.mid(arguments + 1, environment - arguments - 1);
+    for (const QString &line : given)
+        QVERIFY2(password.isEmpty() || !line.contains(password), qPrintable(line));
+    // What the program added to the environment it runs in (the test's own holds the password).
+    for (const QString &line : recorded.mid(environment + 1)) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && qEnvironmentVariable(qPrintable(line.left(equals))) != line.mid(equals + 1))
+            QVERIFY2(password.isEmpty() || !line.contains(password), qPrintable(line));
+    }
+    QCOMPARE(given.mid(0, 6),
+             (QStringList{"--host", "127.0.0.1", "--port", qEnvironmentVariable("KOVO_TEST_PORT"), "--username",
+                          program().user()}));
+    QVERIFY(given.contains(database().name()));
+    if (ownPassword) {
+        QVERIFY2(passFile.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kovo-pgpass-")),
+                 qPrintable(passFile));
+        const TPgConnection login{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"),
+                                  database().name(), program().user(), password};
+        QCOMPARE(recorded.mid(1, arguments - 1), (QStringList{"700", "600", PgPassEntry(login)}));
+        QVERIFY(!QFileInfo::exists(QFileInfo(passFile).path()));
+    } else {
+        QCOMPARE(passFile, libpqFile);
+    }
+    QCOMPARE(privatePassFolders(), QStringList());
+
+    const QStringList texts = script.texts();
+    QCOMPARE(texts.size(), 2);
+    const QString log = m_log.sinceMark();
+    if (exitCode == 0) {
+        QCOMPARE(texts[1], QStringLiteral("バックアップ終了しました。"));
+        QCOMPARE(folder.entryList(QDir::Files).size(), 1);
+    } else {
+        QCOMPARE(texts[1],
+                 QStringLiteral("バックアップに失敗しました。\r\nエラー内容: "
+                                "pg_dump: error: connection to server failed"));
+        // What pg_dump left behind is no backup.
+        QCOMPARE(folder.entryList(QDir::Files), QStringList());
+        QVERIFY2(log.contains(QStringLiteral("バックアップに失敗しました。")), qPrintable(log));
+    }
+    QVERIFY(password.isEmpty() || !log.contains(password));
     QVERIFY(child<QPushButton>(&w, "bbtnBackUp")->isEnabled());
 }
 
@@ -938,13 +1042,26 @@ void dumpTestDatabase(const QString &database, const QStringList &arguments)
     // As "postgres": files from elsewhere may hold what the application's user cannot read.
     const TPgConnection c{QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), database,
                           QStringLiteral("postgres"), TestDatabase::superuserPassword()};
-    AddPgPassEntry(PgPassFilePath(), c);
+    const TPgPassFile passFile(c);
     const QStringList connection{QStringLiteral("--host"),       c.server, QStringLiteral("--port"),   c.port,
                                  QStringLiteral("--username"),   c.user,   QStringLiteral("--dbname"), database,
                                  QStringLiteral("--no-password")};
-    const ChildResult result = RunPgClient(kPgBin + QStringLiteral("pg_dump"), connection + arguments);
+    const ChildResult result =
+        RunPgClient(kPgBin + QStringLiteral("pg_dump"), connection + arguments, {}, passFile.path());
     if (!PgClientFailure(result).isEmpty())
         qFatal("pg_dump failed: %s", qPrintable(PgClientFailure(result)));
+}
+
+ChildResult restoreAsSuperuser(const QString &database, const QString &file)
+{
+    const TPgPassFile passFile({QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), database,
+                                QStringLiteral("postgres"), TestDatabase::superuserPassword()});
+    return RunPgClient(kPgBin + QStringLiteral("pg_restore"),
+                       {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                        qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"),
+                        QStringLiteral("postgres"), QStringLiteral("--no-password"), QStringLiteral("--dbname"),
+                        database, QStringLiteral("--"), file},
+                       {}, passFile.path());
 }
 
 // Cuts a file at size bytes: its table of contents stays readable, its data does not.
@@ -1126,14 +1243,7 @@ QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QW
 std::unique_ptr<TestDatabase> TstBackup::copyOfDatabase()
 {
     auto copy = std::make_unique<TestDatabase>(TestDatabase::Content::Empty, TestDatabase::Login::Superuser);
-    AddPgPassEntry(PgPassFilePath(),
-                   {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), copy->name(),
-                    QStringLiteral("postgres"), TestDatabase::superuserPassword()});
-    const ChildResult result = RunPgClient(
-        kPgBin + QStringLiteral("pg_restore"),
-        {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-         qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"), QStringLiteral("postgres"),
-         QStringLiteral("--no-password"), QStringLiteral("--dbname"), copy->name(), QStringLiteral("--"), m_base});
+    const ChildResult result = restoreAsSuperuser(copy->name(), m_base);
     if (!PgClientFailure(result).isEmpty())
         qFatal("pg_restore failed: %s", qPrintable(PgClientFailure(result)));
     return copy;
@@ -1391,14 +1501,7 @@ QString largeBackup(const QString &folder, const QString &base)
     if (QFile::exists(file))
         return file;
     TestDatabase large(TestDatabase::Content::Empty);
-    AddPgPassEntry(PgPassFilePath(),
-                   {QStringLiteral("127.0.0.1"), qEnvironmentVariable("KOVO_TEST_PORT"), large.name(),
-                    QStringLiteral("postgres"), TestDatabase::superuserPassword()});
-    RunPgClient(kPgBin + QStringLiteral("pg_restore"),
-                {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                 qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("--username"), QStringLiteral("postgres"),
-                 QStringLiteral("--no-password"), QStringLiteral("--dbname"), large.name(), QStringLiteral("--"),
-                 base});
+    restoreAsSuperuser(large.name(), base);
     exec(large.connection(),
          QStringLiteral("INSERT INTO \"OVO2\".\"D_SANTEI\" (\"ID\", \"DTE\", \"JKBN\", \"BYOCD\")"
                         " SELECT i, TIMESTAMPTZ '2024-01-01 00:00+09', 0, 'W1' FROM generate_series(1, 40000) i"));
@@ -1454,8 +1557,7 @@ void TstBackup::stopAndSilence()
     if (restoreWindow) {
         edit(w.get(), "edtBackFile")->setText(m_base);
     } else {
-        edit(w.get(), "edtOutPath")->setText(folder.path());
-        fillConnection(w.get(), database().name(), TestDatabase::password(), QStringLiteral("pg_dump"));
+        fillBackup(w.get(), folder.path());
     }
     edit(w.get(), "edtExePath")->setText(silentProgram(m_work.path()));
     auto *stop = child<QPushButton>(w.get(), "bbtnStop");

@@ -75,16 +75,12 @@ template <class T> T *named(QWidget *window, const char *name)
     return found;
 }
 
-// The connection fields of the backup window: servers as typed, the pair's port,
-// "postgres" with the superuser's password.
-void fillConnection(QWidget *w, const QString &servers, const QString &program)
+// The backup window's program and folder; it reaches the servers of the program's data
+// source as the program's connection logged in.
+void fillBackup(QWidget *w, const QString &folder)
 {
-    named<QLineEdit>(w, "edtServer")->setText(servers);
-    named<QLineEdit>(w, "edtPort")->setText(qEnvironmentVariable("KOVO_TEST_PAIR_PORT"));
-    named<QLineEdit>(w, "edtDb")->setText(QStringLiteral("postgres"));
-    named<QLineEdit>(w, "edtUser")->setText(QStringLiteral("postgres"));
-    named<QLineEdit>(w, "edtPass")->setText(TestDatabase::superuserPassword());
-    named<QLineEdit>(w, "edtExePath")->setText(QStringLiteral("/usr/lib/postgresql/15/bin/") + program);
+    named<QLineEdit>(w, "edtExePath")->setText(QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump"));
+    named<QLineEdit>(w, "edtOutPath")->setText(folder);
 }
 
 // Runs the window's 実　行 with every question answered yes; the last text shown.
@@ -174,7 +170,6 @@ void TstFailover::startSession(const QString &dataSource)
     session().dmMAIN = m_dm.get();
     m_dm->ADOCPOST.open(dataSource, TestDatabase::superuserPassword(), QStringLiteral("postgres"));
     QVERIFY(QDir().mkpath(session().SettingsDir));
-    QVERIFY(QDir().mkpath(GetAppDataPath() + QStringLiteral("/postgresql")));
 }
 
 void TstFailover::cluster(const QString &command)
@@ -247,24 +242,20 @@ void TstFailover::sourceReachesOnlyTheTrustedPrimary()
 void TstFailover::backupReachesOnlyTheTrustedPrimary_data()
 {
     QTest::addColumn<QString>("source"); // the program's data source
-    QTest::addColumn<QString>("servers"); // as typed in the backup window
     QTest::addColumn<QString>("refusal"); // empty: backed up
-    QTest::newRow("both servers, the standby first")
-        << QStringLiteral("Pair") << QStringLiteral("127.0.0.2,127.0.0.1") << QString();
-    QTest::newRow("the standby alone") << QStringLiteral("Pair") << QStringLiteral("127.0.0.2")
-                                       << QStringLiteral("read-only");
+    QTest::newRow("both servers, the standby first") << QStringLiteral("Pair") << QString();
+    QTest::newRow("the standby alone") << QStringLiteral("Node2") << QStringLiteral("read-only");
     QTest::newRow("the primary under a name its certificate lacks")
-        << QStringLiteral("Pair") << QStringLiteral("localhost") << QStringLiteral("does not match host name");
+        << QStringLiteral("PairUnderOtherName") << QStringLiteral("does not match host name");
     QTest::newRow("the data source trusts another CA")
-        << QStringLiteral("PairOtherCa") << QStringLiteral("127.0.0.1") << QStringLiteral("certificate verify failed");
+        << QStringLiteral("PairOtherCa") << QStringLiteral("certificate verify failed");
 }
 
-// pg_dump checks the server's certificate as the data source does (its SSLmode and CA) and
-// reads from the server of those typed that accepts writes.
+// pg_dump reaches the servers of the program's data source, checks each one's certificate as
+// the data source does (its SSLmode and CA) and reads from the one that accepts writes.
 void TstFailover::backupReachesOnlyTheTrustedPrimary()
 {
     QFETCH(QString, source);
-    QFETCH(QString, servers);
     QFETCH(QString, refusal);
     startSession(QStringLiteral("Pair"));
     // The client programs make the checks of the data source that the session names.
@@ -275,8 +266,7 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary()
 
     TFrmBackUp w;
     w.show();
-    fillConnection(&w, servers, QStringLiteral("pg_dump"));
-    named<QLineEdit>(&w, "edtOutPath")->setText(folder.path());
+    fillBackup(&w, folder.path());
     const QString shown = run(&w);
     if (refusal.isEmpty()) {
         QCOMPARE(shown, QStringLiteral("バックアップ終了しました。"));
@@ -326,7 +316,7 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
         // Its password, given on the primary as the setup tool tells the facility to.
         exec(tool, QStringLiteral("ALTER ROLE kovo PASSWORD 'ward;}pw'"));
         DbConnection ward;
-        ward.open(QStringLiteral("Pair"), QStringLiteral("ward;}pw"));
+        ward.open(QStringLiteral("Pair"), QStringLiteral("ward;}pw"), QStringLiteral("kovo"));
         QCOMPARE(ward.user(), QStringLiteral("kovo"));
         QCOMPARE(scalar(ward, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
     }
@@ -341,8 +331,7 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
     {
         TFrmBackUp w;
         w.show();
-        fillConnection(&w, QStringLiteral("127.0.0.2,127.0.0.1"), QStringLiteral("pg_dump"));
-        named<QLineEdit>(&w, "edtOutPath")->setText(folder.path());
+        fillBackup(&w, folder.path());
         QCOMPARE(run(&w), QStringLiteral("バックアップ終了しました。"));
     }
     const QStringList files = folder.entryList(QDir::Files);

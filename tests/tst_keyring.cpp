@@ -1,13 +1,15 @@
 #include "masters/FrmBackUpU.h"
 #include "platform/core/AppPaths.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/SecretStore.h"
 #include "platform/widgets/Dialogs.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
+#include "session/UntDM.h"
 
 #include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QProcess>
 #include <QtTest>
 
 // Runs under scripts/with-keyring.sh: a real Secret Service in a private D-Bus session.
@@ -18,7 +20,9 @@ private slots:
     void init();
     void roundTrip();
     void noDatabasePasswordIsKept();
-    void backupPasswordInTheFileMovesToTheKeyring();
+    void backupForgetsTheStoredPassword();
+    // Last: it locks the keyring, which nothing here can unlock again without a person.
+    void lockedKeyringLosesNothing();
 
 private:
     static QString passInFile();
@@ -79,41 +83,69 @@ void TstKeyring::noDatabasePasswordIsKept()
     QCOMPARE(kept, QStringLiteral("older"));
 }
 
-// The backup window's password, stored while no keyring answered: the next showing of the
-// window moves it into the keyring, and the window finds it there.
-void TstKeyring::backupPasswordInTheFileMovesToTheKeyring()
+// An earlier version kept the backup's connection in the settings file and its password in
+// the keyring: the backup window, which logs pg_dump in as the logged-in user, removes both at
+// its first showing and asks for no password.
+void TstKeyring::backupForgetsTheStoredPassword()
 {
-    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("USER"), QStringLiteral("postgres"));
-    WriteIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), QStringLiteral(" from;the}file "));
-    const auto shownPass = [](QWidget *w) { return w->findChild<QLineEdit *>(QStringLiteral("edtPass"))->text(); };
+    const QString section = QStringLiteral("BACKUP");
+    const QStringList keys{QStringLiteral("SERVER"), QStringLiteral("DB"), QStringLiteral("PORT"),
+                           QStringLiteral("USER"), QStringLiteral("PASS")};
+    for (const QString &key : keys)
+        WriteIniString(section, key, key == QStringLiteral("PASS") ? QString() : QStringLiteral("old"));
+    QCOMPARE(SecretStore::write(QStringLiteral("BACKUP/PASS"), QStringLiteral("old-secret")), SecretStore::Result::Ok);
     {
+        // No database here: the window says so where it shows the database backed up.
+        TdmMAIN dm;
+        session().dmMAIN = &dm;
+        Dialogs::Script script;
         TFrmBackUp w;
         w.show();
-        QCOMPARE(shownPass(&w), QStringLiteral(" from;the}file "));
+        session().dmMAIN = nullptr;
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("edtPass")), nullptr);
     }
-    QString inFile = QStringLiteral("untouched");
-    ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
-    QCOMPARE(inFile, QString());
     QString kept;
-    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
-    QCOMPARE(kept, QStringLiteral(" from;the}file "));
+    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::NotFound);
+    for (const QString &key : keys) {
+        QString value;
+        QVERIFY2(!IniFile(SettingsFilePath()).readString(section, key, value), qPrintable(key));
+    }
+}
 
-    TFrmBackUp again;
-    again.show();
-    QCOMPARE(shownPass(&again), QStringLiteral(" from;the}file "));
+// A keyring locked when the program starts (a ward PC that logs its user in by itself), which
+// cannot show its prompt, answers a read as if it held nothing and refuses a write: a caller
+// cannot tell it from a keyring without the password. The program asks it nothing: reading the
+// settings changes nothing, the data source stays and the settings file is as it was.
+void TstKeyring::lockedKeyringLosesNothing()
+{
+    session().DBSource = QStringLiteral("KovoDB");
+    SaveDBSettings();
+    // What an older version stored in the keyring.
+    QCOMPARE(SecretStore::write(QStringLiteral("OVODB/PASS"), QStringLiteral("kept")), SecretStore::Result::Ok);
+    QCOMPARE(passInFile(), QString());
+    QFile settings(SettingsFilePath());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
 
-    // Saved again from the window: into the keyring only.
-    again.findChild<QLineEdit *>(QStringLiteral("edtPass"))->setText(QStringLiteral("changed"));
-    Dialogs::Script script;
-    again.findChild<QPushButton *>(QStringLiteral("bbtnParamSave"))->click();
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("設定保存しました。")});
-    ReadIniString(QStringLiteral("BACKUP"), QStringLiteral("PASS"), inFile);
-    QCOMPARE(inFile, QString());
-    QCOMPARE(SecretStore::read(QStringLiteral("BACKUP/PASS"), kept), SecretStore::Result::Ok);
-    QCOMPARE(kept, QStringLiteral("changed"));
-    TFrmBackUp w;
-    w.show();
-    QCOMPARE(shownPass(&w), QStringLiteral("changed"));
+    QProcess lock;
+    lock.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+    QVERIFY(lock.waitForFinished(10000));
+    QVERIFY2(lock.exitCode() == 0, lock.readAllStandardError().constData());
+    QString read;
+    QCOMPARE(SecretStore::read(QStringLiteral("OVODB/PASS"), read), SecretStore::Result::NotFound);
+    QCOMPARE(SecretStore::write(QStringLiteral("OVODB/PASS"), QStringLiteral("other")),
+             SecretStore::Result::Unavailable);
+
+    session().DBSource.clear();
+    LoadDBSettings();
+    QCOMPARE(session().DBSource, QStringLiteral("KovoDB"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), before);
 }
 
 QTEST_MAIN(TstKeyring)

@@ -1120,11 +1120,11 @@ void TstMainWin::screenReaderNames_data()
                                      {"epbExePath", "pg_dumpを選択"},
                                      {"edtOutPath", "バックアップファイル保存先"},
                                      {"spbOutPath", "保存先のフォルダを選択"},
+                                     {"edtDataSource", "データソース"},
                                      {"edtServer", "サーバー名"},
-                                     {"edtDb", "DataBase"},
                                      {"edtPort", "Port"},
-                                     {"edtUser", "ユーザーID"},
-                                     {"edtPass", "パスワード"}};
+                                     {"edtDb", "DataBase"},
+                                     {"edtUser", "ユーザーID"}};
     QTest::newRow("restore") << std::function<QWidget *()>([] { return new TFrmRestore; })
                              << Names{{"edtExePath", "pg_restore"},
                                       {"epbExePath", "pg_restoreを選択"},

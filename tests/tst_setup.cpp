@@ -998,7 +998,6 @@ void TstSetup::windowNoStopsBeforeConnecting()
 
 void TstSetup::windowRunsEveryStepAndCloses()
 {
-    QDir(appDataFolder() + "/postgresql").removeRecursively();
     DbConnection &c = m_empty->connection(); // the connection the window uses
     Window w(c);
     w.edtOdbc->setText(TestDatabase::dataSource());
@@ -1016,9 +1015,6 @@ void TstSetup::windowRunsEveryStepAndCloses()
     QCOMPARE(progressAtEnd, QStringLiteral("正常終了"));
     QVERIFY(!closeEnabledDuringRun);
     QVERIFY(!w.form.isVisible());
-    const QFileInfo folder(appDataFolder() + "/postgresql");
-    QVERIFY(folder.isDir());
-    QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"RANK\" = 2"), QStringLiteral("1"));
 }

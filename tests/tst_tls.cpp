@@ -95,8 +95,7 @@ void TstTls::registeredSourceConnects_data()
     QTest::newRow("require") << QStringLiteral("WardRequire") << address << tlsPort
                              << QStringList{"--sslmode", "require"} << QString();
     QTest::newRow("verify-full with the server's CA, by address")
-        << QStringLiteral("WardVerified") << address << tlsPort
-        << QStringList{"--ca", serverCa, "--user", TestDatabase::applicationRole()} << QString();
+        << QStringLiteral("WardVerified") << address << tlsPort << QStringList{"--ca", serverCa} << QString();
     QTest::newRow("verify-full with the server's CA, by name")
         << QStringLiteral("WardByName") << QStringLiteral("localhost") << tlsPort << QStringList{"--ca", serverCa}
         << QString();
@@ -120,10 +119,13 @@ void TstTls::registeredSourceConnects()
     const QString entries = readDataSources();
     QVERIFY(entries.contains(QStringLiteral("CommLog=0\n")));
     QVERIFY(entries.contains(QStringLiteral("Debug=0\n")));
+    // Each user logs in with their own ID: the data source names no database user.
+    QCOMPARE(DbConnection::dataSourceSetting(name, "Username"), QString());
+    QCOMPARE(DbConnection::dataSourceSetting(name, "UID"), QString());
 
     DbConnection connection;
     try {
-        connection.open(name, TestDatabase::password());
+        connection.open(name, TestDatabase::password(), TestDatabase::applicationRole());
     } catch (const DbError &e) {
         QVERIFY2(!refusal.isEmpty(), qPrintable(e.text()));
         QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
@@ -135,8 +137,6 @@ void TstTls::registeredSourceConnects()
     q.add("SELECT CASE WHEN ssl THEN 1 ELSE 0 END AS TLS FROM pg_stat_ssl WHERE pid = pg_backend_pid()");
     q.open();
     QCOMPARE(q.field("TLS").asInteger(), 1);
-    // The application's own database user, by default and when named.
-    QCOMPARE(connection.user(), TestDatabase::applicationRole());
 }
 
 // The server's hostssl rules refuse a client that does not ask for TLS.
@@ -192,8 +192,10 @@ void TstTls::scriptRefusesUnsafeValues_data()
                                    << QStringLiteral("host 'db\nDebug=1' is not allowed");
     QTest::newRow("a libpq option") << QStringList{"--host", "db", "--database", "x sslmode=disable"}
                                     << QStringLiteral("database 'x sslmode=disable' is not allowed");
-    QTest::newRow("a user with an option") << QStringList{"--host", "db", "--user", "kovo;UID=postgres"}
-                                           << QStringLiteral("user 'kovo;UID=postgres' is not allowed");
+    QTest::newRow("a database user") << QStringList{"--host", "db", "--user", "kovo"}
+                                     << QStringLiteral("--user is no longer taken: the data source names no "
+                                                       "database user, as each user logs in with their own user "
+                                                       "ID and password");
     QTest::newRow("missing CA") << QStringList{"--host", "db", "--ca", "/nonexistent/ca.crt"}
                                 << QStringLiteral("no CA certificate at /nonexistent/ca.crt");
     QTest::newRow("no value") << QStringList{"--host"} << QStringLiteral("--host needs a value");
