@@ -126,6 +126,10 @@ std::optional<QString> saslPrep(const QString &password)
     }
     if (hasRandAL && (hasL || !isRandAL(codePoints.first()) || !isRandAL(codePoints.last())))
         refused = true;
+    // A text that prepares to nothing is refused too: the server and its client library take
+    // such a password as typed.
+    if (codePoints.isEmpty())
+        refused = true;
     if (refused) {
         wipe(prepared);
         return std::nullopt;
