@@ -60,6 +60,8 @@ void addPasswords()
     row("ascii tab", QStringLiteral("a\tb"), QString(), QStringLiteral("a\tb"));
     row("japanese", QStringLiteral("看護師の合言葉です"), QString(), QStringLiteral("看護師の合言葉です"));
     row("full-width", QStringLiteral("ＡＢＣ１２３ｘｙｚ"), QStringLiteral("ABC123xyz"), QStringLiteral("ABC123xyz"));
+    row("compatibility characters", QStringLiteral("か\u3099①㈱\uF951"), QStringLiteral("が1(株)\u964B"),
+        QStringLiteral("が1(株)\u964B"));
     row("half-width katakana", QStringLiteral("ｶﾝｺﾞｼ"), QStringLiteral("カンゴシ"), QStringLiteral("カンゴシ"));
     row("ideographic space", QStringLiteral("かんご\u3000２０２４"), QStringLiteral("かんご 2024"),
         QStringLiteral("かんご 2024"));
@@ -67,13 +69,14 @@ void addPasswords()
     row("soft hyphen", QStringLiteral("pass\u00ADword"), QStringLiteral("password"), QStringLiteral("password"));
     // U+200B is both a space and a character "commonly mapped to nothing": it counts as a space.
     row("zero-width space", QStringLiteral("ｱ\u200Bｲ"), QStringLiteral("ア イ"), QStringLiteral("ア イ"));
+    row("right-to-left only", QStringLiteral("\u05D0\uFB21\u05D1"), QStringLiteral("\u05D0\u05D0\u05D1"),
+        QStringLiteral("\u05D0\u05D0\u05D1"));
     // Refused by preparation: the keys come from the text as typed.
     row("control character", QStringLiteral("ｶﾝｺﾞ\u0007"), QString(), QStringLiteral("ｶﾝｺﾞ\u0007"));
     row("private use", QStringLiteral("ｶﾝｺﾞ\uE000"), QString(), QStringLiteral("ｶﾝｺﾞ\uE000"));
     row("left-to-right mark", QStringLiteral("ｶﾝｺﾞ\u200E"), QString(), QStringLiteral("ｶﾝｺﾞ\u200E"));
+    row("only mapped to nothing", QStringLiteral("\u00AD\uFE0F"), QString(), QStringLiteral("\u00AD\uFE0F"));
     row("right-to-left and left-to-right", QStringLiteral("ａ\u05D0"), QString(), QStringLiteral("ａ\u05D0"));
-    row("right-to-left only", QStringLiteral("\u05D0\uFB21\u05D1"), QStringLiteral("\u05D0\u05D0\u05D1"),
-        QStringLiteral("\u05D0\u05D0\u05D1"));
     row("right-to-left not at the end", QStringLiteral("\u05D0\uFB21１"), QString(), QStringLiteral("\u05D0\uFB21１"));
     row("unassigned in Unicode 3.2", QStringLiteral("ｶﾝｺﾞ\U0001F600"), QString(), QStringLiteral("ｶﾝｺﾞ\U0001F600"));
 }

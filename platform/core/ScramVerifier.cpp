@@ -16,60 +16,55 @@ constexpr int kDefaultIterations = 4096;
 constexpr int kSaltBytes = 16;
 constexpr size_t kKeyBytes = crypto_auth_hmacsha256_BYTES;
 
+// Code point ranges of the tables of stringprep (RFC 3454) that SASLprep (RFC 4013) uses.
 struct Range {
     char32_t first;
     char32_t last;
 };
 
-bool inRanges(char32_t c, std::initializer_list<Range> ranges)
+constexpr Range kNonAsciiSpaces[] = {
+    // C.1.2
+    {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200B}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
+
+constexpr Range kMappedToNothing[] = {
+    // B.1
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x1806, 0x1806}, {0x180B, 0x180D},
+    {0x200B, 0x200D}, {0x2060, 0x2060}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
+};
+
+// C.2 to C.9, but for C.4 and C.5, which QChar tells. The non-ASCII spaces of C.1.2 are mapped
+// to U+0020 before and cannot occur.
+constexpr Range kProhibited[] = {
+    {0x0000, 0x001F}, // C.2.1 ASCII control characters
+    {0x007F, 0x009F}, // C.2.1, C.2.2 control characters
+    {0x0340, 0x0341}, // C.8 deprecated
+    {0x06DD, 0x06DD}, // C.2.2
+    {0x070F, 0x070F}, // C.2.2
+    {0x180E, 0x180E}, // C.2.2
+    {0x200C, 0x200F}, // C.2.2 joiners, C.8 direction marks
+    {0x2028, 0x202E}, // C.2.2 separators, C.8 embeddings and overrides
+    {0x2060, 0x2063}, // C.2.2
+    {0x206A, 0x206F}, // C.2.2, C.8
+    {0x2FF0, 0x2FFB}, // C.7 ideographic description characters
+    {0xE000, 0xF8FF}, // C.3 private use
+    {0xFEFF, 0xFEFF}, // C.2.2
+    {0xFFF9, 0xFFFD}, // C.2.2, C.6 inappropriate for plain text
+    {0x1D173, 0x1D17A}, // C.2.2 musical format characters
+    {0xE0001, 0xE0001}, // C.9 tags
+    {0xE0020, 0xE007F}, // C.9 tags
+    {0xF0000, 0xFFFFD}, // C.3 private use
+    {0x100000, 0x10FFFD}, // C.3 private use
+};
+
+template <size_t N> bool inTable(char32_t c, const Range (&table)[N])
 {
-    return std::any_of(ranges.begin(), ranges.end(), [c](Range r) { return c >= r.first && c <= r.last; });
+    return std::any_of(std::begin(table), std::end(table), [c](Range r) { return c >= r.first && c <= r.last; });
 }
 
-// SASLprep, RFC 4013, over the tables of stringprep (RFC 3454) named below.
-bool isNonAsciiSpace(char32_t c) // C.1.2
-{
-    return inRanges(
-        c,
-        {{0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200B}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}});
-}
-
-bool isMappedToNothing(char32_t c) // B.1
-{
-    return inRanges(c,
-                    {{0x00AD, 0x00AD},
-                     {0x034F, 0x034F},
-                     {0x1806, 0x1806},
-                     {0x180B, 0x180D},
-                     {0x200B, 0x200D},
-                     {0x2060, 0x2060},
-                     {0xFE00, 0xFE0F},
-                     {0xFEFF, 0xFEFF}});
-}
-
-// C.2 to C.9. The non-ASCII spaces of C.1.2 are mapped to U+0020 before and cannot occur here.
 bool isProhibited(char32_t c)
 {
-    if (QChar::isNonCharacter(c) || QChar::isSurrogate(c)) // C.4, C.5
-        return true;
-    return inRanges(c,
-                    {
-                        {0x0000, 0x001F},   {0x007F, 0x009F}, // C.2.1, C.2.2
-                        {0x0340, 0x0341}, // C.8
-                        {0x06DD, 0x06DD},   {0x070F, 0x070F},     {0x180E, 0x180E}, // C.2.2
-                        {0x200C, 0x200D}, // C.2.2
-                        {0x200E, 0x200F}, // C.8
-                        {0x2028, 0x2029}, // C.2.2
-                        {0x202A, 0x202E}, // C.8
-                        {0x2060, 0x2063},   {0x206A, 0x206F}, // C.2.2 (and C.8)
-                        {0x2FF0, 0x2FFB}, // C.7
-                        {0xE000, 0xF8FF}, // C.3
-                        {0xFEFF, 0xFEFF}, // C.2.2
-                        {0xFFF9, 0xFFFD}, // C.2.2, C.6
-                        {0x1D173, 0x1D17A}, // C.2.2
-                        {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, // C.9
-                        {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD}, // C.3
-                    });
+    return QChar::isNonCharacter(c) || QChar::isSurrogate(c) || inTable(c, kProhibited);
 }
 
 // A.1: not assigned in Unicode 3.2, the version stringprep is written against.
@@ -98,34 +93,47 @@ void wipe(QString &text)
         sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
 }
 
-// The SASLprep result as code points, or an empty optional where the text is refused.
+void wipe(QList<uint> &codePoints)
+{
+    if (!codePoints.isEmpty())
+        sodium_memzero(codePoints.data(), size_t(codePoints.size()) * sizeof(uint));
+}
+
+// The SASLprep result, or nothing where the text is refused.
 std::optional<QString> saslPrep(const QString &password)
 {
     // 1. Map: non-ASCII spaces become U+0020; the characters "commonly mapped to nothing" go.
     // U+200B is in both tables; the server and its client library take it for a space.
+    QList<uint> typed = password.toUcs4();
     QString mapped;
-    for (const char32_t c : password.toUcs4()) {
-        if (isNonAsciiSpace(c))
+    for (const char32_t c : std::as_const(typed)) {
+        if (inTable(c, kNonAsciiSpaces))
             mapped += QLatin1Char(' ');
-        else if (!isMappedToNothing(c))
+        else if (!inTable(c, kMappedToNothing))
             mapped += QString::fromUcs4(&c, 1);
     }
+    wipe(typed);
     // 2. Normalise: NFKC.
     QString prepared = mapped.normalized(QString::NormalizationForm_KC);
     wipe(mapped);
     // 3. Prohibit, 4. check bidirectional text (RFC 3454 section 6): a text with a right-to-left
     // character holds no left-to-right one and begins and ends with a right-to-left one.
-    const QList<uint> codePoints = prepared.toUcs4();
+    QList<uint> codePoints = prepared.toUcs4();
     bool hasRandAL = false;
     bool hasL = false;
     bool refused = false;
-    for (const char32_t c : codePoints) {
+    for (const char32_t c : std::as_const(codePoints)) {
         refused = refused || isProhibited(c) || isUnassigned(c);
         hasRandAL = hasRandAL || isRandAL(c);
         hasL = hasL || QChar::direction(c) == QChar::DirL;
     }
     if (hasRandAL && (hasL || !isRandAL(codePoints.first()) || !isRandAL(codePoints.last())))
         refused = true;
+    // A text that prepares to nothing is refused too: the server and its client library take
+    // such a password as typed.
+    if (codePoints.isEmpty())
+        refused = true;
+    wipe(codePoints);
     if (refused) {
         wipe(prepared);
         return std::nullopt;
