@@ -104,10 +104,11 @@ Debug=0
 INI
 }
 
-# pg_app_role PORT SUPERUSER_PASSWORD ROLE ROLE_PASSWORD: the application's database user as
-# the setup tool creates it (no rights over the server), with the password that the
-# facility's IT person gives it with psql's \password, and the schema's owner that nobody
-# logs in as. Made here once, before test programs set up their databases side by side.
+# pg_app_role PORT SUPERUSER_PASSWORD ROLE ROLE_PASSWORD: a login without rights over the
+# server, as the ward PCs' shared database user of older versions was (the tests' connections
+# that are no user of a database), and the system's own roles that nobody logs in as (the
+# schema's owner and the maker of the users' roles). Made here once, before test programs set
+# up their databases side by side.
 pg_app_role() {
   local port=$1 superuser_password=$2 role=$3 role_password=$4
   [[ $role =~ ^[a-z_][a-z0-9_]*$ && $role_password != *"'"* ]] || { echo "pg_app_role: bad name or password" >&2; return 1; }
@@ -117,6 +118,8 @@ SELECT 'CREATE ROLE $role LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATIO
  WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$role') \\gexec
 SELECT 'CREATE ROLE kovo_owner NOLOGIN'
  WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kovo_owner') \\gexec
+SELECT 'CREATE ROLE kovo_usermaker NOLOGIN CREATEROLE'
+ WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kovo_usermaker') \\gexec
 ALTER ROLE $role PASSWORD '$role_password';
 SQL
 }

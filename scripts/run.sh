@@ -65,30 +65,21 @@ if ! pg_as_owner "$PG_BIN/pg_ctl" -D "$data" status >/dev/null 2>&1; then
   pg_start "$data" "$port" "$sockets" "$cluster_home/postgres.log"
 fi
 
-# The application's database user "kovo" (the setup tool gives it the schema), with a
-# password of its own, as the facility's IT person gives it.
-role=kovo
-role_pwfile="$data_home/db-password-$role"
-if [ ! -f "$role_pwfile" ]; then
-  (umask 077; od -An -N18 -tx1 /dev/urandom | tr -d ' \n' >"$role_pwfile"; echo >>"$role_pwfile")
-  pg_app_role "$port" "$(cat "$pwfile")" "$role" "$(cat "$role_pwfile")"
-fi
-
-# The user's data source "KOVO", which logs in as "kovo" (one registered by an earlier version
-# logs in as "postgres" and stays so), and the libpq password file that supplies the
-# passwords of both users: "kovo" for the application, "postgres" for the setup tool.
+# The user's data source "KOVO" (one registered by an earlier version stays as it was). The
+# application logs in with the ID and password typed at its login window, each user as a role
+# of their own; only the setup tool uses the password of "postgres", which the libpq password
+# file supplies.
 if ! odbcinst -q -s -n KOVO >/dev/null 2>&1; then
   tmp_dsn=$(mktemp)
-  pg_write_dsn "$tmp_dsn" KOVO "$port" "$role"
+  pg_write_dsn "$tmp_dsn" KOVO "$port"
   odbcinst -i -s -h -f "$tmp_dsn" >/dev/null
   rm -f "$tmp_dsn"
 fi
 pgpass="$HOME/.pgpass"
 touch "$pgpass"
 chmod 600 "$pgpass"
-for entry in "127.0.0.1:$port:*:postgres:$(cat "$pwfile")" "127.0.0.1:$port:*:$role:$(cat "$role_pwfile")"; do
-  grep -qxF "$entry" "$pgpass" || echo "$entry" >>"$pgpass"
-done
+entry="127.0.0.1:$port:*:postgres:$(cat "$pwfile")"
+grep -qxF "$entry" "$pgpass" || echo "$entry" >>"$pgpass"
 
 # The application's data source, unless the user has chosen one: the setup tool offers it
 # and the application starts without asking for the database settings.
@@ -115,8 +106,8 @@ has_schema || run_setup=yes
 
 cat <<MSG
 Database cluster: 127.0.0.1:$port, ODBC data source "KOVO" (stored as the application's).
-Passwords of the database users "kovo" (the application) and "postgres" (the setup tool): in
-$role_pwfile and $pwfile (the data source finds them in ~/.pgpass)
+Password of the database user "postgres" (the setup tool): in $pwfile (the data source finds
+it in ~/.pgpass). The application's users log in with their own IDs: admin / kovo at first.
 MSG
 if [ "$run_setup" = yes ]; then
   echo 'Starting the setup tool prjKovoUpd: press "実　行", then "はい", then "OK"; it closes by itself.'
