@@ -536,14 +536,14 @@ void TstBackup::backupAndRestoreRoundTrip()
 {
     QFETCH(bool, oldServer);
     exec(
-        program(),
+        fixture(),
         QStringLiteral(
             "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"KANA\", \"NAME\", \"BIRTH\", \"ADR1\", \"BIKO\", \"INSDTM\")"
             " VALUES (7, 1, 1, 'ｺｳｿｸ ﾊﾅｺ', '拘束\t花子', '1949-04-03 00:00:00+09', E'a\\\\b\\nc', NULL,"
             " '2024-03-05 14:07:09.123456+09'),"
             " (7, 2, 0, '', 'COPY \"OVO2\".x FROM stdin;', NULL, E'\\\\.', '{\"a\",b}', NULL)"));
     exec(
-        program(),
+        fixture(),
         QStringLiteral("INSERT INTO \"OVO2\".\"M_SYSTEM\" (\"CODE\", \"DBL1\", \"STR1\") VALUES (20000, 0.1, '病院')"));
     const QStringList before = TestDatabase::contentOfOVO2(program());
     const QString items = QStringLiteral("SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\"");
@@ -605,7 +605,7 @@ void TstBackup::backupAndRestoreRoundTrip()
     }
 
     // Changes after the backup, which the restore must undo.
-    exec(program(), QStringLiteral("DELETE FROM \"OVO2\".\"M_ITEM\""));
+    exec(fixture(), QStringLiteral("DELETE FROM \"OVO2\".\"M_ITEM\""));
     exec(program(), QStringLiteral("UPDATE \"OVO2\".\"M_KANJA\" SET \"NAME\" = 'x'"));
     QCOMPARE(scalar(program(), items), QStringLiteral("0"));
 
@@ -681,7 +681,7 @@ void TstBackup::passwordReachesPgDumpInAPrivateFile()
         program().close();
         program().open(TestDatabase::dataSource(), QString(), QString(), database().name());
     }
-    const QString password = ownPassword ? TestDatabase::password() : QString();
+    const QString password = ownPassword ? TestDatabase::userPassword() : QString();
     QCOMPARE(program().password(), password);
     QDir folder(m_work.filePath(QStringLiteral("recorded")));
     QVERIFY(folder.removeRecursively() && folder.mkpath(QStringLiteral(".")));

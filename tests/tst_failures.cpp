@@ -160,6 +160,7 @@ private:
 bool openSetUpPrivateCluster(DbConnection &c)
 {
     session().DBSource = PrivateCluster::dataSource();
+    session().DBName.clear(); // the data source's own
     c.open(session().DBSource, PrivateCluster::password());
     if (DatabaseSetup(c, SetupSettings::initialPassword()).run())
         return false;

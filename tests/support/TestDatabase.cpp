@@ -325,6 +325,7 @@ void TestDatabase::keepRowsAsBase()
     if (!m_baseStructure.isEmpty() && structure() != m_baseStructure)
         qFatal("the structure of %s changed before its rows were kept: make a database of its own", qPrintable(m_name));
     m_baseDigests = rowDigests();
+    m_baseRoles = userRoles();
     m_baseRows.clear();
     for (auto it = m_baseDigests.cbegin(); it != m_baseDigests.cend(); ++it) {
         DbQuery q(m_admin);
@@ -362,7 +363,7 @@ bool TestDatabase::reset()
     try {
         if (structure() == m_baseStructure) {
             putBackChangedRows();
-            closeUserLogins();
+            putBackUserRoles();
             return false;
         }
     } catch (const DbError &) {
@@ -371,22 +372,66 @@ bool TestDatabase::reset()
     drop();
     create();
     putBackChangedRows();
+    putBackUserRoles();
     if (structure() != m_baseStructure)
         qFatal("%s could not be made anew as it was built", qPrintable(m_name));
     return true;
 }
 
-// The users' roles are the server's, not the database's: what a test gave them goes, so that
-// every test meets users who cannot log in until a test or the setup makes them. The database's
-// own login stays.
-void TestDatabase::closeUserLogins()
+// The users' roles, as "name|login|verifier|groups" lines in name order.
+QStringList TestDatabase::userRoles()
 {
-    const QString keep = m_login == Login::User ? loginRole(QStringLiteral("admin")) : QString();
-    exec(m_admin, QStringLiteral("DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles WHERE rolcanlogin"
-                                 " AND left(rolname, %1) = '%2.' AND rolname <> '%3' LOOP"
-                                 " EXECUTE format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r); END LOOP; END$$")
-                      .arg(m_name.size() + 1)
-                      .arg(m_name, keep));
+    DbQuery q(m_admin);
+    q.add(QStringLiteral("SELECT rolname || '|' || rolcanlogin || '|' || coalesce(rolpassword, '') || '|'"
+                         " || coalesce((SELECT string_agg(g.rolname, ',' ORDER BY g.rolname) FROM pg_auth_members m"
+                         " JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = a.oid), '') AS \"V\""
+                         " FROM pg_authid a WHERE left(rolname, :LEN) = :PREFIX ORDER BY rolname"));
+    q.setInteger(QStringLiteral("LEN"), int(m_name.size()) + 1);
+    q.setText(QStringLiteral("PREFIX"), m_name + u'.');
+    q.open();
+    QStringList roles;
+    for (q.first(); !q.eof(); q.next())
+        roles << q.field(QStringLiteral("V")).asString();
+    return roles;
+}
+
+// The users' roles are the server's, not the database's: they go back to what they were when
+// the rows were kept, as the rows do. A role made since can no longer log in.
+void TestDatabase::putBackUserRoles()
+{
+    const QStringList now = userRoles();
+    if (now == m_baseRoles)
+        return;
+    QHash<QString, QStringList> base;
+    for (const QString &line : std::as_const(m_baseRoles))
+        base.insert(line.section(u'|', 0, 0), line.split(u'|'));
+    QStringList groups;
+    for (int r = 0; r <= 2; ++r)
+        groups << QuotedIdentifier(UserRoles::groupRole(m_name, r));
+    QStringList names;
+    for (const QString &line : now)
+        names << line.section(u'|', 0, 0);
+    QStringList statements;
+    for (auto it = base.cbegin(); it != base.cend(); ++it)
+        if (!names.contains(it.key())) {
+            statements << QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QuotedIdentifier(it.key()));
+            names << it.key();
+        }
+    for (const QString &name : std::as_const(names)) {
+        const QString role = QuotedIdentifier(name);
+        const QStringList was = base.value(name);
+        if (was.isEmpty()) {
+            statements << QStringLiteral("ALTER ROLE %1 NOLOGIN PASSWORD NULL").arg(role);
+            continue;
+        }
+        statements << QStringLiteral("ALTER ROLE %1 %2 PASSWORD %3")
+                          .arg(role, was.at(1) == QLatin1String("true") ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN"),
+                               was.at(2).isEmpty() ? QStringLiteral("NULL") : u'\'' + was.at(2) + u'\'')
+                   << QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role);
+        for (const QString &group : was.at(3).split(u',', Qt::SkipEmptyParts))
+            statements << QStringLiteral("GRANT %1 TO %2").arg(QuotedIdentifier(group), role);
+    }
+    execAsSuperuser(statements);
 }
 
 bool TestDatabase::logsIn(const QString &userID, const QString &password) const

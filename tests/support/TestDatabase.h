@@ -62,8 +62,8 @@ public:
     static QString nursingNeedRole();
 
     // A user's login role on this database, made or put right: userID's role in the group of
-    // rank, with password. No row of the user master is written. reset() takes every user's
-    // login away again but the database's own.
+    // rank, with password. No row of the user master is written. reset() puts the users'
+    // roles back as they were when the rows were kept.
     void ensureUser(const QString &userID, int rank, const QString &password = userPassword());
     // Whether userID's role logs in to this database with password.
     bool logsIn(const QString &userID, const QString &password) const;
@@ -101,7 +101,8 @@ private:
     QString structure();
     QHash<QString, QString> rowDigests();
     void putBackChangedRows();
-    void closeUserLogins();
+    QStringList userRoles();
+    void putBackUserRoles();
 
     Content m_content;
     Login m_login;
@@ -111,6 +112,7 @@ private:
     QString m_baseStructure;
     QHash<QString, QString> m_baseDigests; // table -> digest of its rows
     QHash<QString, QString> m_baseRows; // table -> its rows as an array literal of row texts
+    QStringList m_baseRoles; // the users' roles when the rows were kept (userRoles())
 };
 
 // One statement without parameters, for a test's own rows and checks.
