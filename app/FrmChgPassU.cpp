@@ -90,7 +90,7 @@ bool TFrmChgPass::SavePassword()
     return ErrorGuard::run(this, &db(), [&] {
         version.PASSW = PasswordHash::hash(trimBlanks(ui->edtNew->text()));
         if (UserStore::SaveVersion(db(), version, FUser.RNO, version.USERID) != UserStore::TUserRefusal::None)
-            RefuseWrite(ChangedElsewhereText());
+            RefuseWrite(TWriteRefusal::ChangedElsewhere);
     });
 }
 

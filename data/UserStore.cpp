@@ -84,7 +84,7 @@ TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, 
     const int rno = q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
     const bool live = rno >= 1 && q.field(QStringLiteral("DELKBN")).asInteger() == 0;
     if ((live ? rno : 0) != seenRNO)
-        RefuseWrite(ChangedElsewhereText());
+        RefuseWrite(TWriteRefusal::ChangedElsewhere);
     if (version.RANK < 2 && !OtherAdministratorExists(connection, version.USERID))
         return TUserRefusal::LastAdministrator;
     if (live) {
@@ -168,7 +168,7 @@ TUserRefusal Delete(DbConnection &connection, const QString &USERID, int RNO, co
     q.setInteger(QStringLiteral("RNO"), RNO);
     q.setText(QStringLiteral("UPDUSERID"), UPDUSERID);
     if (q.execSQL() != 1)
-        RefuseWrite(ChangedElsewhereText());
+        RefuseWrite(TWriteRefusal::ChangedElsewhere);
     transaction.commit();
     return TUserRefusal::None;
 }

@@ -1,6 +1,5 @@
 #include "app/ShellOpeners.h"
 #include "components/controls/ShadoLbl.h"
-#include "data/RestoreLoad.h"
 #include "data/SchemaAside.h"
 #include "masters/FrmBackUpU.h"
 #include "masters/FrmRestoreU.h"
