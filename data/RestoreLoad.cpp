@@ -8,22 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-TRestoreLoadRefusal Refusal(TRestoreLoadRefusal::Kind kind, const QString &table, const QString &column = QString(),
-                            qint64 firstRow = 0, qint64 lastRow = 0)
-{
-    TRestoreLoadRefusal refusal;
-    refusal.kind = kind;
-    refusal.table = table;
-    refusal.column = column;
-    refusal.firstRow = firstRow;
-    refusal.lastRow = lastRow;
-    return refusal;
-}
-
-} // namespace
-
 TRestoreLoad::TRestoreLoad(DbConnection &connection, QString schema)
     : m_connection(connection), m_schema(std::move(schema))
 { }
@@ -55,15 +39,15 @@ TRestoreLoadRefusal TRestoreLoad::beginTable(const QString &table, const QString
     using Kind = TRestoreLoadRefusal::Kind;
     const TColumnList known = tableColumns(table);
     if (known.isEmpty())
-        return Refusal(Kind::UnknownTable, table);
+        return {Kind::UnknownTable, table, QString(), 0, 0};
     TColumnList loaded;
     for (const QString &column : columns) {
         const auto named = [&](const QPair<QString, QString> &c) { return c.first == column; };
         if (std::any_of(loaded.cbegin(), loaded.cend(), named))
-            return Refusal(Kind::DuplicateColumn, table, column);
+            return {Kind::DuplicateColumn, table, column, 0, 0};
         const auto it = std::find_if(known.cbegin(), known.cend(), named);
         if (it == known.cend())
-            return Refusal(Kind::UnknownColumn, table, column);
+            return {Kind::UnknownColumn, table, column, 0, 0};
         loaded << *it;
     }
     m_table = std::make_unique<TStagingTable>(m_connection, QuotedIdentifier(m_schema) + u'.' + QuotedIdentifier(table),
@@ -99,7 +83,7 @@ TRestoreLoadRefusal TRestoreLoad::sendRows(qint64 first, qint64 last, const std:
     } catch (const DbConnectionLost &) {
         throw;
     } catch (const DbError &) {
-        return Refusal(TRestoreLoadRefusal::Kind::ValueNotTaken, m_tableName, QString(), first, last);
+        return {TRestoreLoadRefusal::Kind::ValueNotTaken, m_tableName, QString(), first, last};
     }
     return {};
 }
