@@ -100,9 +100,12 @@ QString currentOperation(QWidget *parent)
 
 QString logDetail(const std::exception &e)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return QStringLiteral("in ") + db->where();
-    return QString();
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db)
+        return QString();
+    const QString where = QStringLiteral("in ") + db->where();
+    // A refused right is shown in the program's words: the server's own are kept here.
+    return db->refusedRight() ? db->text() + u' ' + where : where;
 }
 
 void report(QWidget *parent, const QString &operation, const QString &text, const QString &detail)
@@ -164,7 +167,7 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         // Refused for the user's rights: said as the program's own checks say it, whatever
         // the window's words for a failure; the log keeps the server's text.
         if (db && db->refusedRight())
-            warn(caption, rightsRefusedText(db->text()), db->text() + u' ' + logDetail(e));
+            warn(caption, rightsRefusedText(db->text()), logDetail(e));
         // A lost connection needs its own words: what happened and what to do.
         else if (!own || dynamic_cast<const DbConnectionLost *>(&e))
             report(parent, currentOperation(parent), failureText(e), logDetail(e));

@@ -32,7 +32,8 @@ QString failureText(const std::exception &e, bool ownText = false);
 QString currentOperation(QWidget *parent);
 
 // What the log adds to a failure and the user is not shown: for a database failure, the
-// routine whose statement failed ("in RecordStore::Insert"); empty otherwise.
+// routine whose statement failed ("in RecordStore::Insert"), after the server's text when
+// the failure is a refused right; empty otherwise.
 QString logDetail(const std::exception &e);
 
 // Shows a failure in a plain message box and writes it to the log with the operation (and
