@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <sql.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <vector>
