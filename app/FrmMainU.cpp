@@ -9,7 +9,6 @@
 #include "components/controls/ShadoLbl.h"
 #include "data/CaseStore.h"
 #include "data/NursingNeedStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DbError.h"
@@ -22,6 +21,7 @@
 #include "session/Session.h"
 #include "ui/FrmSrcKanjaU.h"
 #include "ui/RankCheck.h"
+#include "ui/RefusalWords.h"
 #include "ui/WindowOpeners.h"
 
 #include <QBoxLayout>
@@ -386,11 +386,11 @@ void TFrmMain::bbtnEndClick()
     if (!HasRow())
         return;
     if (RowDeleted()) {
-        Dialogs::information(this, AppTitle, DeletedText());
+        Dialogs::information(this, AppTitle, WriteRefusalText(TWriteRefusal::Deleted));
         return;
     }
     if (RowEnded()) {
-        Dialogs::information(this, AppTitle, CaseEndedText());
+        Dialogs::information(this, AppTitle, WriteRefusalText(TWriteRefusal::CaseEnded));
         return;
     }
     const auto &open = WindowOpeners().RestraintEnd;
@@ -408,7 +408,7 @@ bool TFrmMain::CanRecord()
     if (!HasRow())
         return false;
     if (RowDeleted()) {
-        Dialogs::warning(this, AppTitle, CaseDeletedForRecordsText());
+        Dialogs::warning(this, AppTitle, WriteRefusalText(TWriteRefusal::CaseDeletedForRecords));
         return false;
     }
     if (RowEnded() && !Ask(this, QStringLiteral("既に拘束終了していますが記録を行いますか？")))

@@ -12,6 +12,7 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
+#include "ui/RefusalWords.h"
 
 #include <QTimer>
 
@@ -44,6 +45,7 @@ int RunKovo(KovoApplication &app)
     ReadVersionData();
     Dialogs::setApplicationTitle(AppTitle);
     FillWindowOpeners();
+    InstallWriteRefusalWords();
     if (!PrepareDataSource())
         return 0;
 

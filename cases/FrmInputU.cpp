@@ -8,7 +8,6 @@
 #include "data/CaseStore.h"
 #include "data/NursingNeedStore.h"
 #include "data/PatientStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DbError.h"
 #include "platform/core/TextTrim.h"
@@ -18,6 +17,7 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/FrmSrcKanjaU.h"
+#include "ui/RefusalWords.h"
 
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -287,10 +287,10 @@ bool TFrmInput::SaveData()
 {
     int KNO = FKNO;
     const bool saved = ErrorGuard::run(this, &db(), [&] {
-        TCaseConflict conflict;
-        KNO = CaseStore::Save(db(), Entry(), session().LoginUserID, conflict);
-        if (conflict)
-            RefuseWrite(CaseConflictText(conflict));
+        const TCaseSave save = CaseStore::Save(db(), Entry(), session().LoginUserID);
+        if (save.conflict)
+            RefuseWrite(CaseConflictText(save.conflict));
+        KNO = save.KNO;
     });
     if (saved)
         FKNO = KNO;

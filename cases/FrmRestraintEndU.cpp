@@ -3,12 +3,12 @@
 
 #include "components/controls/ShadoLbl.h"
 #include "data/CaseStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
+#include "ui/RefusalWords.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -5,7 +5,6 @@
 #include "components/controls/ShadoLbl.h"
 #include "data/DbDate.h"
 #include "data/ExclusionDayStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/widgets/Dialogs.h"
@@ -14,6 +13,7 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/FrmDspMsgU.h"
+#include "ui/RefusalWords.h"
 
 #include <QButtonGroup>
 
@@ -168,7 +168,7 @@ bool TFrmSetJogai::SaveData()
     ui->dtpDTE->setDate(typedDay);
     setRgpJRIYUItemIndex(typedReason);
     if (CheckDate()) // the period allows the day again by now
-        Dialogs::warning(this, AppTitle, ChangedElsewhereText());
+        Dialogs::warning(this, AppTitle, WriteRefusalText(TWriteRefusal::ChangedElsewhere));
     return false;
 }
 

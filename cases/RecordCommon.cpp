@@ -6,12 +6,12 @@
 #include "data/CaseStore.h"
 #include "data/DbDate.h"
 #include "data/RecordStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/RankCheck.h"
+#include "ui/RefusalWords.h"
 
 #include <QLabel>
 
@@ -119,7 +119,7 @@ bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QD
 bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool rowDeleted)
 {
     if (rowDeleted) {
-        Dialogs::warning(parent, AppTitle, AlreadyDeletedText());
+        Dialogs::warning(parent, AppTitle, WriteRefusalText(TWriteRefusal::AlreadyDeleted));
         return false;
     }
     if (!CheckRank(parent, TUserRank::Updater, RankUpdaterRefusal))

@@ -19,10 +19,10 @@ namespace {
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
-        RefuseWrite(DeletedText());
+        RefuseWrite(TWriteRefusal::Deleted);
     if (q.field(QStringLiteral("ENDDAY")).asString() != DbDate::zeroText())
-        RefuseWrite(CaseEndedText());
-    RefuseWrite(ChangedElsewhereText());
+        RefuseWrite(TWriteRefusal::CaseEnded);
+    RefuseWrite(TWriteRefusal::ChangedElsewhere);
 }
 
 int OpenCaseOf(DbConnection &connection, qint64 ID, int KNO)
@@ -230,13 +230,12 @@ TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry)
     return {};
 }
 
-int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID, TCaseConflict &conflict)
+TCaseSave Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID)
 {
     TransactionScope transaction(connection);
     LockForTransaction(connection, WriteLock::PatientCases, entry.ID);
-    conflict = FindConflict(connection, entry);
-    if (conflict)
-        return entry.KNO;
+    if (const TCaseConflict conflict = FindConflict(connection, entry))
+        return {entry.KNO, conflict};
     int KNO = entry.KNO;
     if (KNO == 0) {
         KNO = NextCaseNumber(connection);
@@ -246,7 +245,7 @@ int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID
         ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
     }
     transaction.commit();
-    return KNO;
+    return {KNO, {}};
 }
 
 TCaseConflict End(DbConnection &connection, int KNO, const QDateTime &ENDDTM)
@@ -292,8 +291,9 @@ TCaseConflict CancelEnd(DbConnection &connection, int KNO)
         q.add(QStringLiteral(R"(SELECT "DELKBN" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
         q.setInteger(QStringLiteral("KNO"), KNO);
         q.open();
-        RefuseWrite(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1 ? DeletedText()
-                                                                                      : ChangedElsewhereText());
+        RefuseWrite(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1
+                        ? TWriteRefusal::Deleted
+                        : TWriteRefusal::ChangedElsewhere);
     }
     // Without its end the case runs to its planned end again: days excluded after that go.
     ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
@@ -321,7 +321,7 @@ void Delete(DbConnection &connection, int KNO)
     q.add(QStringLiteral(R"(   AND "DELKBN" = 0)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1)
-        RefuseWrite(AlreadyDeletedText());
+        RefuseWrite(TWriteRefusal::AlreadyDeleted);
 }
 
 void BuildList(DbQuery &q, const TCaseListFilter &filter)

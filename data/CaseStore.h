@@ -54,12 +54,19 @@ struct TCaseRecord {
     int DELKBN = 0;
 };
 
-// Another case of the same patient that a case may not stand beside.
-struct TCaseConflict {
+// Another case of the same patient that a case may not stand beside: a rule that refuses a
+// write, returned to the window, which says why.
+struct [[nodiscard]] TCaseConflict {
     enum class Rule { None, OpenCase, Overlap };
     Rule rule = Rule::None; // OpenCase: that case is not ended; Overlap: the periods share an hour
     int KNO = 0;
     explicit operator bool() const { return rule != Rule::None; }
+};
+
+// What a save did: the case's number, written, or its conflict, and nothing written.
+struct [[nodiscard]] TCaseSave {
+    int KNO = 0;
+    TCaseConflict conflict;
 };
 
 // The filters of the list of cases.
@@ -93,8 +100,8 @@ TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry);
 // checked again. A new case gets the next case number, which is returned; a changed case
 // is written only while it is still open, not explained and not deleted (else a
 // WriteRefused says which), and its exclusion days outside the new period go. When a
-// conflict is found nothing is written and it is returned through conflict.
-int Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID, TCaseConflict &conflict);
+// conflict is found nothing is written and it is returned with the case's number as given.
+TCaseSave Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID);
 
 // Ends an open, not deleted case at ENDDTM (to the minute) and removes its exclusion days
 // after the end day, in one transaction. WriteRefused when the case is ended or deleted.

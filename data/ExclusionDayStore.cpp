@@ -67,7 +67,7 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
-        RefuseWrite(DeletedText());
+        RefuseWrite(TWriteRefusal::Deleted);
     return DbDate::dayText(day) < q.field(QStringLiteral("FIRSTDAY")).asString() ? TDayRefusal::BeforeStart
                                                                                  : TDayRefusal::AfterEnd;
 }

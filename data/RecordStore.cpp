@@ -40,7 +40,7 @@ void HoldLiveCase(DbConnection &connection, int KNO)
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
     if (q.isEmpty())
-        RefuseWrite(CaseDeletedForRecordsText());
+        RefuseWrite(TWriteRefusal::CaseDeletedForRecords);
 }
 
 } // namespace
@@ -144,7 +144,7 @@ void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, cons
     BindFields(q, entry);
     q.setText(QStringLiteral("INSID"), INSID);
     if (q.execSQL() != 1)
-        RefuseWrite(DeletedText());
+        RefuseWrite(TWriteRefusal::Deleted);
     transaction.commit();
 }
 
@@ -157,7 +157,7 @@ void Delete(DbConnection &connection, TRecordTable table, int KNO, int RNO)
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setInteger(QStringLiteral("RNO"), RNO);
     if (q.execSQL() != 1)
-        RefuseWrite(AlreadyDeletedText());
+        RefuseWrite(TWriteRefusal::AlreadyDeleted);
 }
 
 } // namespace RecordStore

@@ -34,54 +34,56 @@ TColumnList TRestoreLoad::tableColumns(const QString &table)
     return columns;
 }
 
-void TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
+TRestoreLoadRefusal TRestoreLoad::beginTable(const QString &table, const QStringList &columns)
 {
+    using Kind = TRestoreLoadRefusal::Kind;
     const TColumnList known = tableColumns(table);
     if (known.isEmpty())
-        throw RestoreRefused(QStringLiteral("バックアップファイルに不明なテーブル「%1」があります。").arg(table));
+        return {Kind::UnknownTable, table, QString(), 0, 0};
     TColumnList loaded;
     for (const QString &column : columns) {
         const auto named = [&](const QPair<QString, QString> &c) { return c.first == column; };
         if (std::any_of(loaded.cbegin(), loaded.cend(), named))
-            throw RestoreRefused(
-                QStringLiteral("バックアップファイルのテーブル「%1」の列「%2」が重複しています。").arg(table, column));
+            return {Kind::DuplicateColumn, table, column, 0, 0};
         const auto it = std::find_if(known.cbegin(), known.cend(), named);
         if (it == known.cend())
-            throw RestoreRefused(
-                QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。").arg(table, column));
+            return {Kind::UnknownColumn, table, column, 0, 0};
         loaded << *it;
     }
     m_table = std::make_unique<TStagingTable>(m_connection, QuotedIdentifier(m_schema) + u'.' + QuotedIdentifier(table),
                                               loaded, TStagingTable::IntoExisting{});
     m_tableName = table;
     m_tableRows = 0;
+    return {};
 }
 
-void TRestoreLoad::addRow(const QVariantList &values)
+TRestoreLoadRefusal TRestoreLoad::addRow(const QVariantList &values)
 {
     ++m_tableRows;
     // The row joins those waiting, and the batch goes when it is full.
-    sendRows(m_tableRows - m_table->waitingRows(), m_tableRows, [&] { m_table->add(values); });
-    ++m_rows;
+    const TRestoreLoadRefusal refusal =
+        sendRows(m_tableRows - m_table->waitingRows(), m_tableRows, [&] { m_table->add(values); });
+    if (!refusal)
+        ++m_rows;
+    return refusal;
 }
 
-void TRestoreLoad::endTable()
+TRestoreLoadRefusal TRestoreLoad::endTable()
 {
-    sendRows(m_tableRows - m_table->waitingRows() + 1, m_tableRows, [&] { m_table->flush(); });
+    const TRestoreLoadRefusal refusal =
+        sendRows(m_tableRows - m_table->waitingRows() + 1, m_tableRows, [&] { m_table->flush(); });
     m_table.reset();
+    return refusal;
 }
 
-void TRestoreLoad::sendRows(qint64 first, qint64 last, const std::function<void()> &send)
+TRestoreLoadRefusal TRestoreLoad::sendRows(qint64 first, qint64 last, const std::function<void()> &send)
 {
     try {
         send();
     } catch (const DbConnectionLost &) {
         throw;
     } catch (const DbError &) {
-        const QString rows = first == last ? QStringLiteral("%1行目").arg(first)
-                                           : QStringLiteral("%1行目から%2行目").arg(first).arg(last);
-        throw RestoreRefused(
-            QStringLiteral("バックアップファイルのテーブル「%1」のデータの%2に、テーブルに入らない値があります。")
-                .arg(m_tableName, rows));
+        return {TRestoreLoadRefusal::Kind::ValueNotTaken, m_tableName, QString(), first, last};
     }
+    return {};
 }

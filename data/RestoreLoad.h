@@ -8,24 +8,26 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 class DbConnection;
 class TStagingTable;
 
-// A backup file that the restore will not take; text() says why, for the user, and
-// logDetail() what the log adds (a client program's own words), never a value of the file.
-class RestoreRefused : public std::runtime_error {
-public:
-    explicit RestoreRefused(const QString &text, const QString &logDetail = QString())
-        : std::runtime_error(text.toStdString()), m_text(text), m_logDetail(logDetail)
-    { }
-    QString text() const { return m_text; }
-    QString logDetail() const { return m_logDetail; }
-
-private:
-    QString m_text;
-    QString m_logDetail;
+// Rows of a backup that the load will not take: what is wrong and where, never a value of
+// the file. The restore's window says it to the user.
+struct [[nodiscard]] TRestoreLoadRefusal {
+    enum class Kind {
+        None,
+        UnknownTable, // the restore's schema has no such table
+        DuplicateColumn, // the file names column twice
+        UnknownColumn, // the table has no such column
+        ValueNotTaken, // the server refused a value of the rows firstRow to lastRow
+    };
+    Kind kind = Kind::None;
+    QString table;
+    QString column;
+    qint64 firstRow = 0; // counted within the table's data, from 1
+    qint64 lastRow = 0;
+    explicit operator bool() const { return kind != Kind::None; }
 };
 
 // Columns as name and SQL type, e.g. {"JOGAI", "integer"}.
@@ -42,21 +44,21 @@ public:
     TRestoreLoad(const TRestoreLoad &) = delete;
     TRestoreLoad &operator=(const TRestoreLoad &) = delete;
 
-    // Throws RestoreRefused or DbError.
-    void beginTable(const QString &table, const QStringList &columns);
+    // Each returns a refusal, and the load stops there; DbError for a failure of the server.
+    TRestoreLoadRefusal beginTable(const QString &table, const QStringList &columns);
     // The values in the order of beginTable's columns: a QString, or an empty QVariant for
-    // NULL. Rows go to the server a batch at a time; a batch the server refuses is reported
-    // as RestoreRefused naming the table and the rows of the batch, never a value (the
-    // driver's text quotes them). A lost connection stays DbConnectionLost.
-    void addRow(const QVariantList &values);
-    void endTable(); // throws RestoreRefused or DbError
+    // NULL. Rows go to the server a batch at a time; a batch the server refuses is returned
+    // as ValueNotTaken with the rows of the batch, never a value (the driver's text quotes
+    // them). A lost connection stays DbConnectionLost.
+    TRestoreLoadRefusal addRow(const QVariantList &values);
+    TRestoreLoadRefusal endTable();
 
     qint64 rows() const { return m_rows; }
 
 private:
     TColumnList tableColumns(const QString &table);
     // Runs send, which sends the rows first to last of the current table.
-    void sendRows(qint64 first, qint64 last, const std::function<void()> &send);
+    TRestoreLoadRefusal sendRows(qint64 first, qint64 last, const std::function<void()> &send);
 
     DbConnection &m_connection;
     QString m_schema;

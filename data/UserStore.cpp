@@ -19,7 +19,7 @@ const char *const kUserColumns = R"(U."USERID", U."RNO", U."ACTKBN", U."USERNM",
 TUserRefusal routineResult(int result)
 {
     if (result == 1)
-        RefuseWrite(ChangedElsewhereText());
+        RefuseWrite(TWriteRefusal::ChangedElsewhere);
     return result == 2 ? TUserRefusal::LastAdministrator : TUserRefusal::None;
 }
 

@@ -2,29 +2,26 @@
 
 #include "platform/core/DbError.h"
 
-QString ChangedElsewhereText()
+namespace {
+
+// Given once at program start, before any store runs; read from any thread after that.
+std::function<QString(TWriteRefusal)> &Words()
 {
-    return QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
+    static std::function<QString(TWriteRefusal)> words;
+    return words;
 }
 
-QString DeletedText()
+} // namespace
+
+void SetWriteRefusalWords(std::function<QString(TWriteRefusal)> words)
 {
-    return QStringLiteral("削除済です。");
+    Words() = std::move(words);
 }
 
-QString CaseDeletedForRecordsText()
+void RefuseWrite(TWriteRefusal reason)
 {
-    return QStringLiteral("削除済みのため記録できません。");
-}
-
-QString CaseEndedText()
-{
-    return QStringLiteral("既に身体拘束終了処理済です。");
-}
-
-QString AlreadyDeletedText()
-{
-    return QStringLiteral("既に削除されています。");
+    const auto &words = Words();
+    throw WriteRefused(words ? words(reason) : QStringLiteral("write refused (%1)").arg(static_cast<int>(reason)));
 }
 
 void RefuseWrite(const QString &text)

@@ -5,7 +5,6 @@
 
 #include "fuzz/Fuzz.h"
 
-#include "data/RestoreLoad.h"
 #include "masters/RestoreArchive.h"
 
 #include <QRegularExpression>

@@ -210,9 +210,11 @@ void TFrmRestore::RunRestore()
         PrepareRestoreTables(connection);
         TRestoreLoad load(connection, kRestoreSchema);
         TCopyStream stream(contents.order);
-        stream.onBegin = [&](const QString &table, const QStringList &columns) { load.beginTable(table, columns); };
-        stream.onRow = [&](const QVariantList &values) { load.addRow(values); };
-        stream.onEnd = [&] { load.endTable(); };
+        stream.onBegin = [&](const QString &table, const QStringList &columns) {
+            RefuseRestore(load.beginTable(table, columns));
+        };
+        stream.onRow = [&](const QVariantList &values) { RefuseRestore(load.addRow(values)); };
+        stream.onEnd = [&] { RefuseRestore(load.endTable()); };
         Child().onOutput = [&](const QByteArray &bytes) { stream.feed(bytes); };
         Child().progress = [&] { return load.rows(); };
         Child().onProgress = [this](qint64 rows) {

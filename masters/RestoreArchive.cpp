@@ -1,6 +1,5 @@
 #include "masters/RestoreArchive.h"
 
-#include "data/RestoreLoad.h"
 #include "data/SchemaAside.h"
 
 #include <QRegularExpression>
@@ -28,6 +27,37 @@ QString refusalText(const QString &what)
 }
 
 } // namespace
+
+QString RestoreLoadRefusalText(const TRestoreLoadRefusal &refusal)
+{
+    using Kind = TRestoreLoadRefusal::Kind;
+    switch (refusal.kind) {
+    case Kind::None:
+        break;
+    case Kind::UnknownTable:
+        return QStringLiteral("バックアップファイルに不明なテーブル「%1」があります。").arg(refusal.table);
+    case Kind::DuplicateColumn:
+        return QStringLiteral("バックアップファイルのテーブル「%1」の列「%2」が重複しています。")
+            .arg(refusal.table, refusal.column);
+    case Kind::UnknownColumn:
+        return QStringLiteral("バックアップファイルのテーブル「%1」に不明な列「%2」があります。")
+            .arg(refusal.table, refusal.column);
+    case Kind::ValueNotTaken: {
+        const QString rows = refusal.firstRow == refusal.lastRow
+            ? QStringLiteral("%1行目").arg(refusal.firstRow)
+            : QStringLiteral("%1行目から%2行目").arg(refusal.firstRow).arg(refusal.lastRow);
+        return QStringLiteral("バックアップファイルのテーブル「%1」のデータの%2に、テーブルに入らない値があります。")
+            .arg(refusal.table, rows);
+    }
+    }
+    return QString();
+}
+
+void RefuseRestore(const TRestoreLoadRefusal &refusal)
+{
+    if (refusal)
+        throw RestoreRefused(RestoreLoadRefusalText(refusal));
+}
 
 TArchiveListing ReadArchiveListing(const QByteArray &listing, const QStringList &tables, const QStringList &readPast)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/RestoreLoad.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -7,9 +9,33 @@
 #include <QVariant>
 
 #include <functional>
+#include <stdexcept>
 
 // Reading a backup file without running any of it: pg_restore lists its contents and writes
 // the rows of the chosen tables as text; the program checks both and takes the values only.
+
+// A backup file that the restore will not take; text() says why, for the user, and
+// logDetail() what the log adds (a client program's own words), never a value of the file.
+class RestoreRefused : public std::runtime_error {
+public:
+    explicit RestoreRefused(const QString &text, const QString &logDetail = QString())
+        : std::runtime_error(text.toStdString()), m_text(text), m_logDetail(logDetail)
+    { }
+    QString text() const { return m_text; }
+    QString logDetail() const { return m_logDetail; }
+
+private:
+    QString m_text;
+    QString m_logDetail;
+};
+
+// The words for the load's refusal of a backup's rows, naming the table and the column or
+// the rows: "バックアップファイルに不明なテーブル「…」があります。",
+// "バックアップファイルのテーブル「…」の列「…」が重複しています。", "…に不明な列「…」があります。",
+// "バックアップファイルのテーブル「…」のデータのn行目(からm行目)に、テーブルに入らない値があります。".
+QString RestoreLoadRefusalText(const TRestoreLoadRefusal &refusal);
+// Throws RestoreRefused with those words when the load refused; nothing otherwise.
+void RefuseRestore(const TRestoreLoadRefusal &refusal);
 
 // What pg_restore's listing of a backup holds, measured against the schema "OVO2" and its
 // tables.

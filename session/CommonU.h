@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/CaseStore.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -67,8 +65,3 @@ QString SlashDate(const QDate &day);
 extern const QDate OpenCaseEndDay;
 // The text of an exclusion day's reason JRIYU: 1 "当日拘束なし", 2 "アイウ該当", else "".
 QString JogaiReasonText(int JRIYU);
-
-// The case entry's refusal of a case beside another case of the same patient: the other
-// case is still open ("管理番号：n の「拘束終了」処理がされていません。...") or its period holds
-// the start ("管理番号：n の拘束期間と今回入力の拘束開始日時が重複しています。...").
-QString CaseConflictText(const TCaseConflict &conflict);

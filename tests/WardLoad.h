@@ -275,11 +275,11 @@ private:
         const TCaseEntry entry = entryFor(patient(), 0, step);
         if (CaseStore::FindConflict(c, entry))
             return; // the window's checks refuse it before any write
-        TCaseConflict conflict;
         m_pending = QStringLiteral("case");
-        const int KNO = CaseStore::Save(c, entry, kUser, conflict);
-        if (conflict)
+        const TCaseSave save = CaseStore::Save(c, entry, kUser);
+        if (save.conflict)
             throw WriteRefused(QStringLiteral("conflict"));
+        const int KNO = save.KNO;
         m_confirmedRow = QString::number(KNO);
         QMutexLocker lock(&m_ack.mutex);
         m_ack.cases << KNO;
@@ -303,9 +303,7 @@ private:
             entry.ENDDATE = entry.STRDATE;
         if (CaseStore::FindConflict(c, entry))
             return;
-        TCaseConflict conflict;
-        CaseStore::Save(c, entry, kUser, conflict);
-        if (conflict)
+        if (CaseStore::Save(c, entry, kUser).conflict)
             throw WriteRefused(QStringLiteral("conflict"));
     }
 

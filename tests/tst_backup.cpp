@@ -1,6 +1,5 @@
 #include "app/ShellOpeners.h"
 #include "components/controls/ShadoLbl.h"
-#include "data/RestoreLoad.h"
 #include "data/SchemaAside.h"
 #include "data/UserRoles.h"
 #include "masters/FrmBackUpU.h"
@@ -181,6 +180,8 @@ private slots:
     void copyStream();
     void overLongLine_data();
     void overLongLine();
+    void loadRefusesWhatItCannotPlace_data();
+    void loadRefusesWhatItCannotPlace();
     void fileDialogsAreScripted();
 
 private:
@@ -1002,6 +1003,35 @@ void TstBackup::overLongLine()
         // Refused within the chunk that passed the length.
         QVERIFY2(fed <= TCopyStream::kMaxLineBytes, qPrintable(QString::number(fed)));
     }
+}
+
+void TstBackup::loadRefusesWhatItCannotPlace_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a table the schema does not have")
+        << "M_NONE" << QStringList{"ITEMNM"} << "バックアップファイルに不明なテーブル「M_NONE」があります。";
+    QTest::newRow("a column named twice") << "M_ITEM" << QStringList{"ITEMNM", "ITEMNM"}
+                                          << "バックアップファイルのテーブル「M_ITEM」の列「ITEMNM」が重複しています。";
+    QTest::newRow("a column the table does not have")
+        << "M_ITEM" << QStringList{"ITEMNM", "COLOR"}
+        << "バックアップファイルのテーブル「M_ITEM」に不明な列「COLOR」があります。";
+}
+
+// The load names what it cannot place, and the restore's window words it; nothing is loaded.
+void TstBackup::loadRefusesWhatItCannotPlace()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, refusal);
+    TRestoreLoad load(db(), QStringLiteral("OVO2"));
+    const TRestoreLoadRefusal refused = load.beginTable(table, columns);
+    QVERIFY(refused);
+    QCOMPARE(RestoreLoadRefusalText(refused), refusal);
+    QVERIFY_THROWS_EXCEPTION(RestoreRefused, RefuseRestore(refused));
+    QCOMPARE(load.rows(), 0);
 }
 
 void TstBackup::fileDialogsAreScripted()

@@ -243,8 +243,8 @@ void TstCaseEnd::cleanUpFailureIsReported()
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "GONE")"));
     Dialogs::Script script;
     const QString before = caseEnd(fixture(), 1);
-    QVERIFY(!ErrorGuard::run(nullptr, &db(),
-                             [this] { CaseStore::End(db(), 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0))); }));
+    QVERIFY(!ErrorGuard::run(
+        nullptr, &db(), [this] { QVERIFY(!CaseStore::End(db(), 1, QDateTime(QDate(2024, 1, 12), QTime(9, 0)))); }));
     QCOMPARE(caseEnd(fixture(), 1), before); // the end went back with the failed clean-up
     QVERIFY(!db().inTransaction());
     QCOMPARE(script.shown().size(), 1);

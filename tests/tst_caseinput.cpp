@@ -163,6 +163,7 @@ private slots:
     void existingCaseStates();
     void changeRemovesExclusionDaysOutside();
     void failedSavesLoseNothing();
+    void saveRefusedForTheUsersRights();
     void failedReadsAreReported();
     void missingCaseCloses();
     void inputAids_data();
@@ -630,6 +631,38 @@ void TstCaseInput::failedSavesLoseNothing()
     child<QPlainTextEdit>(&frm, "memTOKKI")->setPlainText(QStringLiteral("短く"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(frm._KNO(), 8);
+}
+
+// The server refuses the change for the user's rank (a rule of the schema's owner): the user
+// is told why in the system's words, nothing is written, and what was typed stays.
+void TstCaseInput::saveRefusedForTheUsersRights()
+{
+    addFilledCase(fixture(), {.kno = 7, .id = 100, .strdate = "20240301", .strtime = 9});
+    database().execAsSuperuser({
+        QStringLiteral(
+            R"(CREATE FUNCTION "OVO2".refuse_change() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN)"
+            R"( RAISE EXCEPTION '拘束の変更は「更新者」以上の権限が必要です。' USING ERRCODE = '42501'; END $$)"),
+        QStringLiteral(R"(CREATE TRIGGER refuse_change BEFORE UPDATE ON "OVO2"."D_RESTRAINT")"
+                       R"( FOR EACH ROW EXECUTE FUNCTION "OVO2".refuse_change())"),
+    });
+    const QString before = caseRow(fixture(), 7);
+    Dialogs::Script script;
+    TFrmInput frm;
+    frm.set_KNO(7);
+    frm.show();
+    child<QPlainTextEdit>(&frm, "memTOKKI")->setPlainText(QStringLiteral("夜間のみ"));
+    child<QPushButton>(&frm, "bbtnUpdate")->click();
+
+    QCOMPARE(script.texts(),
+             (QStringList{kAskSave,
+                          QStringLiteral("この操作を行う権限がありません。\r\n"
+                                         "拘束の変更は「更新者」以上の権限が必要です。")}));
+    QCOMPARE(script.shown().at(1).caption, AppTitle);
+    QCOMPARE(script.shown().at(1).icon, Dialogs::Icon::Warning);
+    QVERIFY(frm.isVisible());
+    QCOMPARE(child<QPlainTextEdit>(&frm, "memTOKKI")->toPlainText(), QStringLiteral("夜間のみ"));
+    QCOMPARE(caseRow(fixture(), 7), before);
+    QVERIFY(!db().inTransaction());
 }
 
 // A case that cannot be read closes its window after the message; a save whose checks

@@ -47,6 +47,8 @@ private slots:
     void quotedLiteralsAreNotParameters();
     void failedStatementRollsBackTransaction();
     void errorCarriesServerText();
+    void errorCarriesItsSqlState_data();
+    void errorCarriesItsSqlState();
     void passwordWithSemicolonAndBraceConnects();
     void unreachableDataSourceFails();
     void dataSourceSuppliesPasswordFromFile();
@@ -163,6 +165,72 @@ void TstDatabase::errorCarriesServerText()
     } catch (const DbError &e) {
         QVERIFY2(e.text().contains("value too long for type character varying"), qPrintable(e.text()));
     }
+}
+
+void TstDatabase::errorCarriesItsSqlState_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("fetchBatch"); // -1: executed, 0: read at once, else read in batches
+    QTest::addColumn<QString>("sqlState");
+    QTest::addColumn<QString>("text"); // a part of the driver's text
+
+    QTest::newRow("a value too long") << "INSERT INTO t VALUES ('abcd')" << -1 << "22001"
+                                      << "value too long for type character varying(3)";
+    QTest::newRow("a table the user may not write") << "INSERT INTO r VALUES (1)" << -1 << "42501"
+                                                    << "permission denied for table r";
+    QTest::newRow("the owner's rule, executed") << "UPDATE t SET s = 'x'" << -1 << "42501"
+                                                << "この操作には「更新者」以上の権限が必要です。";
+    QTest::newRow("the owner's rule, read") << "SELECT refuse() AS V" << 0 << "42501"
+                                            << "この操作には「更新者」以上の権限が必要です。";
+    QTest::newRow("the owner's rule, read in batches") << "SELECT refuse() AS V FROM r" << 5 << "42501"
+                                                       << "この操作には「更新者」以上の権限が必要です。";
+    QTest::newRow("a right refused in batches") << "SELECT k FROM secret" << 5 << "42501"
+                                                << "permission denied for table secret";
+}
+
+// The server's SQLSTATE reaches the error whichever way the statement ran, so that a refused
+// right is told apart from any other failure.
+void TstDatabase::errorCarriesItsSqlState()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, fetchBatch);
+    QFETCH(QString, sqlState);
+    QFETCH(QString, text);
+    ScratchDatabase db;
+    const QString role = QStringLiteral("\"%1\"").arg(TestDatabase::applicationRole());
+    db.execAsSuperuser({
+        QStringLiteral("CREATE TABLE r (k integer)"),
+        QStringLiteral("INSERT INTO r VALUES (1)"),
+        QStringLiteral("GRANT SELECT ON r TO %1").arg(role),
+        QStringLiteral("CREATE TABLE secret (k integer)"),
+        QStringLiteral("CREATE FUNCTION refuse() RETURNS integer LANGUAGE plpgsql AS $$ BEGIN"
+                       " RAISE EXCEPTION 'この操作には「更新者」以上の権限が必要です。' USING ERRCODE = '42501';"
+                       " END $$"),
+        QStringLiteral("CREATE FUNCTION refuse_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                       " PERFORM refuse(); RETURN NEW; END $$"),
+    });
+    DbConnection &c = db.connection();
+    exec(c, QStringLiteral("CREATE TABLE t (s character varying(3))"));
+    exec(c, QStringLiteral("INSERT INTO t VALUES ('a')"));
+    exec(c, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t FOR EACH ROW EXECUTE FUNCTION refuse_row()"));
+
+    DbQuery q(c);
+    q.add(sql);
+    try {
+        if (fetchBatch < 0) {
+            q.execSQL();
+        } else {
+            q.setFetchBatch(fetchBatch);
+            q.open();
+        }
+        QFAIL("the statement did not fail");
+    } catch (const DbError &e) {
+        QCOMPARE(e.sqlState(), sqlState);
+        QCOMPARE(e.refusedRight(), sqlState == QLatin1String("42501"));
+        QVERIFY2(e.text().contains(text), qPrintable(e.text()));
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(scalar(c, QStringLiteral("SELECT s AS V FROM t")), QStringLiteral("a"));
 }
 
 void TstDatabase::passwordWithSemicolonAndBraceConnects()

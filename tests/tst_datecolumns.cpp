@@ -121,9 +121,9 @@ void TstDateColumns::caseDatesRoundTrip()
     entry.ID = 100;
     entry.DTE = entry.STRDATE = day(start);
     entry.ENDDATE = optionalDay(planned);
-    TCaseConflict conflict;
-    const int KNO = CaseStore::Save(c, entry, QStringLiteral("nurse1"), conflict);
-    QVERIFY(!conflict);
+    const TCaseSave save = CaseStore::Save(c, entry, QStringLiteral("nurse1"));
+    QVERIFY(!save.conflict);
+    const int KNO = save.KNO;
     if (const std::optional<QDateTime> end = optionalMinute(ended))
         QVERIFY(!CaseStore::End(c, KNO, *end));
     QCOMPARE(storedDates(c, KNO), stored);
@@ -176,19 +176,17 @@ void TstDateColumns::plannedEndTakenBack()
     entry.ID = 100;
     entry.DTE = entry.STRDATE = QDate(2024, 3, 1);
     entry.ENDDATE = QDate(2024, 3, 31);
-    TCaseConflict conflict;
-    entry.KNO = CaseStore::Save(c, entry, QStringLiteral("nurse1"), conflict);
-    QVERIFY(!conflict);
+    const TCaseSave save = CaseStore::Save(c, entry, QStringLiteral("nurse1"));
+    QVERIFY(!save.conflict);
+    entry.KNO = save.KNO;
 
     entry.ENDDATE.reset();
-    CaseStore::Save(c, entry, QStringLiteral("nurse1"), conflict);
-    QVERIFY(!conflict);
+    QVERIFY(!CaseStore::Save(c, entry, QStringLiteral("nurse1")).conflict);
     QCOMPARE(storedDates(c, entry.KNO), QStringLiteral("20240301000000 20240301000000 18991230000000 18991230000000"));
     QVERIFY(!CaseStore::ReadCase(c, entry.KNO)->ENDDATE);
 
     entry.ENDDATE = QDate(2024, 3, 15);
-    CaseStore::Save(c, entry, QStringLiteral("nurse1"), conflict);
-    QVERIFY(!conflict);
+    QVERIFY(!CaseStore::Save(c, entry, QStringLiteral("nurse1")).conflict);
     QCOMPARE(storedDates(c, entry.KNO), QStringLiteral("20240301000000 20240301000000 20240315000000 18991230000000"));
     QCOMPARE(CaseStore::ReadCase(c, entry.KNO)->ENDDATE.value_or(QDate()), QDate(2024, 3, 15));
 }

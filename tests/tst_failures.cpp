@@ -182,6 +182,8 @@ private slots:
     void connectionLossIsRecognised_data();
     void connectionLossIsRecognised();
     void writeRefusedByTheDatabase();
+    void writeRefusedForTheUsersRights_data();
+    void writeRefusedForTheUsersRights();
     void sessionKilledWhileIdle();
     void writeReachingAServerThatTakesNoWrites();
     void sessionKilledInsideATransaction_data();
@@ -261,6 +263,63 @@ void TstFailures::writeRefusedByTheDatabase()
     // The log names the routine whose statement failed; the user is not shown it.
     QVERIFY2(logged.contains(QStringLiteral("[in CaseStore::Delete]")), qPrintable(logged));
     QVERIFY(!shown.contains(QStringLiteral("CaseStore")));
+}
+
+void TstFailures::writeRefusedForTheUsersRights_data()
+{
+    QTest::addColumn<QStringList>("planted"); // run as "postgres" on the program's database
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("serverText"); // a part of what the log keeps
+
+    const QString refused = QStringLiteral("この操作を行う権限がありません。");
+    QTest::newRow("a grant the role lacks")
+        << QStringList{QStringLiteral(R"(REVOKE UPDATE ON "OVO2"."D_RESTRAINT" FROM "%1")")
+                           .arg(TestDatabase::applicationRole())}
+        << refused << QStringLiteral("permission denied for table D_RESTRAINT");
+    const QString rule = QStringLiteral(
+        R"(CREATE FUNCTION "OVO2".refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN)"
+        R"( IF NEW."DELKBN" = 1 THEN RAISE EXCEPTION '%1' USING ERRCODE = '42501'; END IF; RETURN NEW; END $$)");
+    const QString trigger = QStringLiteral(R"(CREATE TRIGGER refuse_delete BEFORE UPDATE ON "OVO2"."D_RESTRAINT")"
+                                           R"( FOR EACH ROW EXECUTE FUNCTION "OVO2".refuse_delete())");
+    QTest::newRow("the owner's rule in the system's words")
+        << QStringList{rule.arg(QStringLiteral("削除は「更新者」以上の権限が必要です。")), trigger}
+        << refused + QStringLiteral("\r\n削除は「更新者」以上の権限が必要です。")
+        << QStringLiteral("ERROR: 削除は「更新者」以上の権限が必要です。");
+    QTest::newRow("the owner's rule in other words")
+        << QStringList{rule.arg(QStringLiteral("rank 0 may not delete")), trigger} << refused
+        << QStringLiteral("ERROR: rank 0 may not delete");
+}
+
+// The server refuses, for the user's rank, a write the program would let through: the user
+// reads it as the program's own rank checks say it, the log keeps the server's text, and
+// nothing is written.
+void TstFailures::writeRefusedForTheUsersRights()
+{
+    QFETCH(QStringList, planted);
+    QFETCH(QString, shown);
+    QFETCH(QString, serverText);
+    database().execAsSuperuser(planted);
+    const QStringList before = TestDatabase::contentOfOVO2(fixture());
+
+    Dialogs::Script script;
+    StartedMain m;
+    script.clear();
+    m.deleteCase();
+
+    QCOMPARE(script.texts(), (QStringList{kDeleteQuestion, shown}));
+    QCOMPARE(script.shown()[1].caption, AppTitle);
+    QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Warning);
+    QCOMPARE(TestDatabase::contentOfOVO2(fixture()), before);
+    QCOMPARE(caseDeleted(fixture()), QStringLiteral("0"));
+    QVERIFY(!db().inTransaction());
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMain")), qPrintable(logged));
+    QVERIFY2(logged.contains(QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))),
+             qPrintable(logged));
+    QVERIFY2(logged.contains(serverText), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("in CaseStore::Delete]")), qPrintable(logged));
+    // The list stays usable: the next statement runs.
+    QVERIFY(ErrorGuard::run(nullptr, &db(), [&] { scalar(db(), QStringLiteral("SELECT 1 AS V")); }));
 }
 
 void TstFailures::sessionKilledWhileIdle()

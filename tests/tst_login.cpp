@@ -14,6 +14,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
+#include "ui/RefusalWords.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -101,6 +102,7 @@ void TstLogin::initTestCase()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", m_home.filePath(QStringLiteral("runtime")).toUtf8());
     Dialogs::setApplicationTitle(AppTitle);
+    InstallWriteRefusalWords();
     m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     addLoginUsers(m_db->connection());

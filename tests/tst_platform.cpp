@@ -13,6 +13,7 @@
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/UiHelpers.h"
+#include "tests/support/LogFile.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -57,6 +58,8 @@ private slots:
     void unscriptedBoxFailsTheTest();
     void unscriptedBoxChild();
     void errorGuardReportsTheTwoStandardTexts();
+    void errorGuardSaysARefusedRight_data();
+    void errorGuardSaysARefusedRight();
     void iniFileKeepsValuesAndIsPrivate();
     void iniFileFarTooLargeIsLeftAlone();
     void cp932RoundTripAndMapping();
@@ -65,6 +68,9 @@ private slots:
     void fileDialogFilters_data();
     void fileDialogFilters();
     void coreDumpsForbidden(); // last: the process stays without core files
+
+private:
+    LogFile m_log; // installed by the tests that read it
 };
 
 void TstPlatform::fileDialogFilters_data()
@@ -358,6 +364,57 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
     QCOMPARE(script.texts(),
              (QStringList{QStringLiteral("更新に失敗しました。\r\nエラー内容: ERROR: boom"), QStringLiteral("変更")}));
+}
+
+void TstPlatform::errorGuardSaysARefusedRight_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("shown");
+
+    const QString refused = QStringLiteral("この操作を行う権限がありません。");
+    const QString tail = QStringLiteral(";\nError while executing the query ");
+    QTest::newRow("a grant the role lacks")
+        << QStringLiteral("ERROR: permission denied for table D_RESTRAINT") + tail << refused;
+    QTest::newRow("the owner's rule in the system's words")
+        << QStringLiteral("ERROR: 説明済みの解除は「更新者」以上の権限が必要です。") + tail
+        << refused + QStringLiteral("\r\n説明済みの解除は「更新者」以上の権限が必要です。");
+    QTest::newRow("a quoted name in the system's words")
+        << QStringLiteral("ERROR: \"M_SUSER\" の「RANK」は管理者だけが変更できます。") + tail
+        << refused + QStringLiteral("\r\n\"M_SUSER\" の「RANK」は管理者だけが変更できます。");
+    QTest::newRow("a server that speaks Japanese names its table bare")
+        << QStringLiteral("ERROR: テーブルD_RESTRAINTへのアクセスが拒否されました") + tail << refused;
+    QTest::newRow("the owner's rule in English") << QStringLiteral("ERROR: rank too low") + tail << refused;
+}
+
+// A statement the server refused for the user's rights is said as the program's own rank
+// checks say it: a warning under the application title, with the server's message only when
+// it is the system's own words. The log keeps the server's whole text and the routine.
+void TstPlatform::errorGuardSaysARefusedRight()
+{
+    QFETCH(QString, driverText);
+    QFETCH(QString, shown);
+    m_log.start();
+    m_log.mark();
+    Dialogs::Script script;
+    QVERIFY(!ErrorGuard::run(
+        nullptr, nullptr, [&] { throw DbError(driverText, QStringLiteral("42501"), "data/CaseStore.cpp", "Delete"); }));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
+    QCOMPARE(script.shown()[0].caption, Dialogs::applicationTitle());
+    QCOMPARE(script.shown()[0].text, shown);
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))),
+             qPrintable(logged));
+    QVERIFY2(logged.contains(driverText.section(u';', 0, 0)), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("in CaseStore::Delete")), qPrintable(logged));
+
+    // The same refusal in a window that words its failures itself.
+    script.clear();
+    const ErrorGuard::OwnWords words{QStringLiteral("OVO2"), QStringLiteral("更新に失敗しました。")};
+    QVERIFY(!ErrorGuard::run(
+        nullptr, nullptr, [&] { throw DbError(driverText, QStringLiteral("42501"), "x.cpp", "f"); }, words));
+    QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
+    QCOMPARE(script.texts(), QStringList{shown});
 }
 
 // A file far larger than any settings file is neither read nor written over.

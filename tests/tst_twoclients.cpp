@@ -24,6 +24,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
+#include "ui/RefusalWords.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>
@@ -765,16 +766,14 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     entry.ID = 100;
     entry.DTE = entry.STRDATE = QDate(2024, 3, 1);
     other.beginTrans();
-    TCaseConflict conflict;
-    QCOMPARE(CaseStore::Save(other, entry, QStringLiteral("other"), conflict), 2);
-    QVERIFY(!conflict);
+    const TCaseSave save = CaseStore::Save(other, entry, QStringLiteral("other"));
+    QCOMPARE(save.KNO, 2);
+    QVERIFY(!save.conflict);
     ThirdPc program(database().name(), [](DbConnection &c) {
         TCaseEntry mine;
         mine.ID = 100;
         mine.DTE = mine.STRDATE = QDate(2024, 4, 1);
-        TCaseConflict found;
-        CaseStore::Save(c, mine, QStringLiteral("nurse1"), found);
-        if (found)
+        if (const TCaseConflict found = CaseStore::Save(c, mine, QStringLiteral("nurse1")).conflict)
             RefuseWrite(CaseConflictText(found));
     });
     QVERIFY(someoneWaitsForALock(other));

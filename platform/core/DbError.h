@@ -5,15 +5,25 @@
 
 // A failed database operation; text() is the driver's own message and where() the routine
 // that ran the statement ("RecordStore::Insert": the source file's name and the function),
-// for the log only. Thrown without a place, it names the routine that throws it.
+// for the log only. Thrown without a place, it names the routine that throws it. A statement
+// that the server refused carries the server's SQLSTATE ("23505", "42501"); a failure found
+// elsewhere carries none.
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &text, const char *file = __builtin_FILE(),
                      const char *function = __builtin_FUNCTION())
-        : std::runtime_error(text.toStdString()), m_text(text), m_where(placeName(file, function))
+        : DbError(text, QString(), file, function)
+    { }
+    DbError(const QString &text, const QString &sqlState, const char *file, const char *function)
+        : std::runtime_error(text.toStdString()), m_text(text), m_sqlState(sqlState), m_where(placeName(file, function))
     { }
     QString text() const { return m_text; }
+    QString sqlState() const { return m_sqlState; }
     QString where() const { return m_where; }
+
+    // insufficient_privilege: a grant the user's role lacks ("permission denied for ..."), or
+    // a rule of the schema's owner raised for the user's rank.
+    bool refusedRight() const { return m_sqlState == QLatin1String("42501"); }
 
     // "Unit::routine" from a source file's path and a function's name.
     static QString placeName(const char *file, const char *function)
@@ -26,6 +36,7 @@ public:
 
 private:
     QString m_text;
+    QString m_sqlState;
     QString m_where;
 };
 
@@ -53,7 +64,8 @@ public:
 };
 
 // A write refused because another user changed, since it was shown, what the write was
-// based on. text() says in Japanese what happened; nothing of the write is kept.
+// based on, or for a rule a window checked. text() is what the window has the user told, in
+// Japanese; nothing of the write is kept.
 class WriteRefused : public std::exception {
 public:
     explicit WriteRefused(const QString &text) : m_text(text) { }

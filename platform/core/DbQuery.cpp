@@ -3,6 +3,7 @@
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/OdbcBlockReader.h"
+#include "platform/core/OdbcHandle.h"
 #include "platform/core/SqlParams.h"
 #include "platform/core/TransactionScope.h"
 
@@ -129,22 +130,17 @@ QSqlQuery &DbQuery::prepared(const QString &sql)
     m_prepared.reset();
     auto q = std::make_unique<QSqlQuery>(m_connection.database());
     q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        const QSqlError e = q->lastError();
-        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        if (m_connection.statementFailed(text))
-            m_connection.throwLost(m_file, m_function);
-        fail(text);
-    }
+    if (!q->prepare(sql))
+        failed(*q);
     m_prepared = std::move(q);
     m_preparedSql = sql;
     m_preparedSession = m_connection.session();
     return *m_prepared;
 }
 
-void DbQuery::fail(const QString &text) const
+void DbQuery::fail(const QString &text, const QString &sqlState) const
 {
-    throw DbError(text, m_file, m_function);
+    throw DbError(text, sqlState, m_file, m_function);
 }
 
 QVariant DbQuery::run(bool fetchRows)
@@ -166,18 +162,19 @@ QVariant DbQuery::run(bool fetchRows)
     }
 }
 
-void DbQuery::failed(const QSqlError &e)
+void DbQuery::failed(const QSqlQuery &q)
 {
+    const QSqlError e = q.lastError();
     const QString db = e.databaseText();
-    failed(db.isEmpty() ? e.text() : db);
+    failed(db.isEmpty() ? e.text() : db, OdbcStatementState(q));
 }
 
-void DbQuery::failed(const QString &text)
+void DbQuery::failed(const QString &text, const QString &sqlState)
 {
     m_prepared.reset(); // a statement that failed is prepared again next time
     if (m_connection.statementFailed(text))
         m_connection.throwLost(m_file, m_function);
-    fail(text);
+    fail(text, sqlState);
 }
 
 void DbQuery::bindParams(QSqlQuery &q, const QStringList &names)
@@ -200,7 +197,7 @@ QVariant DbQuery::runOnce(bool fetchRows)
     QSqlQuery &q = prepared(ps.sql);
     bindParams(q, ps.names);
     if (!q.exec())
-        failed(q.lastError());
+        failed(q);
     if (!fetchRows) {
         const int affected = q.numRowsAffected();
         q.finish();
@@ -224,7 +221,7 @@ QVariant DbQuery::runInBatches(const QString &sql, const QStringList &names)
     QSqlQuery &declare = prepared(QStringLiteral("DECLARE kovo_rows NO SCROLL CURSOR FOR ") + sql);
     bindParams(declare, names);
     if (!declare.exec())
-        failed(declare.lastError());
+        failed(declare);
     declare.finish();
     m_connection.statementDone();
 
@@ -235,13 +232,13 @@ QVariant DbQuery::runInBatches(const QString &sql, const QStringList &names)
     do {
         fetched = reader.read(fetchSql, rows);
         if (fetched < 0)
-            failed(reader.errorText());
+            failed(reader.errorText(), reader.sqlState());
         m_connection.statementDone();
     } while (fetched == m_fetchBatch);
     if (!ownTransaction) {
         QSqlQuery close(m_connection.database());
         if (!close.exec(QStringLiteral("CLOSE kovo_rows")))
-            failed(close.lastError());
+            failed(close);
         m_connection.statementDone();
     }
     transaction.commit(); // the cursor ends with the transaction that was begun for it
@@ -273,5 +270,5 @@ void DbQuery::readInto(QSqlQuery &q, RecordSet::Builder &rows)
             rows.add(wallClock(q.value(i)));
     }
     if (q.lastError().isValid())
-        failed(q.lastError());
+        failed(q);
 }

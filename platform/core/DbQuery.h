@@ -67,12 +67,12 @@ private:
     QVariant runOnce(bool fetchRows);
     QVariant runInBatches(const QString &sql, const QStringList &names);
     void bindParams(QSqlQuery &q, const QStringList &names);
-    [[noreturn]] void failed(const QSqlError &e);
-    [[noreturn]] void failed(const QString &driverText);
+    [[noreturn]] void failed(const QSqlQuery &q);
+    [[noreturn]] void failed(const QString &driverText, const QString &sqlState);
     RecordSet readRows(QSqlQuery &q, int expectedRows);
     void readInto(QSqlQuery &q, RecordSet::Builder &rows);
 
-    [[noreturn]] void fail(const QString &text) const;
+    [[noreturn]] void fail(const QString &text, const QString &sqlState = QString()) const;
 
     DbConnection &m_connection;
     const char *m_file; // where the query was made, for the log

@@ -24,31 +24,6 @@ constexpr int kRowsPerBlock = 64;
 constexpr SQLULEN kBoundTextUnits = 255;
 constexpr SQLULEN kBoundBytes = 512;
 
-// The messages of a handle's diagnostic records, each once, joined by blanks.
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
-{
-    QString text;
-    for (SQLSMALLINT record = 1;; ++record) {
-        SQLWCHAR state[SQL_SQLSTATE_SIZE + 1];
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, record, state, &native, nullptr, 0, &length)))
-            break;
-        std::vector<SQLWCHAR> message(size_t(length) + 1);
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, record, state, &native, message.data(),
-                                          SQLSMALLINT(message.size()), &length)))
-            break;
-        const QString line = QString::fromUtf16(reinterpret_cast<const char16_t *>(message.data()),
-                                                std::min<qsizetype>(length, qsizetype(message.size()) - 1));
-        if (line != text) {
-            if (!text.isEmpty())
-                text += u' ';
-            text += line;
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 // One bound column: its values in one array, their lengths (or SQL_NULL_DATA) in another.
@@ -139,8 +114,10 @@ OdbcBlockReader::~OdbcBlockReader()
 // found lost, and a statement must not outlive its connection.
 int OdbcBlockReader::failed()
 {
-    m_error = diagnostics(SQL_HANDLE_STMT, m_statement);
-    const QString connection = diagnostics(SQL_HANDLE_DBC, m_connection);
+    const OdbcDiagnostics statement = ReadOdbcDiagnostics(SQL_HANDLE_STMT, m_statement);
+    m_error = statement.text;
+    m_sqlState = statement.sqlState;
+    const QString connection = ReadOdbcDiagnostics(SQL_HANDLE_DBC, m_connection).text;
     if (!connection.isEmpty() && !m_error.contains(connection))
         m_error += (m_error.isEmpty() ? QString() : QStringLiteral(" ")) + connection;
     if (m_error.isEmpty())
@@ -161,7 +138,7 @@ int OdbcBlockReader::read(const QString &sql, std::unique_ptr<RecordSet::Builder
         }
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &m_statement))) {
             m_statement = nullptr;
-            m_error = diagnostics(SQL_HANDLE_DBC, m_connection);
+            m_error = ReadOdbcDiagnostics(SQL_HANDLE_DBC, m_connection).text;
             return -1;
         }
         if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE,

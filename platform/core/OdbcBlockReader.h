@@ -22,9 +22,11 @@ public:
 
     // Runs sql, which takes no parameters, and appends each of its rows to rows, made on the
     // first call from the names of the result's columns; every later statement must give the
-    // same columns. Returns the rows read, or -1 with the driver's text in errorText().
+    // same columns. Returns the rows read, or -1 with the driver's text in errorText() and
+    // the failure's SQLSTATE in sqlState().
     int read(const QString &sql, std::unique_ptr<RecordSet::Builder> &rows);
     QString errorText() const { return m_error; }
+    QString sqlState() const { return m_sqlState; }
 
 private:
     struct Column;
@@ -39,4 +41,5 @@ private:
     unsigned long m_rowsInBlock = 0; // set by the driver at each fetch
     std::vector<unsigned short> m_rowStates; // of each row of the block, set by the driver
     QString m_error;
+    QString m_sqlState;
 };

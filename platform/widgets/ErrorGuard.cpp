@@ -6,6 +6,7 @@
 #include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <optional>
@@ -42,6 +43,38 @@ QString serverSwitchingText(const QString &driverText)
         + driverText;
 }
 
+namespace {
+
+// The server's message within the driver's text: psqlODBC puts the severity in front
+// ("ERROR: ") and its own words after a semicolon and a line break.
+QString serverMessage(const QString &driverText)
+{
+    static const QRegularExpression severity(QStringLiteral("^\\s*[^\\s:]+:\\s*"));
+    QString message = driverText;
+    message.remove(severity);
+    const qsizetype end = message.indexOf(QLatin1String(";\n"));
+    if (end >= 0)
+        message.truncate(end);
+    return message.trimmed();
+}
+
+// The system's own words: no ASCII letter outside the names it quotes (「」, "", '').
+bool isOwnWords(const QString &message)
+{
+    static const QRegularExpression quoted(QStringLiteral("「[^」]*」|\"[^\"]*\"|'[^']*'"));
+    static const QRegularExpression asciiLetter(QStringLiteral("[A-Za-z]"));
+    return !message.isEmpty() && !QString(message).remove(quoted).contains(asciiLetter);
+}
+
+} // namespace
+
+QString rightsRefusedText(const QString &driverText)
+{
+    const QString refused = QStringLiteral("この操作を行う権限がありません。");
+    const QString message = serverMessage(driverText);
+    return isOwnWords(message) ? refused + QStringLiteral("\r\n") + message : refused;
+}
+
 QString failureText(const std::exception &e, bool ownText)
 {
     if (const auto *switching = dynamic_cast<const DbServerSwitching *>(&e))
@@ -49,7 +82,7 @@ QString failureText(const std::exception &e, bool ownText)
     if (const auto *lost = dynamic_cast<const DbConnectionLost *>(&e))
         return connectionLostText(lost->text());
     if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return databaseErrorText(db->text());
+        return db->refusedRight() ? rightsRefusedText(db->text()) : databaseErrorText(db->text());
     const QString what = QString::fromUtf8(e.what());
     return ownText ? what : unexpectedErrorText(what);
 }
@@ -67,9 +100,12 @@ QString currentOperation(QWidget *parent)
 
 QString logDetail(const std::exception &e)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return QStringLiteral("in ") + db->where();
-    return QString();
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db)
+        return QString();
+    const QString where = QStringLiteral("in ") + db->where();
+    // A refused right is shown in the program's words: the server's own are kept here.
+    return db->refusedRight() ? db->text() + u' ' + where : where;
 }
 
 void report(QWidget *parent, const QString &operation, const QString &text, const QString &detail)
@@ -112,22 +148,28 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         if (connection && !wasInTransaction)
             connection->rollbackTrans();
     };
-    auto warn = [&](const QString &caption, const QString &text, const QString &detail = QString()) {
+    auto warn = [&](const QString &title, const QString &text, const QString &detail = QString()) {
         Log::failure(currentOperation(parent), text, detail);
-        Dialogs::warning(parent, caption, text);
+        Dialogs::warning(parent, title, text);
     };
+    const QString caption = own && !own->caption.isEmpty() ? own->caption : Dialogs::applicationTitle();
     try {
         operation();
         return true;
     } catch (const WriteRefused &e) {
         rollback();
-        warn(own && !own->caption.isEmpty() ? own->caption : Dialogs::applicationTitle(), e.text());
+        warn(caption, e.text());
     } catch (const SilentAbort &) {
         rollback();
     } catch (const std::exception &e) {
         rollback();
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        // Refused for the user's rights: said as the program's own checks say it, whatever
+        // the window's words for a failure; the log keeps the server's text.
+        if (db && db->refusedRight())
+            warn(caption, rightsRefusedText(db->text()), logDetail(e));
         // A lost connection needs its own words: what happened and what to do.
-        if (!own || dynamic_cast<const DbConnectionLost *>(&e))
+        else if (!own || dynamic_cast<const DbConnectionLost *>(&e))
             report(parent, currentOperation(parent), failureText(e), logDetail(e));
         else if (own->caption.isEmpty())
             report(parent, currentOperation(parent), own->text(e), logDetail(e));

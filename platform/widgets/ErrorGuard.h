@@ -16,16 +16,24 @@ QString connectionLostText(const QString &driverText);
 // The database error heading, that the server is switching and to try again shortly.
 QString serverSwitchingText(const QString &driverText);
 
+// A statement the server refused for the user's rights (SQLSTATE 42501):
+// "この操作を行う権限がありません。", followed on the next line by the server's message when that is
+// the system's own words (Japanese, with no ASCII letters outside quoted names); the server's
+// own "permission denied for ..." is not shown.
+QString rightsRefusedText(const QString &driverText);
+
 // The text a user is shown for a failure: a database failure under the standard heading (a
-// lost connection with what to do); anything else as unexpectedErrorText, or, where the
-// application's last-resort handler shows it, as its own text.
+// lost connection with what to do, a refused right as above); anything else as
+// unexpectedErrorText, or, where the application's last-resort handler shows it, as its own
+// text.
 QString failureText(const std::exception &e, bool ownText = false);
 
 // What the user was doing: the window's class and the control that had the focus.
 QString currentOperation(QWidget *parent);
 
 // What the log adds to a failure and the user is not shown: for a database failure, the
-// routine whose statement failed ("in RecordStore::Insert"); empty otherwise.
+// routine whose statement failed ("in RecordStore::Insert"), after the server's text when
+// the failure is a refused right; empty otherwise.
 QString logDetail(const std::exception &e);
 
 // Shows a failure in a plain message box and writes it to the log with the operation (and
@@ -35,7 +43,9 @@ void report(QWidget *parent, const QString &operation, const QString &text, cons
 // Runs one operation. A failure is reported in a plain message box with one of the standard
 // texts, a transaction that the operation began is rolled back, and the result is false.
 // A SilentAbort (its message was already shown) only rolls back. A WriteRefused shows its
-// own text as a warning headed with the application title. Every failure shown is logged.
+// own text as a warning headed with the application title, and so does a right that the
+// server refused (rightsRefusedText; the server's whole text goes to the log). Every failure
+// shown is logged.
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation);
 
 // Runs a check that reads the database (a save's checks, say): its answer, or false once a
