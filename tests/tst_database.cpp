@@ -24,16 +24,12 @@ void insertRow(DbConnection &c, int k)
     q.execSQL();
 }
 
-// A database of its own whose schema public takes the tests' scratch tables, which the
-// application's database user may not create there otherwise.
+// A database of its own whose schema public takes the tests' scratch tables, which a user may
+// not create there otherwise; its connection logs in as the user "admin".
 struct ScratchDatabase : TestDatabase {
-    ScratchDatabase()
+    ScratchDatabase() : TestDatabase(Content::Empty, Login::User)
     {
-        DbConnection admin;
-        TestDatabase::openAsSuperuser(admin, name());
-        DbQuery q(admin);
-        q.add(QStringLiteral("GRANT CREATE ON SCHEMA public TO \"%1\"").arg(TestDatabase::applicationRole()));
-        q.execSQL();
+        execAsSuperuser({QStringLiteral("GRANT CREATE ON SCHEMA public TO \"%1\"").arg(loginRole(QStringLiteral("admin")))});
     }
 };
 
@@ -197,7 +193,7 @@ void TstDatabase::errorCarriesItsSqlState()
     QFETCH(QString, sqlState);
     QFETCH(QString, text);
     ScratchDatabase db;
-    const QString role = QStringLiteral("\"%1\"").arg(TestDatabase::applicationRole());
+    const QString role = QStringLiteral("\"%1\"").arg(db.loginRole(QStringLiteral("admin")));
     db.execAsSuperuser({
         QStringLiteral("CREATE TABLE r (k integer)"),
         QStringLiteral("INSERT INTO r VALUES (1)"),

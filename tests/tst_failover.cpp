@@ -286,8 +286,7 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary()
 // The setup tool's run and a restore, through a data source that names the standby first,
 // reach the primary and do their work there. The setup tool runs as the README has it on its
 // PC: through its window, with the password of "postgres" for both servers in the libpq
-// password file. A ward PC then logs in as the application's user that it made, once that user
-// has its password.
+// password file. The first administrator then logs in as themself with the initial password.
 void TstFailover::setupAndRestoreWorkOnThePrimary()
 {
     {
@@ -313,11 +312,10 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
                  (QStringList{QStringLiteral("実行します。よろしいですか？"), QStringLiteral("正常に終了しました。")}));
         QCOMPARE(scalar(tool, QStringLiteral("SELECT host(inet_server_addr()) AS V")), QStringLiteral("127.0.0.1"));
         QCOMPARE(scalar(tool, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
-        // Its password, given on the primary as the setup tool tells the facility to.
-        exec(tool, QStringLiteral("ALTER ROLE kovo PASSWORD 'ward;}pw'"));
+        // The first administrator's own login, with the initial password the tool gave it.
         DbConnection ward;
-        ward.open(QStringLiteral("Pair"), QStringLiteral("ward;}pw"), QStringLiteral("kovo"));
-        QCOMPARE(ward.user(), QStringLiteral("kovo"));
+        ward.open(QStringLiteral("Pair"), SetupSettings::initialPassword(), QStringLiteral("postgres.admin"));
+        QCOMPARE(ward.user(), QStringLiteral("postgres.admin"));
         QCOMPARE(scalar(ward, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
     }
 

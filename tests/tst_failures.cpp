@@ -5,6 +5,7 @@
 #include "masters/FrmMntKanjaU.h"
 #include "masters/FrmMntMynameU.h"
 #include "platform/core/DbError.h"
+#include "data/UserRoles.h"
 #include "data/UserStore.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/ScramVerifier.h"
@@ -273,8 +274,8 @@ void TstFailures::writeRefusedForTheUsersRights_data()
 
     const QString refused = QStringLiteral("この操作を行う権限がありません。");
     QTest::newRow("a grant the role lacks")
-        << QStringList{QStringLiteral(R"(REVOKE UPDATE ON "OVO2"."D_RESTRAINT" FROM "%1")")
-                           .arg(TestDatabase::applicationRole())}
+        << QStringList{QStringLiteral(R"(REVOKE UPDATE ON "OVO2"."D_RESTRAINT" FROM "%1", "%2")")
+                           .arg(UserRoles::groupRole(database().name(), 0), UserRoles::groupRole(database().name(), 1))}
         << refused << QStringLiteral("permission denied for table D_RESTRAINT");
     const QString rule = QStringLiteral(
         R"(CREATE FUNCTION "OVO2".refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN)"

@@ -71,6 +71,11 @@ void addPasswords()
     row("zero-width space", QStringLiteral("ｱ\u200Bｲ"), QStringLiteral("ア イ"), QStringLiteral("ア イ"));
     row("right-to-left only", QStringLiteral("\u05D0\uFB21\u05D1"), QStringLiteral("\u05D0\u05D0\u05D1"),
         QStringLiteral("\u05D0\u05D0\u05D1"));
+    // The direction of each character is checked before normalising, with Unicode 3.2's data.
+    row("right-to-left around a sign that normalises to letters", QStringLiteral("\u05D0\u2100\u05D0"),
+        QStringLiteral("\u05D0a/c\u05D0"), QStringLiteral("\u05D0a/c\u05D0"));
+    row("right-to-left around Braille", QStringLiteral("\u05D0\u2800\u00AD\u05D0"),
+        QStringLiteral("\u05D0\u2800\u05D0"), QStringLiteral("\u05D0\u2800\u05D0"));
     // Refused by preparation: the keys come from the text as typed.
     row("control character", QStringLiteral("ｶﾝｺﾞ\u0007"), QString(), QStringLiteral("ｶﾝｺﾞ\u0007"));
     row("private use", QStringLiteral("ｶﾝｺﾞ\uE000"), QString(), QStringLiteral("ｶﾝｺﾞ\uE000"));
@@ -79,6 +84,13 @@ void addPasswords()
     row("right-to-left and left-to-right", QStringLiteral("ａ\u05D0"), QString(), QStringLiteral("ａ\u05D0"));
     row("right-to-left not at the end", QStringLiteral("\u05D0\uFB21１"), QString(), QStringLiteral("\u05D0\uFB21１"));
     row("unassigned in Unicode 3.2", QStringLiteral("ｶﾝｺﾞ\U0001F600"), QString(), QStringLiteral("ｶﾝｺﾞ\U0001F600"));
+    row("era sign of Reiwa, new since Unicode 3.2", QStringLiteral("ｶﾝｺﾞ\u32FF"), QString(),
+        QStringLiteral("ｶﾝｺﾞ\u32FF"));
+    row("deprecated tone mark", QStringLiteral("ｶﾝｺﾞe\u0340"), QString(), QStringLiteral("ｶﾝｺﾞe\u0340"));
+    row("right-to-left, then a left-to-right vowel of Unicode 3.2", QStringLiteral("\u05D0\u17B4\u00AD\u05D0"),
+        QString(), QStringLiteral("\u05D0\u17B4\u00AD\u05D0"));
+    row("right-to-left, then an ideographic space", QStringLiteral("\u05D0\u3000"), QString(),
+        QStringLiteral("\u05D0\u3000"));
 }
 
 } // namespace

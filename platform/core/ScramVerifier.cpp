@@ -1,5 +1,7 @@
 #include "platform/core/ScramVerifier.h"
 
+#include <QList>
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -74,70 +76,76 @@ bool isUnassigned(char32_t c)
     return since == QChar::Unicode_Unassigned || since > QChar::Unicode_3_2;
 }
 
-// Bidirectional categories of D.1 and D.2, as Qt's current character data gives them.
-bool isRandAL(char32_t c)
+// The bidirectional categories of D.1 and D.2 are those of Unicode 3.2. Qt's character data
+// (Unicode 14) differs from them for left-to-right in these ranges only; for right-to-left
+// only in two characters that are prohibited anyway.
+constexpr Range kLeftToRightSince32[] = {
+    {0x0CBF, 0x0CBF}, {0x0CC6, 0x0CC6}, {0x1734, 0x1734}, {0x2132, 0x2132}, {0x2800, 0x28FF}, {0x302E, 0x302F},
+};
+constexpr Range kLeftToRightIn32Only[] = {
+    {0x17B4, 0x17B5},   {0x1885, 0x1886},   {0x1D6DB, 0x1D6DB}, {0x1D715, 0x1D715},
+    {0x1D74F, 0x1D74F}, {0x1D789, 0x1D789}, {0x1D7C3, 0x1D7C3},
+};
+
+bool isRandAL(char32_t c) // D.1
 {
     const QChar::Direction d = QChar::direction(c);
     return d == QChar::DirR || d == QChar::DirAL;
 }
 
-void wipe(QByteArray &bytes)
+bool isL(char32_t c) // D.2
 {
-    if (!bytes.isEmpty())
-        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    return (QChar::direction(c) == QChar::DirL && !inTable(c, kLeftToRightSince32)) || inTable(c, kLeftToRightIn32Only);
 }
 
-void wipe(QString &text)
+// The checks of stringprep on mapped text: no prohibited or unassigned character, and a text
+// with a right-to-left character holds no left-to-right one and begins and ends with a
+// right-to-left one (RFC 3454 section 6). A text that maps to nothing fails as well.
+bool passesChecks(const QList<char32_t> &text)
 {
-    if (!text.isEmpty())
-        sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
-}
-
-void wipe(QList<uint> &codePoints)
-{
-    if (!codePoints.isEmpty())
-        sodium_memzero(codePoints.data(), size_t(codePoints.size()) * sizeof(uint));
-}
-
-// The SASLprep result, or nothing where the text is refused.
-std::optional<QString> saslPrep(const QString &password)
-{
-    // 1. Map: non-ASCII spaces become U+0020; the characters "commonly mapped to nothing" go.
-    // U+200B is in both tables; the server and its client library take it for a space.
-    QList<uint> typed = password.toUcs4();
-    QString mapped;
-    for (const char32_t c : std::as_const(typed)) {
-        if (inTable(c, kNonAsciiSpaces))
-            mapped += QLatin1Char(' ');
-        else if (!inTable(c, kMappedToNothing))
-            mapped += QString::fromUcs4(&c, 1);
-    }
-    wipe(typed);
-    // 2. Normalise: NFKC.
-    QString prepared = mapped.normalized(QString::NormalizationForm_KC);
-    wipe(mapped);
-    // 3. Prohibit, 4. check bidirectional text (RFC 3454 section 6): a text with a right-to-left
-    // character holds no left-to-right one and begins and ends with a right-to-left one.
-    QList<uint> codePoints = prepared.toUcs4();
+    if (text.isEmpty())
+        return false;
     bool hasRandAL = false;
     bool hasL = false;
-    bool refused = false;
-    for (const char32_t c : std::as_const(codePoints)) {
-        refused = refused || isProhibited(c) || isUnassigned(c);
+    for (const char32_t c : text) {
+        if (isProhibited(c) || isUnassigned(c))
+            return false;
         hasRandAL = hasRandAL || isRandAL(c);
-        hasL = hasL || QChar::direction(c) == QChar::DirL;
+        hasL = hasL || isL(c);
     }
-    if (hasRandAL && (hasL || !isRandAL(codePoints.first()) || !isRandAL(codePoints.last())))
-        refused = true;
-    // A text that prepares to nothing is refused too: the server and its client library take
-    // such a password as typed.
-    if (codePoints.isEmpty())
-        refused = true;
-    wipe(codePoints);
-    if (refused) {
-        wipe(prepared);
+    return !hasRandAL || (!hasL && isRandAL(text.first()) && isRandAL(text.last()));
+}
+
+template <typename T> void wipe(T &buffer)
+{
+    if (!buffer.isEmpty())
+        sodium_memzero(buffer.data(), size_t(buffer.size()) * sizeof(*buffer.data()));
+}
+
+// SASLprep as the server and its client library apply it, or nothing where the text fails its
+// checks. They check the text after mapping and before normalising: normalising adds no
+// prohibited or unassigned character, but may turn a character into a left-to-right one.
+std::optional<QString> saslPrep(const QString &password)
+{
+    // Map: non-ASCII spaces become U+0020, the characters "commonly mapped to nothing" go.
+    // U+200B is in both tables; it becomes a space.
+    QList<uint> typed = password.toUcs4();
+    QList<char32_t> mapped;
+    for (const char32_t c : std::as_const(typed)) {
+        if (inTable(c, kNonAsciiSpaces))
+            mapped << U' ';
+        else if (!inTable(c, kMappedToNothing))
+            mapped << c;
+    }
+    wipe(typed);
+    if (!passesChecks(mapped)) {
+        wipe(mapped);
         return std::nullopt;
     }
+    QString text = QString::fromUcs4(mapped.constData(), mapped.size());
+    wipe(mapped);
+    QString prepared = text.normalized(QString::NormalizationForm_KC);
+    wipe(text);
     return prepared;
 }
 

@@ -88,7 +88,7 @@ QString templateFor(TestDatabase::Content content)
 
 // Everything of the database's structure outside the system's own schemas, as a digest:
 // schemas, tables and other relations, their columns, constraints, triggers, functions,
-// owners, privileges and the database's own settings.
+// owners, privileges (of tables and of columns) and the database's own settings.
 const char *const kStructure = R"(
 SELECT md5(coalesce(string_agg(x, '|' ORDER BY x), '')) AS "V" FROM (
   SELECT 'n ' || nspname || ' ' || pg_get_userbyid(nspowner) || ' ' || coalesce(CAST(nspacl AS text), '') AS x
@@ -102,6 +102,7 @@ SELECT md5(coalesce(string_agg(x, '|' ORDER BY x), '')) AS "V" FROM (
   SELECT 'a ' || n.nspname || '.' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)
          || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END
          || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')
+         || coalesce(' ' || CAST(a.attacl AS text), '')
     FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
     LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
     WHERE a.attnum > 0 AND NOT a.attisdropped
