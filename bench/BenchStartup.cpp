@@ -158,6 +158,7 @@ QList<BenchCase> benchStartupCases()
                  : QLocale(QLocale::English).toString(*rows) + QStringLiteral(" rows at the first start");
          },
          [](DbConnection &) { return startProject(); }, [](DbConnection &) { return startBaseline(); },
-         QStringLiteral("connect as the user (SCRAM), the user's row, raw fetch of the list"), [rows] { return *rows; }},
+         QStringLiteral("connect as the user (SCRAM), the user's row, raw fetch of the list"),
+         [rows] { return *rows; }},
     };
 }

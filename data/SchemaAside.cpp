@@ -63,10 +63,10 @@ const QStringList &UserRoutines()
 const QStringList &SystemRoutineNames()
 {
     static const QStringList names{
-        QStringLiteral("restore_prepare"), QStringLiteral("restore_swap"),       QStringLiteral("caller_id"),
-        QStringLiteral("caller_rank"),     QStringLiteral("set_writer"),         QStringLiteral("case_rules"),
-        QStringLiteral("system_rules"),    QStringLiteral("rules_attach"),       QStringLiteral("user_role_put"),
-        QStringLiteral("user_role_retire"), QStringLiteral("user_save"),         QStringLiteral("user_delete"),
+        QStringLiteral("restore_prepare"),   QStringLiteral("restore_swap"),        QStringLiteral("caller_id"),
+        QStringLiteral("caller_rank"),       QStringLiteral("set_writer"),          QStringLiteral("case_rules"),
+        QStringLiteral("system_rules"),      QStringLiteral("rules_attach"),        QStringLiteral("user_role_put"),
+        QStringLiteral("user_role_retire"),  QStringLiteral("user_save"),           QStringLiteral("user_delete"),
         QStringLiteral("user_own_password"), QStringLiteral("users_after_restore"),
     };
     return names;

@@ -2,15 +2,15 @@
 #include "ui_FrmMntUserU.h"
 
 #include "components/controls/ShadoLbl.h"
+#include "data/UserRoles.h"
 #include "data/UserStore.h"
 #include "data/WriteRefusals.h"
 #include "masters/FrmReUserU.h"
 #include "masters/MasterHistory.h"
 #include "masters/UserMaster.h"
-#include "data/UserRoles.h"
-#include "platform/core/ScramVerifier.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/core/ScramVerifier.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -242,9 +242,8 @@ bool TFrmMntUser::IsChanged()
         return true;
     const QString typedPassword = trimBlanks(ui->edtPass->text());
     // A typed password is always new: the server keeps no password that could be compared.
-    return !typedPassword.isEmpty()
-        || current->USERKANA != ui->edtKana->text() || current->USERNM != ui->edtName->text()
-        || current->RANK != rgrpRank->checkedId();
+    return !typedPassword.isEmpty() || current->USERKANA != ui->edtKana->text()
+        || current->USERNM != ui->edtName->text() || current->RANK != rgrpRank->checkedId();
 }
 
 // The new version replaces the user's current row as the checks found it; another PC's
@@ -311,8 +310,7 @@ bool TFrmMntUser::DeleteUser()
     const int RNO = dscMei->currentField(QStringLiteral("RNO")).asInteger();
     return ErrorGuard::run(this, &db(),
                            [&] {
-                               if (UserStore::Delete(db(), userID, RNO)
-                                   == UserStore::TUserRefusal::LastAdministrator)
+                               if (UserStore::Delete(db(), userID, RNO) == UserStore::TUserRefusal::LastAdministrator)
                                    RefuseWrite(kLastAdministratorDeleteRefusal);
                            },
                            {AppTitle, QStringLiteral("削除に失敗しました。")});

@@ -2,9 +2,9 @@
 
 #include "data/SchemaAside.h"
 #include "data/UserRoles.h"
-#include "platform/core/ScramVerifier.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
+#include "platform/core/ScramVerifier.h"
 #include "platform/core/SqlParams.h"
 #include "platform/core/TextTrim.h"
 
@@ -156,22 +156,21 @@ void DatabaseSetup::checkDatabaseName()
 {
     const QString name = databaseName();
     if (name.contains(u'.') || groupRole(1).toUtf8().size() > 63)
-        throw std::runtime_error(QStringLiteral("データベース名「%1」は使えません（「.」を含まず、55バイトまで）。")
-                                     .arg(name)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("データベース名「%1」は使えません（「.」を含まず、55バイトまで）。").arg(name).toStdString());
 }
 
 // A role of the system's own that nobody logs in as: created when missing, and put back to no
 // login, no password and no rights over the server but createRole when it has more.
 void DatabaseSetup::preparePlainRole(const QString &name, bool createRole)
 {
-    const QString attributes =
-        QStringLiteral("NOLOGIN NOSUPERUSER NOCREATEDB %1 NOREPLICATION NOBYPASSRLS")
-            .arg(createRole ? QStringLiteral("CREATEROLE") : QStringLiteral("NOCREATEROLE"));
+    const QString attributes = QStringLiteral("NOLOGIN NOSUPERUSER NOCREATEDB %1 NOREPLICATION NOBYPASSRLS")
+                                   .arg(createRole ? QStringLiteral("CREATEROLE") : QStringLiteral("NOCREATEROLE"));
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT CAST(rolcanlogin OR rolsuper OR rolcreatedb OR rolcreaterole IS DISTINCT FROM %1")
               .arg(createRole ? QStringLiteral("true") : QStringLiteral("false")));
-    q.add(QStringLiteral("       OR rolreplication OR rolbypassrls OR rolpassword IS NOT NULL AS integer) AS \"MORE\""));
+    q.add(
+        QStringLiteral("       OR rolreplication OR rolbypassrls OR rolpassword IS NOT NULL AS integer) AS \"MORE\""));
     q.add(QStringLiteral("  FROM pg_authid WHERE rolname = :NAME"));
     q.setText(QStringLiteral("NAME"), name);
     q.open();
@@ -286,19 +285,22 @@ void DatabaseSetup::grantDatabaseRights()
 void DatabaseSetup::refuseCreateRights()
 {
     DbQuery q(m_connection);
-    q.add(QStringLiteral("SELECT r.rolname AS \"R\", string_agg(quote_ident(n.nspname), ', ' ORDER BY n.nspname) AS \"V\""));
+    q.add(QStringLiteral(
+        "SELECT r.rolname AS \"R\", string_agg(quote_ident(n.nspname), ', ' ORDER BY n.nspname) AS \"V\""));
     q.add(QStringLiteral("  FROM pg_namespace n, pg_roles r"));
-    q.add(QStringLiteral(" WHERE r.rolname IN (:G0, :G1, :G2, :MAKER) AND has_schema_privilege(r.oid, n.oid, 'CREATE')"));
+    q.add(
+        QStringLiteral(" WHERE r.rolname IN (:G0, :G1, :G2, :MAKER) AND has_schema_privilege(r.oid, n.oid, 'CREATE')"));
     q.add(QStringLiteral(" GROUP BY r.rolname ORDER BY r.rolname"));
     for (int rank = 0; rank <= 2; ++rank)
         q.setText(QStringLiteral("G%1").arg(rank), groupRole(rank));
     q.setText(QStringLiteral("MAKER"), userMakerRole());
     q.open();
     if (!q.isEmpty())
-        throw std::runtime_error(QStringLiteral("データベースユーザー「%1」は他のロールを通じてスキーマ %2 に"
-                                                "オブジェクトを作れます。その権限を取り消してください。")
-                                     .arg(q.field(QStringLiteral("R")).asString(), q.field(QStringLiteral("V")).asString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("データベースユーザー「%1」は他のロールを通じてスキーマ %2 に"
+                           "オブジェクトを作れます。その権限を取り消してください。")
+                .arg(q.field(QStringLiteral("R")).asString(), q.field(QStringLiteral("V")).asString())
+                .toStdString());
 }
 
 void DatabaseSetup::takeOwnership()
@@ -321,8 +323,7 @@ void DatabaseSetup::takeOwnership()
 // statements, does not take them for comments.
 void DatabaseSetup::execRoutines(const QString &resource)
 {
-    const QStringList parts =
-        (resourceText(resource) + u'\n').split(QStringLiteral("\n$$;\n"), Qt::SkipEmptyParts);
+    const QStringList parts = (resourceText(resource) + u'\n').split(QStringLiteral("\n$$;\n"), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         QStringList lines = part.split(u'\n');
         lines.removeIf([](const QString &line) { return line.trimmed().startsWith(QLatin1String("--")); });
@@ -335,8 +336,8 @@ void DatabaseSetup::execRoutines(const QString &resource)
 void DatabaseSetup::createRoutines()
 {
     progress(QStringLiteral("ルーチン作成中"));
-    for (const QString &name :
-         {QStringLiteral("rcUSER_RULES_FN"), QStringLiteral("rcRESTORE_PREPARE_FN"), QStringLiteral("rcRESTORE_SWAP_FN")})
+    for (const QString &name : {QStringLiteral("rcUSER_RULES_FN"), QStringLiteral("rcRESTORE_PREPARE_FN"),
+                                QStringLiteral("rcRESTORE_SWAP_FN")})
         execRoutines(name);
     exec(QStringLiteral("SELECT \"OVO2\".\"rules_attach\"()"));
 }
@@ -354,9 +355,10 @@ void DatabaseSetup::createUserRoutines()
             exec(QStringLiteral("REVOKE ALL ON FUNCTION \"OVO2\".%1 FROM PUBLIC").arg(routine));
         }
         const QString general = QuotedIdentifier(groupRole(0));
-        for (const char *routine : {"user_save(text, integer, text, text, integer, text)",
-                                    "user_delete(text, integer)", "user_own_password(integer, text)"})
-            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(QString::fromUtf8(routine), general));
+        for (const char *routine : {"user_save(text, integer, text, text, integer, text)", "user_delete(text, integer)",
+                                    "user_own_password(integer, text)"})
+            exec(
+                QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(QString::fromUtf8(routine), general));
         exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".users_after_restore() TO %1")
                  .arg(QuotedIdentifier(groupRole(2))));
     });
@@ -489,7 +491,8 @@ QString DatabaseSetup::columnList(const QString &table, const QStringList &names
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) AS \"V\""));
     q.add(QStringLiteral("  FROM pg_attribute a WHERE a.attrelid = to_regclass(:TABLE) AND a.attnum > 0"));
-    q.add(QStringLiteral("   AND NOT a.attisdropped AND (a.attname = ANY (string_to_array(:NAMES, ','))) = CAST(:ONLY AS boolean)"));
+    q.add(QStringLiteral(
+        "   AND NOT a.attisdropped AND (a.attname = ANY (string_to_array(:NAMES, ','))) = CAST(:ONLY AS boolean)"));
     q.setText(QStringLiteral("TABLE"), QStringLiteral("\"OVO2\".") + QuotedIdentifier(table));
     q.setText(QStringLiteral("NAMES"), names.join(u','));
     q.setInteger(QStringLiteral("ONLY"), only ? 1 : 0);

@@ -1,8 +1,8 @@
 #include "session/CommonU.h"
 
 #include "platform/core/AppPaths.h"
-#include "platform/core/IniFile.h"
 #include "platform/core/DbConnection.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/TextTrim.h"
 #include "session/Session.h"

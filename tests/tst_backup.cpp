@@ -1473,8 +1473,9 @@ void TstBackup::olderBackupsStillRestore()
     }
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
-    QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。\r\n次のユーザーは、管理者がユーザーマスタメンテナンスで"
-                                         "パスワードを設定するまでログインできません。\r\nnurse"));
+    QCOMPARE(all[1].text,
+             QStringLiteral("リストアー終了しました。\r\n次のユーザーは、管理者がユーザーマスタメンテナンスで"
+                            "パスワードを設定するまでログインできません。\r\nnurse"));
     QVERIFY(database().logsIn(QStringLiteral("admin"), TestDatabase::userPassword()));
     QVERIFY(!database().logsIn(QStringLiteral("nurse"), QStringLiteral("kango")));
     QCOMPARE(

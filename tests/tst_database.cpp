@@ -29,7 +29,8 @@ void insertRow(DbConnection &c, int k)
 struct ScratchDatabase : TestDatabase {
     ScratchDatabase() : TestDatabase(Content::Empty, Login::User)
     {
-        execAsSuperuser({QStringLiteral("GRANT CREATE ON SCHEMA public TO \"%1\"").arg(loginRole(QStringLiteral("admin")))});
+        execAsSuperuser(
+            {QStringLiteral("GRANT CREATE ON SCHEMA public TO \"%1\"").arg(loginRole(QStringLiteral("admin")))});
     }
 };
 

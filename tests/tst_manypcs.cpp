@@ -27,8 +27,8 @@ void TstManyPcs::writesKeepTheRules()
     std::atomic_bool stop = false;
     // Every PC as one administrator: the rules under test are the shared rows', not the ranks'.
     db.ensureUser(QStringLiteral("admin"), 2);
-    const Pc::Login login{TestDatabase::dataSource(), TestDatabase::userPassword(), db.loginRole(QStringLiteral("admin")),
-                          db.name()};
+    const Pc::Login login{TestDatabase::dataSource(), TestDatabase::userPassword(),
+                          db.loginRole(QStringLiteral("admin")), db.name()};
     std::vector<std::unique_ptr<Pc>> threads;
     for (int n = 1; n <= pcs; ++n)
         threads.push_back(std::make_unique<Pc>(n, login, ack, stop));

@@ -744,7 +744,8 @@ void TstMntKanja::deleteRefusals()
 
     enterNumber(QString::number(id));
     if (case_ == "gone")
-        exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "DELKBN" = 1, "ACTKBN" = 0 WHERE "ID" = %1)").arg(id));
+        exec(fixture(),
+             QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "DELKBN" = 1, "ACTKBN" = 0 WHERE "ID" = %1)").arg(id));
     child<QPushButton>(m_window.get(), "bbtnDelete")->click();
     QCOMPARE(dialogs().texts(), messages);
     const QList<Version> rows = versions(db(), id);

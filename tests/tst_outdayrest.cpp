@@ -280,7 +280,8 @@ void TstOutDayRest::recordCounts()
 
 void TstOutDayRest::csvFile()
 {
-    addPatient(fixture(), {.id = 101, .act = 0, .name = QStringLiteral("旧姓一郎"), .kana = QStringLiteral("キュウセイ")});
+    addPatient(fixture(),
+               {.id = 101, .act = 0, .name = QStringLiteral("旧姓一郎"), .kana = QStringLiteral("キュウセイ")});
     addPatient(fixture(),
                {.id = 101, .rno = 2, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダイチロウ")});
     addPatient(fixture(),
@@ -291,7 +292,8 @@ void TstOutDayRest::csvFile()
     addPatient(fixture(), {.id = 103, .name = longName, .kana = longKana});
     addPatient(fixture(), {.id = 104, .name = QStringLiteral("佐藤,\"花\""), .kana = QStringLiteral("サトウ")});
 
-    addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
+    addCase(fixture(),
+            {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
     addCase(fixture(),
             {.kno = 2, .id = 102, .strdate = QStringLiteral("20240310"), .enddtm = QStringLiteral("202403101530")});
     addCase(fixture(),
@@ -380,7 +382,8 @@ void TstOutDayRest::noDataAndNo()
     QFETCH(bool, withCase);
     QFETCH(bool, answer);
     QFETCH(QStringList, texts);
-    addCase(fixture(), {.kno = 1, .id = 101, .strdate = withCase ? QStringLiteral("20240301") : QStringLiteral("20240311")});
+    addCase(fixture(),
+            {.kno = 1, .id = 101, .strdate = withCase ? QStringLiteral("20240301") : QStringLiteral("20240311")});
     openWindow(QDate(2024, 3, 10));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
@@ -461,7 +464,8 @@ void TstOutDayRest::printedPages()
 void TstOutDayRest::printedRowTexts()
 {
     addPatient(fixture(), {.id = 101, .name = QStringLiteral("山田一郎"), .kana = QStringLiteral("ヤマダ")});
-    addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
+    addCase(fixture(),
+            {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301"), .enddate = QStringLiteral("20240320")});
     addCase(fixture(),
             {.kno = 2, .id = 102, .strdate = QStringLiteral("20240302"), .enddtm = QStringLiteral("202403101530")});
     addCase(fixture(), {.kno = 3, .id = 103, .strdate = QStringLiteral("20240303")});

@@ -512,7 +512,8 @@ void TstOutMasters::patientCsv()
                 .biko = "一行目\r\n二行目"});
     addPatient(fixture(),
                {.id = 2, .name = "佐藤 花子", .kana = "ｻﾄｳ", .sex = 1, .birth = "20190501", .adr2 = std::nullopt});
-    addPatient(fixture(), {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .sex = 2, .birth = "19490403", .adr2 = QString()});
+    addPatient(fixture(),
+               {.id = 3, .name = "性別不明", .kana = "ﾌﾒｲ", .sex = 2, .birth = "19490403", .adr2 = QString()});
     addPatient(
         db(), {.id = 4, .name = "性別なし", .kana = "ﾅｼ", .sex = std::nullopt, .birth = "18991230", .adr2 = QString()});
     // Texts that a spreadsheet would run as formulas are written as texts; numbers stay numbers.

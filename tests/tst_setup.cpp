@@ -354,10 +354,10 @@ void TstSetup::usersHaveNoServerRights()
     QVERIFY2(!r.failure, qPrintable(r.failure.value_or(QString())));
     QVERIFY(r.progress.contains(QStringLiteral("データベースユーザー設定中")));
     QCOMPARE(owners(db.connection()), QStringLiteral("kovo_owner:1 kovo_owner:10"));
-    const QString attributes = QStringLiteral(
-        "SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication, rolbypassrls,"
-        " rolcanlogin, rolpassword IS NULL, (SELECT count(*) FROM pg_auth_members m"
-        " WHERE m.roleid = a.oid OR m.member = a.oid)) AS V FROM pg_authid a WHERE rolname = '%1'");
+    const QString attributes =
+        QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication, rolbypassrls,"
+                       " rolcanlogin, rolpassword IS NULL, (SELECT count(*) FROM pg_auth_members m"
+                       " WHERE m.roleid = a.oid OR m.member = a.oid)) AS V FROM pg_authid a WHERE rolname = '%1'");
     QCOMPARE(scalar(db.connection(), attributes.arg("kovo_owner")), QStringLiteral("f f f f f f t 0"));
     QCOMPARE(scalar(db.connection(), attributes.arg("kovo_usermaker")), QStringLiteral("f t f f f f t 0"));
     // The groups: no login, each rank a member of the one below.
@@ -812,11 +812,12 @@ void TstSetup::olderPasswordsStayBehind()
     QCOMPARE(r.usersWithoutLogin, QStringList{"nurse"});
     // The deleted user has a role that cannot log in; the rank's group holds each current one.
     QCOMPARE(column(c,
-                    QStringLiteral("SELECT r.rolname || ' ' || r.rolcanlogin || ' ' || coalesce(string_agg(g.rolname, ','), '')"
-                                   " AS V FROM pg_roles r LEFT JOIN pg_auth_members m ON m.member = r.oid"
-                                   " LEFT JOIN pg_roles g ON g.oid = m.roleid"
-                                   " WHERE r.rolname IN ('%1.chief', '%1.nurse', '%1.clerk')"
-                                   " GROUP BY r.rolname, r.rolcanlogin ORDER BY 1")
+                    QStringLiteral(
+                        "SELECT r.rolname || ' ' || r.rolcanlogin || ' ' || coalesce(string_agg(g.rolname, ','), '')"
+                        " AS V FROM pg_roles r LEFT JOIN pg_auth_members m ON m.member = r.oid"
+                        " LEFT JOIN pg_roles g ON g.oid = m.roleid"
+                        " WHERE r.rolname IN ('%1.chief', '%1.nurse', '%1.clerk')"
+                        " GROUP BY r.rolname, r.rolcanlogin ORDER BY 1")
                         .arg(m_tables->name()),
                     "V"),
              (QStringList{m_tables->name() + ".chief true " + m_tables->name() + "_admin",
@@ -933,8 +934,9 @@ void TstSetup::windowNamesWhoLogsInFirst()
     Dialogs::Script script;
     w.bbtnUpdate->click();
     QCOMPARE(script.texts(),
-             (QStringList{kQuestion, QStringLiteral("正常に終了しました。"),
-                          QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
+             (QStringList{
+                 kQuestion, QStringLiteral("正常に終了しました。"),
+                 QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
     QCOMPARE(script.shown().at(2).caption, QStringLiteral("Kovo"));
     QCOMPARE(script.shown().at(2).icon, Dialogs::Icon::Information);
     QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));

@@ -1,7 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
-#include "platform/core/DbError.h"
 #include "data/UserRoles.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/ScramVerifier.h"
 #include "platform/core/SqlParams.h"
@@ -44,9 +44,10 @@ void dropDatabase(const QString &name)
 {
     TestDatabase::execOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     TestDatabase::execOnServer(
-        QStringLiteral("DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles WHERE left(rolname, %1) = '%2.'"
-                       " OR rolname IN ('%2_general', '%2_updater', '%2_admin') ORDER BY rolname DESC LOOP"
-                       " EXECUTE format('DROP ROLE %I', r); END LOOP; END$$")
+        QStringLiteral(
+            "DO $$DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles WHERE left(rolname, %1) = '%2.'"
+            " OR rolname IN ('%2_general', '%2_updater', '%2_admin') ORDER BY rolname DESC LOOP"
+            " EXECUTE format('DROP ROLE %I', r); END LOOP; END$$")
             .arg(name.size() + 1)
             .arg(name));
 }
@@ -173,11 +174,11 @@ void TestDatabase::ensureUser(const QString &userID, int rank, const QString &pa
     QStringList groups;
     for (int r = 0; r <= 2; ++r)
         groups << QuotedIdentifier(UserRoles::groupRole(m_name, r));
-    execAsSuperuser({QStringLiteral("DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$")
-                         .arg(role),
-                     QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD '%2'").arg(role, verifier),
-                     QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role),
-                     QStringLiteral("GRANT %1 TO %2").arg(groups.at(rank), role)});
+    execAsSuperuser(
+        {QStringLiteral("DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$").arg(role),
+         QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD '%2'").arg(role, verifier),
+         QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role),
+         QStringLiteral("GRANT %1 TO %2").arg(groups.at(rank), role)});
 }
 
 void TestDatabase::openAsUser(DbConnection &connection, const QString &userID) const
@@ -426,7 +427,8 @@ void TestDatabase::putBackUserRoles()
             continue;
         }
         statements << QStringLiteral("ALTER ROLE %1 %2 PASSWORD %3")
-                          .arg(role, was.at(1) == QLatin1String("true") ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN"),
+                          .arg(role,
+                               was.at(1) == QLatin1String("true") ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN"),
                                was.at(2).isEmpty() ? QStringLiteral("NULL") : u'\'' + was.at(2) + u'\'')
                    << QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role);
         for (const QString &group : was.at(3).split(u',', Qt::SkipEmptyParts))
@@ -464,9 +466,9 @@ void TestDatabase::createNursingNeedTable(const QString &table, const QString &c
                            QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns)};
     for (const QString &row : rows)
         statements << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, row);
-    statements << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
-               << QStringLiteral("GRANT SELECT ON %1 TO %2")
-                      .arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, 0)));
+    statements
+        << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
+        << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, 0)));
     execAsSuperuser(statements);
 }
 
