@@ -8,7 +8,6 @@
 #include "data/UserRoles.h"
 #include "data/UserStore.h"
 #include "data/WriteRefusals.h"
-#include "platform/core/AppPaths.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SqlParams.h"
@@ -229,11 +228,6 @@ TestDatabase &TstLogin::startProgram()
 
 void TstLogin::firstStartAsksForDataSourceAndStoresIt()
 {
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    makePrivateFolder(session().SettingsDir);
-    // A database password that an older version kept goes at the next start.
-    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), QStringLiteral("old;secret}"));
-
     Dialogs::Script script;
     bool sawWindow = false;
     whenModal([&](QWidget *w) {
@@ -256,16 +250,19 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
     QCOMPARE(session().DBSource, QStringLiteral("KovoTest"));
     QVERIFY(session().SettingsDir.endsWith(QStringLiteral("/OVO2/")));
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QStringLiteral("KovoTest"));
-    QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
+    QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral("<missing>")); // no password kept
     const auto ownerGroupOther = QFile::Permissions(0x7077);
     QCOMPARE(QFileInfo(SettingsFilePath()).permissions() & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(QFileInfo(session().SettingsDir).permissions() & ownerGroupOther,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // The next start finds the source and asks nothing.
+    // The next start finds the source and asks nothing; a database password that an older
+    // version kept there goes.
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), QStringLiteral("old;secret}"));
     session().DBSource.clear();
     QVERIFY(PrepareDataSource());
     QCOMPARE(session().DBSource, QStringLiteral("KovoTest"));
+    QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
 }
 
 void TstLogin::firstStartCancelledWritesNothing()
