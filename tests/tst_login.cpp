@@ -434,6 +434,7 @@ void TstLogin::loginTable()
     if (deletedByAdmin) {
         QVERIFY(db.logsIn(user, pass));
         QCOMPARE(UserStore::Delete(db.connection(), user, 1), UserStore::TUserRefusal::None);
+        QVERIFY(!db.logsIn(user, pass));
     }
     m_log.mark();
 
@@ -459,8 +460,7 @@ void TstLogin::loginTable()
         QVERIFY2(lines.first().contains(logged), qPrintable(lines.first()));
         QVERIFY(lines.first().contains(kRefusal));
         QVERIFY(lines.first().contains(QStringLiteral("\"%1\"").arg(user.trimmed())));
-        if (!pass.trimmed().isEmpty())
-            QVERIFY2(!lines.first().contains(pass), qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains(pass), qPrintable(lines.first()));
         return;
     }
     QVERIFY(script.shown().isEmpty());
