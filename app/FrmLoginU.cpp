@@ -4,23 +4,23 @@
 #include "app/FrmChgPassU.h"
 #include "data/InitialPassword.h"
 #include "data/SystemStore.h"
+#include "data/UserRoles.h"
 #include "data/UserStore.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/Log.h"
 #include "platform/core/ServerProbe.h"
-#include "platform/widgets/ErrorGuard.h"
-#include "data/UserRoles.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -44,10 +44,9 @@ bool isSettingsFault(const QString &driverText)
 bool serverAnswers()
 {
     const QString source = session().DBSource;
-    return ServerProbe::anotherAnswers(
-        ServerProbe::named(DbConnection::dataSourceSetting(source, "Servername"),
-                           DbConnection::dataSourceSetting(source, "Port")),
-        QString(), 3000);
+    return ServerProbe::anotherAnswers(ServerProbe::named(DbConnection::dataSourceSetting(source, "Servername"),
+                                                          DbConnection::dataSourceSetting(source, "Port")),
+                                       QString(), 3000);
 }
 
 } // namespace
@@ -134,6 +133,12 @@ bool TFrmLogin::CheckLogin()
         RefuseLogin(QStringLiteral("the user ID cannot name a database login"));
         return false;
     }
+    // Without a password the data source's own entry or the libpq password file would supply
+    // one: a user logs in with the password they typed, or not at all.
+    if (password.isEmpty()) {
+        RefuseLogin(QStringLiteral("no password was typed"));
+        return false;
+    }
     try {
         connection.open(session().DBSource, password, role, session().DBName);
     } catch (const DbError &e) {
@@ -144,7 +149,7 @@ bool TFrmLogin::CheckLogin()
         if (isSettingsFault(detail) || !serverAnswers()) {
             Log::failure(QStringLiteral("TFrmLogin.CheckLogin, data source \"%1\"").arg(session().DBSource),
                          QStringLiteral("データベースに接続できません。"), detail.simplified());
-            warnLogin(this, StartFailureText());
+            Dialogs::warning(this, QStringLiteral("OVO2"), StartFailureText());
             return false;
         }
         RefuseLogin(detail.simplified());

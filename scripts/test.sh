@@ -89,6 +89,11 @@ pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port" "$role"
 pg_reserve_port spare_port
 pg_write_dsn "$work/odbc/spare.ini" KovoSpare "$spare_port"
 cat "$work/odbc/spare.ini" >>"$work/odbc/odbc.ini"
+# A data source of a server that is down for the whole run: its port stays reserved and nothing
+# ever listens on it.
+pg_reserve_port down_port
+pg_write_dsn "$work/odbc/down.ini" KovoDown "$down_port" "$role"
+cat "$work/odbc/down.ini" >>"$work/odbc/odbc.ini"
 
 unset PGPASSWORD PGHOST PGPORT PGUSER PGDATABASE PGPASSFILE
 export ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc/odbc.ini"
@@ -97,6 +102,8 @@ export KOVO_TEST_ROLE="$role" KOVO_TEST_ROLE_PASSWORD="$role_password"
 export KOVO_TEST_TLS_PORT="$tls_port" KOVO_TEST_TLS_CA="$work/tls/server.crt"
 export KOVO_TEST_OTHER_CA="$work/tls/other.crt"
 export KOVO_TEST_SPARE_DSN=KovoSpare KOVO_TEST_SPARE_PORT="$spare_port" KOVO_PGCLUSTER="$root/scripts/pgcluster.sh"
+# The test cluster's server log, for the tests of what the server writes there.
+export KOVO_TEST_DOWN_DSN=KovoDown KOVO_TEST_SERVER_LOG="$work/postgres.log"
 export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" KOVO_KEYRING=off LANG=C.UTF-8
 

@@ -2,9 +2,15 @@
 #include "app/FrmLoginU.h"
 #include "app/FrmMainU.h"
 #include "app/ProgramStart.h"
+#include "data/CaseStore.h"
 #include "data/InitialPassword.h"
+#include "data/PatientStore.h"
+#include "data/UserRoles.h"
+#include "data/UserStore.h"
+#include "data/WriteRefusals.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/SqlParams.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/SingleInstance.h"
 #include "session/CommonU.h"
@@ -16,6 +22,7 @@
 #include "tests/support/WindowTest.h"
 #include "ui/RefusalWords.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,9 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 
 namespace {
 
@@ -40,21 +45,106 @@ void click(QWidget *window, const char *button)
     window->findChild<QPushButton *>(button)->click();
 }
 
-// The users of the login tests, kept in the program's database.
-void addLoginUsers(DbConnection &c);
-
 QString iniValue(const QString &key)
 {
     return IniFile(SettingsFilePath()).readString(QStringLiteral("OVODB"), key, QStringLiteral("<missing>"));
 }
 
-// What the start says when the database cannot be reached.
-QString startFailureText()
+// What the login says when the database cannot be reached, under the heading "OVO2".
+QString connectionFailureText()
 {
     return QStringLiteral("データベースに障害が発生しました。\r\n"
-                          "データベースのサーバー名、サーバーの証明書、DBパスワードの設定を"
+                          "データベースのサーバー名、サーバーの証明書の設定を"
                           "システム担当者に確認してください。\r\n詳しい内容は ")
         + Log::filePath() + QStringLiteral(" に記録しました。");
+}
+
+const QString kRefusal = QStringLiteral("ユーザーIDまたはパスワードが違います。");
+
+// A data source of the test cluster's address whose server is not running.
+QString downDataSource()
+{
+    const QString source = qEnvironmentVariable("KOVO_TEST_DOWN_DSN");
+    if (source.isEmpty())
+        qFatal("KOVO_TEST_DOWN_DSN is not set: run the tests through scripts/test.sh");
+    return source;
+}
+
+// The test cluster's server log: what the server writes of every session.
+class ServerLog {
+public:
+    ServerLog() : m_path(qEnvironmentVariable("KOVO_TEST_SERVER_LOG")), m_start(QFileInfo(m_path).size()) { }
+    bool exists() const { return QFileInfo::exists(m_path); }
+    QString sinceStart() const
+    {
+        QFile log(m_path);
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(m_start))
+            return QString();
+        return QString::fromUtf8(log.readAll());
+    }
+
+private:
+    QString m_path;
+    qint64 m_start;
+};
+
+// A user master row as a person at the server writes it.
+void addUser(DbConnection &superuser, const QString &id, int rno, int act, int del, const QString &name, int rank)
+{
+    DbQuery q(superuser);
+    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
+    q.add(QStringLiteral(" VALUES (:USERID, :RNO, :ACTKBN, '', :USERNM, :RANK, :DELKBN)"));
+    q.setText(QStringLiteral("USERID"), id);
+    q.setInteger(QStringLiteral("RNO"), rno);
+    q.setInteger(QStringLiteral("ACTKBN"), act);
+    q.setText(QStringLiteral("USERNM"), name);
+    q.setInteger(QStringLiteral("RANK"), rank);
+    q.setInteger(QStringLiteral("DELKBN"), del);
+    q.execSQL();
+}
+
+const QString kLongId = QStringLiteral("abcdefghijklmnopqrstuvwx"); // 24 characters
+const QString kLongPass = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
+const QString kFirstUser = QStringLiteral("first");
+
+// The users of the login tests: two current users, one whose ID and password use the full 24
+// characters, a deleted user and a superseded version, and a user who still has the initial
+// password, as the setup tool leaves its administrator.
+void addLoginUsers(DbConnection &superuser)
+{
+    addUser(superuser, QStringLiteral("admin2"), 1, 1, 0, QStringLiteral(" 管理者二 "), 2);
+    addUser(superuser, QStringLiteral("Nurse"), 1, 1, 0, QStringLiteral("看護師"), 0);
+    addUser(superuser, kLongId, 1, 1, 0, QStringLiteral("長い"), 1);
+    addUser(superuser, QStringLiteral("gone"), 1, 1, 1, QStringLiteral("削除"), 0);
+    addUser(superuser, QStringLiteral("old"), 1, 0, 0, QStringLiteral("旧"), 0);
+    addUser(superuser, kFirstUser, 1, 1, 0, QStringLiteral("初めて"), 2);
+}
+
+// Their logins and passwords. A deleted user and a superseded version keep a login here, as a
+// database put back from an older copy may leave them: the user master decides all the same.
+void giveLogins(TestDatabase &db)
+{
+    db.ensureUser(QStringLiteral("admin2"), 2, QStringLiteral("pw2"));
+    db.ensureUser(QStringLiteral("Nurse"), 0, QStringLiteral("abc"));
+    db.ensureUser(kLongId, 1, kLongPass);
+    db.ensureUser(QStringLiteral("gone"), 0, QStringLiteral("gone-pw7"));
+    db.ensureUser(QStringLiteral("old"), 0, QStringLiteral("old-pw7"));
+    db.ensureUser(kFirstUser, 2, InitialPassword::value());
+}
+
+QString sessionUser(DbConnection &c)
+{
+    return scalar(c, QStringLiteral("SELECT session_user AS \"V\""));
+}
+
+int currentRNO(DbConnection &c, const QString &id)
+{
+    DbQuery q(c);
+    q.add(QStringLiteral(
+        R"(SELECT "RNO" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
+    q.setText(QStringLiteral("USERID"), id);
+    q.open();
+    return q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
 }
 
 } // namespace
@@ -66,27 +156,33 @@ private slots:
     void cleanupTestCase();
     void init();
     void firstStartAsksForDataSourceAndStoresIt();
-    void emptyPasswordLeftToTheDataSource();
     void firstStartCancelledWritesNothing();
-    void unreachableDataSourceClearsSettingsOnce();
-    void refusedConnectionIsLoggedWithoutPassword_data();
-    void refusedConnectionIsLoggedWithoutPassword();
-    void databaseWithoutSchemaIsAFailureToo();
+    void unreachableServerGivesTheConnectionMessage_data();
+    void unreachableServerGivesTheConnectionMessage();
+    void databaseWithoutTheSystemLogsNobodyIn();
     void secondInstanceRaisesFirstAndEnds();
     void loginTable_data();
     void loginTable();
+    void emptyPasswordIsNotTakenFromThePc();
     void thirdFailureCloses();
-    void lastUserOffered_data();
-    void lastUserOffered();
-    void loginThroughWindowAndCancelledReloginKeepsUser();
+    void preparedWithoutTheServer_data();
+    void preparedWithoutTheServer();
+    void loginStoresWhetherTheLastUserIsOffered_data();
+    void loginStoresWhetherTheLastUserIsOffered();
+    void reloginFromTheMainWindow();
     void enterMovesThroughFieldsAndLogsIn();
     void userIdRefusesKanaFromTheInputMethod();
     void initialPasswordMustBeReplacedFirst();
     void initialPasswordChangeStatesTheUserSeen();
+    void serverNamesTheWriterWhateverThePcSends();
     void mainWindowShowsOnlyAfterLogin_data();
     void mainWindowShowsOnlyAfterLogin();
 
 private:
+    // The program's database with its base rows, the users' logins, the settings folder in
+    // place and the program's connection as at program start: closed, nobody logged in.
+    TestDatabase &startProgram();
+
     LogFile m_log;
     QTemporaryDir m_home;
     std::unique_ptr<TestDatabase> m_db;
@@ -105,7 +201,9 @@ void TstLogin::initTestCase()
     InstallWriteRefusalWords();
     m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
-    addLoginUsers(m_db->connection());
+    DbConnection superuser;
+    TestDatabase::openAsSuperuser(superuser, m_db->name());
+    addLoginUsers(superuser);
     m_db->keepRowsAsBase();
 }
 
@@ -120,6 +218,16 @@ void TstLogin::init()
     m_session.reset();
 }
 
+TestDatabase &TstLogin::startProgram()
+{
+    m_session.start(*m_db);
+    session().db().close();
+    session().LoginUserID.clear();
+    session().LoginUserRank = 0;
+    giveLogins(*m_db);
+    return *m_db;
+}
+
 void TstLogin::firstStartAsksForDataSourceAndStoresIt()
 {
     Dialogs::Script script;
@@ -128,64 +236,34 @@ void TstLogin::firstStartAsksForDataSourceAndStoresIt()
         sawWindow = qobject_cast<TFrmDBSetting *>(w) != nullptr;
         QCOMPARE(w->windowTitle(), QStringLiteral("データベース設定"));
         QCOMPARE(w->minimumSize(), w->maximumSize()); // a dialog border: not resizable
-        typeInto(w, "edtPass", QStringLiteral("ab"));
-        QCOMPARE(w->findChild<QLineEdit *>("edtPass")->displayText(), QStringLiteral("**"));
-        typeInto(w, "edtPass", QString());
-        click(w, "Button1");
-        typeInto(w, "edtSource", QStringLiteral("KovoTest"));
-        typeInto(w, "edtPass", QStringLiteral("   "));
+        QVERIFY(!w->findChild<QLineEdit *>("edtPass")); // each user logs in with their own
+        typeInto(w, "edtSource", QStringLiteral("   "));
         click(w, "Button1");
         QVERIFY(w->isVisible());
-        // Kept as typed, blanks at its ends included.
-        typeInto(w, "edtPass", QStringLiteral(" pa;ss}word "));
+        typeInto(w, "edtSource", QStringLiteral("KovoTest"));
         click(w, "Button1");
     });
     QVERIFY(PrepareDataSource());
     QVERIFY(sawWindow);
 
-    QCOMPARE(script.texts(),
-             (QStringList{QStringLiteral("データソースが未設定です。"), QStringLiteral("パスワードが未設定です。")}));
-    for (const Dialogs::Shown &s : script.shown()) {
-        QCOMPARE(s.caption, AppTitle); // no heading of its own: the application title
-        QCOMPARE(s.icon, Dialogs::Icon::Warning);
-    }
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("データソースが未設定です。")});
+    QCOMPARE(script.shown().at(0).caption, AppTitle); // no heading of its own: the application title
+    QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
     QCOMPARE(session().DBSource, QStringLiteral("KovoTest"));
-    QCOMPARE(session().DBPassword, QStringLiteral(" pa;ss}word "));
     QVERIFY(session().SettingsDir.endsWith(QStringLiteral("/OVO2/")));
-    // No keyring answers in the tests, so the password stays in the user-only file.
     QCOMPARE(iniValue(QStringLiteral("SOURCE")), QStringLiteral("KovoTest"));
-    QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral(" pa;ss}word "));
+    QCOMPARE(iniValue(QStringLiteral("PASS")), QStringLiteral("<missing>")); // no password kept
     const auto ownerGroupOther = QFile::Permissions(0x7077);
     QCOMPARE(QFileInfo(SettingsFilePath()).permissions() & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(QFileInfo(session().SettingsDir).permissions() & ownerGroupOther,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // The next start finds the source and asks nothing.
+    // The next start finds the source and asks nothing; a database password that an older
+    // version kept there goes.
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("PASS"), QStringLiteral("old;secret}"));
     session().DBSource.clear();
-    session().DBPassword.clear();
     QVERIFY(PrepareDataSource());
     QCOMPARE(session().DBSource, QStringLiteral("KovoTest"));
-    QCOMPARE(session().DBPassword, QStringLiteral(" pa;ss}word "));
-}
-
-// The libpq password file supplies the data source's password: the box may stay empty.
-void TstLogin::emptyPasswordLeftToTheDataSource()
-{
-    Dialogs::Script script;
-    QString note;
-    whenModal([&](QWidget *w) {
-        note = w->findChild<QLabel *>("lblPassNote")->text();
-        typeInto(w, "edtSource", QStringLiteral("KOVO"));
-        click(w, "Button1");
-    });
-    QVERIFY(PrepareDataSource());
-    QVERIFY(script.shown().isEmpty());
-    QCOMPARE(
-        note,
-        QStringLiteral(
-            "※システム担当者がこのパソコンにパスワードを登録済みの場合は、\n　DBパスワードは空欄のままにしてください。"));
-    QCOMPARE(session().DBSource, QStringLiteral("KOVO"));
-    QCOMPARE(session().DBPassword, QString());
     QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
 }
 
@@ -199,26 +277,58 @@ void TstLogin::firstStartCancelledWritesNothing()
     QVERIFY(session().DBSource.isEmpty());
 }
 
-void TstLogin::unreachableDataSourceClearsSettingsOnce()
+void TstLogin::unreachableServerGivesTheConnectionMessage_data()
 {
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    session().DBSource = QStringLiteral("NoSuchSource");
-    session().DBPassword = QStringLiteral("secret");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<bool>("asksAgain"); // the next start asks for the data source
+    QTest::newRow("no such data source") << "NoSuchSource"
+                                         << "Data source name not found" << true;
+    QTest::newRow("server down") << downDataSource() << "Connection refused" << false;
+}
+
+// The person who sets a PC up finds the driver's own words in the log, once, and never the
+// password; a data source that does not exist is asked for again at the next start.
+void TstLogin::unreachableServerGivesTheConnectionMessage()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, driverText);
+    QFETCH(bool, asksAgain);
+    startProgram();
+    session().DBSource = source;
     SaveDBSettings();
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), QStringLiteral("kept"));
+    m_log.mark();
 
     Dialogs::Script script;
-    QVERIFY(!ShowLogin());
-    QCOMPARE(script.shown().size(), 1);
+    TFrmLogin frm;
+    frm.PrepareLogin();
+    frm.show();
+    typeInto(&frm, "edtUser", QStringLiteral("Nurse"));
+    typeInto(&frm, "edtPass", QStringLiteral("se;cret}"));
+    click(&frm, "Button1");
+    QCOMPARE(script.texts(), QStringList{connectionFailureText()});
     QCOMPARE(script.shown().at(0).caption, QStringLiteral("OVO2"));
-    QCOMPARE(script.shown().at(0).text, startFailureText());
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
-    QCOMPARE(iniValue(QStringLiteral("SOURCE")), QString());
-    QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
-    QCOMPARE(iniValue(QStringLiteral("USER")), QStringLiteral("kept"));
+    QVERIFY(frm.isVisible()); // another try once the server is back
+    QVERIFY(!session().db().isOpen());
+    QVERIFY(session().LoginUserID.isEmpty());
 
-    // The next start asks for the data source again.
+    const QStringList lines = m_log.sinceMark().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(driverText), qPrintable(lines.first()));
+    QVERIFY(lines.first().contains(QStringLiteral("\"%1\"").arg(source)));
+    QVERIFY(lines.first().contains(QStringLiteral("データベースに接続できません。")));
+    QVERIFY(!lines.first().contains(QStringLiteral("cret")));
+
+    QCOMPARE(iniValue(QStringLiteral("SOURCE")), asksAgain ? QString() : source);
+    QCOMPARE(iniValue(QStringLiteral("USER")), QStringLiteral("kept"));
     session().DBSource.clear();
+    if (!asksAgain) {
+        QVERIFY(PrepareDataSource());
+        QCOMPARE(session().DBSource, source);
+        return;
+    }
     bool asked = false;
     whenModal([&](QWidget *w) {
         asked = qobject_cast<TFrmDBSetting *>(w) != nullptr;
@@ -228,65 +338,32 @@ void TstLogin::unreachableDataSourceClearsSettingsOnce()
     QVERIFY(asked);
 }
 
-void TstLogin::refusedConnectionIsLoggedWithoutPassword_data()
+// A database without the system's tables: its administrator logs in to the server, the
+// login reports the failure and nobody is logged in.
+void TstLogin::databaseWithoutTheSystemLogsNobodyIn()
 {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("driverText");
-    QTest::newRow("no such data source") << "NoSuchSource"
-                                         << "se;cret}"
-                                         << "Data source name not found";
-    QTest::newRow("wrong password") << TestDatabase::dataSource() << "wrong;pass}word"
-                                    << "password authentication failed";
-}
-
-// The person who sets a PC up finds the driver's own words in the log, once, and never the
-// password.
-void TstLogin::refusedConnectionIsLoggedWithoutPassword()
-{
-    QFETCH(QString, source);
-    QFETCH(QString, password);
-    QFETCH(QString, driverText);
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    session().DBSource = source;
-    session().DBPassword = password;
-    SaveDBSettings();
-    m_log.mark();
-
+    startProgram();
+    TestDatabase empty;
+    session().DBName = empty.name();
     Dialogs::Script script;
-    QVERIFY(!ShowLogin());
-    QCOMPARE(script.texts(), QStringList{startFailureText()});
-    const QStringList lines = m_log.sinceMark().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(driverText), qPrintable(lines.first()));
-    QVERIFY(lines.first().contains(QStringLiteral("\"%1\"").arg(source)));
-    QVERIFY(lines.first().contains(QStringLiteral("データベースに障害が発生しました。")));
-    QVERIFY(!lines.first().contains(password));
-    QVERIFY(!lines.first().contains(QStringLiteral("cret")));
-}
-
-void TstLogin::databaseWithoutSchemaIsAFailureToo()
-{
-    TestDatabase db;
-    session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
-    session().DBSource = TestDatabase::dataSource();
-    session().DBPassword = TestDatabase::password();
-    SaveDBSettings();
-    session().db().open(session().DBSource, session().DBPassword, QString(), db.name());
-
-    Dialogs::Script script;
-    QVERIFY(!ShowLogin());
-    QCOMPARE(script.texts(), QStringList{startFailureText()});
-    QCOMPARE(iniValue(QStringLiteral("SOURCE")), QString());
-    QCOMPARE(iniValue(QStringLiteral("PASS")), QString());
-    session().db().close();
+    TFrmLogin frm;
+    frm.PrepareLogin();
+    typeInto(&frm, "edtUser", QStringLiteral("admin"));
+    typeInto(&frm, "edtPass", TestDatabase::userPassword());
+    click(&frm, "Button1");
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")),
+             qPrintable(script.shown().at(0).text));
+    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("M_SUSER")));
+    QCOMPARE(frm.result(), 0);
+    QVERIFY(session().LoginUserID.isEmpty());
+    QVERIFY(!session().db().isOpen());
 }
 
 void TstLogin::secondInstanceRaisesFirstAndEnds()
 {
     session().SettingsDir = GetAppDataPath() + QStringLiteral("/OVO2/");
     session().DBSource = QStringLiteral("KovoTest");
-    session().DBPassword = QStringLiteral("x");
     SaveDBSettings();
 
     SingleInstance first(QStringLiteral("prjKovoLock"));
@@ -314,101 +391,54 @@ void TstLogin::secondInstanceRaisesFirstAndEnds()
     asking.waitForFinished();
 }
 
-namespace {
-
-void addUser(DbConnection &c, const QString &id, int rno, int act, int del, const QString &passw, const QString &name,
-             int rank)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN"))"));
-    q.add(QStringLiteral(" VALUES (:USERID, :RNO, :ACTKBN, :PASSW, :USERNM, :RANK, :DELKBN)"));
-    q.setText(QStringLiteral("USERID"), id);
-    q.setInteger(QStringLiteral("RNO"), rno);
-    q.setInteger(QStringLiteral("ACTKBN"), act);
-    q.setText(QStringLiteral("PASSW"), passw);
-    q.setText(QStringLiteral("USERNM"), name);
-    q.setInteger(QStringLiteral("RANK"), rank);
-    q.setInteger(QStringLiteral("DELKBN"), del);
-    q.execSQL();
-}
-
-QString storedPassword(DbConnection &c, const QString &id)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(SELECT "PASSW" FROM "OVO2"."M_SUSER" WHERE "USERID" = :USERID AND "ACTKBN" = 1)"));
-    q.setText(QStringLiteral("USERID"), id);
-    q.open();
-    return q.field(QStringLiteral("PASSW")).asString();
-}
-
-const QString kLongId = QStringLiteral("abcdefghijklmnopqrstuvwx"); // 24 characters
-const QString kLongPass = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
-
-// Users of the login tests: a hashed administrator, a legacy clear-text user, one whose ID
-// and password use the full 24 characters, a deleted user and a superseded version.
-void addLoginUsers(DbConnection &c)
-{
-    addUser(c, QStringLiteral("admin2"), 1, 1, 0, QString(),
-            QStringLiteral(" 管理者二 "), 2);
-    addUser(c, QStringLiteral("Nurse"), 1, 1, 0, QStringLiteral("abc"), QStringLiteral("看護師"), 0);
-    addUser(c, kLongId, 1, 1, 0, QString(), QStringLiteral("長い"), 1);
-    addUser(c, QStringLiteral("gone"), 1, 1, 1, QStringLiteral("x"), QStringLiteral("削除"), 0);
-    addUser(c, QStringLiteral("old"), 1, 0, 0, QStringLiteral("x"), QStringLiteral("旧"), 0);
-}
-
-} // namespace
-
-// The program's database with the real tables and the login users; the program's
-// connection open on it and the settings folder in place.
-struct LoginFixture {
-    TestDatabase &db;
-    LoginFixture(TestSession &session, TestDatabase &shared) : db(shared) { session.start(db); }
-};
-
 void TstLogin::loginTable_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pass");
-    QTest::addColumn<QString>("refusal"); // empty: logged in
-    QTest::addColumn<QString>("focus");
-    const QString unknown = QStringLiteral("未登録ユーザーです。");
-    const QString wrongPass = QStringLiteral("パスワードが違います。");
-    QTest::newRow("unknown user") << "nobody"
-                                  << "x" << unknown << "edtUser";
-    QTest::newRow("ID in other case") << "NURSE"
-                                      << "abc" << unknown << "edtUser";
-    QTest::newRow("deleted user") << "gone"
-                                  << "x" << unknown << "edtUser";
-    QTest::newRow("superseded version") << "old"
-                                        << "x" << unknown << "edtUser";
-    QTest::newRow("wrong hashed password") << "admin2"
-                                           << "pw" << wrongPass << "edtPass";
+    QTest::addColumn<bool>("deletedByAdmin"); // an administrator deleted the user first
+    QTest::addColumn<QString>("logged"); // empty: logged in; else what the log line tells
+    const QString server = QStringLiteral("password authentication failed");
+    const QString noRow = QStringLiteral("the login has no current row in the user master");
+    const QString noName = QStringLiteral("the user ID cannot name a database login");
+    QTest::newRow("wrong password") << "admin2"
+                                    << "wr;ong}pw" << false << server;
     QTest::newRow("password in other case") << "admin2"
-                                            << "PW2" << wrongPass << "edtPass";
-    QTest::newRow("wrong legacy password") << "Nurse"
-                                           << "abd" << wrongPass << "edtPass";
-    QTest::newRow("empty password") << "Nurse"
-                                    << "" << wrongPass << "edtPass";
-    QTest::newRow("hashed password") << "admin2"
-                                     << "pw2"
-                                     << ""
-                                     << "";
+                                            << "PW2" << false << server;
+    QTest::newRow("unknown ID") << "nobody"
+                                << "some;pw}" << false << server;
+    QTest::newRow("ID in other case") << "NURSE"
+                                      << "abc" << false << server;
+    QTest::newRow("deleted by an administrator") << "Nurse"
+                                                 << "abc" << true << server;
+    QTest::newRow("deleted row") << "gone"
+                                 << "gone-pw7" << false << noRow;
+    QTest::newRow("superseded version") << "old"
+                                        << "old-pw7" << false << noRow;
+    QTest::newRow("ID too long for a login") << QString(22, QChar(u'看')) << "abc" << false << noName;
+    QTest::newRow("no ID") << "  "
+                           << "abc" << false << noName;
+    QTest::newRow("right password") << "admin2"
+                                    << "pw2" << false << "";
     QTest::newRow("blanks around ID and password") << "  Nurse "
-                                                   << " abc  "
-                                                   << ""
-                                                   << "";
-    QTest::newRow("24 characters") << kLongId << kLongPass << ""
-                                   << "";
+                                                   << " abc  " << false << "";
+    QTest::newRow("24 characters") << kLongId << kLongPass << false << "";
 }
 
+// The server checks the ID and password; a refusal never says which was wrong, and the log
+// holds one line with the reason and never the password.
 void TstLogin::loginTable()
 {
     QFETCH(QString, user);
     QFETCH(QString, pass);
-    QFETCH(QString, refusal);
-    QFETCH(QString, focus);
-    LoginFixture fx(m_session, *m_db);
-    session().LoginUserID = QStringLiteral("before");
+    QFETCH(bool, deletedByAdmin);
+    QFETCH(QString, logged);
+    TestDatabase &db = startProgram();
+    if (deletedByAdmin) {
+        QVERIFY(db.logsIn(user, pass));
+        QCOMPARE(UserStore::Delete(db.connection(), user, 1), UserStore::TUserRefusal::None);
+        QVERIFY(!db.logsIn(user, pass));
+    }
+    m_log.mark();
 
     Dialogs::Script script;
     TFrmLogin frm;
@@ -418,28 +448,69 @@ void TstLogin::loginTable()
     QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), user); // nothing cut at 24
     click(&frm, "Button1");
 
-    if (!refusal.isEmpty()) {
-        QCOMPARE(script.texts(), QStringList{refusal});
+    if (!logged.isEmpty()) {
+        QCOMPARE(script.texts(), QStringList{kRefusal});
         QCOMPARE(script.shown().at(0).caption, AppTitle);
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
-        QCOMPARE(frm.focusWidget()->objectName(), focus);
+        QCOMPARE(frm.focusWidget()->objectName(), QStringLiteral("edtUser"));
+        QCOMPARE(frm.findChild<QLineEdit *>("edtPass")->text(), QString());
         QCOMPARE(frm.result(), 0);
-        QCOMPARE(session().LoginUserID, QStringLiteral("before"));
+        QVERIFY(session().LoginUserID.isEmpty());
+        QVERIFY(!session().db().isOpen());
+        const QStringList lines = m_log.sinceMark().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(logged), qPrintable(lines.first()));
+        QVERIFY(lines.first().contains(kRefusal));
+        QVERIFY(lines.first().contains(QStringLiteral("\"%1\"").arg(user.trimmed())));
+        QVERIFY2(!lines.first().contains(pass), qPrintable(lines.first()));
         return;
     }
     QVERIFY(script.shown().isEmpty());
     QCOMPARE(frm.result(), int(QDialog::Accepted));
     QCOMPARE(session().LoginUserID, user.trimmed());
+    QCOMPARE(sessionUser(session().db()), db.loginRole(user.trimmed()));
     QCOMPARE(iniValue(QStringLiteral("USER")), user.trimmed());
+    QVERIFY(m_log.sinceMark().isEmpty());
     if (user == QStringLiteral("admin2")) {
         QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
         QCOMPARE(session().LoginUserRank, 2);
     }
 }
 
+// A password file on the PC that holds a password for every user of the server, as libpq
+// allows: a login with an empty password box still logs nobody in.
+void TstLogin::emptyPasswordIsNotTakenFromThePc()
+{
+    TestDatabase &db = startProgram();
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("pgpass.conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write("*:*:*:*:abc\n");
+    file.close();
+    qputenv("PGPASSFILE", QFile::encodeName(file.fileName()));
+    struct PasswordFileGone {
+        ~PasswordFileGone() { qunsetenv("PGPASSFILE"); }
+    } gone;
+    QVERIFY(db.logsIn(QStringLiteral("Nurse"), QString())); // the file would supply it
+    m_log.mark();
+
+    Dialogs::Script script;
+    TFrmLogin frm;
+    frm.PrepareLogin();
+    typeInto(&frm, "edtUser", QStringLiteral("Nurse"));
+    typeInto(&frm, "edtPass", QStringLiteral("  "));
+    click(&frm, "Button1");
+    QCOMPARE(script.texts(), QStringList{kRefusal});
+    QCOMPARE(frm.result(), 0);
+    QVERIFY(session().LoginUserID.isEmpty());
+    QVERIFY(!session().db().isOpen());
+    QVERIFY(m_log.sinceMark().contains(QStringLiteral("no password was typed")));
+}
+
 void TstLogin::thirdFailureCloses()
 {
-    LoginFixture fx(m_session, *m_db);
+    startProgram();
     Dialogs::Script script;
     TFrmLogin frm;
     frm.PrepareLogin();
@@ -451,41 +522,42 @@ void TstLogin::thirdFailureCloses()
         QCOMPARE(frm.isVisible(), attempt < 3);
     }
     QCOMPARE(frm.result(), int(QDialog::Rejected));
-    QCOMPARE(script.shown().size(), 3);
+    QCOMPARE(script.texts(), (QStringList{kRefusal, kRefusal, kRefusal}));
 }
 
-void TstLogin::lastUserOffered_data()
+void TstLogin::preparedWithoutTheServer_data()
 {
-    QTest::addColumn<int>("code40"); // -1: no row
+    QTest::addColumn<QString>("offerUser"); // OFFERUSER as the last login stored it; "-": none
     QTest::addColumn<bool>("iniExists");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no row") << -1 << true << "Nurse";
-    QTest::newRow("NUM1 0") << 0 << true << "Nurse";
-    QTest::newRow("NUM1 2") << 2 << true << "Nurse";
-    QTest::newRow("NUM1 1 hides it") << 1 << true << "";
-    QTest::newRow("no settings file") << -1 << false << "";
+    QTest::newRow("not stored yet") << "-" << true << "Nurse";
+    QTest::newRow("offered") << "1" << true << "Nurse";
+    QTest::newRow("not offered") << "0" << true << "";
+    QTest::newRow("no settings file") << "-" << false << "";
 }
 
-void TstLogin::lastUserOffered()
+// Nothing is read from the database before a user is authenticated: with the server down the
+// window opens as usual and offers the last user as the last login stored it.
+void TstLogin::preparedWithoutTheServer()
 {
-    QFETCH(int, code40);
+    QFETCH(QString, offerUser);
     QFETCH(bool, iniExists);
     QFETCH(QString, expected);
-    LoginFixture fx(m_session, *m_db);
-    if (code40 >= 0) {
-        DbQuery q(fx.db.connection());
-        q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","NUM1") VALUES (40, :NUM1))"));
-        q.setInteger(QStringLiteral("NUM1"), code40);
-        q.execSQL();
-    }
+    startProgram();
+    session().DBSource = downDataSource();
     if (iniExists)
         WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), QStringLiteral("Nurse"));
+    if (offerUser != QStringLiteral("-"))
+        WriteIniString(QStringLiteral("OVODB"), QStringLiteral("OFFERUSER"), offerUser);
 
+    Dialogs::Script script;
     TFrmLogin frm;
     frm.PrepareLogin();
     frm.show();
     QVERIFY(QTest::qWaitForWindowActive(&frm));
     QTRY_VERIFY(frm.focusWidget());
+    QVERIFY(script.shown().isEmpty());
+    QVERIFY(!session().db().isOpen());
     QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), expected);
     QCOMPARE(frm.minimumSize(), frm.maximumSize()); // a single border: not resizable
     typeInto(&frm, "edtPass", QStringLiteral("ab"));
@@ -494,35 +566,118 @@ void TstLogin::lastUserOffered()
              expected.isEmpty() ? QStringLiteral("edtUser") : QStringLiteral("edtPass"));
 }
 
-void TstLogin::loginThroughWindowAndCancelledReloginKeepsUser()
+void TstLogin::loginStoresWhetherTheLastUserIsOffered_data()
 {
-    LoginFixture fx(m_session, *m_db);
+    QTest::addColumn<int>("code40"); // NUM1 of the system setting; -1: no row
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("no row") << -1 << "1";
+    QTest::newRow("NUM1 0") << 0 << "1";
+    QTest::newRow("NUM1 2") << 2 << "1";
+    QTest::newRow("NUM1 1 hides it") << 1 << "0";
+}
+
+// A login reads the system setting and keeps it for the next login window.
+void TstLogin::loginStoresWhetherTheLastUserIsOffered()
+{
+    QFETCH(int, code40);
+    QFETCH(QString, stored);
+    TestDatabase &db = startProgram();
+    if (code40 >= 0) {
+        DbQuery q(db.connection());
+        q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","NUM1") VALUES (40, :NUM1))"));
+        q.setInteger(QStringLiteral("NUM1"), code40);
+        q.execSQL();
+    }
+    // The opposite of what the login will find.
+    WriteIniString(QStringLiteral("OVODB"), QStringLiteral("OFFERUSER"),
+                   stored == QStringLiteral("1") ? QStringLiteral("0") : QStringLiteral("1"));
+
+    TFrmLogin frm;
+    frm.PrepareLogin();
+    typeInto(&frm, "edtUser", QStringLiteral("Nurse"));
+    typeInto(&frm, "edtPass", QStringLiteral("abc"));
+    click(&frm, "Button1");
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+    QCOMPARE(iniValue(QStringLiteral("OFFERUSER")), stored);
+
+    TFrmLogin next;
+    next.PrepareLogin();
+    QCOMPARE(next.findChild<QLineEdit *>("edtUser")->text(),
+             stored == QStringLiteral("1") ? QStringLiteral("Nurse") : QString());
+}
+
+// "別ユーザーでログイン": a cancelled or failed login keeps the user and their connection; a
+// login as another user puts the program's connection in that user's name.
+void TstLogin::reloginFromTheMainWindow()
+{
+    TestDatabase &db = startProgram();
     Dialogs::Script script;
+    TFrmMain main;
     whenModal([](QWidget *w) {
         typeInto(w, "edtUser", QStringLiteral("admin2"));
         typeInto(w, "edtPass", QStringLiteral("pw2"));
         click(w, "Button1");
     });
-    QVERIFY(ShowLogin());
-    QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
+    main.InitMain();
+    QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("admin2")));
+    const auto relogin = [&] { child<QAction>(&main, "miLogIn")->trigger(); };
+    const auto keptAdmin2 = [&] {
+        QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
+        QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
+        QCOMPARE(session().LoginUserRank, 2);
+        QCOMPARE(textOf(&main, "lblUserID"), QStringLiteral("admin2"));
+        QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("admin2")));
+    };
 
-    // Logging in again reuses the open connection; cancelling keeps the user.
     whenModal([](QWidget *w) {
         QCOMPARE(w->findChild<QLineEdit *>("edtUser")->text(), QStringLiteral("admin2"));
         typeInto(w, "edtUser", QStringLiteral("Nurse"));
         click(w, "Button2");
     });
-    QVERIFY(!ShowLogin());
-    QVERIFY(session().db().isOpen());
-    QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
-    QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
-    QCOMPARE(session().LoginUserRank, 2);
+    relogin();
+    keptAdmin2();
     QVERIFY(script.shown().isEmpty());
+
+    whenModal([](QWidget *w) {
+        typeInto(w, "edtUser", QStringLiteral("Nurse"));
+        for (int attempt = 0; attempt < TFrmLogin::MaxAttempts; ++attempt) {
+            typeInto(w, "edtPass", QStringLiteral("wrong"));
+            click(w, "Button1");
+        }
+    });
+    relogin();
+    QCOMPARE(script.texts(), (QStringList{kRefusal, kRefusal, kRefusal}));
+    keptAdmin2();
+
+    whenModal([](QWidget *w) {
+        typeInto(w, "edtUser", QStringLiteral("Nurse"));
+        typeInto(w, "edtPass", QStringLiteral("abc"));
+        click(w, "Button1");
+    });
+    relogin();
+    QCOMPARE(session().LoginUserID, QStringLiteral("Nurse"));
+    QCOMPARE(session().LoginUserRank, 0);
+    QCOMPARE(textOf(&main, "lblUserID"), QStringLiteral("Nurse"));
+    QCOMPARE(textOf(&main, "lblUserRank"), QStringLiteral("一般"));
+    QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("Nurse")));
+    // Neither the trial logins nor the previous user's connection stay behind.
+    DbConnection superuser;
+    TestDatabase::openAsSuperuser(superuser, db.name());
+    const auto sessionsOfTheTwo = [&] {
+        DbQuery q(superuser);
+        q.add(QStringLiteral(R"(SELECT count(*) AS "V" FROM pg_stat_activity WHERE usename IN (:ADMIN2, :NURSE))"));
+        q.setText(QStringLiteral("ADMIN2"), db.loginRole(QStringLiteral("admin2")));
+        q.setText(QStringLiteral("NURSE"), db.loginRole(QStringLiteral("Nurse")));
+        q.open();
+        return q.field(QStringLiteral("V")).asInteger();
+    };
+    QTRY_COMPARE(sessionsOfTheTwo(), 1); // a server process ends just after its client leaves
+    QCOMPARE(script.shown().size(), 3);
 }
 
 void TstLogin::enterMovesThroughFieldsAndLogsIn()
 {
-    LoginFixture fx(m_session, *m_db);
+    startProgram();
     Dialogs::Script script;
     TFrmLogin frm;
     frm.PrepareLogin();
@@ -547,7 +702,7 @@ void TstLogin::enterMovesThroughFieldsAndLogsIn()
 // nothing stored, and the user is told how to switch the input method off.
 void TstLogin::userIdRefusesKanaFromTheInputMethod()
 {
-    LoginFixture fx(m_session, *m_db);
+    startProgram();
     Dialogs::Script script;
     TFrmLogin frm;
     frm.PrepareLogin();
@@ -566,44 +721,25 @@ void TstLogin::userIdRefusesKanaFromTheInputMethod()
     QCOMPARE(user->text(), QStringLiteral("admin2"));
 }
 
-namespace {
-
-const QString kFirstUser = QStringLiteral("first");
-
-// A user who still has the initial password, as the setup tool leaves its administrator.
-void addFirstUser(DbConnection &c)
-{
-    addUser(c, kFirstUser, 1, 1, 0, QString(), QStringLiteral("初めて"), 2);
-}
-
-struct StoredVersion {
-    int RNO = 0;
-    QString PASSW;
-    QString INSUSERID;
-};
-
-StoredVersion currentVersion(DbConnection &c, const QString &id)
-{
-    DbQuery q(c);
-    q.add(QStringLiteral(R"(SELECT "RNO", "PASSW", "INSUSERID" FROM "OVO2"."M_SUSER")"));
-    q.add(QStringLiteral(R"( WHERE "USERID" = :USERID AND "ACTKBN" = 1 AND "DELKBN" = 0)"));
-    q.setText(QStringLiteral("USERID"), id);
-    q.open();
-    return {q.field(QStringLiteral("RNO")).asInteger(), q.field(QStringLiteral("PASSW")).asString(),
-            q.field(QStringLiteral("INSUSERID")).asString()};
-}
-
-} // namespace
-
 // The well-known initial password opens nothing until the user has set one of their own
-// under the user maintenance's rules, typed twice alike.
+// under the user maintenance's rules, typed twice alike. The server receives only the new
+// password's SCRAM verifier: no line of its log holds the password, even with every statement
+// of the user's sessions logged.
 void TstLogin::initialPasswordMustBeReplacedFirst()
 {
-    LoginFixture fx(m_session, *m_db);
-    addFirstUser(fx.db.connection());
+    TestDatabase &db = startProgram();
     const QString initial = InitialPassword::value();
     QCOMPARE(initial, QStringLiteral("kovo"));
-    session().LoginUserID = QStringLiteral("before");
+    const QString role = QuotedIdentifier(db.loginRole(kFirstUser));
+    db.execAsSuperuser({QStringLiteral("ALTER ROLE %1 SET log_statement = 'all'").arg(role)});
+    struct LogStatementsOff {
+        TestDatabase &db;
+        QString role;
+        ~LogStatementsOff() { db.execAsSuperuser({QStringLiteral("ALTER ROLE %1 RESET log_statement").arg(role)}); }
+    } logOff{db, role};
+    const ServerLog serverLog;
+    QVERIFY2(serverLog.exists(), "KOVO_TEST_SERVER_LOG names no file: run the tests through scripts/test.sh");
+
     Dialogs::Script script;
     TFrmLogin frm;
     frm.PrepareLogin();
@@ -624,17 +760,19 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
         note,
         QStringLiteral("初期パスワードでログインしました。\n使い始める前に、新しいパスワードを設定してください。"));
     QCOMPARE(frm.result(), 0);
-    QCOMPARE(session().LoginUserID, QStringLiteral("before"));
+    QVERIFY(session().LoginUserID.isEmpty());
+    QVERIFY(!session().db().isOpen());
     QCOMPARE(frm.findChild<QLineEdit *>("edtPass")->text(), QString());
-    QCOMPARE(currentVersion(fx.db.connection(), kFirstUser).RNO, 1);
+    QCOMPARE(currentRNO(db.connection(), kFirstUser), 1);
 
+    const QString chosen = QStringLiteral("Neu;pw}42");
     struct Try {
         QString typed, confirmed;
     };
     const QList<Try> tries{{QStringLiteral("   "), QString()},
-                           {QStringLiteral("new-pw"), QStringLiteral("new-px")},
+                           {chosen, QStringLiteral("Neu;pw}43")},
                            {initial, initial},
-                           {QStringLiteral(" new-pw "), QStringLiteral("new-pw")}};
+                           {u' ' + chosen + u' ', chosen}};
     bool stayedOpen = true;
     whenModal([&](QWidget *w) {
         for (const Try &t : tries) {
@@ -654,52 +792,112 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
     QCOMPARE(frm.result(), int(QDialog::Accepted));
     QCOMPARE(session().LoginUserID, kFirstUser);
     QCOMPARE(session().LoginUserRank, 2);
-    const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);
-    QCOMPARE(now.RNO, 2);
-    QCOMPARE(now.INSUSERID, kFirstUser);
-    QVERIFY(fx.db.logsIn(kFirstUser, QStringLiteral("new-pw")));
+    QCOMPARE(sessionUser(session().db()), db.loginRole(kFirstUser));
+    QCOMPARE(session().db().password(), chosen); // a reconnect logs in with the new one
+    QCOMPARE(currentRNO(db.connection(), kFirstUser), 2);
+    QCOMPARE(scalar(db.connection(),
+                    QStringLiteral(
+                        R"(SELECT "INSUSERID" AS "V" FROM "OVO2"."M_SUSER" WHERE "USERID" = 'first' AND "RNO" = 2)")),
+             kFirstUser);
+
+    DbConnection superuser;
+    TestDatabase::openAsSuperuser(superuser, db.name());
+    DbQuery q(superuser);
+    q.add(QStringLiteral(R"(SELECT rolpassword AS "V" FROM pg_authid WHERE rolname = :ROLE)"));
+    q.setText(QStringLiteral("ROLE"), db.loginRole(kFirstUser));
+    q.open();
+    const QString verifier = q.field(QStringLiteral("V")).asString();
+    QVERIFY2(verifier.startsWith(QStringLiteral("SCRAM-SHA-256$4096:")), qPrintable(verifier.left(20)));
+    QVERIFY(db.logsIn(kFirstUser, chosen));
+    QVERIFY(!db.logsIn(kFirstUser, initial));
+    // The statement that changed the password is in the log, with the verifier it sent.
+    const QString logged = serverLog.sinceStart();
+    QVERIFY2(logged.contains(verifier), "the server logged no statement of the user");
+    QVERIFY(!logged.contains(chosen));
+    QVERIFY(!logged.contains(QStringLiteral("Neu;pw")));
 
     // The new password logs in without a question.
     script.clear();
     TFrmLogin again;
     again.PrepareLogin();
     typeInto(&again, "edtUser", kFirstUser);
-    typeInto(&again, "edtPass", QStringLiteral("new-pw"));
+    typeInto(&again, "edtPass", chosen);
     click(&again, "Button1");
     QCOMPARE(again.result(), int(QDialog::Accepted));
     QVERIFY(script.shown().isEmpty());
 }
 
-// Another PC changed the user between the login's check and the new password: refused, and
-// the user logs in again.
+// An administrator on another PC changed the user between the login and the new password:
+// refused, nothing changed, and the user logs in again.
 void TstLogin::initialPasswordChangeStatesTheUserSeen()
 {
-    LoginFixture fx(m_session, *m_db);
-    addFirstUser(fx.db.connection());
+    TestDatabase &db = startProgram();
+    db.openAsUser(session().db(), QStringLiteral("admin")); // someone is logged in already
     Dialogs::Script script;
     TFrmLogin frm;
     frm.PrepareLogin();
     typeInto(&frm, "edtUser", kFirstUser);
     typeInto(&frm, "edtPass", InitialPassword::value());
     whenModal([&](QWidget *w) {
-        DbQuery other(fx.db.connection());
-        other.add(QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0 WHERE "USERID" = 'first' AND "RNO" = 1)"));
-        other.execSQL();
-        addUser(fx.db.connection(), kFirstUser, 2, 1, 0, QString(),
-                QStringLiteral("他端末"), 2);
+        TUserVersion renamed{kFirstUser, QString(), QString(), QStringLiteral("他端末"), 2};
+        QCOMPARE(UserStore::SaveVersion(db.connection(), renamed, 1), UserStore::TUserRefusal::None);
         typeInto(w, "edtNew", QStringLiteral("mine"));
         typeInto(w, "edtConfirm", QStringLiteral("mine"));
         click(w, "Button1");
     });
     click(&frm, "Button1");
-    QCOMPARE(script.texts(),
-             QStringList{
-                 QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
+    QCOMPARE(script.texts(), QStringList{ChangedElsewhereText()});
     QCOMPARE(frm.result(), 0);
     QVERIFY(frm.findChild<QLineEdit *>("edtPass")->text().isEmpty());
-    const StoredVersion now = currentVersion(fx.db.connection(), kFirstUser);
-    QCOMPARE(now.RNO, 2);
-    QVERIFY(fx.db.logsIn(kFirstUser, InitialPassword::value()));
+    QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("admin")));
+    QCOMPARE(currentRNO(db.connection(), kFirstUser), 2);
+    QVERIFY(db.logsIn(kFirstUser, InitialPassword::value()));
+    QVERIFY(!db.logsIn(kFirstUser, QStringLiteral("mine")));
+}
+
+// Each PC writes in the name of its logged-in user, whatever user ID the program sends: a
+// second PC logged in as another user reads the first one's rows under the first one's ID.
+void TstLogin::serverNamesTheWriterWhateverThePcSends()
+{
+    TestDatabase &db = startProgram();
+    db.ensureUser(QStringLiteral("Nurse"), 0);
+    db.ensureUser(QStringLiteral("admin2"), 2);
+    DbConnection nursePc, adminPc;
+    db.openAsUser(nursePc, QStringLiteral("Nurse"));
+    db.openAsUser(adminPc, QStringLiteral("admin2"));
+
+    TKanjaVersion patient;
+    patient.ID = 501;
+    patient.NAME = QStringLiteral("患者一");
+    patient.BIRTH = QDate(1940, 4, 1);
+    PatientStore::SaveVersion(nursePc, patient, 0, QStringLiteral("admin2"));
+    TCaseEntry entry;
+    entry.ID = patient.ID;
+    entry.DTE = entry.STRDATE = QDate(2026, 12, 1);
+    TCaseConflict conflict;
+    const int KNO = CaseStore::Save(nursePc, entry, QStringLiteral("admin2"), conflict);
+    QVERIFY(!conflict);
+    patient.NAME = QStringLiteral("患者一改");
+    PatientStore::SaveVersion(adminPc, patient, 1, QStringLiteral("Nurse"));
+
+    const auto writers = [](DbConnection &c, const QString &sql) {
+        DbQuery q(c);
+        q.add(sql);
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << q.field(QStringLiteral("V")).asString();
+        return rows;
+    };
+    const QString patientRows = QStringLiteral(
+        R"(SELECT "RNO" || ' ' || "INSUSERID" || ' ' || coalesce("UPDUSERID", '-') AS "V" FROM "OVO2"."M_KANJA")"
+        R"( WHERE "ID" = 501 ORDER BY "RNO")");
+    const QStringList expected{QStringLiteral("1 Nurse admin2"), QStringLiteral("2 admin2 -")};
+    QCOMPARE(writers(adminPc, patientRows), expected);
+    QCOMPARE(writers(nursePc, patientRows), expected);
+    QCOMPARE(writers(adminPc,
+                     QStringLiteral(R"(SELECT "INSID" AS "V" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = %1)").arg(KNO)),
+             QStringList{QStringLiteral("Nurse")});
 }
 
 void TstLogin::mainWindowShowsOnlyAfterLogin_data()
@@ -713,7 +911,7 @@ void TstLogin::mainWindowShowsOnlyAfterLogin_data()
 void TstLogin::mainWindowShowsOnlyAfterLogin()
 {
     QFETCH(bool, logIn);
-    LoginFixture fx(m_session, *m_db);
+    startProgram();
     Dialogs::Script script;
     TFrmMain main;
     bool visibleDuringLogin = true;
