@@ -129,7 +129,7 @@ bool TFrmLogin::CheckLogin()
     DbConnection &program = db();
     DbConnection trial;
     DbConnection &connection = program.isOpen() ? trial : program;
-    if (!UserRoles::fits(DatabaseName(), userID)) {
+    if (!UserRoles::fits(DatabaseName(), userID) || !UserRoles::plainCharacters(userID)) {
         RefuseLogin(QStringLiteral("the user ID cannot name a database login"));
         return false;
     }

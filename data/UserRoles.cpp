@@ -1,5 +1,7 @@
 #include "data/UserRoles.h"
 
+#include "platform/core/DbConnection.h"
+
 namespace UserRoles {
 
 namespace {
@@ -26,6 +28,11 @@ QString groupRole(const QString &database, int rank)
 bool fits(const QString &database, const QString &userID)
 {
     return !userID.isEmpty() && loginRole(database, userID).toUtf8().size() <= kMaxNameBytes;
+}
+
+bool plainCharacters(const QString &userID)
+{
+    return DbConnection::isPlainName(userID);
 }
 
 } // namespace UserRoles

@@ -13,5 +13,8 @@ QString loginRole(const QString &database, const QString &userID);
 QString groupRole(const QString &database, int rank);
 // Whether the login role's name stays within the server's 63 bytes; a longer one would be cut.
 bool fits(const QString &database, const QString &userID);
+// Whether a user ID can name a login: none of the characters a connection string cannot carry
+// in a user name ("[]{}(),;?*=!@\\").
+bool plainCharacters(const QString &userID);
 
 } // namespace UserRoles

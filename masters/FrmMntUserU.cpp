@@ -206,6 +206,11 @@ bool TFrmMntUser::CheckInput()
         ui->edtPass->setFocus();
         return false;
     }
+    if (!UserRoles::plainCharacters(userID)) {
+        Refuse(this, QStringLiteral("ユーザーＩＤに次の記号は使えません。\r\n[]{}(),;?*=!@\\"));
+        ui->edtID->setFocus();
+        return false;
+    }
     if (!UserRoles::fits(DatabaseName(), userID)) {
         Refuse(this, QStringLiteral("ユーザーＩＤが長すぎます。"));
         ui->edtID->setFocus();

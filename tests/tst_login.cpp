@@ -846,7 +846,8 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
         click(w, "Button1");
     });
     click(&frm, "Button1");
-    QCOMPARE(script.texts(), QStringList{ChangedElsewhereText()});
+    QCOMPARE(script.texts(),
+             QStringList{QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
     QCOMPARE(frm.result(), 0);
     QVERIFY(frm.findChild<QLineEdit *>("edtPass")->text().isEmpty());
     QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("admin")));
@@ -874,9 +875,9 @@ void TstLogin::serverNamesTheWriterWhateverThePcSends()
     TCaseEntry entry;
     entry.ID = patient.ID;
     entry.DTE = entry.STRDATE = QDate(2026, 12, 1);
-    TCaseConflict conflict;
-    const int KNO = CaseStore::Save(nursePc, entry, QStringLiteral("admin2"), conflict);
-    QVERIFY(!conflict);
+    const TCaseSave saved = CaseStore::Save(nursePc, entry, QStringLiteral("admin2"));
+    QVERIFY(!saved.conflict);
+    const int KNO = saved.KNO;
     patient.NAME = QStringLiteral("患者一改");
     PatientStore::SaveVersion(adminPc, patient, 1, QStringLiteral("Nurse"));
 

@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace {
 
@@ -45,16 +46,20 @@ DbConnection::~DbConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+bool DbConnection::isPlainName(const QString &name)
+{
+    static const QString special = QStringLiteral("[]{}(),;?*=!@\\");
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return special.contains(c); });
+}
+
 QString DbConnection::connectionString(const QString &dataSource, const QString &user, const QString &password,
                                        const QString &database)
 {
-    // Data source and user names cannot hold ODBC's special characters (a name that did
-    // could add attributes of its own); a password can, inside braces.
-    static const QString special = QStringLiteral("[]{}(),;?*=!@\\");
+    // Data source and user names cannot hold ODBC's special characters; a password can,
+    // inside braces.
     for (const QString &name : {dataSource, user, database})
-        for (QChar c : name)
-            if (special.contains(c))
-                throw DbError(QStringLiteral("invalid character in data source or user name: %1").arg(name));
+        if (!isPlainName(name))
+            throw DbError(QStringLiteral("invalid character in data source or user name: %1").arg(name));
     // The driver's logs stay off whatever the data source says: they are written to /tmp,
     // readable by everyone, and hold the connection string with its password.
     QString s = QStringLiteral("DSN=%1;UID=%2;CommLog=0;Debug=0").arg(dataSource, user);

@@ -87,6 +87,9 @@ public:
     // Changes whenever the connection opens or closes: statements prepared before are gone.
     quint64 session() const { return m_session; }
 
+    // Whether a data source, user or database name can go into a connection string: it holds
+    // none of ODBC's special characters, which could add attributes of their own.
+    static bool isPlainName(const QString &name);
     // ODBC connection string with the driver's logs off; the password is brace-quoted with
     // "}" doubled and left out when empty.
     static QString connectionString(const QString &dataSource, const QString &user, const QString &password,
