@@ -343,7 +343,7 @@ void TstLogin::unreachableServerGivesTheConnectionMessage()
 void TstLogin::databaseWithoutTheSystemLogsNobodyIn()
 {
     startProgram();
-    TestDatabase empty;
+    TestDatabase empty(TestDatabase::Content::Empty, TestDatabase::Login::User);
     session().DBName = empty.name();
     Dialogs::Script script;
     TFrmLogin frm;
