@@ -153,7 +153,7 @@ void TstCaseEnd::initTestCase()
 void TstCaseEnd::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("nurse1");
+    testSession().start(database(), QStringLiteral("nurse1"));
 }
 
 void TstCaseEnd::cleanUpKeepsThePeriod_data()

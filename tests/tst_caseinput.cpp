@@ -186,7 +186,7 @@ void TstCaseInput::initTestCase()
 void TstCaseInput::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("nurse1");
+    testSession().start(database(), QStringLiteral("nurse1"));
 }
 
 void TstCaseInput::newCaseIsSavedAndNumbered()
