@@ -130,6 +130,9 @@ void TstMntUser::initTestCase()
     q.setText(QStringLiteral("BOSS"), QString());
     q.execSQL();
     database().keepRowsAsBase();
+    // As after a restore, each current user has a role without a password: init() gives the
+    // users who log in theirs, and "staff" keeps none.
+    QVERIFY(UserStore::MatchRolesToUsers(fixture()).contains(QStringLiteral("staff")));
 }
 
 void TstMntUser::init()
