@@ -175,8 +175,11 @@ void DatabaseSetup::preparePlainRole(const QString &name, bool createRole)
     q.add(QStringLiteral("  FROM pg_authid WHERE rolname = :NAME"));
     q.setText(QStringLiteral("NAME"), name);
     q.open();
+    // The setup of another database on this server may make it at the same moment.
     if (q.isEmpty())
-        exec(QStringLiteral("CREATE ROLE %1 %2").arg(QuotedIdentifier(name), attributes));
+        exec(QStringLiteral("DO $$BEGIN CREATE ROLE %1 %2; EXCEPTION WHEN duplicate_object OR unique_violation THEN "
+                            "NULL; END$$")
+                 .arg(QuotedIdentifier(name), attributes));
     else if (q.field(QStringLiteral("MORE")).asInteger() == 1)
         exec(QStringLiteral("ALTER ROLE %1 %2 PASSWORD NULL").arg(QuotedIdentifier(name), attributes));
 }
