@@ -132,6 +132,9 @@ void TstRanks::attempts_data()
     QTest::addColumn<QString>("login"); // "user:password" that logs in afterwards; "!" first: that does not
 
     const QString denied = QStringLiteral("permission denied");
+    const QString needsUpdater = QStringLiteral("ユーザーの登録には「更新ユーザー」以上の権限が必要です。");
+    const QString rankAboveOwn = QStringLiteral("自分より上の権限は付けられません。");
+    const QString userAboveOwn = QStringLiteral("自分より上の権限のユーザーは変更できません。");
     const QString userSave = QStringLiteral(R"(SELECT "OVO2"."user_save"(%1) AS "V")");
     const QString userDelete = QStringLiteral(R"(SELECT "OVO2"."user_delete"(%1) AS "V")");
     const QString caseColumns = QStringLiteral(
@@ -154,11 +157,9 @@ void TstRanks::attempts_data()
             QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 2 WHERE "USERID" = '%1')").arg(QLatin1String(user)),
             denied);
     refused("own rank raised through the user routine: ippan", "ippan",
-            userSave.arg(QStringLiteral("'ippan', 1, 'ippan', '', 1, NULL")),
-            QStringLiteral("ユーザーの登録には「更新ユーザー」以上の権限が必要です。"));
+            userSave.arg(QStringLiteral("'ippan', 1, 'ippan', '', 1, NULL")), needsUpdater);
     refused("own rank raised through the user routine: koushin", "koushin",
-            userSave.arg(QStringLiteral("'koushin', 1, 'koushin', '', 2, NULL")),
-            QStringLiteral("自分より上の権限は付けられません。"));
+            userSave.arg(QStringLiteral("'koushin', 1, 'koushin', '', 2, NULL")), rankAboveOwn);
     refused("administrators' group granted to oneself", "koushin",
             QStringLiteral(R"(GRANT "%DB%_admin" TO "%DB%.koushin")"), QStringLiteral("admin option"));
     refused("administrators' group taken on", "koushin", QStringLiteral(R"(SET ROLE "%DB%_admin")"), denied);
@@ -238,7 +239,7 @@ void TstRanks::attempts_data()
 
     // Users are made by updaters and administrators only, through the routine.
     refused("user created: ippan", "ippan", userSave.arg(QStringLiteral("'newbie', 0, '新人', '', 0, '%VERIFIER%'")),
-            QStringLiteral("ユーザーの登録には「更新ユーザー」以上の権限が必要です。"));
+            needsUpdater);
     refused("login role created: ippan", "ippan", QStringLiteral(R"(CREATE ROLE "%DB%.newbie" LOGIN PASSWORD 'x')"),
             denied);
     refused("user master written: koushin", "koushin",
@@ -251,11 +252,9 @@ void TstRanks::attempts_data()
 
     // Another user's password: not of a user ranked above oneself.
     refused("administrator's password set: koushin", "koushin",
-            userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 2, '%VERIFIER%'")),
-            QStringLiteral("自分より上の権限は付けられません。"));
+            userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 2, '%VERIFIER%'")), rankAboveOwn);
     refused("administrator's password set and rank lowered: koushin", "koushin",
-            userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 1, '%VERIFIER%'")),
-            QStringLiteral("自分より上の権限のユーザーは変更できません。"));
+            userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 1, '%VERIFIER%'")), userAboveOwn);
     refused("administrator's role altered: koushin", "koushin",
             QStringLiteral(R"(ALTER ROLE "%DB%.admin" PASSWORD 'x')"), denied);
     taken("general user's password set: koushin", "koushin",
