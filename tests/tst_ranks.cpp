@@ -296,6 +296,11 @@ void TstRanks::attempts_data()
     for (const char *routine : {"restore_prepare", "restore_swap", "users_after_restore"})
         refused(qPrintable(QStringLiteral("%1: koushin").arg(QLatin1String(routine))), "koushin",
                 QStringLiteral(R"(SELECT "OVO2"."%1"())").arg(QLatin1String(routine)), denied);
+
+    // The routines behind the user routines and the rules are nobody's to call.
+    for (const char *call : {"user_role_put('koushin', 2, NULL)", "user_role_retire('admin')", "rules_attach()"})
+        refused(qPrintable(QStringLiteral("%1: kanri").arg(QLatin1String(call))), "kanri",
+                QStringLiteral(R"(SELECT "OVO2".%1)").arg(QLatin1String(call)), denied);
 }
 
 void TstRanks::attempts()
