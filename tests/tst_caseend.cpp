@@ -153,6 +153,7 @@ void TstCaseEnd::initTestCase()
 void TstCaseEnd::init()
 {
     WindowTestBase::init();
+    // The program logged in as the nurse whom the stored rows name as their writer.
     testSession().start(database(), QStringLiteral("nurse1"));
 }
 

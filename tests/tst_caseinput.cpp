@@ -186,6 +186,7 @@ void TstCaseInput::initTestCase()
 void TstCaseInput::init()
 {
     WindowTestBase::init();
+    // The program logged in as the nurse whom the stored rows name as their writer.
     testSession().start(database(), QStringLiteral("nurse1"));
 }
 
