@@ -1,5 +1,7 @@
 #include "platform/core/ScramVerifier.h"
 
+#include <QList>
+
 #include <sodium.h>
 
 #include <algorithm>
