@@ -153,7 +153,8 @@ void TstCaseEnd::initTestCase()
 void TstCaseEnd::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("nurse1");
+    // The program logged in as the nurse whom the stored rows name as their writer.
+    testSession().start(database(), QStringLiteral("nurse1"));
 }
 
 void TstCaseEnd::cleanUpKeepsThePeriod_data()

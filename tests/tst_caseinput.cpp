@@ -187,7 +187,8 @@ void TstCaseInput::initTestCase()
 void TstCaseInput::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("nurse1");
+    // The program logged in as the nurse whom the stored rows name as their writer.
+    testSession().start(database(), QStringLiteral("nurse1"));
 }
 
 void TstCaseInput::newCaseIsSavedAndNumbered()

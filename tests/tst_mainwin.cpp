@@ -175,6 +175,7 @@ public:
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void cancelledLoginClosesAndKeepsFilters();
@@ -219,12 +220,19 @@ private:
 void TstMainWin::initTestCase()
 {
     WindowTestBase::initTestCase();
-    WindowTestBase::initTestCase();
     m_log.start();
     addUser(fixture(), QStringLiteral("ippan"), QStringLiteral("一般 太郎"), 0);
     addUser(fixture(), QStringLiteral("koushin"), QStringLiteral("更新 次郎"), 1);
     addUser(fixture(), QStringLiteral("kanri"), QStringLiteral(" 管理 三郎 "), 2);
     database().keepRowsAsBase();
+}
+
+// The users log in through the login window, each as their own role with the password "pw".
+void TstMainWin::init()
+{
+    WindowTestBase::init();
+    for (const auto &[user, rank] : {std::pair{"ippan", 0}, std::pair{"koushin", 1}, std::pair{"kanri", 2}})
+        database().ensureUser(QLatin1String(user), rank);
 }
 
 void TstMainWin::cleanup()
@@ -918,9 +926,9 @@ void TstMainWin::backupRestoreNeedAdministrator()
     QCOMPARE(script.shown().at(0).caption, AppTitle);
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
     QVERIFY(opened.isEmpty());
-    session().LoginUserRank = 2;
-    m.trigger("N7");
-    m.trigger("N8");
+    StartedMain administrator;
+    administrator.trigger("N7");
+    administrator.trigger("N8");
     QCOMPARE(opened, (QStringList{QStringLiteral("backup"), QStringLiteral("restore")}));
 }
 

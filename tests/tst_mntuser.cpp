@@ -1,11 +1,14 @@
 #include "app/ShellOpeners.h"
 #include "components/controls/DBGridEx.h"
+#include "data/UserStore.h"
 #include "masters/FrmMntMynameU.h"
 #include "masters/FrmMntUserU.h"
 #include "masters/FrmReUserU.h"
 #include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/RecordSetModel.h"
+#include "platform/core/ScramVerifier.h"
 #include "platform/widgets/Dialogs.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
@@ -94,14 +97,16 @@ private slots:
     void openedFromTheSettingsMenu();
 
 private:
+    void startAs(const QString &userID, TUserRank rank);
+    void ensureUsers();
     void openWindow();
     void enterID(const QString &userID);
 
     std::unique_ptr<TFrmMntUser> m_window;
 };
 
-// Users: two administrators, an updater, a general user with a legacy clear-text password,
-// a superseded version, a deleted user and a deleted administrator.
+// Users: two administrators, an updater, a general user who cannot log in (as after a
+// restore), a superseded version, a deleted user and a deleted administrator.
 void TstMntUser::initTestCase()
 {
     WindowTestBase::initTestCase();
@@ -117,7 +122,7 @@ void TstMntUser::initTestCase()
     q.add(QStringLiteral(
         R"( ('clerk', 1, 1, :BOSS, 'くらーく', '更新係', 1, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
     q.add(QStringLiteral(
-        R"( ('staff', 1, 1, 'plain-pw', 'すたっふ', '一般職', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
+        R"( ('staff', 1, 1, '', 'すたっふ', '一般職', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
     q.add(QStringLiteral(
         R"( ('staff2', 1, 1, :BOSS, '', '一般職2', 0, 0, '2024-01-01 09:00:00', 'admin', NULL, NULL),)"));
     q.add(QStringLiteral(
@@ -125,13 +130,29 @@ void TstMntUser::initTestCase()
     q.setText(QStringLiteral("BOSS"), QString());
     q.execSQL();
     database().keepRowsAsBase();
+    // As after a restore, each current user has a role without a password: init() gives the
+    // users who log in theirs, and "staff" keeps none.
+    QVERIFY(UserStore::MatchRolesToUsers(fixture()).contains(QStringLiteral("staff")));
 }
 
 void TstMntUser::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("admin");
-    session().LoginUserRank = 2;
+    ensureUsers();
+}
+
+// The program's connection logged in as userID of rank, instead of the administrator "admin".
+void TstMntUser::startAs(const QString &userID, TUserRank rank)
+{
+    testSession().start(database(), userID, rank);
+    ensureUsers();
+}
+
+// The users who log in, with the password "boss-pw"; "staff" has no login.
+void TstMntUser::ensureUsers()
+{
+    for (const auto &[user, rank] : {std::pair{"boss", 2}, std::pair{"clerk", 1}, std::pair{"staff2", 0}})
+        database().ensureUser(QLatin1String(user), rank, QStringLiteral("boss-pw"));
 }
 
 void TstMntUser::cleanup()
@@ -255,42 +276,55 @@ void TstMntUser::failedLookupShowsTheDatabaseHeading()
 
 void TstMntUser::saving_data()
 {
+    QTest::addColumn<QString>("by"); // the user logged in: "admin", or "clerk", an updater
     QTest::addColumn<QString>("userID");
     QTest::addColumn<QString>("password"); // typed; empty keeps the current one
     QTest::addColumn<QString>("kana");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rank");
     QTest::addColumn<int>("newRno");
-    QTest::addColumn<QString>("verifies"); // the password that the stored hash must accept
+    QTest::addColumn<QString>("verifies"); // the password that the user logs in with afterwards
 
-    QTest::newRow("new user") << " newbie "
+    QTest::newRow("new user") << "admin"
+                              << " newbie "
                               << " new-pw "
                               << ""
                               << "新人" << 1 << 1 << "new-pw";
-    QTest::newRow("kana alone changed, password kept") << "clerk"
+    QTest::newRow("kana alone changed, password kept") << "admin"
+                                                       << "clerk"
                                                        << ""
                                                        << "くらーく２"
                                                        << "更新係" << 1 << 2 << "boss-pw";
-    QTest::newRow("new password") << "clerk"
+    QTest::newRow("new password") << "admin"
+                                  << "clerk"
                                   << "other-pw"
                                   << "くらーく"
                                   << "更新係" << 1 << 2 << "other-pw";
-    QTest::newRow("legacy clear password kept, now hashed") << "staff"
-                                                            << ""
-                                                            << "すたっふ"
-                                                            << "一般職" << 1 << 2 << "plain-pw";
-    QTest::newRow("second of the versions") << "boss"
+    QTest::newRow("user without a login given a password") << "admin"
+                                                           << "staff"
+                                                           << "staff-pw"
+                                                           << "すたっふ"
+                                                           << "一般職" << 0 << 2 << "staff-pw";
+    QTest::newRow("second of the versions") << "admin"
+                                            << "boss"
                                             << ""
                                             << "ぼす"
                                             << "ボス２" << 2 << 3 << "boss-pw";
-    QTest::newRow("deleted ID registered again") << "gone"
+    QTest::newRow("deleted ID registered again") << "admin"
+                                                 << "gone"
                                                  << "back-pw"
                                                  << ""
                                                  << "復帰" << 0 << 2 << "back-pw";
+    QTest::newRow("new general user by an updater") << "clerk"
+                                                    << "newbie"
+                                                    << "nb-pw"
+                                                    << "しんじん"
+                                                    << "新人" << 0 << 1 << "nb-pw";
 }
 
 void TstMntUser::saving()
 {
+    QFETCH(QString, by);
     QFETCH(QString, userID);
     QFETCH(QString, password);
     QFETCH(QString, kana);
@@ -299,10 +333,14 @@ void TstMntUser::saving()
     QFETCH(int, newRno);
     QFETCH(QString, verifies);
 
+    if (by != QLatin1String("admin"))
+        startAs(by, TUserRank::Updater);
     openWindow();
     QWidget *w = m_window.get();
     const QString id = userID.trimmed();
-    const QList<UserRow> before = userRows(db(), id);
+    const QList<UserRow> before = userRows(fixture(), id);
+    // A typed password is new: the user does not log in with it yet.
+    QCOMPARE(database().logsIn(id, verifies), password.isEmpty());
     enterID(userID);
     setEdit(w, "edtPass", password);
     setEdit(w, "edtKana", kana);
@@ -313,7 +351,7 @@ void TstMntUser::saving()
     QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
     QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
 
-    const QList<UserRow> rows = userRows(db(), id);
+    const QList<UserRow> rows = userRows(fixture(), id);
     QCOMPARE(rows.size(), before.size() + 1);
     const UserRow &added = rows.last();
     QCOMPARE(added.rno, newRno);
@@ -322,14 +360,14 @@ void TstMntUser::saving()
     QCOMPARE(added.kana, kana);
     QCOMPARE(added.name, name);
     QCOMPARE(added.rank, rank);
-    QCOMPARE(added.insuser, QStringLiteral("admin"));
+    QCOMPARE(added.insuser, by);
     QCOMPARE(added.passw, QString());
     QVERIFY(database().logsIn(id, verifies));
     // The row that was current is retired; a deleted row stays as it was.
     for (int i = 0; i < before.size(); ++i) {
         const bool wasCurrent = before[i].actkbn == 1 && before[i].delkbn == 0;
         QCOMPARE(rows[i].actkbn, wasCurrent ? 0 : before[i].actkbn);
-        QCOMPARE(rows[i].upduser, wasCurrent ? QStringLiteral("admin") : before[i].upduser);
+        QCOMPARE(rows[i].upduser, wasCurrent ? by : before[i].upduser);
         QCOMPARE(rows[i].delkbn, before[i].delkbn);
     }
     // The list is read again and stands on the saved user; the fields keep what was typed.
@@ -344,10 +382,9 @@ void TstMntUser::savingWithoutChangeWritesNothing()
     openWindow();
     QWidget *w = m_window.get();
     enterID(QStringLiteral("clerk"));
-    setEdit(w, "edtPass", QStringLiteral("boss-pw")); // the current password is no change
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
-    QCOMPARE(userRows(db(), QStringLiteral("clerk")).size(), 1);
+    QCOMPARE(userRows(fixture(), QStringLiteral("clerk")).size(), 1);
 }
 
 void TstMntUser::ownRankHoldsForTheSession_data()
@@ -376,12 +413,12 @@ void TstMntUser::ownRankHoldsForTheSession()
     QCOMPARE(session().LoginUserRank, sessionRank);
 
     dialogs().clear();
-    const int rows = userRows(db(), userID).size();
+    const int rows = userRows(fixture(), userID).size();
     enterID(userID);
     child<QRadioButton>(w, "rbRank2")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(dialogs().texts(), QStringList{regrant});
-    QCOMPARE(userRows(db(), userID).size(), sessionRank == 2 ? rows + 1 : rows);
+    QCOMPARE(userRows(fixture(), userID).size(), sessionRank == 2 ? rows + 1 : rows);
 }
 
 void TstMntUser::saveRefusals_data()
@@ -393,31 +430,39 @@ void TstMntUser::saveRefusals_data()
     QTest::addColumn<int>("rank");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
+    // What the server answers when the same save is sent to it straight; empty: not sent.
+    QTest::addColumn<QString>("serverRefusal");
 
     QTest::newRow("no ID") << 2 << "  "
                            << "pw"
                            << "名" << 0 << "ユーザーＩＤが未入力です。"
-                           << "edtID";
+                           << "edtID"
+                           << "";
     QTest::newRow("new user without password") << 2 << "newbie"
                                                << " "
                                                << "名" << 0 << "パスワードが未入力です。"
-                                               << "edtPass";
+                                               << "edtPass"
+                                               << "";
     QTest::newRow("deleted ID without password") << 2 << "gone"
                                                  << ""
                                                  << "名" << 2 << "パスワードが未入力です。"
-                                                 << "edtPass";
+                                                 << "edtPass"
+                                                 << "";
     QTest::newRow("no name") << 2 << "clerk"
                              << ""
                              << " " << 1 << "ユーザー名が未入力です。"
-                             << "edtName";
+                             << "edtName"
+                             << "";
     QTest::newRow("rank above one's own") << 1 << "newbie"
                                           << "pw"
                                           << "名" << 2 << "自分の権限より上の権限は設定できません。"
-                                          << "rbRank2";
+                                          << "rbRank2"
+                                          << "自分より上の権限は付けられません。";
     QTest::newRow("user above one's own") << 1 << "boss"
                                           << ""
                                           << "ボス" << 1 << "自分より上の権限のユーザーは変更できません。"
-                                          << "edtID";
+                                          << "edtID"
+                                          << "自分より上の権限のユーザーは変更できません。";
 }
 
 void TstMntUser::saveRefusals()
@@ -429,15 +474,17 @@ void TstMntUser::saveRefusals()
     QFETCH(int, rank);
     QFETCH(QString, message);
     QFETCH(QString, focus);
+    QFETCH(QString, serverRefusal);
 
-    session().LoginUserRank = loginRank;
+    if (loginRank == 1)
+        startAs(QStringLiteral("clerk"), TUserRank::Updater);
     openWindow();
     QWidget *w = m_window.get();
     enterID(userID);
     setEdit(w, "edtPass", password);
     setEdit(w, "edtName", name);
     child<QRadioButton>(w, QStringLiteral("rbRank%1").arg(rank).toLatin1())->setChecked(true);
-    DbQuery count(db());
+    DbQuery count(fixture());
     count.add(QStringLiteral(R"(SELECT COUNT(*) AS N FROM "OVO2"."M_SUSER")"));
     count.open();
     const int rows = count.field(QStringLiteral("N")).asInteger();
@@ -448,19 +495,34 @@ void TstMntUser::saveRefusals()
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     count.open();
     QCOMPARE(count.field(QStringLiteral("N")).asInteger(), rows);
+    if (serverRefusal.isEmpty())
+        return;
+
+    // The server refuses the same save sent without the window, as from a client of one's own.
+    const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(db(), userID);
+    const TUserVersion version{userID, password.isEmpty() ? QString() : ScramVerifier::make(password), QString(), name,
+                               rank};
+    try {
+        UserStore::SaveVersion(db(), version, current ? current->RNO : 0);
+        QFAIL("the server took the save");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains(serverRefusal), qPrintable(e.text()));
+    }
+    count.open();
+    QCOMPARE(count.field(QStringLiteral("N")).asInteger(), rows);
 }
 
 void TstMntUser::failedSaveRollsBack()
 {
     // The last current administrator cannot lose the rank; with two, one of them can.
-    exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'boss')"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'boss')"));
     openWindow();
     QWidget *w = m_window.get();
     enterID(QStringLiteral("admin"));
     child<QRadioButton>(w, "rbRank1")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(dialogs().texts(), QStringList{"管理者は最低一人は必要です。権限の変更はできません。"});
-    QCOMPARE(userRows(db(), QStringLiteral("admin")).size(), 1);
+    QCOMPARE(userRows(fixture(), QStringLiteral("admin")).size(), 1);
 
     // A write that fails undoes the retiring of the current row.
     dialogs().clear();
@@ -475,7 +537,7 @@ void TstMntUser::failedSaveRollsBack()
     QVERIFY(dialogs().texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
     QVERIFY(dialogs().texts().at(1).contains(QStringLiteral("tst_no_failure")));
     QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Warning);
-    const QList<UserRow> rows = userRows(db(), QStringLiteral("clerk"));
+    const QList<UserRow> rows = userRows(fixture(), QStringLiteral("clerk"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].actkbn, 1);
     QVERIFY(!db().inTransaction());
@@ -502,6 +564,7 @@ void TstMntUser::failedSaveRollsBack()
 
 void TstMntUser::deleting_data()
 {
+    QTest::addColumn<QString>("loginUser");
     QTest::addColumn<int>("loginRank");
     QTest::addColumn<bool>("onlyOneAdmin");
     QTest::addColumn<QString>("userID");
@@ -511,44 +574,52 @@ void TstMntUser::deleting_data()
     const auto ask = [](const QString &id) {
         return QStringLiteral("ユーザーＩＤ「%1」を削除します。\r\nよろしいですか？").arg(id);
     };
-    QTest::newRow("general user") << 2 << false << "staff" << QStringList{ask("staff")} << true;
-    QTest::newRow("one of two administrators") << 2 << false << "boss" << QStringList{ask("boss")} << true;
-    QTest::newRow("oneself") << 2 << false << "admin" << QStringList{"自分自身（ログイン中）は削除できません。"}
-                             << false;
-    QTest::newRow("last administrator") << 2 << true << "boss"
+    QTest::newRow("general user") << "admin" << 2 << false << "staff" << QStringList{ask("staff")} << true;
+    QTest::newRow("one of two administrators") << "admin" << 2 << false << "boss" << QStringList{ask("boss")} << true;
+    QTest::newRow("oneself") << "admin" << 2 << false << "admin"
+                             << QStringList{"自分自身（ログイン中）は削除できません。"} << false;
+    QTest::newRow("last administrator") << "admin" << 2 << true << "boss"
                                         << QStringList{"管理者は最低一人は必要です。削除できません。"} << false;
     QTest::newRow("user above one's own")
-        << 1 << false << "boss" << QStringList{"自分より上の権限のユーザーは削除できません。"} << false;
-    QTest::newRow("updater by updater") << 1 << false << "clerk" << QStringList{ask("clerk")} << true;
+        << "clerk" << 1 << false << "boss" << QStringList{"自分より上の権限のユーザーは削除できません。"} << false;
+    QTest::newRow("updater by updater") << "clerk2" << 1 << false << "clerk" << QStringList{ask("clerk")} << true;
 }
 
 void TstMntUser::deleting()
 {
+    QFETCH(QString, loginUser);
     QFETCH(int, loginRank);
     QFETCH(bool, onlyOneAdmin);
     QFETCH(QString, userID);
     QFETCH(QStringList, messages);
     QFETCH(bool, deleted);
 
+    if (loginUser != QLatin1String("admin"))
+        startAs(loginUser, static_cast<TUserRank>(loginRank));
     if (onlyOneAdmin) {
-        // A superseded or deleted administrator row does not count.
-        exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'admin')"));
-        exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 2 WHERE "USERID" = 'boss' AND "RNO" = 1)"));
-        session().LoginUserID = QStringLiteral("clerk");
+        // Another PC lowered the logged-in administrator meanwhile; a superseded or deleted
+        // administrator row does not count.
+        exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 1 WHERE "USERID" = 'admin')"));
+        exec(fixture(),
+             QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "RANK" = 2 WHERE "USERID" = 'boss' AND "RNO" = 1)"));
     }
-    session().LoginUserRank = loginRank;
     openWindow();
     QWidget *w = m_window.get();
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
     QVERIFY(model->locate(QStringLiteral("USERID"), userID));
     child<QPushButton>(w, "bbtnDelete")->click();
     QCOMPARE(dialogs().texts(), messages);
-    const UserRow last = userRows(db(), userID).last();
+    const UserRow last = userRows(fixture(), userID).last();
     QCOMPARE(last.delkbn, deleted ? 1 : 0);
     QCOMPARE(last.actkbn, 1);
     QCOMPARE(column(w, 0).contains(userID), !deleted);
     if (deleted)
         QCOMPARE(last.upduser, session().LoginUserID);
+    // A deleted user's role no longer logs in; the others' still do.
+    const QString password =
+        userID == QLatin1String("admin") ? TestDatabase::userPassword() : QStringLiteral("boss-pw");
+    if (userID != QLatin1String("staff"))
+        QCOMPARE(database().logsIn(userID, password), !deleted);
 }
 
 void TstMntUser::history_data()
@@ -572,7 +643,7 @@ void TstMntUser::history()
     QFETCH(QStringList, rows);
     QFETCH(QString, status);
 
-    exec(db(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "USERID" = 'o''neil' WHERE "USERID" = 'staff2')"));
+    exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."M_SUSER" SET "USERID" = 'o''neil' WHERE "USERID" = 'staff2')"));
     rows.replaceInStrings(QStringLiteral("staff2:"), QStringLiteral("o'neil:"));
     if (filter.isEmpty())
         std::sort(rows.begin(), rows.end());
@@ -639,9 +710,9 @@ void TstMntUser::facilityName()
     QFETCH(QStringList, questions);
     QFETCH(QVariant, result);
 
-    exec(db(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SYSTEM")"));
+    exec(fixture(), QStringLiteral(R"(DELETE FROM "OVO2"."M_SYSTEM")"));
     if (stored != "-") {
-        DbQuery q(db());
+        DbQuery q(fixture());
         q.add(QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","STR1") VALUES (20000, :STR1))"));
         q.setText(QStringLiteral("STR1"), stored);
         q.execSQL();

@@ -46,6 +46,8 @@ using namespace RecordFixture;
 
 namespace {
 
+// The user the program is logged in as, an administrator.
+const QString kProgramUser = QStringLiteral("nurse1");
 const QString kChanged =
     QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
 const QString kEnded = QStringLiteral("既に身体拘束終了処理済です。");
@@ -77,7 +79,7 @@ void seed(DbConnection &c)
         exec(c,
              QStringLiteral(
                  R"(INSERT INTO "OVO2"."M_SUSER" ("USERID","RNO","ACTKBN","PASSW","USERNM","RANK","DELKBN","INSDTM"))"
-                 R"( VALUES ('%1',1,1,'x','%1',%2,0,NOW()))")
+                 R"( VALUES ('%1',1,1,'','%1',%2,0,NOW()))")
                  .arg(QLatin1String(user))
                  .arg(rank));
     exec(c, QStringLiteral(R"(INSERT INTO "OVO2"."M_SYSTEM" ("CODE","STR1") VALUES (20000,'A病院'))"));
@@ -323,9 +325,7 @@ const QVector<Row> &rows()
         {"user, other PC saved the same user",
          {},
          {},
-         [](DbConnection &c) {
-             UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1);
-         },
+         [](DbConnection &c) { UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1); },
          Action::SaveUser,
          kChanged,
          R"(SELECT STRING_AGG("USERNM", ',') AS V FROM "OVO2"."M_SUSER" WHERE "USERID" = 'clerk' AND "ACTKBN" = 1 AND "DELKBN" = 0)",
@@ -380,8 +380,7 @@ void programWrite(Action action)
                 session().LoginUserID);
             break;
         case Action::SaveUser:
-            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1)
-                != UserStore::TUserRefusal::None)
+            if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1) != UserStore::TUserRefusal::None)
                 RefuseWrite(QStringLiteral("last administrator"));
             break;
         case Action::FacilityName:
@@ -411,15 +410,15 @@ bool someoneWaitsForALock(DbConnection &c)
     return false;
 }
 
-// The program on a third connection in a worker thread; what it was told, "stored" or the
-// refusal's text.
+// The program on a third connection in a worker thread, logged in as the program's user; what
+// it was told, "stored" or the refusal's text.
 class ThirdPc {
 public:
-    ThirdPc(QString database, std::function<void(DbConnection &)> write)
-        : m_thread([this, database, write] {
+    ThirdPc(const TestDatabase &database, std::function<void(DbConnection &)> write)
+        : m_thread([this, &database, write] {
               DbConnection c;
               try {
-                  c.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), database);
+                  database.openAsUser(c, kProgramUser);
                   write(c);
                   m_result = QStringLiteral("stored");
               } catch (const WriteRefused &e) {
@@ -475,8 +474,7 @@ void TstTwoClients::initTestCase()
 void TstTwoClients::init()
 {
     WindowTestBase::init();
-    session().LoginUserID = QStringLiteral("nurse1");
-    session().LoginUserRank = 2;
+    testSession().start(database(), kProgramUser);
 }
 
 void TstTwoClients::otherPcChangedIt_data()
@@ -653,8 +651,8 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
     DbConnection &other = fixture();
     other.beginTrans();
     CaseStore::Delete(other, 1);
-    ThirdPc program(database().name(), [write](DbConnection &c) {
-        const QString user = QStringLiteral("nurse1");
+    ThirdPc program(database(), [write](DbConnection &c) {
+        const QString user = kProgramUser;
         switch (write) {
         case 0:
             RecordStore::Insert(
@@ -690,8 +688,8 @@ void TstTwoClients::patientSaveWaitsForTheOtherPc()
     DbConnection &other = fixture();
     other.beginTrans();
     QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
-    ThirdPc program(database().name(), [](DbConnection &c) {
-        PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, QStringLiteral("nurse1"));
+    ThirdPc program(database(), [](DbConnection &c) {
+        PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, kProgramUser);
     });
     QVERIFY(someoneWaitsForALock(other));
     PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
@@ -732,7 +730,7 @@ void TstTwoClients::patientImportWaitsForTheOtherPc()
     DbConnection &other = fixture();
     other.beginTrans();
     QCOMPARE(PatientStore::LockCurrent(other, 100), 1);
-    ThirdPc program(database().name(), [](DbConnection &c) { importPatient100(c, QStringLiteral("取込")); });
+    ThirdPc program(database(), [](DbConnection &c) { importPatient100(c, QStringLiteral("取込")); });
     QVERIFY(someoneWaitsForALock(other));
     PatientStore::SaveVersion(other, patient100(QStringLiteral("他端末")), 1, QStringLiteral("other"));
     other.commitTrans();
@@ -747,8 +745,8 @@ void TstTwoClients::patientSaveWaitsForTheImport()
     DbConnection &other = fixture();
     other.beginTrans();
     importPatient100(other, QStringLiteral("取込"));
-    ThirdPc program(database().name(), [](DbConnection &c) {
-        PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, QStringLiteral("nurse1"));
+    ThirdPc program(database(), [](DbConnection &c) {
+        PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, kProgramUser);
     });
     QVERIFY(someoneWaitsForALock(other));
     other.commitTrans();
@@ -769,11 +767,11 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
     const TCaseSave save = CaseStore::Save(other, entry, QStringLiteral("other"));
     QCOMPARE(save.KNO, 2);
     QVERIFY(!save.conflict);
-    ThirdPc program(database().name(), [](DbConnection &c) {
+    ThirdPc program(database(), [](DbConnection &c) {
         TCaseEntry mine;
         mine.ID = 100;
         mine.DTE = mine.STRDATE = QDate(2024, 4, 1);
-        if (const TCaseConflict found = CaseStore::Save(c, mine, QStringLiteral("nurse1")).conflict)
+        if (const TCaseConflict found = CaseStore::Save(c, mine, kProgramUser).conflict)
             RefuseWrite(CaseConflictText(found));
     });
     QVERIFY(someoneWaitsForALock(other));

@@ -75,7 +75,9 @@ BEGIN
     IF OLD."PRNKBN" = 1 AND NEW."PRNKBN" IS DISTINCT FROM 1 THEN
         RAISE EXCEPTION '説明済みの印を外すには「更新ユーザー」以上の権限が必要です。' USING ERRCODE = '42501';
     END IF;
-    IF to_char(OLD."ENDDTM", 'YYYYMMDD') <> '18991230' AND to_char(NEW."ENDDTM", 'YYYYMMDD') = '18991230' THEN
+    -- "Not ended" is the zero date 1899-12-30 as the writer's time zone put it; the session's
+    -- own zone may be another, so any moment before 1900 counts as the zero date.
+    IF OLD."ENDDTM" >= timestamptz '1900-01-01 00:00:00+00' AND NEW."ENDDTM" < timestamptz '1900-01-01 00:00:00+00' THEN
         RAISE EXCEPTION '拘束終了を取り消すには「更新ユーザー」以上の権限が必要です。' USING ERRCODE = '42501';
     END IF;
     RETURN NEW;
