@@ -52,6 +52,8 @@ const QStringList &UserRoutines()
     static const QStringList routines{
         QStringLiteral("user_role_put(text, integer, text)"),
         QStringLiteral("user_role_retire(text)"),
+        QStringLiteral("user_version_put(text, integer, integer, text, text, integer, text)"),
+        QStringLiteral("other_admin_exists(text)"),
         QStringLiteral("user_save(text, integer, text, text, integer, text)"),
         QStringLiteral("user_delete(text, integer)"),
         QStringLiteral("user_own_password(integer, text)"),
@@ -63,11 +65,12 @@ const QStringList &UserRoutines()
 const QStringList &SystemRoutineNames()
 {
     static const QStringList names{
-        QStringLiteral("restore_prepare"),   QStringLiteral("restore_swap"),        QStringLiteral("caller_id"),
-        QStringLiteral("caller_rank"),       QStringLiteral("set_writer"),          QStringLiteral("case_rules"),
-        QStringLiteral("system_rules"),      QStringLiteral("rules_attach"),        QStringLiteral("user_role_put"),
-        QStringLiteral("user_role_retire"),  QStringLiteral("user_save"),           QStringLiteral("user_delete"),
-        QStringLiteral("user_own_password"), QStringLiteral("users_after_restore"),
+        QStringLiteral("restore_prepare"),     QStringLiteral("restore_swap"),     QStringLiteral("caller_id"),
+        QStringLiteral("caller_rank"),         QStringLiteral("set_writer"),       QStringLiteral("case_rules"),
+        QStringLiteral("system_rules"),        QStringLiteral("rules_attach"),     QStringLiteral("user_role_put"),
+        QStringLiteral("user_role_retire"),    QStringLiteral("user_version_put"), QStringLiteral("other_admin_exists"),
+        QStringLiteral("user_save"),           QStringLiteral("user_delete"),      QStringLiteral("user_own_password"),
+        QStringLiteral("users_after_restore"),
     };
     return names;
 }

@@ -847,7 +847,8 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
     });
     click(&frm, "Button1");
     QCOMPARE(script.texts(),
-             QStringList{QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
+             QStringList{
+                 QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。")});
     QCOMPARE(frm.result(), 0);
     QVERIFY(frm.findChild<QLineEdit *>("edtPass")->text().isEmpty());
     QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("admin")));

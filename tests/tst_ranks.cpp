@@ -59,7 +59,7 @@ private:
 // facility name; the users, saved by the administrator as user maintenance saves them.
 void TstRanks::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup);
+    m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup, TestDatabase::Login::User);
     DbConnection &admin = m_db->connection();
     addPatient(admin, {});
     addCase(admin, {.kno = 1, .prnkbn = 1});
@@ -187,10 +187,11 @@ void TstRanks::attempts_data()
           QStringLiteral(R"(SELECT "INSID" AS "V" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"),
           QStringLiteral("ippan"));
     taken(
-        "patient's writer changed to another", "koushin",
+        "patient's writers alone changed to another: the row's stay", "koushin",
         QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "INSUSERID" = 'kanri', "UPDUSERID" = 'kanri' WHERE "ID" = 100)"),
-        QStringLiteral(R"(SELECT "INSUSERID" || ' ' || "UPDUSERID" AS "V" FROM "OVO2"."M_KANJA" WHERE "ID" = 100)"),
-        QStringLiteral("koushin koushin"));
+        QStringLiteral(R"(SELECT "INSUSERID" || ' ' || coalesce("UPDUSERID", '-') AS "V" FROM "OVO2"."M_KANJA")"
+                       R"( WHERE "ID" = 100)"),
+        QStringLiteral("admin -"));
 
     // Deleted marks are the updaters'.
     refused("case deleted: ippan", "ippan",

@@ -73,6 +73,36 @@ BEGIN
 END
 $$;
 
+-- A new current version of userID (number next_rno) in place of the live one (live_rno; 0 when
+-- there is none), written in the caller's name, and the user's role to match.
+CREATE OR REPLACE FUNCTION "OVO2"."user_version_put"(p_userid text, p_live_rno integer, p_next_rno integer,
+                                                     p_usernm text, p_userkana text, p_rank integer,
+                                                     p_verifier text) RETURNS void
+    LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+    SET client_min_messages = warning
+AS $$
+BEGIN
+    IF p_live_rno > 0 THEN
+        UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = now(), "UPDUSERID" = "OVO2"."caller_id"()
+         WHERE "USERID" = p_userid AND "RNO" = p_live_rno;
+    END IF;
+    INSERT INTO "OVO2"."M_SUSER" ("USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM", "RANK", "DELKBN",
+                                  "INSDTM", "INSUSERID")
+    VALUES (p_userid, p_next_rno, 1, '', p_userkana, p_usernm, p_rank, 0, now(), "OVO2"."caller_id"());
+    PERFORM "OVO2"."user_role_put"(p_userid, p_rank, p_verifier);
+END
+$$;
+
+-- Whether a current administrator other than userID remains.
+CREATE OR REPLACE FUNCTION "OVO2"."other_admin_exists"(p_userid text) RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (SELECT 1 FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> p_userid
+                                                  AND "ACTKBN" = 1 AND "DELKBN" = 0)
+$$;
+
 -- User maintenance's save: the user's new current version, retiring the one the window saw
 -- (p_seen_rno; 0 when it saw none), and the user's role to match. A new user needs a
 -- password; an existing one keeps theirs when p_verifier is NULL. Returns 0 when saved, 1 when
@@ -116,18 +146,11 @@ BEGIN
     IF NOT live AND p_verifier IS NULL THEN
         RAISE EXCEPTION 'パスワードが未入力です。' USING ERRCODE = '22023';
     END IF;
-    IF p_rank < 2 AND NOT EXISTS (SELECT 1 FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> p_userid
-                                                              AND "ACTKBN" = 1 AND "DELKBN" = 0) THEN
+    IF p_rank < 2 AND NOT "OVO2"."other_admin_exists"(p_userid) THEN
         RETURN 2;
     END IF;
-    IF live THEN
-        UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = now(), "UPDUSERID" = "OVO2"."caller_id"()
-         WHERE "USERID" = p_userid AND "RNO" = cur."RNO";
-    END IF;
-    INSERT INTO "OVO2"."M_SUSER" ("USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM", "RANK", "DELKBN",
-                                  "INSDTM", "INSUSERID")
-    VALUES (p_userid, coalesce(cur."RNO", 0) + 1, 1, '', p_userkana, p_usernm, p_rank, 0, now(), "OVO2"."caller_id"());
-    PERFORM "OVO2"."user_role_put"(p_userid, p_rank, p_verifier);
+    PERFORM "OVO2"."user_version_put"(p_userid, current_rno, coalesce(cur."RNO", 0) + 1, p_usernm, p_userkana, p_rank,
+                                      p_verifier);
     RETURN 0;
 END
 $$;
@@ -160,8 +183,7 @@ BEGIN
     IF their > mine THEN
         RAISE EXCEPTION '自分より上の権限のユーザーは削除できません。' USING ERRCODE = '42501';
     END IF;
-    IF their = 2 AND NOT EXISTS (SELECT 1 FROM "OVO2"."M_SUSER" WHERE "RANK" = 2 AND "USERID" <> p_userid
-                                                            AND "ACTKBN" = 1 AND "DELKBN" = 0) THEN
+    IF their = 2 AND NOT "OVO2"."other_admin_exists"(p_userid) THEN
         RETURN 2;
     END IF;
     UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1, "UPDDTM" = now(), "UPDUSERID" = "OVO2"."caller_id"()
@@ -191,12 +213,8 @@ BEGIN
     IF NOT FOUND OR cur."RNO" <> p_seen_rno THEN
         RETURN 1;
     END IF;
-    UPDATE "OVO2"."M_SUSER" SET "ACTKBN" = 0, "UPDDTM" = now(), "UPDUSERID" = me
-     WHERE "USERID" = me AND "RNO" = cur."RNO";
-    INSERT INTO "OVO2"."M_SUSER" ("USERID", "RNO", "ACTKBN", "PASSW", "USERKANA", "USERNM", "RANK", "DELKBN",
-                                  "INSDTM", "INSUSERID")
-    VALUES (me, cur."RNO" + 1, 1, '', cur."USERKANA", cur."USERNM", cur."RANK", 0, now(), me);
-    PERFORM "OVO2"."user_role_put"(me, cur."RANK", p_verifier);
+    PERFORM "OVO2"."user_version_put"(me, cur."RNO", cur."RNO" + 1, cur."USERNM", cur."USERKANA", cur."RANK",
+                                      p_verifier);
     RETURN 0;
 END
 $$;
