@@ -3,7 +3,6 @@
 #include "platform/core/AppPaths.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/SecretStore.h"
 #include "platform/core/TextTrim.h"
 #include "session/Session.h"
 
@@ -67,25 +66,6 @@ bool WriteIniInteger(const QString &Section, const QString &Ident, int Value)
 bool WriteIniString(const QString &Section, const QString &Ident, const QString &Value)
 {
     return IniFile(SettingsFilePath()).writeString(Section, Ident, Value);
-}
-
-void ReadSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, QString &Value)
-{
-    ReadIniString(Section, Ident, Value);
-    if (Value.isEmpty()) {
-        QString secret;
-        if (SecretStore::read(SecretKey, secret) == SecretStore::Result::Ok)
-            Value = secret;
-        return;
-    }
-    if (SecretStore::write(SecretKey, Value) == SecretStore::Result::Ok)
-        WriteIniString(Section, Ident, QString());
-}
-
-void WriteSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, const QString &Value)
-{
-    const bool inKeyring = SecretStore::write(SecretKey, Value) == SecretStore::Result::Ok;
-    WriteIniString(Section, Ident, inKeyring ? QString() : Value);
 }
 
 // Each user logs in with their own password: a database password that an older version kept

@@ -19,13 +19,6 @@ bool ReadIniString(const QString &Section, const QString &Ident, QString &Value)
 bool WriteIniInteger(const QString &Section, const QString &Ident, int Value);
 bool WriteIniString(const QString &Section, const QString &Ident, const QString &Value);
 
-// A password kept in the desktop keyring under SecretKey; only where no keyring answers is
-// it kept under Section/Ident of the user-only settings file. Reading leaves Value alone
-// when neither holds one; a password found in the file was stored while no keyring
-// answered, so it is the newer one, and once a keyring answers it moves there.
-void ReadSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, QString &Value);
-void WriteSecretSetting(const QString &Section, const QString &Ident, const QString &SecretKey, const QString &Value);
-
 // The data source; no database password is stored (each user logs in with their own).
 void LoadDBSettings();
 void SaveDBSettings();
