@@ -97,6 +97,7 @@ private slots:
     void postalCodeBoxes();
     void recordKeepsEachCommand();
     void documentShapesEachTextOnce();
+    void redrawnPageEqualsFirstDrawn();
     void onDemandPages();
 
     void noPrinterLaysOutA4InOrientation();
@@ -757,6 +758,55 @@ void TstPrint::documentShapesEachTextOnce()
     QCOMPARE(second.at(0).rect.size(), first.at(1).rect.size());
 }
 
+// A page keeps the glyphs of its rows when it first draws them and draws them from there after:
+// at every scale of the preview a page drawn again equals the same page drawn for the first
+// time, glyph for glyph and pixel for pixel, for rows of every kind (one glyph per character in
+// one face or several, clusters and ligatures, decorations, fractional advances).
+void TstPrint::redrawnPageEqualsFirstDrawn()
+{
+    const auto recorded = [] {
+        auto page = std::make_shared<PageImage>();
+        page->size = QSizeF(2100, 2970);
+        TplCanvas canvas(page.get());
+        const QList<std::pair<QString, double>> rows{
+            {"経過観察：ミトン使用、夜間のみ。家族へ説明済み", 37},
+            {"体温36.5℃ 脈拍72 SpO2 98% ①②③", 21},
+            {"𠮷野さん（𩸽）と髙橋さん", 40},
+            {"office fluff ffi — Ωμέγα Щука", 19},
+            {"한국어 마크 e\u0301 n\u0303", 30},
+            {"狭い行", 12.5},
+        };
+        double y = 100;
+        for (const auto &[text, advance] : rows) {
+            canvas.textOutPositioned(100, y, text, QVector<double>(text.size(), advance));
+            y += 60;
+        }
+        canvas.setFont({.name = "ＭＳ Ｐ明朝", .height = -50, .style = PageFont::Underline | PageFont::StrikeOut});
+        canvas.textOutPositioned(100, y, "下線と取消線の行", QVector<double>(8, 55), QRectF(100, y, 300, 60));
+        canvas.textOut(100, y + 100, "見出しは共有される");
+        return page;
+    };
+    const auto drawnAgain = recorded();
+    drawnAgain->toImage(QSize(420, 594)); // the first drawing keeps the rows' glyphs
+    const auto firstDrawn = recorded();
+    const QList<PageItem> &again = drawnAgain->items(), &first = firstDrawn->items();
+    QCOMPARE(again.size(), first.size());
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        QCOMPARE(again.at(i).text, first.at(i).text);
+        QVERIFY(!again.at(i).glyphs.isEmpty());
+        QCOMPARE(again.at(i).glyphs, first.at(i).glyphs);
+    }
+    // The whole page in a window, the page's width, a few steps of zoom, and its full size.
+    for (const int width : {297, 420, 595, 842, 1190, 1684, 2100}) {
+        const QSize pixels(width, int(std::lround(width * 2970.0 / 2100)));
+        const QImage image = drawnAgain->toImage(pixels);
+        QCOMPARE(image, recorded()->toImage(pixels));
+        QImage white(pixels, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QVERIFY(image != white);
+    }
+}
+
 void TstPrint::onDemandPages()
 {
     TplPrev prev;
@@ -910,6 +960,8 @@ void TstPrint::printToPdf()
     prev.LineWidth(3);
     prev.Rectangle(200, 1800, 500, 700);
     prev.TextOutRT(1800, 800, "12,345円");
+    // A row of flowing text, set with its own advances (4.2 mm a character).
+    prev.Canvas()->textOutPositioned(200, 1000, "身体拘束経過記録", QVector<double>(8, 42));
     prev.NewPage();
     prev.TextOutLT(200, 300, "二頁目");
     prev.NewPage();
@@ -937,6 +989,10 @@ void TstPrint::printToPdf()
     QVERIFY(amount);
     QVERIFY2(std::abs(amount->xMax - mmToPt(180)) <= tolerance, qPrintable(QString::number(amount->xMax)));
     QVERIFY(findPdfWord(words, "三頁目"));
+    const PdfWord *row = findPdfWord(words, "身体拘束経過記録");
+    QVERIFY(row);
+    QVERIFY2(std::abs(row->xMin - mmToPt(20)) <= tolerance, qPrintable(QString::number(row->xMin)));
+    QVERIFY2(std::abs(row->yMin - mmToPt(100)) <= tolerance, qPrintable(QString::number(row->yMin)));
 
     QVERIFY(pdfFonts(pdf).contains("IPAPMincho"));
 
@@ -972,6 +1028,11 @@ void TstPrint::printToPdf()
     QVERIFY(upsideDown);
     QVERIFY2(std::abs(upsideDown->xMax - mmToPt(190)) <= tolerance, qPrintable(QString::number(upsideDown->xMax)));
     QVERIFY2(std::abs(upsideDown->yMax - mmToPt(297 - 30)) <= tolerance, qPrintable(QString::number(upsideDown->yMax)));
+    // The row printed again is drawn from the glyphs its first printing kept, as text.
+    const PdfWord *rowAgain = findPdfWord(turnedWords, "身体拘束経過記録");
+    QVERIFY(rowAgain);
+    QVERIFY2(std::abs(rowAgain->xMax - mmToPt(190)) <= tolerance, qPrintable(QString::number(rowAgain->xMax)));
+    QVERIFY2(std::abs(rowAgain->yMax - mmToPt(297 - 100)) <= tolerance, qPrintable(QString::number(rowAgain->yMax)));
 }
 
 int main(int argc, char **argv)

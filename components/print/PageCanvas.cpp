@@ -2,8 +2,6 @@
 
 #include <QHash>
 #include <QRawFont>
-#include <QTextLayout>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -40,237 +38,12 @@ double charHeightPerCellHeight(const QFont &font)
     return ratio;
 }
 
-// The metrics of a face at a size, measured once per process: building a raw font lays a
-// text out, which costs more than the text that is drawn.
-PageFontMetrics rawMetrics(const QFont &font)
-{
-    static QHash<QString, PageFontMetrics> cache;
-    const QString key = font.key();
-    if (auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    const QRawFont raw = QRawFont::fromFont(font);
-    const PageFontMetrics m{raw.ascent(), raw.descent(), raw.averageCharWidth()};
-    cache.insert(key, m);
-    return m;
-}
-
-// Lays the text out on one line with design metrics, as it will be drawn.
-void layOut(QTextLayout &layout)
-{
-    QTextOption option;
-    option.setUseDesignMetrics(true);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(1e7);
-    layout.endLayout();
-}
-
 // Line breaks are not honoured in one-line text.
 QString oneLine(QString text)
 {
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     return text;
-}
-
-QList<QGlyphRun> shifted(QList<QGlyphRun> runs, QPointF by)
-{
-    for (QGlyphRun &run : runs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF &p : positions)
-            p += by;
-        run.setPositions(positions);
-    }
-    return runs;
-}
-
-// Adds the glyphs of run, moved by offset, to the run of the same face in runs (one run per
-// face keeps a row one text object in every device).
-void addToFaceRun(QList<QGlyphRun> &runs, const QGlyphRun &run, QPointF offset)
-{
-    QList<QPointF> positions = run.positions();
-    for (QPointF &p : positions)
-        p += offset;
-    for (QGlyphRun &into : runs)
-        if (into.rawFont() == run.rawFont() && into.flags() == run.flags()) {
-            into.setGlyphIndexes(into.glyphIndexes() + run.glyphIndexes());
-            into.setPositions(into.positions() + positions);
-            return;
-        }
-    QGlyphRun added = run;
-    added.setPositions(positions);
-    runs << added;
-}
-
-// Where each character (given by its first UTF-16 unit) starts in the line as laid out.
-QList<double> naturalStarts(const QList<int> &index, const QTextLine &line)
-{
-    QList<double> natural;
-    natural.reserve(index.size());
-    for (const int i : index)
-        natural << line.cursorToX(i);
-    return natural;
-}
-
-// A character that is one glyph of its own whatever stands beside it: no mark, joiner,
-// selector or modifier that clusters with a neighbour, in a script set left to right without
-// contextual forms or glyph positioning.
-bool standsAlone(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-        return false;
-    default:
-        break;
-    }
-    if ((c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF))
-        return false; // regional indicators pair into flags; skin tones join the emoji before them
-    switch (QChar::script(c)) {
-    case QChar::Script_Common:
-    case QChar::Script_Latin:
-    case QChar::Script_Greek:
-    case QChar::Script_Cyrillic:
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Moves the glyphs of a line of such characters to their given starts pos, when the shaping
-// left each character its own glyph from the face's character map, on the baseline, in the
-// characters' order: then the glyph pen positions are the characters' starts in the line, and
-// no character's start has to be asked of the layout.
-bool movedGlyphByGlyph(const QString &text, qsizetype characters, const QList<QGlyphRun> &whole,
-                       const QList<double> &pos, double dy, QList<QGlyphRun> &glyphs)
-{
-    struct Pen {
-        double x;
-        qsizetype run;
-        qsizetype at;
-    };
-    QVarLengthArray<Pen, 128> pens;
-    QVarLengthArray<QList<QPointF>, 2> positions;
-    std::optional<double> baseline;
-    for (qsizetype r = 0; r < whole.size(); ++r) {
-        positions.append(whole.at(r).positions());
-        const QList<QPointF> &points = positions.back();
-        for (qsizetype k = 0; k < points.size(); ++k) {
-            if (baseline.value_or(points.at(k).y()) != points.at(k).y())
-                return false;
-            baseline = points.at(k).y();
-            pens.append({points.at(k).x(), r, k});
-        }
-    }
-    if (pens.size() != characters)
-        return false;
-    std::sort(pens.begin(), pens.end(), [](const Pen &a, const Pen &b) { return a.x < b.x; });
-    QVarLengthArray<QVarLengthArray<quint32, 128>, 2> mapped(whole.size());
-    for (qsizetype r = 0; r < whole.size(); ++r) {
-        int count = int(text.size());
-        mapped[r].resize(count);
-        if (!whole.at(r).rawFont().glyphIndexesForChars(text.constData(), int(text.size()), mapped[r].data(), &count)
-            || count != characters)
-            return false;
-    }
-    for (qsizetype c = 0; c < characters; ++c) {
-        const Pen &pen = pens.at(c);
-        const quint32 glyph = whole.at(pen.run).glyphIndexes().at(pen.at);
-        if ((c > 0 && pen.x <= pens.at(c - 1).x) || glyph == 0 || glyph != mapped.at(pen.run).at(c))
-            return false;
-        QPointF &p = positions[pen.run][pen.at];
-        p += QPointF(pos.at(c) - p.x(), dy);
-    }
-    glyphs.clear();
-    for (qsizetype r = 0; r < whole.size(); ++r) {
-        QGlyphRun placed = whole.at(r);
-        placed.setPositions(positions.at(r));
-        glyphs << placed;
-    }
-    return true;
-}
-
-// The glyphs of a line set with the given advance of each UTF-16 unit, one run per face, and
-// the width they take. A line whose glyphs each start one character (the common case: one
-// glyph per character, every character wide) is moved glyph by glyph from the runs of the
-// whole line; any other is taken apart character by character.
-double positionedRuns(const QString &text, const QTextLayout &layout, const QTextLine &line,
-                      const QVector<double> &advances, double dy, QList<QGlyphRun> &glyphs)
-{
-    QList<int> index; // the first UTF-16 unit of each character
-    index.reserve(text.size());
-    bool alone = true;
-    for (int i = 0; i < text.size(); ++i) {
-        index << i;
-        char32_t c = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
-            ++i;
-            c = text.at(i).isLowSurrogate() ? QChar::surrogateToUcs4(text.at(i - 1), text.at(i)) : c;
-        }
-        alone = alone && standsAlone(c);
-    }
-    const qsizetype n = index.size();
-    QList<double> pos(n + 1, 0.0); // where each character goes, and the end
-    for (qsizetype c = 0; c < n; ++c) {
-        const int end = c + 1 < n ? index.at(c + 1) : int(text.size());
-        pos[c + 1] = pos.at(c);
-        for (int k = index.at(c); k < end; ++k)
-            pos[c + 1] += k < advances.size() ? advances.at(k) : 0.0;
-    }
-
-    const QList<QGlyphRun> whole = layout.glyphRuns();
-    if (alone && movedGlyphByGlyph(text, n, whole, pos, dy, glyphs))
-        return pos.at(n);
-    // Any other line: each character's start is asked of the layout.
-    const QList<double> natural = naturalStarts(index, line);
-    qsizetype glyphCount = 0;
-    for (const QGlyphRun &run : whole)
-        glyphCount += run.glyphIndexes().size();
-    bool oneGlyphEach = glyphCount == n;
-    for (qsizetype c = 1; oneGlyphEach && c < n; ++c)
-        oneGlyphEach = natural.at(c) > natural.at(c - 1);
-    if (oneGlyphEach) {
-        QList<bool> taken(n, false);
-        QList<QGlyphRun> moved;
-        for (const QGlyphRun &run : whole) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF &p : positions) {
-                const auto at = std::lower_bound(natural.cbegin(), natural.cend(), p.x());
-                const qsizetype c = at - natural.cbegin();
-                if (c >= n || *at != p.x() || taken.at(c)) {
-                    oneGlyphEach = false;
-                    break;
-                }
-                taken[c] = true;
-                p += QPointF(pos.at(c) - natural.at(c), dy);
-            }
-            if (!oneGlyphEach)
-                break;
-            QGlyphRun placed = run;
-            placed.setPositions(positions);
-            moved << placed;
-        }
-        if (oneGlyphEach) {
-            glyphs = moved;
-            return pos.at(n);
-        }
-    }
-    for (qsizetype c = 0; c < n; ++c) {
-        const int end = c + 1 < n ? index.at(c + 1) : int(text.size());
-        for (const QGlyphRun &run : layout.glyphRuns(index.at(c), end - index.at(c)))
-            addToFaceRun(glyphs, run, QPointF(pos.at(c) - natural.at(c), dy));
-    }
-    return pos.at(n);
 }
 
 } // namespace
@@ -285,7 +58,7 @@ QFont TplCanvas::qtFont(const PageFont &font)
         pixels = font.height * charHeightPerCellHeight(f);
     f.setPixelSize(qMax(1, int(std::lround(pixels))));
     if (font.width != 0) {
-        const double natural = rawMetrics(f).averageCharWidth;
+        const double natural = TextShaping::faceMetrics(f).averageCharWidth;
         if (natural > 0)
             f.setStretch(qBound(1, int(std::lround(std::abs(font.width) * 100.0 / natural)), 4000));
     }
@@ -446,7 +219,7 @@ const TplCanvas::CurrentFont &TplCanvas::current() const
 {
     if (!m_current || m_current->page != m_font) {
         const QFont font = qtFont(m_font);
-        m_current = CurrentFont{m_font, font, m_page->tables().font(font), rawMetrics(font)};
+        m_current = CurrentFont{m_font, font, m_page->tables().font(font), TextShaping::faceMetrics(font)};
     }
     return *m_current;
 }
@@ -458,9 +231,7 @@ PageFontMetrics TplCanvas::metrics() const
 
 double TplCanvas::textWidthF(const QString &text) const
 {
-    QTextLayout layout(oneLine(text), currentQtFont());
-    layOut(layout);
-    return layout.lineCount() ? layout.lineAt(0).naturalTextWidth() : 0.0;
+    return TextShaping::width(currentQtFont(), oneLine(text));
 }
 
 int TplCanvas::textWidth(const QString &text) const
@@ -520,19 +291,9 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
         m_page->addRow(textStyleIndex(), current().tableFont, text, units, QRectF(x, y, width, height), *commandLimit);
         return;
     }
-    PageShapedText row = shapedRow(currentQtFont(), text, *advances);
+    PageShapedText row = TextShaping::shapedRow(currentQtFont(), text, *advances);
     const QRectF cell(x, y, row.width, height);
     m_page->addOwnText(textStyleIndex(), std::move(row), cell, *commandLimit);
-}
-
-PageShapedText TplCanvas::shapedRow(const QFont &font, const QString &text, const QVector<double> &advances)
-{
-    QTextLayout layout(text, font);
-    layOut(layout);
-    const QTextLine line = layout.lineAt(0);
-    PageShapedText row{text, {}, 0};
-    row.width = positionedRuns(text, layout, line, advances, rawMetrics(font).ascent - line.ascent(), row.glyphs);
-    return row;
 }
 
 quint32 TplCanvas::shaped(const QString &text)
@@ -543,14 +304,7 @@ quint32 TplCanvas::shaped(const QString &text)
     const quint32 font = current().tableFont;
     if (const auto found = tables.findShaped(font, text))
         return *found;
-    QTextLayout layout(text, currentQtFont());
-    layOut(layout);
-    const QTextLine line = layout.lineAt(0);
-    // The cell's top is the primary face's ascent above the baseline, whatever fallback faces
-    // the line needed.
-    return tables.addShaped(
-        font,
-        {text, shifted(layout.glyphRuns(), QPointF(0, metrics().ascent - line.ascent())), line.naturalTextWidth()});
+    return tables.addShaped(font, TextShaping::shaped(currentQtFont(), text));
 }
 
 void TplCanvas::textRect(const QRectF &box, const QString &text, int flags)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/print/PageImage.h"
+#include "components/print/TextShaping.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,8 +9,6 @@
 #include <QString>
 #include <QVector>
 #include <optional>
-
-class QTextLayout;
 
 // Font of a page: sizes in page units (0.1 mm). A negative height is the character height, a
 // positive one the cell height; width 0 is the face's natural width, any other value the
@@ -51,14 +50,6 @@ enum PageTextFlag {
     TextVCenter = 0x04,
     TextBottom = 0x08,
     TextSingleLine = 0x20,
-};
-
-// Metrics of the current font in page units.
-struct PageFontMetrics {
-    double ascent = 0;
-    double descent = 0;
-    double averageCharWidth = 0;
-    double height() const { return ascent + descent; }
 };
 
 // The canvas that records a page: pen, brush and font state plus drawing calls that append
@@ -114,9 +105,6 @@ public:
 
     // The Qt font that draws a page font (its pixel size is in page units).
     static QFont qtFont(const PageFont &font);
-    // A row set in font with the given advance of each UTF-16 unit: its glyphs, one run per
-    // face, placed from the top-left of its cell, and the width they take.
-    static PageShapedText shapedRow(const QFont &font, const QString &text, const QVector<double> &advances);
 
 private:
     QPen qtPen() const;

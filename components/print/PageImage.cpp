@@ -1,8 +1,7 @@
 #include "components/print/PageImage.h"
 
-#include "components/print/PageCanvas.h"
-
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -73,6 +72,11 @@ quint32 PageTables::addUnshared(PageShapedText shaped)
     return quint32(m_shaped.size() - 1);
 }
 
+quint32 PageTables::face(const QGlyphRun &face)
+{
+    return interned(m_faces, face);
+}
+
 PageImage::PageImage() : PageImage(std::make_shared<PageTables>())
 { }
 
@@ -88,6 +92,9 @@ void PageImage::clear()
     m_rows.clear();
     m_rowCharacters.clear();
     m_rowAdvances.clear();
+    m_rowShapes.clear();
+    m_rowGlyphs.clear();
+    m_rowTexts.clear();
     m_images.clear();
     m_pages.clear();
     m_items.reset();
@@ -102,6 +109,9 @@ void PageImage::squeeze()
     m_rows.squeeze();
     m_rowCharacters.squeeze();
     m_rowAdvances.squeeze();
+    m_rowShapes.squeeze();
+    m_rowGlyphs.squeeze();
+    m_rowTexts.squeeze();
     m_images.squeeze();
     m_pages.squeeze();
 }
@@ -121,7 +131,7 @@ void PageImage::add(Command command, const QRectF &clip)
 
 void PageImage::addPolyline(quint32 pen, const QPolygonF &points, const QRectF &clip)
 {
-    Command command{PageItem::Polyline, pen, none, 0, 0, none, QRectF()};
+    Command command{PageItem::Polyline, TextSource::Shared, pen, none, 0, 0, none, QRectF()};
     if (points.size() == 2) {
         command.rect = lineOf(points.at(0), points.at(1));
     } else {
@@ -134,18 +144,18 @@ void PageImage::addPolyline(quint32 pen, const QPolygonF &points, const QRectF &
 
 void PageImage::addShape(PageItem::Kind kind, quint32 pen, quint32 brush, const QRectF &rect, const QRectF &clip)
 {
-    add(Command{kind, pen, brush, 0, 0, none, rect}, clip);
+    add(Command{kind, TextSource::Shared, pen, brush, 0, 0, none, rect}, clip);
 }
 
 void PageImage::addText(quint32 style, quint32 shaped, const QRectF &cell, const QRectF &clip)
 {
-    add(Command{PageItem::Text, style, none, shaped, 0, none, cell}, clip);
+    add(Command{PageItem::Text, TextSource::Shared, style, none, shaped, 0, none, cell}, clip);
 }
 
 void PageImage::addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip)
 {
     m_ownTexts.append(std::move(shaped));
-    add(Command{PageItem::Text, style, ownText, quint32(m_ownTexts.size() - 1), 0, none, cell}, clip);
+    add(Command{PageItem::Text, TextSource::Own, style, none, quint32(m_ownTexts.size() - 1), 0, none, cell}, clip);
 }
 
 void PageImage::addRow(quint32 style, quint32 font, const QString &text, const QList<qint32> &advances,
@@ -155,19 +165,20 @@ void PageImage::addRow(quint32 style, quint32 font, const QString &text, const Q
     m_rowCharacters += text;
     m_rowAdvances += advances.first(std::min(advances.size(), text.size()));
     m_rowAdvances.resize(m_rowCharacters.size()); // units past the advances given add nothing
-    add(Command{PageItem::Text, style, row, quint32(m_rows.size() - 1), 0, none, cell}, clip);
+    m_rowShapes.append(std::nullopt);
+    add(Command{PageItem::Text, TextSource::Row, style, none, quint32(m_rows.size() - 1), 0, none, cell}, clip);
 }
 
 void PageImage::addImage(const QRectF &rect, const QImage &image, const QRectF &clip)
 {
     m_images.append(image);
-    add(Command{PageItem::Image, none, none, quint32(m_images.size() - 1), 0, none, rect}, clip);
+    add(Command{PageItem::Image, TextSource::Shared, none, none, quint32(m_images.size() - 1), 0, none, rect}, clip);
 }
 
 void PageImage::addPage(const QRectF &rect, std::shared_ptr<const PageImage> page, const QRectF &clip)
 {
     m_pages.append(std::move(page));
-    add(Command{PageItem::Page, none, none, quint32(m_pages.size() - 1), 0, none, rect}, clip);
+    add(Command{PageItem::Page, TextSource::Shared, none, none, quint32(m_pages.size() - 1), 0, none, rect}, clip);
 }
 
 QRectF PageImage::clipOf(const Command &command) const
@@ -175,24 +186,69 @@ QRectF PageImage::clipOf(const Command &command) const
     return command.clip == none ? QRectF() : m_clips.at(command.clip);
 }
 
-PageShapedText PageImage::shapedOf(const Command &command) const
+QList<QGlyphRun> PageImage::glyphsOf(const Command &command) const
 {
-    if (command.brush == row) {
-        const Row &r = m_rows.at(command.data);
-        QVector<double> advances;
-        advances.reserve(r.length);
-        for (qsizetype k = r.start; k < r.start + r.length; ++k)
-            advances << m_rowAdvances.at(k);
-        return TplCanvas::shapedRow(m_tables->fontAt(r.font), textOf(command), advances);
+    switch (command.source) {
+    case TextSource::Shared:
+        return m_tables->shapedAt(command.data).glyphs;
+    case TextSource::Own:
+        return m_ownTexts.at(command.data).glyphs;
+    case TextSource::Row:
+        return rowGlyphs(command.data);
     }
-    return command.brush == ownText ? m_ownTexts.at(command.data) : m_tables->shapedAt(command.data);
+    return {};
+}
+
+QList<QGlyphRun> PageImage::rowGlyphs(quint32 row) const
+{
+    const std::optional<RowShape> &shape = m_rowShapes.at(row);
+    if (shape && !shape->byCharacter)
+        return m_rowTexts.at(shape->at).glyphs;
+    const Row &r = m_rows.at(row);
+    const QString text = QString::fromRawData(m_rowCharacters.constData() + r.start, r.length);
+    QList<double> advances(r.length);
+    std::copy_n(m_rowAdvances.cbegin() + r.start, r.length, advances.begin());
+    if (!shape)
+        return shapeRow(row, text, advances);
+    const QList<double> starts = TextShaping::characterStarts(text, advances);
+    const std::span<const quint32> glyphs(m_rowGlyphs.constData() + shape->at, size_t(starts.size() - 1));
+    return TextShaping::placedRow(m_tables->faces(), glyphs, starts, shape->baseline);
+}
+
+// Shapes a row for its first drawing or reading, and keeps what drawing it again needs.
+QList<QGlyphRun> PageImage::shapeRow(quint32 row, const QString &text, const QList<double> &advances) const
+{
+    std::optional<RowGlyphs> byCharacter;
+    PageShapedText shaped = TextShaping::shapedRow(m_tables->fontAt(m_rows.at(row).font), text, advances, &byCharacter);
+    QVarLengthArray<quint32, 2> faces;
+    if (byCharacter)
+        for (const QGlyphRun &face : byCharacter->faces)
+            faces.append(m_tables->face(face));
+    if (byCharacter && std::all_of(faces.cbegin(), faces.cend(), [](quint32 face) { return face <= 0xFFFF; })) {
+        if (m_rowGlyphs.isEmpty())
+            m_rowGlyphs.reserve(m_rowCharacters.size()); // a page's rows are drawn together
+        m_rowShapes[row] = RowShape{true, quint32(m_rowGlyphs.size()), byCharacter->baseline};
+        for (const quint32 glyph : byCharacter->glyphs)
+            m_rowGlyphs.append(TextShaping::glyphOf(faces.at(glyph >> 16), glyph & 0xFFFF));
+    } else {
+        m_rowShapes[row] = RowShape{false, quint32(m_rowTexts.size()), 0};
+        shaped.text = QString(text.constData(), text.size()); // text lies in the page's characters
+        m_rowTexts.append(shaped);
+    }
+    return shaped.glyphs;
 }
 
 QString PageImage::textOf(const Command &command) const
 {
-    if (command.brush == row)
-        return m_rowCharacters.mid(m_rows.at(command.data).start, m_rows.at(command.data).length);
-    return command.brush == ownText ? m_ownTexts.at(command.data).text : m_tables->shapedAt(command.data).text;
+    switch (command.source) {
+    case TextSource::Shared:
+        return m_tables->shapedAt(command.data).text;
+    case TextSource::Own:
+        return m_ownTexts.at(command.data).text;
+    case TextSource::Row:
+        break;
+    }
+    return m_rowCharacters.mid(m_rows.at(command.data).start, m_rows.at(command.data).length);
 }
 
 QPolygonF PageImage::pointsOf(const Command &command) const
@@ -221,11 +277,10 @@ PageItem PageImage::item(qsizetype index) const
         break;
     case PageItem::Text: {
         const PageTextStyle &style = m_tables->textStyleAt(command.style);
-        const PageShapedText shaped = shapedOf(command);
         item.rect = command.rect;
-        item.text = shaped.text;
+        item.text = textOf(command);
         item.fontFamily = style.fontFamily;
-        item.glyphs = shaped.glyphs;
+        item.glyphs = glyphsOf(command);
         item.color = style.color;
         item.background = style.background;
         item.angle = style.angle;
@@ -317,8 +372,7 @@ void PageImage::draw(QPainter *p, const Command &command, const QRectF &rect) co
         if (style.background.isValid())
             p->fillRect(rect, style.background);
         p->setPen(style.color);
-        const PageShapedText shaped = shapedOf(command);
-        for (const QGlyphRun &run : shaped.glyphs)
+        for (const QGlyphRun &run : glyphsOf(command))
             p->drawGlyphRun(rect.topLeft(), run);
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/print/TextShaping.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QGlyphRun>
@@ -51,14 +53,7 @@ struct PageTextStyle {
     bool operator==(const PageTextStyle &) const = default;
 };
 
-// A text shaped in one font: its glyphs placed from the text cell's top-left, and its width.
-struct PageShapedText {
-    QString text;
-    QList<QGlyphRun> glyphs;
-    double width = 0;
-};
-
-// The pens, brushes, text styles and shaped texts of one document, shared by all its pages:
+// The pens, brushes, text styles, faces and shaped texts of one document, shared by all its pages:
 // each is kept once however often the pages draw it, and a page's commands name them by
 // index. Entries are only ever added, so an index stays valid for every page that holds one.
 class PageTables {
@@ -75,6 +70,9 @@ public:
     quint32 addShaped(quint32 font, PageShapedText shaped);
     // Keeps a text shaped for one use only (set with its own advances).
     quint32 addUnshared(PageShapedText shaped);
+    // A number for a face that rows are drawn in (a glyph run's font and decorations).
+    quint32 face(const QGlyphRun &face);
+    const QList<QGlyphRun> &faces() const { return m_faces; }
 
     const QPen &penAt(quint32 index) const { return m_pens.at(index); }
     const QBrush &brushAt(quint32 index) const { return m_brushes.at(index); }
@@ -93,6 +91,7 @@ private:
     QList<QBrush> m_brushes;
     QList<PageTextStyle> m_textStyles;
     QList<PageShapedText> m_shaped;
+    QList<QGlyphRun> m_faces;
     QHash<QString, quint32> m_fonts;
     QList<QFont> m_fontList;
     QHash<ShapedKey, quint32> m_shapedIndex;
@@ -135,9 +134,10 @@ public:
     // A text shaped for this one use (set with its own advances): the page keeps it, not the tables.
     void addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip);
     // A row set in a font of the tables with whole-unit advances (one per UTF-16 unit): the
-    // page keeps its characters and advances only, and shapes it again whenever it is drawn
-    // or read, as painting it straight would (the rows of flowing text are most of a
-    // report's commands).
+    // page keeps its characters and advances, and shapes the row when it is first drawn or
+    // read. Then it keeps, for a row of one glyph per character (the rows of flowing text,
+    // most of a report's commands), a number per character (its glyph and face), and for any
+    // other row its glyphs.
     void addRow(quint32 style, quint32 font, const QString &text, const QList<qint32> &advances, const QRectF &cell,
                 const QRectF &clip);
     void addImage(const QRectF &rect, const QImage &image, const QRectF &clip);
@@ -145,12 +145,17 @@ public:
 
 private:
     static constexpr quint32 none = 0xFFFFFFFF;
-    static constexpr quint32 ownText = 1;
-    static constexpr quint32 row = 2;
+    // Where a text's glyphs come from.
+    enum class TextSource : quint8 {
+        Shared, // the tables: a text shaped once per document and font
+        Own, // the page: a text shaped for this one use
+        Row, // the page's rows
+    };
     struct Command {
         PageItem::Kind kind;
+        TextSource source; // text
         quint32 style; // pen (shapes) or text style (text)
-        quint32 brush; // shapes; text: ownText when the page keeps the shaped text itself, row for a row
+        quint32 brush; // shapes
         quint32 data; // shaped text or row; first point of a polyline; image or placed page
         quint32 count; // points of a polyline kept in m_points; 0: a line between rect's corners
         quint32 clip; // in m_clips, or none
@@ -158,7 +163,9 @@ private:
     };
     void add(Command command, const QRectF &clip);
     QRectF clipOf(const Command &command) const;
-    PageShapedText shapedOf(const Command &command) const;
+    QList<QGlyphRun> glyphsOf(const Command &command) const;
+    QList<QGlyphRun> rowGlyphs(quint32 row) const;
+    QList<QGlyphRun> shapeRow(quint32 row, const QString &text, const QList<double> &advances) const;
     QString textOf(const Command &command) const;
     QPolygonF pointsOf(const Command &command) const;
     QRectF inkBounds(const Command &command) const;
@@ -180,6 +187,17 @@ private:
     QList<Row> m_rows;
     QString m_rowCharacters;
     QList<qint32> m_rowAdvances;
+    // What drawing a row again needs, kept when it is first shaped: its glyphs one per
+    // character in m_rowGlyphs (made by TextShaping::glyphOf, faces numbered in the tables)
+    // and their baseline, or any other row's glyphs in m_rowTexts.
+    struct RowShape {
+        bool byCharacter;
+        quint32 at; // the first glyph in m_rowGlyphs, or the row in m_rowTexts
+        double baseline;
+    };
+    mutable QList<std::optional<RowShape>> m_rowShapes; // one per row
+    mutable QList<quint32> m_rowGlyphs;
+    mutable QList<PageShapedText> m_rowTexts;
     QList<QImage> m_images;
     QList<std::shared_ptr<const PageImage>> m_pages;
     mutable std::optional<QList<PageItem>> m_items;
