@@ -4,6 +4,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -274,15 +275,15 @@ void TplCanvas::appendText(double x, double y, const QString &text, const QVecto
         m_page->addText(textStyleIndex(), shape, cell, *commandLimit);
         return;
     }
-    // A row set with its own advances is its own. With advances in whole units (as rows of
-    // flowing text are) the page keeps only its characters and advances; any other is shaped
-    // for this one use.
-    QList<qint32> units;
+    // A row set with its own advances is its own. With advances in whole units of a character's
+    // size (as rows of flowing text are) the page keeps only its characters and advances; any
+    // other is shaped for this one use.
+    QList<qint16> units;
     units.reserve(advances->size());
     for (const double advance : *advances) {
-        if (advance != std::trunc(advance) || std::abs(advance) > 1e9)
+        if (advance != std::trunc(advance) || std::abs(advance) > std::numeric_limits<qint16>::max())
             break;
-        units << qint32(advance);
+        units << qint16(advance);
     }
     if (units.size() == advances->size()) {
         double width = 0; // summed as shaping places the characters, in order

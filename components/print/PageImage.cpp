@@ -158,14 +158,14 @@ void PageImage::addOwnText(quint32 style, PageShapedText shaped, const QRectF &c
     add(Command{PageItem::Text, TextSource::Own, style, none, quint32(m_ownTexts.size() - 1), 0, none, cell}, clip);
 }
 
-void PageImage::addRow(quint32 style, quint32 font, const QString &text, const QList<qint32> &advances,
+void PageImage::addRow(quint32 style, quint32 font, const QString &text, const QList<qint16> &advances,
                        const QRectF &cell, const QRectF &clip)
 {
     m_rows.append({quint32(m_rowCharacters.size()), quint32(text.size()), font});
     m_rowCharacters += text;
     m_rowAdvances += advances.first(std::min(advances.size(), text.size()));
     m_rowAdvances.resize(m_rowCharacters.size()); // units past the advances given add nothing
-    m_rowShapes.append(std::nullopt);
+    m_rowShapes.append(RowShape());
     add(Command{PageItem::Text, TextSource::Row, style, none, quint32(m_rows.size() - 1), 0, none, cell}, clip);
 }
 
@@ -201,18 +201,20 @@ QList<QGlyphRun> PageImage::glyphsOf(const Command &command) const
 
 QList<QGlyphRun> PageImage::rowGlyphs(quint32 row) const
 {
-    const std::optional<RowShape> &shape = m_rowShapes.at(row);
-    if (shape && !shape->byCharacter)
-        return m_rowTexts.at(shape->at).glyphs;
+    const RowShape &shape = m_rowShapes.at(row);
+    if (shape.kind == RowShape::Glyphs)
+        return m_rowTexts.at(shape.at).glyphs;
     const Row &r = m_rows.at(row);
     const QString text = QString::fromRawData(m_rowCharacters.constData() + r.start, r.length);
     QList<double> advances(r.length);
     std::copy_n(m_rowAdvances.cbegin() + r.start, r.length, advances.begin());
-    if (!shape)
+    if (shape.kind == RowShape::NotShaped)
         return shapeRow(row, text, advances);
     const QList<double> starts = TextShaping::characterStarts(text, advances);
-    const std::span<const quint32> glyphs(m_rowGlyphs.constData() + shape->at, size_t(starts.size() - 1));
-    return TextShaping::placedRow(m_tables->faces(), glyphs, starts, shape->baseline);
+    QVarLengthArray<quint32, 128> glyphs(starts.size() - 1); // each of the one face, numbered 0
+    std::copy_n(m_rowGlyphs.cbegin() + shape.at, glyphs.size(), glyphs.begin());
+    return TextShaping::placedRow({m_tables->faces().at(shape.face)}, std::span(glyphs.cbegin(), glyphs.cend()), starts,
+                                  shape.baseline);
 }
 
 // Shapes a row for its first drawing or reading, and keeps what drawing it again needs.
@@ -220,18 +222,16 @@ QList<QGlyphRun> PageImage::shapeRow(quint32 row, const QString &text, const QLi
 {
     std::optional<RowGlyphs> byCharacter;
     PageShapedText shaped = TextShaping::shapedRow(m_tables->fontAt(m_rows.at(row).font), text, advances, &byCharacter);
-    QVarLengthArray<quint32, 2> faces;
-    if (byCharacter)
-        for (const QGlyphRun &face : byCharacter->faces)
-            faces.append(m_tables->face(face));
-    if (byCharacter && std::all_of(faces.cbegin(), faces.cend(), [](quint32 face) { return face <= 0xFFFF; })) {
+    const quint32 face = byCharacter && byCharacter->faces.size() == 1 ? m_tables->face(byCharacter->faces.constFirst())
+                                                                       : quint32(0x10000);
+    if (face <= 0xFFFF) {
         if (m_rowGlyphs.isEmpty())
             m_rowGlyphs.reserve(m_rowCharacters.size()); // a page's rows are drawn together
-        m_rowShapes[row] = RowShape{true, quint32(m_rowGlyphs.size()), byCharacter->baseline};
+        m_rowShapes[row] = {RowShape::OneFace, quint16(face), quint32(m_rowGlyphs.size()), byCharacter->baseline};
         for (const quint32 glyph : byCharacter->glyphs)
-            m_rowGlyphs.append(TextShaping::glyphOf(faces.at(glyph >> 16), glyph & 0xFFFF));
+            m_rowGlyphs.append(quint16(glyph)); // of the row's one face, number 0
     } else {
-        m_rowShapes[row] = RowShape{false, quint32(m_rowTexts.size()), 0};
+        m_rowShapes[row] = {RowShape::Glyphs, 0, quint32(m_rowTexts.size()), 0};
         shaped.text = QString(text.constData(), text.size()); // text lies in the page's characters
         m_rowTexts.append(shaped);
     }

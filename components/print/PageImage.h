@@ -133,12 +133,12 @@ public:
     void addText(quint32 style, quint32 shaped, const QRectF &cell, const QRectF &clip);
     // A text shaped for this one use (set with its own advances): the page keeps it, not the tables.
     void addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip);
-    // A row set in a font of the tables with whole-unit advances (one per UTF-16 unit): the
-    // page keeps its characters and advances, and shapes the row when it is first drawn or
-    // read. Then it keeps, for a row of one glyph per character (the rows of flowing text,
-    // most of a report's commands), a number per character (its glyph and face), and for any
-    // other row its glyphs.
-    void addRow(quint32 style, quint32 font, const QString &text, const QList<qint32> &advances, const QRectF &cell,
+    // A row set in a font of the tables with whole-unit advances of a character's size (one per
+    // UTF-16 unit): the page keeps its characters and advances, and shapes the row when it is
+    // first drawn or read. Then it keeps, for a row of one glyph per character in one face (the
+    // rows of flowing text, most of a report's commands), the glyph of each character, and for
+    // any other row its glyphs.
+    void addRow(quint32 style, quint32 font, const QString &text, const QList<qint16> &advances, const QRectF &cell,
                 const QRectF &clip);
     void addImage(const QRectF &rect, const QImage &image, const QRectF &clip);
     void addPage(const QRectF &rect, std::shared_ptr<const PageImage> page, const QRectF &clip);
@@ -186,17 +186,18 @@ private:
     };
     QList<Row> m_rows;
     QString m_rowCharacters;
-    QList<qint32> m_rowAdvances;
-    // What drawing a row again needs, kept when it is first shaped: its glyphs one per
-    // character in m_rowGlyphs (made by TextShaping::glyphOf, faces numbered in the tables)
-    // and their baseline, or any other row's glyphs in m_rowTexts.
+    QList<qint16> m_rowAdvances;
+    // What drawing a row again needs, kept when it is first shaped: for a row of one glyph per
+    // character in one face, its glyphs (in m_rowGlyphs), face (in the tables) and baseline;
+    // for any other row, its glyphs (in m_rowTexts).
     struct RowShape {
-        bool byCharacter;
-        quint32 at; // the first glyph in m_rowGlyphs, or the row in m_rowTexts
-        double baseline;
+        enum Kind : quint8 { NotShaped, OneFace, Glyphs } kind = NotShaped;
+        quint16 face = 0;
+        quint32 at = 0; // the first glyph in m_rowGlyphs, or the row in m_rowTexts
+        double baseline = 0;
     };
-    mutable QList<std::optional<RowShape>> m_rowShapes; // one per row
-    mutable QList<quint32> m_rowGlyphs;
+    mutable QList<RowShape> m_rowShapes; // one per row
+    mutable QList<quint16> m_rowGlyphs;
     mutable QList<PageShapedText> m_rowTexts;
     QList<QImage> m_images;
     QList<std::shared_ptr<const PageImage>> m_pages;
