@@ -25,6 +25,11 @@ QString groupRole(const QString &database, int rank)
     }
 }
 
+QString initialGroup(const QString &database)
+{
+    return database + QStringLiteral("_initial");
+}
+
 bool fits(const QString &database, const QString &userID)
 {
     return !userID.isEmpty() && loginRole(database, userID).toUtf8().size() <= kMaxNameBytes;

@@ -11,6 +11,9 @@ namespace UserRoles {
 QString loginRole(const QString &database, const QString &userID);
 // "<database>_general", "<database>_updater" or "<database>_admin" for rank 0, 1 or 2.
 QString groupRole(const QString &database, int rank);
+// "<database>_initial": the group of a login whose password is still the initial one, which
+// may do nothing but change it.
+QString initialGroup(const QString &database);
 // Whether the login role's name stays within the server's 63 bytes; a longer one would be cut.
 bool fits(const QString &database, const QString &userID);
 // Whether a user ID can name a login: none of the characters a connection string cannot carry

@@ -64,6 +64,23 @@ std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString 
     return current;
 }
 
+std::optional<TUserCurrent> ReadOwn(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."user_own_row"())"));
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    TUserCurrent current;
+    current.USERID = q.field(QStringLiteral("USERID")).asString();
+    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
+    current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
+    current.USERNM = q.field(QStringLiteral("USERNM")).asString();
+    current.RANK = q.field(QStringLiteral("RANK")).asInteger();
+    current.initialPassword = q.field(QStringLiteral("INITIAL")).asInteger() == 1;
+    return current;
+}
+
 RecordSet CurrentUsers(DbConnection &connection)
 {
     DbQuery q(connection);

@@ -30,10 +30,16 @@ struct TUserCurrent {
     QString USERKANA;
     QString USERNM;
     int RANK = 0;
+    // The login still has the initial password: it may do nothing but change it.
+    bool initialPassword = false;
 };
 
 // The current row of USERID; nullopt when the ID has none.
 std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString &USERID);
+
+// The current row of the connection's own user, as the login reads it (also with the initial
+// password, which reads nothing else); nullopt when the user has none.
+std::optional<TUserCurrent> ReadOwn(DbConnection &connection);
 
 // The current users, each with RANKNM, the rank's short name.
 RecordSet CurrentUsers(DbConnection &connection);

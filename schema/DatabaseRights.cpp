@@ -2,6 +2,7 @@
 
 #include "data/SchemaAside.h"
 #include "data/UserRoles.h"
+#include "data/WriteLocks.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/ScramVerifier.h"
@@ -21,6 +22,11 @@ QString tableArray()
 {
     return QStringLiteral("ARRAY['%1']").arg(DatabaseSetup::tableNames().join(QStringLiteral("','")));
 }
+
+// How long a write waits for another's lock before it is refused, and how long a session may
+// sit inside a transaction doing nothing before the server ends it and frees its locks.
+constexpr int kLockWaitMs = 5000;
+constexpr int kIdleInTransactionMs = 60000;
 
 // Server-side programs and files: membership in these runs commands on the server.
 const QStringList &serverRoles()
@@ -150,6 +156,11 @@ QString DatabaseSetup::groupRole(int rank)
     return UserRoles::groupRole(databaseName(), rank);
 }
 
+QString DatabaseSetup::initialGroup()
+{
+    return UserRoles::initialGroup(databaseName());
+}
+
 // The users' roles and groups are named after the database: a dot in its name could make one
 // database's user the group of another, and the groups' names must fit the server's 63 bytes.
 void DatabaseSetup::checkDatabaseName()
@@ -201,37 +212,27 @@ void DatabaseSetup::prepareRoles()
         q.add(QStringLiteral("  FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid"));
         q.add(QStringLiteral("  JOIN pg_roles r ON r.oid = m.member"));
         q.add(QStringLiteral(" WHERE g.rolname IN (:OWNER, :MAKER)"));
-        q.add(QStringLiteral("    OR (g.rolname IN ('%1') AND r.rolname IN (:OWNER, :MAKER, :G0, :G1, :G2))")
+        q.add(QStringLiteral("    OR (g.rolname IN ('%1') AND r.rolname IN (:OWNER, :MAKER, :G0, :G1, :G2, :INITIAL))")
                   .arg(serverRoles().join(QStringLiteral("','"))));
         q.setText(QStringLiteral("OWNER"), ownerRole());
         q.setText(QStringLiteral("MAKER"), userMakerRole());
         for (int rank = 0; rank <= 2; ++rank)
             q.setText(QStringLiteral("G%1").arg(rank), groupRole(rank));
+        q.setText(QStringLiteral("INITIAL"), initialGroup());
         q.open();
         for (q.first(); !q.eof(); q.next())
             exec(QStringLiteral("REVOKE %1 FROM %2")
                      .arg(q.field(QStringLiteral("GROUP")).asString(), q.field(QStringLiteral("MEMBER")).asString()));
 
-        // The groups of the ranks, made by the role maker so that it may grant them; one that
-        // exists is put right as the tool's own login.
+        // The groups of the ranks and of the initial password, made by the role maker so that
+        // it may grant them; one that exists is put right as the tool's own login.
         for (int rank = 0; rank <= 2; ++rank) {
-            const QString group = QuotedIdentifier(groupRole(rank));
-            q.clear();
-            q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_roles WHERE rolname = :NAME"));
-            q.setText(QStringLiteral("NAME"), groupRole(rank));
-            q.open();
-            if (q.isEmpty()) {
-                exec(QStringLiteral("SET ROLE %1").arg(QuotedIdentifier(userMakerRole())));
-                exec(QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
-                                    "NOBYPASSRLS INHERIT")
-                         .arg(group));
-                exec(QStringLiteral("RESET ROLE"));
-            } else {
-                preparePlainRole(groupRole(rank), false);
-            }
+            prepareGroup(groupRole(rank));
             if (rank > 0 && !isDirectMember(groupRole(rank), groupRole(rank - 1)))
-                exec(QStringLiteral("GRANT %1 TO %2").arg(QuotedIdentifier(groupRole(rank - 1)), group));
+                exec(QStringLiteral("GRANT %1 TO %2")
+                         .arg(QuotedIdentifier(groupRole(rank - 1)), QuotedIdentifier(groupRole(rank))));
         }
+        prepareGroup(initialGroup());
         for (const QString &server : serverRoles()) {
             q.clear();
             q.add(QStringLiteral("SELECT CAST(pg_has_role(:NAME, :GROUP, 'MEMBER') AS integer) AS \"V\""));
@@ -246,6 +247,22 @@ void DatabaseSetup::prepareRoles()
         }
         grantDatabaseRights();
     });
+}
+
+void DatabaseSetup::prepareGroup(const QString &name)
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT 1 AS \"V\" FROM pg_roles WHERE rolname = :NAME"));
+    q.setText(QStringLiteral("NAME"), name);
+    q.open();
+    if (!q.isEmpty()) {
+        preparePlainRole(name, false);
+        return;
+    }
+    exec(QStringLiteral("SET ROLE %1").arg(QuotedIdentifier(userMakerRole())));
+    exec(QStringLiteral("CREATE ROLE %1 NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS INHERIT")
+             .arg(QuotedIdentifier(name)));
+    exec(QStringLiteral("RESET ROLE"));
 }
 
 bool DatabaseSetup::isDirectMember(const QString &member, const QString &group)
@@ -264,20 +281,71 @@ void DatabaseSetup::grantDatabaseRights()
     DbQuery q(m_connection);
     q.add(QStringLiteral("SELECT quote_ident(current_database()) AS \"V\","));
     q.add(QStringLiteral(
-        "       CAST(EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'public') AS integer) AS \"P\","));
-    q.add(QStringLiteral("       CAST(EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :FORMER) AS integer) AS \"F\""));
-    q.setText(QStringLiteral("FORMER"), trimBlanks(formerWardRole));
+        "       CAST(EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'public') AS integer) AS \"P\""));
     q.open();
     const QString database = q.field(QStringLiteral("V")).asString();
-    exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM PUBLIC").arg(database));
-    if (q.field(QStringLiteral("F")).asInteger() == 1)
-        exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2")
-                 .arg(database, QuotedIdentifier(trimBlanks(formerWardRole))));
-    exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QuotedIdentifier(groupRole(0))));
+    const bool publicSchema = q.field(QStringLiteral("P")).asInteger() == 1;
+    const QString general = QuotedIdentifier(groupRole(0));
+    // Only this database's users connect: a login of another database, or the role the ward
+    // PCs shared before, reaches nothing here, not even the list of roles.
+    exec(QStringLiteral("REVOKE CONNECT, TEMPORARY, CREATE ON DATABASE %1 FROM PUBLIC").arg(database));
+    exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(database, general));
+    exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, QuotedIdentifier(initialGroup())));
     exec(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(database, QuotedIdentifier(ownerRole())));
+    // The nursing-need system reads and writes its own tables as their owner.
+    q.clear();
+    q.add(QStringLiteral("SELECT DISTINCT quote_ident(pg_get_userbyid(c.relowner)) AS \"V\" FROM pg_class c"));
+    q.add(QStringLiteral("  JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_roles r ON r.oid = c.relowner"));
+    q.add(QStringLiteral(" WHERE n.nspname = 'OVO2' AND c.relname = ANY (%1) AND NOT r.rolsuper")
+              .arg(QStringLiteral("ARRAY['%1']").arg(NursingNeedTables().join(QStringLiteral("','")))));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        exec(
+            QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, q.field(QStringLiteral("V")).asString()));
+    // A write waits a few seconds for another's lock and is then refused; a PC that stopped
+    // inside a transaction gives its locks back within a minute.
+    exec(QStringLiteral("ALTER DATABASE %1 SET lock_timeout = '%2ms'").arg(database).arg(kLockWaitMs));
+    exec(QStringLiteral("ALTER DATABASE %1 SET idle_in_transaction_session_timeout = '%2ms'")
+             .arg(database)
+             .arg(kIdleInTransactionMs));
+    // The program's locks end with their transaction; a lock that outlives it would hold a ward
+    // for as long as its session lasts.
+    for (const char *function :
+         {"pg_advisory_lock(bigint)", "pg_advisory_lock(integer, integer)", "pg_advisory_lock_shared(bigint)",
+          "pg_advisory_lock_shared(integer, integer)", "pg_try_advisory_lock(bigint)",
+          "pg_try_advisory_lock(integer, integer)", "pg_try_advisory_lock_shared(bigint)",
+          "pg_try_advisory_lock_shared(integer, integer)"})
+        exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.%1 FROM PUBLIC").arg(QString::fromUtf8(function)));
     // PostgreSQL 15's own default, which a database of an older server may lack.
-    if (q.field(QStringLiteral("P")).asInteger() == 1)
+    if (publicSchema)
         exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+    retireFormerWardRole();
+}
+
+// The role the ward PCs shared before each user had one of their own can no longer log in:
+// every ward user knew its password. Never a superuser, the tool's own login or one of the
+// system's roles.
+void DatabaseSetup::retireFormerWardRole()
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT CAST(rolsuper OR rolname = session_user OR rolname IN (:OWNER, :MAKER)"));
+    q.add(QStringLiteral("            OR pg_has_role(oid, :GENERAL, 'MEMBER') AS integer) AS \"OURS\","));
+    q.add(QStringLiteral("       CAST(rolcanlogin AS integer) AS \"LOGIN\" FROM pg_roles WHERE rolname = :FORMER"));
+    q.setText(QStringLiteral("OWNER"), ownerRole());
+    q.setText(QStringLiteral("MAKER"), userMakerRole());
+    q.setText(QStringLiteral("GENERAL"), groupRole(0));
+    q.setText(QStringLiteral("FORMER"), trimBlanks(formerWardRole));
+    q.open();
+    if (q.isEmpty())
+        return;
+    if (q.field(QStringLiteral("OURS")).asInteger() == 1)
+        throw SetupRefused(QStringLiteral("旧版の病棟用DBユーザー名「%1」は、このシステムやサーバーが使うユーザーです。"
+                                          "旧版の病棟用DBユーザー名を確かめてください。")
+                               .arg(trimBlanks(formerWardRole)));
+    const QString former = QuotedIdentifier(trimBlanks(formerWardRole));
+    exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(QuotedIdentifier(databaseName()), former));
+    if (q.field(QStringLiteral("LOGIN")).asInteger() == 1)
+        exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(former));
 }
 
 // What rights the users' groups and the role maker still hold from elsewhere (a group they
@@ -336,10 +404,31 @@ void DatabaseSetup::execRoutines(const QString &resource)
 void DatabaseSetup::createRoutines()
 {
     progress(QStringLiteral("ルーチン作成中"));
+    createNameRoutines();
     for (const QString &name : {QStringLiteral("rcUSER_RULES_FN"), QStringLiteral("rcRESTORE_PREPARE_FN"),
                                 QStringLiteral("rcRESTORE_SWAP_FN")})
         execRoutines(name);
     exec(QStringLiteral("SELECT \"OVO2\".\"rules_attach\"()"));
+}
+
+// The names that the program and the routines share, made from the program's own (no quote in
+// any): the groups
+// of the ranks and of the initial password, the ten tables, the key of the lock of the user
+// master's writes.
+void DatabaseSetup::createNameRoutines()
+{
+    QStringList ranks;
+    for (int rank = 0; rank <= 2; ++rank)
+        ranks << QStringLiteral("WHEN %1 THEN '%2'").arg(rank).arg(groupRole(rank).mid(databaseName().size()));
+    const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION \"OVO2\".%1 LANGUAGE sql STABLE "
+                                        "SET search_path = pg_catalog, pg_temp AS $$ SELECT %2 $$");
+    exec(head.arg(QStringLiteral("rank_group(p_rank integer) RETURNS text"),
+                  QStringLiteral("current_database() || CASE p_rank %1 END").arg(ranks.join(u' '))));
+    exec(head.arg(QStringLiteral("initial_group() RETURNS text"),
+                  QStringLiteral("current_database() || '%1'").arg(initialGroup().mid(databaseName().size()))));
+    exec(head.arg(QStringLiteral("system_tables() RETURNS text[]"), tableArray()));
+    exec(head.arg(QStringLiteral("user_versions_lock() RETURNS integer"),
+                  QString::number(static_cast<int>(WriteLock::UserVersions))));
 }
 
 // The routines of the users' roles run with the role maker's rights; made as the tool's own
@@ -355,10 +444,14 @@ void DatabaseSetup::createUserRoutines()
             exec(QStringLiteral("REVOKE ALL ON FUNCTION \"OVO2\".%1 FROM PUBLIC").arg(routine));
         }
         const QString general = QuotedIdentifier(groupRole(0));
-        for (const char *routine : {"user_save(text, integer, text, text, integer, text)", "user_delete(text, integer)",
-                                    "user_own_password(integer, text)"})
+        for (const char *routine :
+             {"user_save(text, integer, text, text, integer, text)", "user_delete(text, integer)"})
             exec(
                 QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2").arg(QString::fromUtf8(routine), general));
+        // A login with the initial password reads its own row and changes its password: nothing else.
+        for (const char *routine : {"user_own_password(integer, text)", "user_own_row()"})
+            exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2, %3")
+                     .arg(QString::fromUtf8(routine), general, QuotedIdentifier(initialGroup())));
         exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".users_after_restore() TO %1")
                  .arg(QuotedIdentifier(groupRole(2))));
     });
@@ -392,7 +485,7 @@ void DatabaseSetup::createUserRoles()
             if (!q.isEmpty()) {
                 const QString first = q.field(QStringLiteral("USERID")).asString();
                 q.clear();
-                q.add(QStringLiteral("SELECT \"OVO2\".\"user_role_put\"(:USERID, 2, :VERIFIER)"));
+                q.add(QStringLiteral("SELECT \"OVO2\".\"user_role_initial\"(:USERID, :VERIFIER)"));
                 q.setText(QStringLiteral("USERID"), first);
                 q.setText(QStringLiteral("VERIFIER"), ScramVerifier::make(m_initialPassword));
                 q.open();
@@ -422,7 +515,8 @@ void DatabaseSetup::grantRights()
                      .arg(q.field(QStringLiteral("COL")).asString(), q.field(QStringLiteral("KIND")).asString(),
                           q.field(QStringLiteral("NAME")).asString(), q.field(QStringLiteral("WHO")).asString()));
 
-        exec(QStringLiteral("GRANT USAGE ON SCHEMA \"OVO2\" TO %1, %2").arg(general, maker));
+        exec(QStringLiteral("GRANT USAGE ON SCHEMA \"OVO2\" TO %1, %2, %3")
+                 .arg(general, maker, QuotedIdentifier(initialGroup())));
         for (const TableRights &table : tableRights()) {
             const QString name = QStringLiteral("\"OVO2\".") + QuotedIdentifier(table.table);
             if (table.table == QLatin1String("M_SUSER")) {
@@ -430,22 +524,27 @@ void DatabaseSetup::grantRights()
                 exec(QStringLiteral("GRANT SELECT (%1) ON TABLE %2 TO %3")
                          .arg(columnsExcept(table.table, {QStringLiteral("PASSW")}), name, general));
                 exec(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(name, admin));
-                exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE ON TABLE %1 TO %2").arg(name, maker));
+                exec(QStringLiteral("GRANT SELECT, INSERT ON TABLE %1 TO %2").arg(name, maker));
+                exec(QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
+                         .arg(updatableColumns(table.table, {}), name, maker));
                 continue;
             }
             exec(QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(name, general));
-            if (!table.general.isEmpty())
-                exec(QStringLiteral("GRANT %1 ON TABLE %2 TO %3").arg(table.general, name, general));
-            if (table.deleteMark) {
-                // Marking a row deleted is the updater's: everyone else updates the other columns.
-                const QStringList marks{QStringLiteral("DELKBN"), QStringLiteral("DELDTM")};
+            if (table.insert)
+                exec(QStringLiteral("GRANT INSERT ON TABLE %1 TO %2").arg(name, general));
+            if (table.remove)
+                exec(QStringLiteral("GRANT DELETE ON TABLE %1 TO %2").arg(name, general));
+            // Marking a row deleted is the updater's: everyone else updates the other columns.
+            const QStringList marks{QStringLiteral("DELKBN"), QStringLiteral("DELDTM")};
+            if (table.update)
                 exec(QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
-                         .arg(columnsExcept(table.table, marks), name, general));
+                         .arg(updatableColumns(table.table, table.deleteMark ? marks : QStringList()), name, general));
+            if (table.deleteMark)
                 exec(QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
                          .arg(presentColumns(table.table, marks), name, updater));
-            }
         }
-        for (const char *routine : {"caller_id()", "caller_rank()"})
+        for (const char *routine : {"caller_id()", "caller_rank()", "rank_group(integer)", "initial_group()",
+                                    "system_tables()", "user_versions_lock()"})
             exec(QStringLiteral("GRANT EXECUTE ON FUNCTION \"OVO2\".%1 TO %2, %3")
                      .arg(QString::fromUtf8(routine), general, maker));
         for (const QString &routine : SystemRoutines())
@@ -456,22 +555,39 @@ void DatabaseSetup::grantRights()
 
 // What the users of each rank may do with each table beyond reading it. The deleted marks of
 // cases and records are set by updaters only; the settings' rows are guarded by a rule on
-// their values, and the user master is written through the user routines alone.
+// their values, and the user master is written through the user routines alone. Nobody updates
+// a key (a case's number, a patient's ID, a version's number) or a registration time.
 const QList<DatabaseSetup::TableRights> &DatabaseSetup::tableRights()
 {
     static const QList<TableRights> rights{
-        {QStringLiteral("M_SUSER"), QString(), false},
-        {QStringLiteral("M_SYSTEM"), QStringLiteral("INSERT, UPDATE"), false},
-        {QStringLiteral("M_KANJA"), QStringLiteral("INSERT, UPDATE"), false},
-        {QStringLiteral("M_JSANTEIRD"), QString(), false},
-        {QStringLiteral("M_ITEM"), QString(), false},
-        {QStringLiteral("D_RESTRAINT"), QStringLiteral("INSERT"), true},
-        {QStringLiteral("D_RESTRAINTREC"), QStringLiteral("INSERT"), true},
-        {QStringLiteral("D_SANTEI"), QStringLiteral("INSERT, UPDATE, DELETE"), false},
-        {QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("INSERT, UPDATE, DELETE"), false},
-        {QStringLiteral("D_SURVEY"), QStringLiteral("INSERT"), true},
+        {QStringLiteral("M_SUSER"), false, false, false, false},
+        {QStringLiteral("M_SYSTEM"), true, true, false, false},
+        {QStringLiteral("M_KANJA"), true, true, false, false},
+        {QStringLiteral("M_JSANTEIRD"), false, false, false, false},
+        {QStringLiteral("M_ITEM"), false, false, false, false},
+        {QStringLiteral("D_RESTRAINT"), true, true, false, true},
+        {QStringLiteral("D_RESTRAINTREC"), true, true, false, true},
+        {QStringLiteral("D_SANTEI"), true, true, true, false},
+        {QStringLiteral("D_RESTRAINTJOGAI"), true, true, true, false},
+        {QStringLiteral("D_SURVEY"), true, true, false, true},
     };
     return rights;
+}
+
+// The quoted names of table's columns but its key's, its registration time and those named.
+QString DatabaseSetup::updatableColumns(const QString &table, const QStringList &except)
+{
+    DbQuery q(m_connection);
+    q.add(QStringLiteral("SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) AS \"V\""));
+    q.add(QStringLiteral("  FROM pg_attribute a WHERE a.attrelid = to_regclass(:TABLE) AND a.attnum > 0"));
+    q.add(QStringLiteral("   AND NOT a.attisdropped AND a.attname <> ALL (string_to_array(:NAMES, ','))"));
+    q.add(
+        QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary"));
+    q.add(QStringLiteral("                      AND a.attnum = ANY (i.indkey))"));
+    q.setText(QStringLiteral("TABLE"), QStringLiteral("\"OVO2\".") + QuotedIdentifier(table));
+    q.setText(QStringLiteral("NAMES"), (except + QStringList{QStringLiteral("INSDTM")}).join(u','));
+    q.open();
+    return q.field(QStringLiteral("V")).asString();
 }
 
 // The quoted names of table's columns, except those named, as a column list.

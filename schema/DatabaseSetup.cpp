@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSet>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -140,6 +141,7 @@ std::optional<QString> DatabaseSetup::run()
          [this] {
              removeRestoreLeftovers();
              refuseStrangers();
+             refuseDuplicateVersions();
          },
          false},
         {roles, [this] { prepareRoles(); }, false},
@@ -257,7 +259,9 @@ void DatabaseSetup::createMissingTables()
 }
 
 // The reports look cases up by patient and records and fee days by their dates; without
-// these indexes each such look-up reads the whole table. Columns stay as they are.
+// these indexes each such look-up reads the whole table. Columns stay as they are. A patient
+// and a user have one current version at most, whoever writes (refuseDuplicateVersions). Each
+// index has the name that the server gives a copy of it (the restore's tables are copies).
 void DatabaseSetup::createMissingIndexes()
 {
     progress(QStringLiteral("索引作成中"));
@@ -266,6 +270,10 @@ void DatabaseSetup::createMissingIndexes()
         R"(CREATE INDEX IF NOT EXISTS "D_RESTRAINTREC_DTM_idx" ON "OVO2"."D_RESTRAINTREC" ("DTM"))",
         R"(CREATE INDEX IF NOT EXISTS "D_SURVEY_DTM_idx" ON "OVO2"."D_SURVEY" ("DTM"))",
         R"(CREATE INDEX IF NOT EXISTS "D_SANTEI_DTE_idx" ON "OVO2"."D_SANTEI" ("DTE"))",
+        R"(CREATE UNIQUE INDEX IF NOT EXISTS "M_KANJA_ID_idx" ON "OVO2"."M_KANJA" ("ID"))"
+        R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0)",
+        R"(CREATE UNIQUE INDEX IF NOT EXISTS "M_SUSER_USERID_idx" ON "OVO2"."M_SUSER" ("USERID"))"
+        R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0)",
     };
     DbQuery q(m_connection);
     for (const char *statement : statements) {
@@ -273,6 +281,33 @@ void DatabaseSetup::createMissingIndexes()
         q.add(inSchema(QString::fromUtf8(statement)));
         q.execSQL();
     }
+}
+
+// Patients and users with more than one current version, which the index of current versions
+// cannot take: which row is right is for a person to decide, so the tool deletes none and stops.
+void DatabaseSetup::refuseDuplicateVersions()
+{
+    QStringList found;
+    for (const auto &[table, key, label] :
+         {std::tuple{"M_KANJA", "ID", "患者ID"}, std::tuple{"M_SUSER", "USERID", "ユーザーID"}}) {
+        if (tableMissing(QString::fromUtf8(table)))
+            continue;
+        DbQuery q(m_connection);
+        q.add(QStringLiteral(R"(SELECT CAST("%1" AS text) AS "K", count(*) AS "N" FROM "OVO2"."%2")")
+                  .arg(QString::fromUtf8(key), QString::fromUtf8(table)));
+        q.add(QStringLiteral(R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0 GROUP BY "%1" HAVING count(*) > 1 ORDER BY "%1")")
+                  .arg(QString::fromUtf8(key)));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            found << QStringLiteral("%1 %2（現在の版が%3行）")
+                         .arg(QString::fromUtf8(label), q.field(QStringLiteral("K")).asString())
+                         .arg(q.field(QStringLiteral("N")).asInteger());
+    }
+    if (!found.isEmpty())
+        throw SetupRefused(QStringLiteral("次の患者・ユーザーには現在の版（有効で削除されていない行）が複数あります。"
+                                          "何も変更せずに中止しました。\r\n"
+                                          "残す行を確かめて、ほかの行を無効にしてから、もう一度実行してください。\r\n")
+                           + found.join(QStringLiteral("\r\n")));
 }
 
 void DatabaseSetup::exec(const QString &sql)

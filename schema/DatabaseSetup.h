@@ -138,10 +138,16 @@ private:
     void execRoutines(const QString &resource);
     struct TableRights {
         QString table;
-        QString general; // what every user may do beyond reading: "INSERT, UPDATE", ...
+        bool insert, update, remove; // what every user may do beyond reading
         bool deleteMark; // the deleted mark is the updater's, every other column everyone's
     };
     static const QList<TableRights> &tableRights();
+    QString updatableColumns(const QString &table, const QStringList &except);
+    void createNameRoutines();
+    void prepareGroup(const QString &name);
+    void retireFormerWardRole();
+    void refuseDuplicateVersions();
+    QString initialGroup();
     QString columnsExcept(const QString &table, const QStringList &except);
     QString presentColumns(const QString &table, const QStringList &names);
     QString columnList(const QString &table, const QStringList &names, bool only);

@@ -141,7 +141,8 @@ void TstCommon::serverDateTimeComesFromTheServer()
     TestDatabase db;
     TdmMAIN dm;
     session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::superuserPassword(), QStringLiteral("postgres"),
+                     db.name());
 
     // The session runs in the client's zone, so the server's wall clock is ours.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);

@@ -354,7 +354,7 @@ void TstLogin::databaseWithoutTheSystemLogsNobodyIn()
     QCOMPARE(script.shown().size(), 1);
     QVERIFY2(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")),
              qPrintable(script.shown().at(0).text));
-    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("M_SUSER")));
+    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("OVO2")));
     QCOMPARE(frm.result(), 0);
     QVERIFY(session().LoginUserID.isEmpty());
     QVERIFY(!session().db().isOpen());

@@ -75,8 +75,8 @@ public:
 
     static QString dataSource();
     // The data source's own user and its password: a login of the test cluster that is no
-    // user of any test database (as the role ward PCs shared before each user had one).
-    static QString applicationRole();
+    // user of any test database, and may not connect to one.
+    static QString outsiderRole();
     static QString password();
     static QString superuserPassword();
     // Opens connection on database as "postgres", for what the application's user may not
@@ -102,6 +102,7 @@ private:
     QHash<QString, QString> rowDigests();
     void putBackChangedRows();
     QStringList userRoles();
+    QStringList userGroups() const;
     void putBackUserRoles();
 
     Content m_content;
