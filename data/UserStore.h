@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/UserRoles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ struct TUserVersion {
     QString verifier;
     QString USERKANA;
     QString USERNM;
-    int RANK = 0;
+    TUserRank RANK = TUserRank::General;
 };
 
 namespace UserStore {
@@ -29,7 +31,7 @@ struct TUserCurrent {
     int RNO = 0;
     QString USERKANA;
     QString USERNM;
-    int RANK = 0;
+    TUserRank RANK = TUserRank::General;
     // The login still has the initial password: it may do nothing but change it.
     bool initialPassword = false;
 };

@@ -1,14 +1,13 @@
 #include "schema/DatabaseSetup.h"
 
+#include "data/SchemaAside.h"
 #include "platform/core/CsvLine.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/SqlParams.h"
 #include "platform/core/TextTrim.h"
-#include "platform/core/TransactionScope.h"
 
-#include <QFile>
 #include <QSet>
 #include <stdexcept>
 #include <tuple>
@@ -56,27 +55,9 @@ QString field(const QStringList &fields, int index)
 
 } // namespace
 
-DatabaseSetup::DatabaseSetup(DbConnection &connection, QString initialPassword)
-    : m_connection(connection), m_initialPassword(std::move(initialPassword))
+DatabaseSetup::DatabaseSetup(DbConnection &connection, QString initialPassword, QString formerWardRole)
+    : SetupWork(connection), m_rights(*this, std::move(initialPassword), std::move(formerWardRole))
 { }
-
-const QStringList &DatabaseSetup::tableNames()
-{
-    static const QStringList names{QStringLiteral("M_SUSER"),          QStringLiteral("M_SYSTEM"),
-                                   QStringLiteral("M_KANJA"),          QStringLiteral("M_JSANTEIRD"),
-                                   QStringLiteral("M_ITEM"),           QStringLiteral("D_RESTRAINT"),
-                                   QStringLiteral("D_RESTRAINTREC"),   QStringLiteral("D_SANTEI"),
-                                   QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("D_SURVEY")};
-    return names;
-}
-
-QString DatabaseSetup::resourceText(const QString &name)
-{
-    QFile file(QStringLiteral(":/schema/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("resource %1 is missing").arg(name).toStdString());
-    return QString::fromUtf8(file.readAll());
-}
 
 QStringList DatabaseSetup::masterLines(const QString &resource)
 {
@@ -95,19 +76,6 @@ QString DatabaseSetup::inSchema(QString sql) const
     sql.replace(QStringLiteral("\"OVO2\"."), u'"' + quoted + QStringLiteral("\"."));
     return sql.replace(QStringLiteral("'OVO2'"),
                        u'\'' + QString(m_schema).replace(u'\'', QStringLiteral("''")) + u'\'');
-}
-
-void DatabaseSetup::progress(const QString &text)
-{
-    if (onProgress)
-        onProgress(text);
-}
-
-void DatabaseSetup::inTransaction(const std::function<void()> &work)
-{
-    TransactionScope transaction(m_connection);
-    work();
-    transaction.commit();
 }
 
 // Warning of a step that failed: a database failure on a new line, any other on the same.
@@ -136,35 +104,35 @@ std::optional<QString> DatabaseSetup::run()
         // Names in the tool's statements resolve to the server's own objects only, never to a
         // schema that somebody named after the tool's user.
         {checking, [this] { exec(QStringLiteral("SET search_path = pg_catalog, pg_temp")); }, false},
-        {roles, [this] { checkDatabaseName(); }, false},
+        {roles, [this] { m_rights.checkDatabaseName(); }, false},
         {checking,
          [this] {
              removeRestoreLeftovers();
-             refuseStrangers();
+             m_rights.refuseStrangers();
              refuseDuplicateVersions();
          },
          false},
-        {roles, [this] { prepareRoles(); }, false},
+        {roles, [this] { m_rights.prepareRoles(); }, false},
         {QStringLiteral("スキーマ作成に失敗しました。"),
          [this] {
              createSchema();
-             takeOwnership();
+             m_rights.takeOwnership();
          },
          false},
         {QStringLiteral("テーブル作成に失敗しました。"), [this] { createMissingTables(); }, true},
         {QStringLiteral("索引作成に失敗しました。"), [this] { createMissingIndexes(); }, true},
         {roles,
          [this] {
-             createRoutines();
-             grantRights();
+             m_rights.createRoutines();
+             m_rights.grantRights();
          },
          true},
         {QStringLiteral("テーブル修正対応に失敗しました。"), [this] { migrateRestraintExclusion(); }, true},
         {QStringLiteral("初期利用者更新に失敗しました。"), [this] { createInitialAdministrator(); }, true},
         {roles,
          [this] {
-             createUserRoutines();
-             createUserRoles();
+             m_rights.createUserRoutines();
+             m_rights.createUserRoles();
          },
          false},
         {QStringLiteral("算定除外レセ電コード更新に失敗しました。"), [this] { loadExclusionFeeCodes(); }, true},
@@ -188,29 +156,34 @@ std::optional<QString> DatabaseSetup::run()
 
 void DatabaseSetup::buildStructure()
 {
-    prepareRoles();
+    m_rights.prepareRoles();
     createSchema();
-    takeOwnership();
+    m_rights.takeOwnership();
     asOwner([this] {
         createMissingTables();
         createMissingIndexes();
-        createRoutines();
-        grantRights();
+        m_rights.createRoutines();
+        m_rights.grantRights();
     });
-    createUserRoutines();
-    createUserRoles();
+    m_rights.createUserRoutines();
+    m_rights.createUserRoles();
 }
 
 void DatabaseSetup::grantToUsers()
 {
-    prepareRoles();
-    takeOwnership();
+    m_rights.prepareRoles();
+    m_rights.takeOwnership();
     asOwner([this] {
-        createRoutines();
-        grantRights();
+        m_rights.createRoutines();
+        m_rights.grantRights();
     });
-    createUserRoutines();
-    createUserRoles();
+    m_rights.createUserRoutines();
+    m_rights.createUserRoles();
+}
+
+void DatabaseSetup::removeRestoreLeftovers()
+{
+    LogRestoreLeftovers(RemoveRestoreLeftovers(connection()));
 }
 
 void DatabaseSetup::createSchema()
@@ -219,34 +192,23 @@ void DatabaseSetup::createSchema()
     if (schemaExists())
         return;
     progress(QStringLiteral("スキーマ作成中"));
-    DbQuery q(m_connection);
-    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(QuotedIdentifier(ownerRole())));
+    DbQuery q(connection());
+    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(QuotedIdentifier(DatabaseRights::ownerRole())));
     q.execSQL();
 }
 
 bool DatabaseSetup::schemaExists()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(QStringLiteral("SELECT * FROM information_schema.schemata WHERE schema_name = 'OVO2'"));
     q.open();
     return !q.isEmpty();
 }
 
-bool DatabaseSetup::tableMissing(const QString &table)
-{
-    DbQuery q(m_connection);
-    q.add(QStringLiteral("SELECT * FROM information_schema.tables"));
-    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
-    q.add(QStringLiteral("   AND table_name = :TBLNM"));
-    q.setText(QStringLiteral("TBLNM"), table);
-    q.open();
-    return q.isEmpty();
-}
-
 // Tables created so far stay when a later one fails.
 void DatabaseSetup::createMissingTables()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     for (const QString &table : tableNames()) {
         progress(table + QStringLiteral("存在チェック中"));
         if (!tableMissing(table))
@@ -275,7 +237,7 @@ void DatabaseSetup::createMissingIndexes()
         R"(CREATE UNIQUE INDEX IF NOT EXISTS "M_SUSER_USERID_idx" ON "OVO2"."M_SUSER" ("USERID"))"
         R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0)",
     };
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     for (const char *statement : statements) {
         q.clear();
         q.add(inSchema(QString::fromUtf8(statement)));
@@ -292,7 +254,7 @@ void DatabaseSetup::refuseDuplicateVersions()
          {std::tuple{"M_KANJA", "ID", "患者ID"}, std::tuple{"M_SUSER", "USERID", "ユーザーID"}}) {
         if (tableMissing(QString::fromUtf8(table)))
             continue;
-        DbQuery q(m_connection);
+        DbQuery q(connection());
         q.add(QStringLiteral(R"(SELECT CAST("%1" AS text) AS "K", count(*) AS "N" FROM "OVO2"."%2")")
                   .arg(QString::fromUtf8(key), QString::fromUtf8(table)));
         q.add(QStringLiteral(R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0 GROUP BY "%1" HAVING count(*) > 1 ORDER BY "%1")")
@@ -310,13 +272,6 @@ void DatabaseSetup::refuseDuplicateVersions()
                            + found.join(QStringLiteral("\r\n")));
 }
 
-void DatabaseSetup::exec(const QString &sql)
-{
-    DbQuery q(m_connection);
-    q.add(sql);
-    q.execSQL();
-}
-
 void DatabaseSetup::migrateRestraintExclusion()
 {
     progress(QStringLiteral("テーブル変更箇所対応中…"));
@@ -329,10 +284,11 @@ void DatabaseSetup::migrateRestraintExclusion()
     });
 }
 
-// Older databases hold passwords in 24 characters, too short for a hash.
+// Older databases have the password column 24 characters wide; the table's definition has 255.
+// It holds nothing any more: a user's password is their role's.
 void DatabaseSetup::widenPasswordColumn()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(QStringLiteral("SELECT character_maximum_length AS LEN FROM information_schema.columns"));
     q.add(inSchema(QStringLiteral(" WHERE table_schema = 'OVO2'")));
     q.add(QStringLiteral("   AND table_name   = 'M_SUSER'"));
@@ -351,7 +307,7 @@ void DatabaseSetup::widenPasswordColumn()
 // case and day the first by RNO wins, so such a pair cannot block every later run.
 bool DatabaseSetup::hasOldExclusionColumns()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(QStringLiteral("SELECT * FROM information_schema.columns"));
     q.add(inSchema(QStringLiteral(" WHERE table_schema = 'OVO2'")));
     q.add(QStringLiteral("   AND table_name   = 'D_RESTRAINTREC'"));
@@ -371,7 +327,7 @@ void DatabaseSetup::moveOldExclusionDays()
     };
     QVector<TrecJOGAI> rows;
     QSet<QString> days;
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(inSchema(QStringLiteral("SELECT * FROM \"OVO2\".\"D_RESTRAINTREC\"")));
     q.add(QStringLiteral(" WHERE \"JOGAI\" = 1 AND \"DELKBN\" = 0"));
     q.add(QStringLiteral(" ORDER BY \"KNO\", \"RNO\""));
@@ -407,7 +363,7 @@ void DatabaseSetup::moveOldExclusionDays()
 
 void DatabaseSetup::dropOldExclusionColumns()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     for (const QString &column : {QStringLiteral("JOGAI"), QStringLiteral("NODAY"), QStringLiteral("JRIYU1")}) {
         q.clear();
         q.add(inSchema(QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" DROP COLUMN \"%1\"").arg(column)));
@@ -423,7 +379,7 @@ void DatabaseSetup::createInitialAdministrator()
     progress(QStringLiteral("利用者マスタ更新中"));
     inTransaction([this] {
         // Passwords live in the users' roles: what older versions kept here goes.
-        DbQuery q(m_connection);
+        DbQuery q(connection());
         q.add(QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = '' WHERE \"PASSW\" <> ''"));
         q.execSQL();
 
@@ -462,7 +418,7 @@ void DatabaseSetup::loadExclusionFeeCodes()
     progress(QStringLiteral("算定除外レセ電コードマスタ更新中"));
     const QStringList lines = masterLines(QStringLiteral("rcM_JSANTEIRD_CSV"));
     inTransaction([&] {
-        DbQuery q(m_connection);
+        DbQuery q(connection());
         q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_JSANTEIRD\""));
         q.execSQL();
         for (const QString &line : lines) {
@@ -487,8 +443,8 @@ void DatabaseSetup::loadRestraintItems()
     progress(QStringLiteral("身体拘束項目マスタ更新中"));
     const QStringList lines = masterLines(QStringLiteral("rcM_ITEM_CSV"));
     inTransaction([&] {
-        DbQuery lookup(m_connection);
-        DbQuery q(m_connection);
+        DbQuery lookup(connection());
+        DbQuery q(connection());
         for (const QString &line : lines) {
             const QStringList f = masterFields(line);
             lookup.clear();

@@ -201,7 +201,7 @@ void TstCommon::sessionResetIsAFreshStart()
     s.DBName = QStringLiteral("kovo_test");
     s.LoginUserID = QStringLiteral("nurse1");
     s.LoginUserName = QStringLiteral("看護 花子");
-    s.LoginUserRank = 2;
+    s.LoginUserRank = TUserRank::Administrator;
     s.NtDataExists = true;
     s.dmMAIN = &dm;
 
@@ -212,7 +212,7 @@ void TstCommon::sessionResetIsAFreshStart()
     QCOMPARE(s.DBName, QString());
     QCOMPARE(s.LoginUserID, QString());
     QCOMPARE(s.LoginUserName, QString());
-    QCOMPARE(s.LoginUserRank, 0);
+    QCOMPARE(s.LoginUserRank, TUserRank::General);
     QCOMPARE(s.NtDataExists, false);
     QCOMPARE(s.dmMAIN, nullptr);
 }

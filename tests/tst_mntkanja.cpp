@@ -692,7 +692,7 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
 void TstMntKanja::lockHeldElsewhereRefusesTheSaveAndKeepsTheEntry()
 {
     InsertKanjaVersion(db(), sample(604), QStringLiteral("nurse1"));
-    database().ensureUser(QStringLiteral("other"), 0);
+    database().ensureUser(QStringLiteral("other"), TUserRank::General);
     DbConnection other;
     database().openAsUser(other, QStringLiteral("other"));
     other.beginTrans();

@@ -27,11 +27,11 @@ const QString kInitialUser = QStringLiteral("shoki");
 // The ward PCs' shared login of older versions, as the setup tool knows it by default.
 const QString kFormerRole = QStringLiteral("kovo");
 
-int rankOf(const QString &userID)
+TUserRank rankOf(const QString &userID)
 {
     if (userID == QLatin1String("ippan"))
-        return 0;
-    return userID == QLatin1String("koushin") ? 1 : 2;
+        return TUserRank::General;
+    return userID == QLatin1String("koushin") ? TUserRank::Updater : TUserRank::Administrator;
 }
 
 } // namespace
@@ -83,8 +83,9 @@ void TstRanks::initTestCase()
     for (const QString &user : kUsers)
         QCOMPARE(UserStore::SaveVersion(admin, {user, verifier, QString(), user, rankOf(user)}, 0),
                  UserStore::TUserRefusal::None);
-    QCOMPARE(UserStore::SaveVersion(admin, {kInitialUser, verifier, QString(), kInitialUser, 2}, 0),
-             UserStore::TUserRefusal::None);
+    QCOMPARE(
+        UserStore::SaveVersion(admin, {kInitialUser, verifier, QString(), kInitialUser, TUserRank::Administrator}, 0),
+        UserStore::TUserRefusal::None);
     DbConnection superuser;
     TestDatabase::openAsSuperuser(superuser, m_db->name());
     exec(superuser, QStringLiteral(R"(SELECT "OVO2"."user_role_initial"('%1', '%2'))").arg(kInitialUser, verifier));
@@ -340,7 +341,7 @@ void TstRanks::attempts_data()
           QStringLiteral(R"(SELECT "OVO2"."user_own_password"(1, '%VERIFIER%') AS "V")"),
           QStringLiteral("SELECT concat_ws(' ', pg_has_role('%DB%.shoki', '%DB%_admin', 'MEMBER'),"
                          " pg_has_role('%DB%.shoki', '%DB%_initial', 'MEMBER')) AS \"V\""),
-          QStringLiteral("t f"), QStringLiteral("0"), QStringLiteral("shoki:new-pw"));
+          QStringLiteral("t f"), QStringLiteral("done"), QStringLiteral("shoki:new-pw"));
 
     // Deleted marks are the updaters'.
     refused("case deleted: ippan", "ippan",
@@ -397,7 +398,7 @@ void TstRanks::attempts_data()
                            R"( VALUES ('newbie', 1, 1, '', '新人', 2, 0))"),
             denied);
     taken("user created: koushin", "koushin", userSave.arg(QStringLiteral("'newbie', 0, '新人', '', 0, '%VERIFIER%'")),
-          rankOfUser.arg(QStringLiteral("newbie")), QStringLiteral("0 1"), QStringLiteral("0"),
+          rankOfUser.arg(QStringLiteral("newbie")), QStringLiteral("0 1"), QStringLiteral("done"),
           QStringLiteral("newbie:new-pw"));
 
     // Another user's password: not of a user ranked above oneself.
@@ -409,7 +410,7 @@ void TstRanks::attempts_data()
             QStringLiteral(R"(ALTER ROLE "%DB%.admin" PASSWORD 'x')"), denied);
     taken("general user's password set: koushin", "koushin",
           userSave.arg(QStringLiteral("'ippan', 1, 'ippan', '', 0, '%VERIFIER%'")),
-          rankOfUser.arg(QStringLiteral("ippan")), QStringLiteral("0 2"), QStringLiteral("0"),
+          rankOfUser.arg(QStringLiteral("ippan")), QStringLiteral("0 2"), QStringLiteral("done"),
           QStringLiteral("ippan:new-pw"));
 
     // Deleting users.
@@ -421,12 +422,12 @@ void TstRanks::attempts_data()
                                                          R"("OVO2"."user_delete"('shoki', 1))");
     QTest::newRow("last administrator deleted at the server")
         << "postgres" << otherAdministratorsGo << userDelete.arg(QStringLiteral("'admin', 1")) << QString()
-        << QStringLiteral("2") << QString() << QString() << QStringLiteral("admin:pw");
+        << QStringLiteral("last_administrator") << QString() << QString() << QStringLiteral("admin:pw");
     QTest::newRow("last administrator lowered by itself")
         << "admin" << otherAdministratorsGo << userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 1, NULL"))
-        << QString() << QStringLiteral("2") << QString() << QString() << QString();
+        << QString() << QStringLiteral("last_administrator") << QString() << QString() << QString();
     taken("general user deleted: koushin", "koushin", userDelete.arg(QStringLiteral("'ippan', 1")),
-          rankOfUser.arg(QStringLiteral("ippan")), QString(), QStringLiteral("0"), QStringLiteral("!ippan:pw"));
+          rankOfUser.arg(QStringLiteral("ippan")), QString(), QStringLiteral("done"), QStringLiteral("!ippan:pw"));
 
     // The system's settings.
     for (const char *user : {"ippan", "koushin"})

@@ -125,8 +125,7 @@ struct Run {
 
 Run runSetup(DbConnection &c, const QString &role = kFormerRole)
 {
-    DatabaseSetup setup(c, SetupSettings::initialPassword());
-    setup.formerWardRole = role;
+    DatabaseSetup setup(c, SetupSettings::initialPassword(), role);
     Run r;
     setup.onProgress = [&](const QString &text) { r.progress << text; };
     r.failure = setup.run();
@@ -391,7 +390,7 @@ void TstSetup::usersHaveNoServerRights()
              QStringLiteral("f f f f f t"));
 
     // The administrator, once their own password is set.
-    db.ensureUser(QStringLiteral("admin"), 2);
+    db.ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     DbConnection ward;
     ward.open(TestDatabase::dataSource(), TestDatabase::userPassword(), db.loginRole("admin"), db.name());
     struct Forbidden {
@@ -465,7 +464,7 @@ void TstSetup::usersCannotChangeTheTables()
     QFETCH(QString, sql);
     QFETCH(QString, refused);
     TestDatabase &db = *m_setup;
-    db.ensureUser(QStringLiteral("admin"), 2);
+    db.ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     const QString catalogBefore = catalog(db.connection());
     DbConnection ward;
     db.openAsUser(ward, QStringLiteral("admin"));
@@ -614,7 +613,7 @@ void TstSetup::olderInstallationMovesToOwnerRole()
     QCOMPARE(publicRights(c), QString());
 
     DbConnection ward;
-    m_empty->ensureUser(QStringLiteral("admin"), 2);
+    m_empty->ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     m_empty->openAsUser(ward, QStringLiteral("admin"));
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
     QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"D_NTDATA\""), QStringLiteral("0"));
@@ -664,7 +663,7 @@ void TstSetup::previousLayoutMovesToOwnerRole()
 
     // The users go on working, each as themself.
     DbConnection ward;
-    m_empty->ensureUser(QStringLiteral("admin"), 2);
+    m_empty->ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     m_empty->openAsUser(ward, QStringLiteral("admin"));
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
 }

@@ -110,7 +110,7 @@ TKanjaVersion patient100(const QString &name)
 
 TUserVersion clerk(const QString &name)
 {
-    return {QStringLiteral("clerk"), QString(), QString(), name, 1};
+    return {QStringLiteral("clerk"), QString(), QString(), name, TUserRank::Updater};
 }
 
 // What the program does. Window actions run the other PC's change when the window's

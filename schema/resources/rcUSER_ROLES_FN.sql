@@ -168,11 +168,12 @@ $$;
 
 -- User maintenance's save: the user's new current version, retiring the one the window saw
 -- (p_seen_rno; 0 when it saw none), and the user's role to match. A new user needs a
--- password; an existing one keeps theirs when p_verifier is NULL. Returns 0 when saved, 1 when
--- the user changed since, 2 when no other administrator would remain. Refuses a caller below
+-- password; an existing one keeps theirs when p_verifier is NULL. Returns 'done' when saved,
+-- 'changed' when the user changed since, 'last_administrator' when no other administrator
+-- would remain. Refuses a caller below
 -- an updater, a rank above the caller's own, and a user whose rank is above it.
 CREATE OR REPLACE FUNCTION "OVO2"."user_save"(p_userid text, p_seen_rno integer, p_usernm text, p_userkana text,
-                                              p_rank integer, p_verifier text) RETURNS integer
+                                              p_rank integer, p_verifier text) RETURNS text
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
     SET client_min_messages = warning
@@ -197,7 +198,7 @@ BEGIN
         current_rno := cur."RNO";
     END IF;
     IF current_rno <> p_seen_rno THEN
-        RETURN 1;
+        RETURN 'changed';
     END IF;
     IF live AND cur."RANK" > mine THEN
         RAISE EXCEPTION '自分より上の権限のユーザーは変更できません。' USING ERRCODE = '42501';
@@ -206,19 +207,19 @@ BEGIN
         RAISE EXCEPTION 'パスワードが未入力です。' USING ERRCODE = '22023';
     END IF;
     IF p_rank < 2 AND NOT "OVO2"."other_admin_exists"(p_userid) THEN
-        RETURN 2;
+        RETURN 'last_administrator';
     END IF;
     PERFORM "OVO2"."user_version_put"(p_userid, current_rno, coalesce(cur."RNO", 0) + 1, p_usernm, p_userkana, p_rank,
                                       p_verifier);
-    RETURN 0;
+    RETURN 'done';
 END
 $$;
 
 -- User maintenance's delete of the current version p_rno: the row is marked deleted and the
--- role can no longer log in. Returns 0 when deleted, 1 when that is no longer the user's
--- current row, 2 when it is the last administrator. Refuses a caller below an updater, the
+-- role can no longer log in. Returns 'done' when deleted, 'changed' when that is no longer the
+-- user's current row, 'last_administrator' when it is the last administrator. Refuses a caller below an updater, the
 -- caller's own ID, and a user whose rank is above the caller's.
-CREATE OR REPLACE FUNCTION "OVO2"."user_delete"(p_userid text, p_rno integer) RETURNS integer
+CREATE OR REPLACE FUNCTION "OVO2"."user_delete"(p_userid text, p_rno integer) RETURNS text
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
     SET client_min_messages = warning
@@ -233,25 +234,25 @@ BEGIN
     SELECT "RANK" INTO their FROM "OVO2"."M_SUSER"
      WHERE "USERID" = p_userid AND "RNO" = p_rno AND "ACTKBN" = 1 AND "DELKBN" = 0;
     IF NOT FOUND THEN
-        RETURN 1;
+        RETURN 'changed';
     END IF;
     IF their > mine THEN
         RAISE EXCEPTION '自分より上の権限のユーザーは削除できません。' USING ERRCODE = '42501';
     END IF;
     IF their = 2 AND NOT "OVO2"."other_admin_exists"(p_userid) THEN
-        RETURN 2;
+        RETURN 'last_administrator';
     END IF;
     UPDATE "OVO2"."M_SUSER" SET "DELKBN" = 1, "UPDDTM" = now(), "UPDUSERID" = "OVO2"."caller_id"()
      WHERE "USERID" = p_userid AND "RNO" = p_rno;
     PERFORM "OVO2"."user_role_retire"(p_userid);
-    RETURN 0;
+    RETURN 'done';
 END
 $$;
 
 -- A user's change of their own password: a new version of their current row (p_seen_rno, as
--- the login read it) and the new password of their role. Returns 0 when changed, 1 when the
--- user changed since.
-CREATE OR REPLACE FUNCTION "OVO2"."user_own_password"(p_seen_rno integer, p_verifier text) RETURNS integer
+-- the login read it) and the new password of their role. Returns 'done' when changed,
+-- 'changed' when the user changed since.
+CREATE OR REPLACE FUNCTION "OVO2"."user_own_password"(p_seen_rno integer, p_verifier text) RETURNS text
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
     SET client_min_messages = warning
@@ -266,11 +267,11 @@ BEGIN
     PERFORM "OVO2"."user_write_begin"(NULL);
     SELECT * INTO cur FROM "OVO2"."M_SUSER" WHERE "USERID" = me AND "ACTKBN" = 1 AND "DELKBN" = 0;
     IF NOT FOUND OR cur."RNO" <> p_seen_rno THEN
-        RETURN 1;
+        RETURN 'changed';
     END IF;
     PERFORM "OVO2"."user_version_put"(me, cur."RNO", cur."RNO" + 1, cur."USERNM", cur."USERKANA", cur."RANK",
                                       p_verifier);
-    RETURN 0;
+    RETURN 'done';
 END
 $$;
 

@@ -162,7 +162,7 @@ QString TestDatabase::loginRole(const QString &userID) const
     return UserRoles::loginRole(m_name, userID);
 }
 
-void TestDatabase::ensureUser(const QString &userID, int rank, const QString &password)
+void TestDatabase::ensureUser(const QString &userID, TUserRank rank, const QString &password)
 {
     // Made once per password and process: each verifier costs the key derivation.
     static QHash<QString, QString> verifiers;
@@ -175,7 +175,7 @@ void TestDatabase::ensureUser(const QString &userID, int rank, const QString &pa
         {QStringLiteral("DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$").arg(role),
          QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD '%2'").arg(role, verifier),
          QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role),
-         QStringLiteral("GRANT %1 TO %2").arg(groups.at(rank), role)});
+         QStringLiteral("GRANT %1 TO %2").arg(groups.at(static_cast<int>(rank)), role)});
 }
 
 void TestDatabase::openAsUser(DbConnection &connection, const QString &userID) const
@@ -273,7 +273,7 @@ void TestDatabase::create()
         if (m_login == Login::Superuser) {
             openAsSuperuser(m_connection, m_name);
         } else {
-            ensureUser(QStringLiteral("admin"), 2);
+            ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
             openAsUser(m_connection, QStringLiteral("admin"));
         }
     } catch (...) {
@@ -381,8 +381,8 @@ bool TestDatabase::reset()
 QStringList TestDatabase::userGroups() const
 {
     QStringList groups;
-    for (int r = 0; r <= 2; ++r)
-        groups << QuotedIdentifier(UserRoles::groupRole(m_name, r));
+    for (TUserRank rank : kUserRanks)
+        groups << QuotedIdentifier(UserRoles::groupRole(m_name, rank));
     return groups << QuotedIdentifier(UserRoles::initialGroup(m_name));
 }
 
@@ -469,9 +469,9 @@ void TestDatabase::createNursingNeedTable(const QString &table, const QString &c
                            QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns)};
     for (const QString &row : rows)
         statements << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, row);
-    statements
-        << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
-        << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, 0)));
+    statements << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
+               << QStringLiteral("GRANT SELECT ON %1 TO %2")
+                      .arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, TUserRank::General)));
     execAsSuperuser(statements);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/UserRoles.h"
 #include "platform/core/DbConnection.h"
 
 #include <QHash>
@@ -64,7 +65,7 @@ public:
     // A user's login role on this database, made or put right: userID's role in the group of
     // rank, with password. No row of the user master is written. reset() puts the users'
     // roles back as they were when the rows were kept.
-    void ensureUser(const QString &userID, int rank, const QString &password = userPassword());
+    void ensureUser(const QString &userID, TUserRank rank, const QString &password = userPassword());
     // Whether userID's role logs in to this database with password.
     bool logsIn(const QString &userID, const QString &password) const;
     // Opens connection on this database as userID's role (ensureUser).
