@@ -157,11 +157,7 @@ bool TFrmLogin::CheckLogin()
     }
 
     std::optional<UserStore::TUserCurrent> user;
-    const bool read = ErrorGuard::run(this, &connection, [&] {
-        user = UserStore::ReadCurrent(connection, userID);
-        if (user)
-            KeepOffersLastUser(SystemStore::OffersLastUser(connection));
-    });
+    const bool read = ErrorGuard::run(this, &connection, [&] { user = UserStore::ReadOwn(connection); });
     if (!read || !user) {
         connection.close();
         if (read)
@@ -171,7 +167,7 @@ bool TFrmLogin::CheckLogin()
     // The well-known initial password opens nothing until the user has set one of their own;
     // without it the window stays for another login.
     const QString initial = trimBlanks(InitialPassword::value());
-    if (!initial.isEmpty() && password == initial) {
+    if (user->initialPassword || (!initial.isEmpty() && password == initial)) {
         const std::optional<QString> chosen = ShowChgPass(this, connection, *user);
         if (!chosen) {
             connection.close();
@@ -180,6 +176,11 @@ bool TFrmLogin::CheckLogin()
             return false;
         }
         password = *chosen;
+    }
+    // Read once the user has their rank: the initial password reads nothing but its own row.
+    if (!ErrorGuard::run(this, &connection, [&] { KeepOffersLastUser(SystemStore::OffersLastUser(connection)); })) {
+        connection.close();
+        return false;
     }
     if (&connection == &trial) {
         trial.close();

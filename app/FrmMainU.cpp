@@ -223,8 +223,9 @@ void TFrmMain::ShowUser()
     ui->lblUserID->setText(session().LoginUserID);
     ui->lblUserNm->setText(QStringLiteral(" ") + session().LoginUserName);
     static const QStringList ranks{QStringLiteral("一般"), QStringLiteral("更新者"), QStringLiteral("管理者")};
-    if (session().LoginUserRank >= 0 && session().LoginUserRank < ranks.size())
-        ui->lblUserRank->setText(ranks.at(session().LoginUserRank));
+    const auto rank = static_cast<qsizetype>(session().LoginUserRank);
+    if (rank >= 0 && rank < ranks.size())
+        ui->lblUserRank->setText(ranks.at(rank));
 }
 
 void TFrmMain::TestNtData()

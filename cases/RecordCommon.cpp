@@ -109,7 +109,7 @@ bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QD
         if (RNO == 0)
             stored = RecordStore::Insert(session().db(), table, KNO, entry, session().LoginUserID);
         else
-            RecordStore::Update(session().db(), table, KNO, RNO, entry, session().LoginUserID);
+            RecordStore::Update(session().db(), table, KNO, RNO, entry);
     });
     if (saved)
         RNO = stored;

@@ -125,8 +125,7 @@ int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordE
     return RNO;
 }
 
-void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
-            const QString &INSID)
+void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry)
 {
     TransactionScope transaction(connection);
     HoldLiveCase(connection, KNO);
@@ -136,13 +135,11 @@ void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, cons
     DbQuery q(connection);
     q.add(QStringLiteral("UPDATE ") + TableText(table) + QStringLiteral(" SET"));
     q.add(QStringLiteral(R"( "DTM" = TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'))") + assignments);
-    q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND "RNO" = :RNO AND "DELKBN" = 0)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setInteger(QStringLiteral("RNO"), RNO);
     BindFields(q, entry);
-    q.setText(QStringLiteral("INSID"), INSID);
     if (q.execSQL() != 1)
         RefuseWrite(TWriteRefusal::Deleted);
     transaction.commit();

@@ -46,9 +46,9 @@ int NextNumber(DbConnection &connection, TRecordTable table, int KNO);
 // WriteRefused when the case has been deleted.
 int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordEntry &entry, const QString &INSID);
 
-// Changes a live record; WriteRefused when it or its case has been deleted meanwhile.
-void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
-            const QString &INSID);
+// Changes a live record; its registrant and registration time stay. WriteRefused when it or
+// its case has been deleted meanwhile.
+void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry);
 
 // Deletes a record logically; WriteRefused when it is deleted already.
 void Delete(DbConnection &connection, TRecordTable table, int KNO, int RNO);

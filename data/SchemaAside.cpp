@@ -58,6 +58,12 @@ const QStringList &UserRoutines()
         QStringLiteral("user_delete(text, integer)"),
         QStringLiteral("user_own_password(integer, text)"),
         QStringLiteral("users_after_restore()"),
+        QStringLiteral("user_role_groups(text, text)"),
+        QStringLiteral("role_in_group(text, text)"),
+        QStringLiteral("role_password_put(text, text)"),
+        QStringLiteral("user_role_initial(text, text)"),
+        QStringLiteral("user_write_begin(text)"),
+        QStringLiteral("user_own_row()"),
     };
     return routines;
 }
@@ -65,12 +71,19 @@ const QStringList &UserRoutines()
 const QStringList &SystemRoutineNames()
 {
     static const QStringList names{
-        QStringLiteral("restore_prepare"),     QStringLiteral("restore_swap"),     QStringLiteral("caller_id"),
-        QStringLiteral("caller_rank"),         QStringLiteral("set_writer"),       QStringLiteral("case_rules"),
-        QStringLiteral("system_rules"),        QStringLiteral("rules_attach"),     QStringLiteral("user_role_put"),
-        QStringLiteral("user_role_retire"),    QStringLiteral("user_version_put"), QStringLiteral("other_admin_exists"),
-        QStringLiteral("user_save"),           QStringLiteral("user_delete"),      QStringLiteral("user_own_password"),
-        QStringLiteral("users_after_restore"),
+        QStringLiteral("restore_prepare"),   QStringLiteral("restore_swap"),
+        QStringLiteral("caller_id"),         QStringLiteral("caller_rank"),
+        QStringLiteral("set_writer"),        QStringLiteral("case_rules"),
+        QStringLiteral("system_rules"),      QStringLiteral("rules_attach"),
+        QStringLiteral("user_role_put"),     QStringLiteral("user_role_retire"),
+        QStringLiteral("user_version_put"),  QStringLiteral("other_admin_exists"),
+        QStringLiteral("user_save"),         QStringLiteral("user_delete"),
+        QStringLiteral("user_own_password"), QStringLiteral("users_after_restore"),
+        QStringLiteral("user_role_groups"),  QStringLiteral("role_in_group"),
+        QStringLiteral("role_password_put"), QStringLiteral("user_role_initial"),
+        QStringLiteral("user_write_begin"),  QStringLiteral("user_own_row"),
+        QStringLiteral("rank_group"),        QStringLiteral("initial_group"),
+        QStringLiteral("system_tables"),     QStringLiteral("user_versions_lock"),
     };
     return names;
 }

@@ -13,16 +13,22 @@ QString loginRole(const QString &database, const QString &userID)
     return database + u'.' + userID;
 }
 
-QString groupRole(const QString &database, int rank)
+QString groupRole(const QString &database, TUserRank rank)
 {
     switch (rank) {
-    case 2:
+    case TUserRank::Administrator:
         return database + QStringLiteral("_admin");
-    case 1:
+    case TUserRank::Updater:
         return database + QStringLiteral("_updater");
-    default:
-        return database + QStringLiteral("_general");
+    case TUserRank::General:
+        break;
     }
+    return database + QStringLiteral("_general");
+}
+
+QString initialGroup(const QString &database)
+{
+    return database + QStringLiteral("_initial");
 }
 
 bool fits(const QString &database, const QString &userID)

@@ -6,6 +6,8 @@
 #include "platform/core/RecordSet.h"
 #include "platform/core/TransactionScope.h"
 
+#include <stdexcept>
+
 namespace UserStore {
 
 namespace {
@@ -14,22 +16,26 @@ namespace {
 const char *const kUserColumns = R"(U."USERID", U."RNO", U."ACTKBN", U."USERNM", U."USERKANA", U."RANK", U."DELKBN",)"
                                  R"( U."INSDTM", U."INSUSERID", U."UPDDTM", U."UPDUSERID")";
 
-// The result of a user routine: 0 done, 1 the user changed since it was read, 2 it would
-// leave no administrator.
-TUserRefusal routineResult(int result)
+// The result of a user routine by its name: "done", "changed" (the user changed since it was
+// read) or "last_administrator" (it would leave no administrator).
+TUserRefusal routineResult(const QString &result)
 {
-    if (result == 1)
+    if (result == QLatin1String("changed"))
         RefuseWrite(TWriteRefusal::ChangedElsewhere);
-    return result == 2 ? TUserRefusal::LastAdministrator : TUserRefusal::None;
+    if (result == QLatin1String("last_administrator"))
+        return TUserRefusal::LastAdministrator;
+    if (result != QLatin1String("done"))
+        throw std::runtime_error("a user routine gave an unknown result: " + result.toStdString());
+    return TUserRefusal::None;
 }
 
 // Runs a user routine in a transaction of its own: a statement that writes is never sent twice
 // on a connection lost in between, as a read may be.
-int runRoutine(DbConnection &connection, DbQuery &q)
+QString runRoutine(DbConnection &connection, DbQuery &q)
 {
     TransactionScope transaction(connection);
     q.open();
-    const int result = q.field(QStringLiteral("V")).asInteger();
+    const QString result = q.field(QStringLiteral("V")).asString();
     transaction.commit();
     return result;
 }
@@ -60,7 +66,24 @@ std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString 
     current.RNO = q.field(QStringLiteral("RNO")).asInteger();
     current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
     current.USERNM = q.field(QStringLiteral("USERNM")).asString();
-    current.RANK = q.field(QStringLiteral("RANK")).asInteger();
+    current.RANK = static_cast<TUserRank>(q.field(QStringLiteral("RANK")).asInteger());
+    return current;
+}
+
+std::optional<TUserCurrent> ReadOwn(DbConnection &connection)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."user_own_row"())"));
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    TUserCurrent current;
+    current.USERID = q.field(QStringLiteral("USERID")).asString();
+    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
+    current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
+    current.USERNM = q.field(QStringLiteral("USERNM")).asString();
+    current.RANK = static_cast<TUserRank>(q.field(QStringLiteral("RANK")).asInteger());
+    current.initialPassword = q.field(QStringLiteral("INITIAL")).asInteger() == 1;
     return current;
 }
 
@@ -111,7 +134,7 @@ TUserRefusal SaveVersion(DbConnection &connection, const TUserVersion &version, 
     q.setInteger(QStringLiteral("SEEN"), seenRNO);
     q.setText(QStringLiteral("USERNM"), version.USERNM);
     q.setText(QStringLiteral("USERKANA"), version.USERKANA);
-    q.setInteger(QStringLiteral("RANK"), version.RANK);
+    q.setInteger(QStringLiteral("RANK"), static_cast<int>(version.RANK));
     bindVerifier(q, version.verifier);
     return routineResult(runRoutine(connection, q));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/UserRoles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ struct TUserVersion {
     QString verifier;
     QString USERKANA;
     QString USERNM;
-    int RANK = 0;
+    TUserRank RANK = TUserRank::General;
 };
 
 namespace UserStore {
@@ -29,11 +31,17 @@ struct TUserCurrent {
     int RNO = 0;
     QString USERKANA;
     QString USERNM;
-    int RANK = 0;
+    TUserRank RANK = TUserRank::General;
+    // The login still has the initial password: it may do nothing but change it.
+    bool initialPassword = false;
 };
 
 // The current row of USERID; nullopt when the ID has none.
 std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString &USERID);
+
+// The current row of the connection's own user, as the login reads it (also with the initial
+// password, which reads nothing else); nullopt when the user has none.
+std::optional<TUserCurrent> ReadOwn(DbConnection &connection);
 
 // The current users, each with RANKNM, the rank's short name.
 RecordSet CurrentUsers(DbConnection &connection);

@@ -119,7 +119,7 @@ void TFrmMntUser::ADOQMeiAfterScroll()
     if (FScrollDetached || dscMei->isEmpty() || dscMei->currentRow() < 0)
         return;
     ui->edtID->setText(dscMei->currentField(QStringLiteral("USERID")).asString());
-    ui->edtPass->clear(); // the stored password is a hash and is never shown
+    ui->edtPass->clear(); // a password is the user's role's: the server never gives it back
     ui->edtKana->setText(dscMei->currentField(QStringLiteral("USERKANA")).asString());
     ui->edtName->setText(dscMei->currentField(QStringLiteral("USERNM")).asString());
     if (QAbstractButton *rank = rgrpRank->button(dscMei->currentField(QStringLiteral("RANK")).asInteger()))
@@ -175,7 +175,7 @@ void TFrmMntUser::bbtnInsertClick()
     const bool saved = SaveUser();
     // The rank rules and the menus go by the session's rank: it follows a change of one's own.
     if (saved && userID == session().LoginUserID)
-        session().LoginUserRank = rgrpRank->checkedId();
+        session().LoginUserRank = static_cast<TUserRank>(rgrpRank->checkedId());
     // The list is read again and put on the saved user; the fields keep what was typed. A
     // new ID that could not be saved is in no row: the list stays where it was.
     bool listed = saved;
@@ -198,7 +198,7 @@ bool TFrmMntUser::CheckInput()
     }
     const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(db(), userID);
     const bool exists = current.has_value();
-    const int currentRank = exists ? current->RANK : 0;
+    const TUserRank currentRank = exists ? current->RANK : TUserRank::General;
     FCheckedRNO = exists ? current->RNO : 0;
     // An empty password keeps the current one; a new user needs one.
     if (!exists && trimBlanks(ui->edtPass->text()).isEmpty()) {
@@ -221,7 +221,7 @@ bool TFrmMntUser::CheckInput()
         ui->edtName->setFocus();
         return false;
     }
-    const int rank = rgrpRank->checkedId();
+    const auto rank = static_cast<TUserRank>(rgrpRank->checkedId());
     if (rank > session().LoginUserRank) {
         Refuse(this, kRankGrantRefusal);
         rgrpRank->checkedButton()->setFocus();
@@ -232,7 +232,7 @@ bool TFrmMntUser::CheckInput()
         ui->edtID->setFocus();
         return false;
     }
-    if (rank < 2 && !UserStore::OtherAdministratorExists(db(), userID)) {
+    if (rank < TUserRank::Administrator && !UserStore::OtherAdministratorExists(db(), userID)) {
         Refuse(this, kLastAdministratorRankRefusal);
         rgrpRank->checkedButton()->setFocus();
         return false;
@@ -248,7 +248,7 @@ bool TFrmMntUser::IsChanged()
     const QString typedPassword = trimBlanks(ui->edtPass->text());
     // A typed password is always new: the server keeps no password that could be compared.
     return !typedPassword.isEmpty() || current->USERKANA != ui->edtKana->text()
-        || current->USERNM != ui->edtName->text() || current->RANK != rgrpRank->checkedId();
+        || current->USERNM != ui->edtName->text() || static_cast<int>(current->RANK) != rgrpRank->checkedId();
 }
 
 // The new version replaces the user's current row as the checks found it; another PC's
@@ -259,7 +259,7 @@ bool TFrmMntUser::SaveUser()
     version.USERID = trimBlanks(ui->edtID->text());
     version.USERKANA = ui->edtKana->text();
     version.USERNM = ui->edtName->text();
-    version.RANK = rgrpRank->checkedId();
+    version.RANK = static_cast<TUserRank>(rgrpRank->checkedId());
     const QString password = trimBlanks(ui->edtPass->text());
     const bool saved = ErrorGuard::run(this, &db(),
                                        [&] {
@@ -292,7 +292,7 @@ bool TFrmMntUser::CheckDelete()
         return false;
     }
     const QString userID = dscMei->currentField(QStringLiteral("USERID")).asString();
-    const int rank = dscMei->currentField(QStringLiteral("RANK")).asInteger();
+    const auto rank = static_cast<TUserRank>(dscMei->currentField(QStringLiteral("RANK")).asInteger());
     if (userID == session().LoginUserID) {
         Refuse(this, QStringLiteral("自分自身（ログイン中）は削除できません。"));
         return false;
@@ -301,7 +301,7 @@ bool TFrmMntUser::CheckDelete()
         Refuse(this, kRankDeleteRefusal);
         return false;
     }
-    if (rank == 2 && !UserStore::OtherAdministratorExists(db(), userID)) {
+    if (rank == TUserRank::Administrator && !UserStore::OtherAdministratorExists(db(), userID)) {
         Refuse(this, kLastAdministratorDeleteRefusal);
         return false;
     }

@@ -1,16 +1,16 @@
 #include "schema/DatabaseSetup.h"
 
+#include "data/SchemaAside.h"
 #include "platform/core/CsvLine.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/SqlParams.h"
 #include "platform/core/TextTrim.h"
-#include "platform/core/TransactionScope.h"
 
-#include <QFile>
 #include <QSet>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -55,27 +55,9 @@ QString field(const QStringList &fields, int index)
 
 } // namespace
 
-DatabaseSetup::DatabaseSetup(DbConnection &connection, QString initialPassword)
-    : m_connection(connection), m_initialPassword(std::move(initialPassword))
+DatabaseSetup::DatabaseSetup(DbConnection &connection, QString initialPassword, QString formerWardRole)
+    : SetupWork(connection), m_rights(*this, std::move(initialPassword), std::move(formerWardRole))
 { }
-
-const QStringList &DatabaseSetup::tableNames()
-{
-    static const QStringList names{QStringLiteral("M_SUSER"),          QStringLiteral("M_SYSTEM"),
-                                   QStringLiteral("M_KANJA"),          QStringLiteral("M_JSANTEIRD"),
-                                   QStringLiteral("M_ITEM"),           QStringLiteral("D_RESTRAINT"),
-                                   QStringLiteral("D_RESTRAINTREC"),   QStringLiteral("D_SANTEI"),
-                                   QStringLiteral("D_RESTRAINTJOGAI"), QStringLiteral("D_SURVEY")};
-    return names;
-}
-
-QString DatabaseSetup::resourceText(const QString &name)
-{
-    QFile file(QStringLiteral(":/schema/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("resource %1 is missing").arg(name).toStdString());
-    return QString::fromUtf8(file.readAll());
-}
 
 QStringList DatabaseSetup::masterLines(const QString &resource)
 {
@@ -94,19 +76,6 @@ QString DatabaseSetup::inSchema(QString sql) const
     sql.replace(QStringLiteral("\"OVO2\"."), u'"' + quoted + QStringLiteral("\"."));
     return sql.replace(QStringLiteral("'OVO2'"),
                        u'\'' + QString(m_schema).replace(u'\'', QStringLiteral("''")) + u'\'');
-}
-
-void DatabaseSetup::progress(const QString &text)
-{
-    if (onProgress)
-        onProgress(text);
-}
-
-void DatabaseSetup::inTransaction(const std::function<void()> &work)
-{
-    TransactionScope transaction(m_connection);
-    work();
-    transaction.commit();
 }
 
 // Warning of a step that failed: a database failure on a new line, any other on the same.
@@ -135,34 +104,35 @@ std::optional<QString> DatabaseSetup::run()
         // Names in the tool's statements resolve to the server's own objects only, never to a
         // schema that somebody named after the tool's user.
         {checking, [this] { exec(QStringLiteral("SET search_path = pg_catalog, pg_temp")); }, false},
-        {roles, [this] { checkDatabaseName(); }, false},
+        {roles, [this] { m_rights.checkDatabaseName(); }, false},
         {checking,
          [this] {
              removeRestoreLeftovers();
-             refuseStrangers();
+             m_rights.refuseStrangers();
+             refuseDuplicateVersions();
          },
          false},
-        {roles, [this] { prepareRoles(); }, false},
+        {roles, [this] { m_rights.prepareRoles(); }, false},
         {QStringLiteral("スキーマ作成に失敗しました。"),
          [this] {
              createSchema();
-             takeOwnership();
+             m_rights.takeOwnership();
          },
          false},
         {QStringLiteral("テーブル作成に失敗しました。"), [this] { createMissingTables(); }, true},
         {QStringLiteral("索引作成に失敗しました。"), [this] { createMissingIndexes(); }, true},
         {roles,
          [this] {
-             createRoutines();
-             grantRights();
+             m_rights.createRoutines();
+             m_rights.grantRights();
          },
          true},
         {QStringLiteral("テーブル修正対応に失敗しました。"), [this] { migrateRestraintExclusion(); }, true},
         {QStringLiteral("初期利用者更新に失敗しました。"), [this] { createInitialAdministrator(); }, true},
         {roles,
          [this] {
-             createUserRoutines();
-             createUserRoles();
+             m_rights.createUserRoutines();
+             m_rights.createUserRoles();
          },
          false},
         {QStringLiteral("算定除外レセ電コード更新に失敗しました。"), [this] { loadExclusionFeeCodes(); }, true},
@@ -186,29 +156,34 @@ std::optional<QString> DatabaseSetup::run()
 
 void DatabaseSetup::buildStructure()
 {
-    prepareRoles();
+    m_rights.prepareRoles();
     createSchema();
-    takeOwnership();
+    m_rights.takeOwnership();
     asOwner([this] {
         createMissingTables();
         createMissingIndexes();
-        createRoutines();
-        grantRights();
+        m_rights.createRoutines();
+        m_rights.grantRights();
     });
-    createUserRoutines();
-    createUserRoles();
+    m_rights.createUserRoutines();
+    m_rights.createUserRoles();
 }
 
 void DatabaseSetup::grantToUsers()
 {
-    prepareRoles();
-    takeOwnership();
+    m_rights.prepareRoles();
+    m_rights.takeOwnership();
     asOwner([this] {
-        createRoutines();
-        grantRights();
+        m_rights.createRoutines();
+        m_rights.grantRights();
     });
-    createUserRoutines();
-    createUserRoles();
+    m_rights.createUserRoutines();
+    m_rights.createUserRoles();
+}
+
+void DatabaseSetup::removeRestoreLeftovers()
+{
+    LogRestoreLeftovers(RemoveRestoreLeftovers(connection()));
 }
 
 void DatabaseSetup::createSchema()
@@ -217,34 +192,23 @@ void DatabaseSetup::createSchema()
     if (schemaExists())
         return;
     progress(QStringLiteral("スキーマ作成中"));
-    DbQuery q(m_connection);
-    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(QuotedIdentifier(ownerRole())));
+    DbQuery q(connection());
+    q.add(QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(QuotedIdentifier(DatabaseRights::ownerRole())));
     q.execSQL();
 }
 
 bool DatabaseSetup::schemaExists()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(QStringLiteral("SELECT * FROM information_schema.schemata WHERE schema_name = 'OVO2'"));
     q.open();
     return !q.isEmpty();
 }
 
-bool DatabaseSetup::tableMissing(const QString &table)
-{
-    DbQuery q(m_connection);
-    q.add(QStringLiteral("SELECT * FROM information_schema.tables"));
-    q.add(QStringLiteral(" WHERE table_schema = 'OVO2'"));
-    q.add(QStringLiteral("   AND table_name = :TBLNM"));
-    q.setText(QStringLiteral("TBLNM"), table);
-    q.open();
-    return q.isEmpty();
-}
-
 // Tables created so far stay when a later one fails.
 void DatabaseSetup::createMissingTables()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     for (const QString &table : tableNames()) {
         progress(table + QStringLiteral("存在チェック中"));
         if (!tableMissing(table))
@@ -257,7 +221,9 @@ void DatabaseSetup::createMissingTables()
 }
 
 // The reports look cases up by patient and records and fee days by their dates; without
-// these indexes each such look-up reads the whole table. Columns stay as they are.
+// these indexes each such look-up reads the whole table. Columns stay as they are. A patient
+// and a user have one current version at most, whoever writes (refuseDuplicateVersions). Each
+// index has the name that the server gives a copy of it (the restore's tables are copies).
 void DatabaseSetup::createMissingIndexes()
 {
     progress(QStringLiteral("索引作成中"));
@@ -266,8 +232,12 @@ void DatabaseSetup::createMissingIndexes()
         R"(CREATE INDEX IF NOT EXISTS "D_RESTRAINTREC_DTM_idx" ON "OVO2"."D_RESTRAINTREC" ("DTM"))",
         R"(CREATE INDEX IF NOT EXISTS "D_SURVEY_DTM_idx" ON "OVO2"."D_SURVEY" ("DTM"))",
         R"(CREATE INDEX IF NOT EXISTS "D_SANTEI_DTE_idx" ON "OVO2"."D_SANTEI" ("DTE"))",
+        R"(CREATE UNIQUE INDEX IF NOT EXISTS "M_KANJA_ID_idx" ON "OVO2"."M_KANJA" ("ID"))"
+        R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0)",
+        R"(CREATE UNIQUE INDEX IF NOT EXISTS "M_SUSER_USERID_idx" ON "OVO2"."M_SUSER" ("USERID"))"
+        R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0)",
     };
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     for (const char *statement : statements) {
         q.clear();
         q.add(inSchema(QString::fromUtf8(statement)));
@@ -275,11 +245,31 @@ void DatabaseSetup::createMissingIndexes()
     }
 }
 
-void DatabaseSetup::exec(const QString &sql)
+// Patients and users with more than one current version, which the index of current versions
+// cannot take: which row is right is for a person to decide, so the tool deletes none and stops.
+void DatabaseSetup::refuseDuplicateVersions()
 {
-    DbQuery q(m_connection);
-    q.add(sql);
-    q.execSQL();
+    QStringList found;
+    for (const auto &[table, key, label] :
+         {std::tuple{"M_KANJA", "ID", "患者ID"}, std::tuple{"M_SUSER", "USERID", "ユーザーID"}}) {
+        if (tableMissing(QString::fromUtf8(table)))
+            continue;
+        DbQuery q(connection());
+        q.add(QStringLiteral(R"(SELECT CAST("%1" AS text) AS "K", count(*) AS "N" FROM "OVO2"."%2")")
+                  .arg(QString::fromUtf8(key), QString::fromUtf8(table)));
+        q.add(QStringLiteral(R"( WHERE "ACTKBN" = 1 AND "DELKBN" = 0 GROUP BY "%1" HAVING count(*) > 1 ORDER BY "%1")")
+                  .arg(QString::fromUtf8(key)));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            found << QStringLiteral("%1 %2（現在の版が%3行）")
+                         .arg(QString::fromUtf8(label), q.field(QStringLiteral("K")).asString())
+                         .arg(q.field(QStringLiteral("N")).asInteger());
+    }
+    if (!found.isEmpty())
+        throw SetupRefused(QStringLiteral("次の患者・ユーザーには現在の版（有効で削除されていない行）が複数あります。"
+                                          "何も変更せずに中止しました。\r\n"
+                                          "残す行を確かめて、ほかの行を無効にしてから、もう一度実行してください。\r\n")
+                           + found.join(QStringLiteral("\r\n")));
 }
 
 void DatabaseSetup::migrateRestraintExclusion()
@@ -294,10 +284,11 @@ void DatabaseSetup::migrateRestraintExclusion()
     });
 }
 
-// Older databases hold passwords in 24 characters, too short for a hash.
+// Older databases have the password column 24 characters wide; the table's definition has 255.
+// It holds nothing any more: a user's password is their role's.
 void DatabaseSetup::widenPasswordColumn()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(QStringLiteral("SELECT character_maximum_length AS LEN FROM information_schema.columns"));
     q.add(inSchema(QStringLiteral(" WHERE table_schema = 'OVO2'")));
     q.add(QStringLiteral("   AND table_name   = 'M_SUSER'"));
@@ -316,7 +307,7 @@ void DatabaseSetup::widenPasswordColumn()
 // case and day the first by RNO wins, so such a pair cannot block every later run.
 bool DatabaseSetup::hasOldExclusionColumns()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(QStringLiteral("SELECT * FROM information_schema.columns"));
     q.add(inSchema(QStringLiteral(" WHERE table_schema = 'OVO2'")));
     q.add(QStringLiteral("   AND table_name   = 'D_RESTRAINTREC'"));
@@ -336,7 +327,7 @@ void DatabaseSetup::moveOldExclusionDays()
     };
     QVector<TrecJOGAI> rows;
     QSet<QString> days;
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     q.add(inSchema(QStringLiteral("SELECT * FROM \"OVO2\".\"D_RESTRAINTREC\"")));
     q.add(QStringLiteral(" WHERE \"JOGAI\" = 1 AND \"DELKBN\" = 0"));
     q.add(QStringLiteral(" ORDER BY \"KNO\", \"RNO\""));
@@ -372,7 +363,7 @@ void DatabaseSetup::moveOldExclusionDays()
 
 void DatabaseSetup::dropOldExclusionColumns()
 {
-    DbQuery q(m_connection);
+    DbQuery q(connection());
     for (const QString &column : {QStringLiteral("JOGAI"), QStringLiteral("NODAY"), QStringLiteral("JRIYU1")}) {
         q.clear();
         q.add(inSchema(QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINTREC\" DROP COLUMN \"%1\"").arg(column)));
@@ -388,7 +379,7 @@ void DatabaseSetup::createInitialAdministrator()
     progress(QStringLiteral("利用者マスタ更新中"));
     inTransaction([this] {
         // Passwords live in the users' roles: what older versions kept here goes.
-        DbQuery q(m_connection);
+        DbQuery q(connection());
         q.add(QStringLiteral("UPDATE \"OVO2\".\"M_SUSER\" SET \"PASSW\" = '' WHERE \"PASSW\" <> ''"));
         q.execSQL();
 
@@ -427,7 +418,7 @@ void DatabaseSetup::loadExclusionFeeCodes()
     progress(QStringLiteral("算定除外レセ電コードマスタ更新中"));
     const QStringList lines = masterLines(QStringLiteral("rcM_JSANTEIRD_CSV"));
     inTransaction([&] {
-        DbQuery q(m_connection);
+        DbQuery q(connection());
         q.add(QStringLiteral("DELETE FROM \"OVO2\".\"M_JSANTEIRD\""));
         q.execSQL();
         for (const QString &line : lines) {
@@ -452,8 +443,8 @@ void DatabaseSetup::loadRestraintItems()
     progress(QStringLiteral("身体拘束項目マスタ更新中"));
     const QStringList lines = masterLines(QStringLiteral("rcM_ITEM_CSV"));
     inTransaction([&] {
-        DbQuery lookup(m_connection);
-        DbQuery q(m_connection);
+        DbQuery lookup(connection());
+        DbQuery q(connection());
         for (const QString &line : lines) {
             const QStringList f = masterFields(line);
             lookup.clear();

@@ -38,11 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The passwords hold ";" and "}" on purpose: the connection string must quote them. The
-# suite logs in as the application's database user "kovo", as the ward PCs do; the password
+# The passwords hold ";" and "}" on purpose: the connection string must quote them. The data
+# sources name a login of the cluster that is no user of any test database and may connect to
+# none ("kovo" itself is left to the tests of the older versions' shared role); the password
 # of "postgres" serves the setup tool's own tests and the fixtures that build databases.
 password="t$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n');}x"
-role=kovo
+role=kovo_nobody
 role_password="k$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n');}y"
 printf '%s\n' "$password" >"$work/pwfile"
 mkdir -p "$work/sockets" "$work/odbc" "$work/config" "$work/runtime"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/UserRoles.h"
+
 #include <QString>
 
 class DbConnection;
@@ -17,7 +19,7 @@ public:
     QString DBName;
     QString LoginUserID; // as typed at login, blanks at both ends removed
     QString LoginUserName;
-    int LoginUserRank = 0; // 0 general, 1 updater, 2 administrator
+    TUserRank LoginUserRank = TUserRank::General;
     bool NtDataExists = false; // the admissions table of the nursing-need system is there
 
     // The data module of the program, owned by whoever opened it (the program start, or a

@@ -92,7 +92,7 @@ void TFrmFstMain::closeEvent(QCloseEvent *event)
 void TFrmFstMain::LoadDataSourceName()
 {
     ui->edtOdbc->setText(SetupSettings::dataSourceName());
-    ui->edtRole->setText(SetupSettings::applicationRole());
+    ui->edtRole->setText(SetupSettings::formerWardRole());
 }
 
 void TFrmFstMain::bbtnCloseClick()
@@ -153,8 +153,7 @@ bool TFrmFstMain::UpdateDatabase()
         warnFailure(refusal, QString());
         return false;
     }
-    DatabaseSetup setup(m_ADOCPOST, SetupSettings::initialPassword());
-    setup.formerWardRole = trimBlanks(ui->edtRole->text());
+    DatabaseSetup setup(m_ADOCPOST, SetupSettings::initialPassword(), trimBlanks(ui->edtRole->text()));
     m_usersHint.clear();
     setup.onProgress = [this](const QString &text) {
         ui->lblMsg->setText(text);

@@ -37,7 +37,7 @@ QString initialPassword()
     return InitialPassword::value();
 }
 
-QString applicationRole()
+QString formerWardRole()
 {
     const QString section = QStringLiteral("DB");
     const QString key = QStringLiteral("APPROLE");

@@ -14,9 +14,10 @@
 //       APPROLE=<database user>
 //   the password that the initial administrator "admin" gets when the tool creates that
 //   user. Missing file, key or an empty value: the value of the same file as delivered
-//   with the tool (data/resources/prjKovoUpd.ini, documented in the README). The password is
-//   stored only as a hash; the first user must change it after logging in. APPROLE is the
-//   database user of the ward PCs that the tool offers (delivered: "kovo").
+//   with the tool (data/resources/prjKovoUpd.ini, documented in the README). The server
+//   keeps it only as its login's verifier; the first user must change it after logging in,
+//   and can do nothing else before. APPROLE is the database user that the ward PCs shared in
+//   older versions, which the tool offers to retire (delivered: "kovo").
 namespace SetupSettings {
 
 // <application-data folder>/OVO2/
@@ -27,6 +28,7 @@ QString toolSettingsPath();
 // The tool's settings file as delivered, carried by the program.
 QString defaultToolSettingsPath();
 QString initialPassword();
-QString applicationRole();
+// The ward PCs' former shared database user (key APPROLE, the name older files use).
+QString formerWardRole();
 
 } // namespace SetupSettings

@@ -680,7 +680,7 @@ void TstBackup::passwordReachesPgDumpInAPrivateFile()
     if (!ownPassword) {
         libpqFile = TestDatabase::writePasswordFile(m_work.path());
         program().close();
-        program().open(TestDatabase::dataSource(), QString(), QString(), database().name());
+        program().open(TestDatabase::dataSource(), QString(), QStringLiteral("postgres"), database().name());
     }
     const QString password = ownPassword ? TestDatabase::userPassword() : QString();
     QCOMPARE(program().password(), password);

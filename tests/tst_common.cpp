@@ -141,7 +141,8 @@ void TstCommon::serverDateTimeComesFromTheServer()
     TestDatabase db;
     TdmMAIN dm;
     session().dmMAIN = &dm;
-    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::password(), QString(), db.name());
+    dm.ADOCPOST.open(TestDatabase::dataSource(), TestDatabase::superuserPassword(), QStringLiteral("postgres"),
+                     db.name());
 
     // The session runs in the client's zone, so the server's wall clock is ours.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -200,7 +201,7 @@ void TstCommon::sessionResetIsAFreshStart()
     s.DBName = QStringLiteral("kovo_test");
     s.LoginUserID = QStringLiteral("nurse1");
     s.LoginUserName = QStringLiteral("看護 花子");
-    s.LoginUserRank = 2;
+    s.LoginUserRank = TUserRank::Administrator;
     s.NtDataExists = true;
     s.dmMAIN = &dm;
 
@@ -211,7 +212,7 @@ void TstCommon::sessionResetIsAFreshStart()
     QCOMPARE(s.DBName, QString());
     QCOMPARE(s.LoginUserID, QString());
     QCOMPARE(s.LoginUserName, QString());
-    QCOMPARE(s.LoginUserRank, 0);
+    QCOMPARE(s.LoginUserRank, TUserRank::General);
     QCOMPARE(s.NtDataExists, false);
     QCOMPARE(s.dmMAIN, nullptr);
 }

@@ -260,7 +260,7 @@ void TstDatabase::dataSourceNamesTheUser_data()
 {
     QTest::addColumn<QString>("entry"); // the user's line of the data source
     QTest::addColumn<QString>("user"); // who the connection logs in as
-    const QString role = TestDatabase::applicationRole();
+    const QString role = TestDatabase::outsiderRole();
     QTest::newRow("Username") << QStringLiteral("Username=") + role << role;
     QTest::newRow("UID") << QStringLiteral("UID=") + role << role;
     // Data sources registered before the application had a user of its own.

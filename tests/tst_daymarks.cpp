@@ -409,7 +409,7 @@ void TstDayMarks::deleting()
     exec(c, QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 3)"));
     addRecord(c, kRecTable, 3, 1, "202403061000", 0);
     addRecord(c, kRecTable, 3, 2, "202403071000", 0);
-    session().LoginUserRank = rank;
+    session().LoginUserRank = static_cast<TUserRank>(rank);
     Dialogs::Script script;
     script.answer(yes);
     QCOMPARE(DeleteRecord(nullptr, TRecordTable::Review, 3, 2, rowDeleted), delkbn == 1);
@@ -426,7 +426,7 @@ void TstDayMarks::deleteFailureIsReported()
 {
     DbConnection &c = fixture();
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
-    session().LoginUserRank = 2;
+    session().LoginUserRank = TUserRank::Administrator;
     Dialogs::Script script;
     const bool ran = DeleteRecord(nullptr, TRecordTable::Review, 1, 1, false);
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC_X" RENAME TO "D_RESTRAINTREC")"));

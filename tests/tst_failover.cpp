@@ -312,11 +312,14 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
                  (QStringList{QStringLiteral("実行します。よろしいですか？"), QStringLiteral("正常に終了しました。")}));
         QCOMPARE(scalar(tool, QStringLiteral("SELECT host(inet_server_addr()) AS V")), QStringLiteral("127.0.0.1"));
         QCOMPARE(scalar(tool, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
-        // The first administrator's own login, with the initial password the tool gave it.
+        // The first administrator's own login, with the initial password the tool gave it: it
+        // reads its own row, to change that password first.
         DbConnection ward;
         ward.open(QStringLiteral("Pair"), SetupSettings::initialPassword(), QStringLiteral("postgres.admin"));
         QCOMPARE(ward.user(), QStringLiteral("postgres.admin"));
-        QCOMPARE(scalar(ward, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
+        QCOMPARE(
+            scalar(ward, QStringLiteral(R"(SELECT "USERID" || ' ' || "INITIAL" AS V FROM "OVO2"."user_own_row"())")),
+            QStringLiteral("admin 1"));
     }
 
     startSession(QStringLiteral("Pair"));

@@ -45,7 +45,7 @@ void addUserAndCase(DbConnection &c)
     TUserVersion kanri;
     kanri.USERID = QStringLiteral("kanri");
     kanri.USERNM = QStringLiteral("管理 三郎");
-    kanri.RANK = 2;
+    kanri.RANK = TUserRank::Administrator;
     kanri.verifier = ScramVerifier::make(QStringLiteral("pw"));
     UserStore::SaveVersion(c, kanri, 0);
     exec(c,
@@ -275,7 +275,8 @@ void TstFailures::writeRefusedForTheUsersRights_data()
     const QString refused = QStringLiteral("この操作を行う権限がありません。");
     QTest::newRow("a grant the role lacks")
         << QStringList{QStringLiteral(R"(REVOKE UPDATE ON "OVO2"."D_RESTRAINT" FROM "%1", "%2")")
-                           .arg(UserRoles::groupRole(database().name(), 0), UserRoles::groupRole(database().name(), 1))}
+                           .arg(UserRoles::groupRole(database().name(), TUserRank::General),
+                                UserRoles::groupRole(database().name(), TUserRank::Updater))}
         << refused << QStringLiteral("permission denied for table D_RESTRAINT");
     const QString rule = QStringLiteral(
         R"(CREATE FUNCTION "OVO2".refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN)"

@@ -124,12 +124,12 @@ void addLoginUsers(DbConnection &superuser)
 // database put back from an older copy may leave them: the user master decides all the same.
 void giveLogins(TestDatabase &db)
 {
-    db.ensureUser(QStringLiteral("admin2"), 2, QStringLiteral("pw2"));
-    db.ensureUser(QStringLiteral("Nurse"), 0, QStringLiteral("abc"));
-    db.ensureUser(kLongId, 1, kLongPass);
-    db.ensureUser(QStringLiteral("gone"), 0, QStringLiteral("gone-pw7"));
-    db.ensureUser(QStringLiteral("old"), 0, QStringLiteral("old-pw7"));
-    db.ensureUser(kFirstUser, 2, InitialPassword::value());
+    db.ensureUser(QStringLiteral("admin2"), TUserRank::Administrator, QStringLiteral("pw2"));
+    db.ensureUser(QStringLiteral("Nurse"), TUserRank::General, QStringLiteral("abc"));
+    db.ensureUser(kLongId, TUserRank::Updater, kLongPass);
+    db.ensureUser(QStringLiteral("gone"), TUserRank::General, QStringLiteral("gone-pw7"));
+    db.ensureUser(QStringLiteral("old"), TUserRank::General, QStringLiteral("old-pw7"));
+    db.ensureUser(kFirstUser, TUserRank::Administrator, InitialPassword::value());
 }
 
 QString sessionUser(DbConnection &c)
@@ -223,7 +223,7 @@ TestDatabase &TstLogin::startProgram()
     m_session.start(*m_db);
     session().db().close();
     session().LoginUserID.clear();
-    session().LoginUserRank = 0;
+    session().LoginUserRank = TUserRank::General;
     giveLogins(*m_db);
     return *m_db;
 }
@@ -354,7 +354,7 @@ void TstLogin::databaseWithoutTheSystemLogsNobodyIn()
     QCOMPARE(script.shown().size(), 1);
     QVERIFY2(script.shown().at(0).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")),
              qPrintable(script.shown().at(0).text));
-    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("M_SUSER")));
+    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("OVO2")));
     QCOMPARE(frm.result(), 0);
     QVERIFY(session().LoginUserID.isEmpty());
     QVERIFY(!session().db().isOpen());
@@ -473,7 +473,7 @@ void TstLogin::loginTable()
     QVERIFY(m_log.sinceMark().isEmpty());
     if (user == QStringLiteral("admin2")) {
         QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
-        QCOMPARE(session().LoginUserRank, 2);
+        QCOMPARE(session().LoginUserRank, TUserRank::Administrator);
     }
 }
 
@@ -624,7 +624,7 @@ void TstLogin::reloginFromTheMainWindow()
     const auto keptAdmin2 = [&] {
         QCOMPARE(session().LoginUserID, QStringLiteral("admin2"));
         QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
-        QCOMPARE(session().LoginUserRank, 2);
+        QCOMPARE(session().LoginUserRank, TUserRank::Administrator);
         QCOMPARE(textOf(&main, "lblUserID"), QStringLiteral("admin2"));
         QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("admin2")));
     };
@@ -656,7 +656,7 @@ void TstLogin::reloginFromTheMainWindow()
     });
     relogin();
     QCOMPARE(session().LoginUserID, QStringLiteral("Nurse"));
-    QCOMPARE(session().LoginUserRank, 0);
+    QCOMPARE(session().LoginUserRank, TUserRank::General);
     QCOMPARE(textOf(&main, "lblUserID"), QStringLiteral("Nurse"));
     QCOMPARE(textOf(&main, "lblUserRank"), QStringLiteral("一般"));
     QCOMPARE(sessionUser(session().db()), db.loginRole(QStringLiteral("Nurse")));
@@ -791,7 +791,7 @@ void TstLogin::initialPasswordMustBeReplacedFirst()
                           QStringLiteral("初期パスワードは使えません。別のパスワードを入力してください。")}));
     QCOMPARE(frm.result(), int(QDialog::Accepted));
     QCOMPARE(session().LoginUserID, kFirstUser);
-    QCOMPARE(session().LoginUserRank, 2);
+    QCOMPARE(session().LoginUserRank, TUserRank::Administrator);
     QCOMPARE(sessionUser(session().db()), db.loginRole(kFirstUser));
     QCOMPARE(session().db().password(), chosen); // a reconnect logs in with the new one
     QCOMPARE(currentRNO(db.connection(), kFirstUser), 2);
@@ -839,7 +839,7 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
     typeInto(&frm, "edtUser", kFirstUser);
     typeInto(&frm, "edtPass", InitialPassword::value());
     whenModal([&](QWidget *w) {
-        TUserVersion renamed{kFirstUser, QString(), QString(), QStringLiteral("他端末"), 2};
+        TUserVersion renamed{kFirstUser, QString(), QString(), QStringLiteral("他端末"), TUserRank::Administrator};
         QCOMPARE(UserStore::SaveVersion(db.connection(), renamed, 1), UserStore::TUserRefusal::None);
         typeInto(w, "edtNew", QStringLiteral("mine"));
         typeInto(w, "edtConfirm", QStringLiteral("mine"));
@@ -862,8 +862,8 @@ void TstLogin::initialPasswordChangeStatesTheUserSeen()
 void TstLogin::serverNamesTheWriterWhateverThePcSends()
 {
     TestDatabase &db = startProgram();
-    db.ensureUser(QStringLiteral("Nurse"), 0);
-    db.ensureUser(QStringLiteral("admin2"), 2);
+    db.ensureUser(QStringLiteral("Nurse"), TUserRank::General);
+    db.ensureUser(QStringLiteral("admin2"), TUserRank::Administrator);
     DbConnection nursePc, adminPc;
     db.openAsUser(nursePc, QStringLiteral("Nurse"));
     db.openAsUser(adminPc, QStringLiteral("admin2"));

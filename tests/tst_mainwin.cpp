@@ -231,7 +231,8 @@ void TstMainWin::initTestCase()
 void TstMainWin::init()
 {
     WindowTestBase::init();
-    for (const auto &[user, rank] : {std::pair{"ippan", 0}, std::pair{"koushin", 1}, std::pair{"kanri", 2}})
+    for (const auto &[user, rank] : {std::pair{"ippan", TUserRank::General}, std::pair{"koushin", TUserRank::Updater},
+                                     std::pair{"kanri", TUserRank::Administrator}})
         database().ensureUser(QLatin1String(user), rank);
 }
 

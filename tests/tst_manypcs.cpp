@@ -26,7 +26,7 @@ void TstManyPcs::writesKeepTheRules()
     Acknowledged ack;
     std::atomic_bool stop = false;
     // Every PC as one administrator: the rules under test are the shared rows', not the ranks'.
-    db.ensureUser(QStringLiteral("admin"), 2);
+    db.ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     const Pc::Login login{TestDatabase::dataSource(), TestDatabase::userPassword(),
                           db.loginRole(QStringLiteral("admin")), db.name()};
     std::vector<std::unique_ptr<Pc>> threads;

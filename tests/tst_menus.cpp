@@ -89,7 +89,7 @@ void TstMenus::settingsMenuRanks()
     QFETCH(int, rank);
     QFETCH(QStringList, refusals);
     QFETCH(QStringList, opened);
-    session().LoginUserRank = rank;
+    session().LoginUserRank = static_cast<TUserRank>(rank);
     QStringList *log = recordOpenings();
     Dialogs::Script script;
     TFrmMntMenu frm;
@@ -112,7 +112,7 @@ void TstMenus::settingsMenuRanks()
 
 void TstMenus::statisticsAndPrintMenusNeedNoRank()
 {
-    session().LoginUserRank = 0;
+    session().LoginUserRank = TUserRank::General;
     QStringList *log = recordOpenings();
     Dialogs::Script script;
     TFrmTokei tokei;
@@ -138,7 +138,7 @@ void TstMenus::statisticsAndPrintMenusNeedNoRank()
 
 void TstMenus::menusWithoutWindowsOpenNothing()
 {
-    session().LoginUserRank = 0;
+    session().LoginUserRank = TUserRank::General;
     Dialogs::Script script;
     TFrmMntMenu frm;
     click(&frm, "bbtn02");

@@ -135,6 +135,7 @@ private slots:
     void savingWithoutChangeWritesNothing();
     void answeringNoWritesNothing();
     void failedSaveRollsBackAndKeepsTheEntry();
+    void lockHeldElsewhereRefusesTheSaveAndKeepsTheEntry();
     void deleting();
     void deleteRefusals_data();
     void deleteRefusals();
@@ -205,7 +206,7 @@ void TstMntKanja::insertNumbersAfterEveryStoredRow_data()
     QTest::addColumn<int>("expectedRno");
 
     QTest::newRow("new patient") << 101 << "" << 1;
-    QTest::newRow("after a retired and a current row") << 102 << "1:0:0 2:1:0" << 3;
+    QTest::newRow("after two retired rows") << 102 << "1:0:0 2:0:0" << 3;
     QTest::newRow("after a deleted patient") << 103 << "1:0:0 2:0:1" << 3;
     QTest::newRow("gap in the numbers: above the highest") << 104 << "1:0:0 7:0:1" << 8;
     QTest::newRow("other numbers do not count") << 105 << "" << 1;
@@ -683,6 +684,42 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
     QVERIFY(!db().inTransaction());
     QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "nedtID"));
+}
+
+// Another PC, or a user's own client, holds the patient's row inside an open transaction: the
+// save waits no longer than the database lets it, says why and keeps what was typed; once the
+// lock is gone it saves.
+void TstMntKanja::lockHeldElsewhereRefusesTheSaveAndKeepsTheEntry()
+{
+    InsertKanjaVersion(db(), sample(604), QStringLiteral("nurse1"));
+    database().ensureUser(QStringLiteral("other"), TUserRank::General);
+    DbConnection other;
+    database().openAsUser(other, QStringLiteral("other"));
+    other.beginTrans();
+    exec(other, QStringLiteral(R"(SELECT "RNO" FROM "OVO2"."M_KANJA" WHERE "ID" = 604 FOR UPDATE)"));
+
+    QWidget *w = m_window.get();
+    enterNumber(QStringLiteral("604"));
+    setEdit(w, "edtName", QStringLiteral("待機 中"));
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(
+        dialogs().texts(),
+        (QStringList{
+            QStringLiteral("更新します。\r\nよろしいですか？"),
+            QStringLiteral("他のPCが保存中のため保存できませんでした。しばらくしてからもう一度実行してください。")}));
+    QCOMPARE(dialogs().shown().at(1).caption, QStringLiteral("OVO2"));
+    QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Warning);
+    QCOMPARE(versions(db(), 604).size(), 1);
+    QVERIFY(!db().inTransaction());
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("待機 中"));
+
+    other.rollbackTrans();
+    dialogs().clear();
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(dialogs().texts(), QStringList{QStringLiteral("更新します。\r\nよろしいですか？")});
+    const QList<Version> rows = versions(db(), 604);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].actkbn, 1);
 }
 
 void TstMntKanja::deleting()

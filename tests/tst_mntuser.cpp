@@ -151,7 +151,8 @@ void TstMntUser::startAs(const QString &userID, TUserRank rank)
 // The users who log in, with the password "boss-pw"; "staff" has no login.
 void TstMntUser::ensureUsers()
 {
-    for (const auto &[user, rank] : {std::pair{"boss", 2}, std::pair{"clerk", 1}, std::pair{"staff2", 0}})
+    for (const auto &[user, rank] : {std::pair{"boss", TUserRank::Administrator},
+                                     std::pair{"clerk", TUserRank::Updater}, std::pair{"staff2", TUserRank::General}})
         database().ensureUser(QLatin1String(user), rank, QStringLiteral("boss-pw"));
 }
 
@@ -410,7 +411,7 @@ void TstMntUser::ownRankHoldsForTheSession()
     child<QRadioButton>(w, "rbRank1")->setChecked(true);
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
-    QCOMPARE(session().LoginUserRank, sessionRank);
+    QCOMPARE(session().LoginUserRank, static_cast<TUserRank>(sessionRank));
 
     dialogs().clear();
     const int rows = userRows(fixture(), userID).size();
@@ -501,7 +502,7 @@ void TstMntUser::saveRefusals()
     // The server refuses the same save sent without the window, as from a client of one's own.
     const std::optional<UserStore::TUserCurrent> current = UserStore::ReadCurrent(db(), userID);
     const TUserVersion version{userID, password.isEmpty() ? QString() : ScramVerifier::make(password), QString(), name,
-                               rank};
+                               static_cast<TUserRank>(rank)};
     try {
         UserStore::SaveVersion(db(), version, current ? current->RNO : 0);
         QFAIL("the server took the save");

@@ -22,12 +22,16 @@ namespace {
 // The users besides the setup's "admin": one of each rank.
 const QStringList kUsers{QStringLiteral("ippan"), QStringLiteral("koushin"), QStringLiteral("kanri")};
 const QString kNewPassword = QStringLiteral("new-pw");
+// An administrator whose password is still the initial one ("pw" here).
+const QString kInitialUser = QStringLiteral("shoki");
+// The ward PCs' shared login of older versions, as the setup tool knows it by default.
+const QString kFormerRole = QStringLiteral("kovo");
 
-int rankOf(const QString &userID)
+TUserRank rankOf(const QString &userID)
 {
     if (userID == QLatin1String("ippan"))
-        return 0;
-    return userID == QLatin1String("koushin") ? 1 : 2;
+        return TUserRank::General;
+    return userID == QLatin1String("koushin") ? TUserRank::Updater : TUserRank::Administrator;
 }
 
 } // namespace
@@ -42,6 +46,9 @@ private slots:
     void attempts_data();
     void attempts();
     void deletedUserLosesTheOpenSession();
+    void strangersCannotConnect_data();
+    void strangersCannotConnect();
+    void oneCurrentVersionWhateverTheWriters();
 
 private:
     DbConnection &as(const QString &userID);
@@ -59,6 +66,12 @@ private:
 // facility name; the users, saved by the administrator as user maintenance saves them.
 void TstRanks::initTestCase()
 {
+    // The older versions' shared login, still able to log in as they left it, before the setup
+    // tool's rights steps run for this program's database.
+    TestDatabase::execOnServer(QStringLiteral("DO $$BEGIN CREATE ROLE %1; EXCEPTION WHEN duplicate_object THEN NULL; "
+                                              "END$$")
+                                   .arg(kFormerRole));
+    TestDatabase::execOnServer(QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD 'kovo'").arg(kFormerRole));
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Setup, TestDatabase::Login::User);
     DbConnection &admin = m_db->connection();
     addPatient(admin, {});
@@ -70,6 +83,12 @@ void TstRanks::initTestCase()
     for (const QString &user : kUsers)
         QCOMPARE(UserStore::SaveVersion(admin, {user, verifier, QString(), user, rankOf(user)}, 0),
                  UserStore::TUserRefusal::None);
+    QCOMPARE(
+        UserStore::SaveVersion(admin, {kInitialUser, verifier, QString(), kInitialUser, TUserRank::Administrator}, 0),
+        UserStore::TUserRefusal::None);
+    DbConnection superuser;
+    TestDatabase::openAsSuperuser(superuser, m_db->name());
+    exec(superuser, QStringLiteral(R"(SELECT "OVO2"."user_role_initial"('%1', '%2'))").arg(kInitialUser, verifier));
     m_db->keepRowsAsBase();
     m_newVerifier = ScramVerifier::make(kNewPassword);
     TestDatabase::openAsSuperuser(m_superuser, m_db->name());
@@ -118,6 +137,81 @@ QStringList TstRanks::everything()
 QString TstRanks::expand(QString sql) const
 {
     return sql.replace(QStringLiteral("%DB%"), m_db->name()).replace(QStringLiteral("%VERIFIER%"), m_newVerifier);
+}
+
+// Logins that are no users of this database: the older versions' shared role and a user of
+// another database of the same server. Neither connects, so neither makes a temporary table,
+// reads the roles or takes a lock; nor does the database grant them those.
+void TstRanks::strangersCannotConnect_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the older versions' shared role")
+        << kFormerRole << QStringLiteral("kovo") << QStringLiteral("not permitted to log in");
+    QTest::newRow("a user of another database")
+        << QStringLiteral("%1_other.ippan").arg(m_db->name()) << TestDatabase::userPassword()
+        << QStringLiteral("permission denied for database");
+}
+
+void TstRanks::strangersCannotConnect()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+    exec(m_superuser,
+         QStringLiteral("DO $$BEGIN CREATE ROLE \"%1\"; EXCEPTION WHEN duplicate_object THEN NULL; END$$").arg(role));
+    if (role != kFormerRole)
+        exec(m_superuser, QStringLiteral("ALTER ROLE \"%1\" LOGIN PASSWORD '%2'").arg(role, password));
+    DbConnection stranger;
+    try {
+        stranger.open(TestDatabase::dataSource(), password, role, m_db->name());
+        QFAIL("a stranger connected");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));
+    }
+    QCOMPARE(scalar(m_superuser,
+                    QStringLiteral("SELECT concat_ws(' ', has_database_privilege('%1', current_database(),"
+                                   " 'CONNECT'), has_database_privilege('%1', current_database(),"
+                                   " 'TEMPORARY')) AS \"V\"")
+                        .arg(role)),
+             QStringLiteral("f f"));
+    if (role != kFormerRole)
+        exec(m_superuser, QStringLiteral("DROP ROLE \"%1\"").arg(role));
+}
+
+// Two writers at the server that take no lock make a new version of one patient at once, each
+// retiring the current row and adding its own: the second's new row is refused, and one current
+// row remains.
+void TstRanks::oneCurrentVersionWhateverTheWriters()
+{
+    // Each retires the row it read as current, as a writer states what it saw.
+    const QString retire = QStringLiteral(
+        R"(UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0 WHERE "ID" = 100 AND "RNO" = 1 AND "ACTKBN" = 1 AND "DELKBN" = 0)");
+    const QString insert = QStringLiteral(
+        R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","DELKBN") VALUES (100, %1, 1, '%2', 0))");
+    DbConnection &first = as(QStringLiteral("ippan"));
+    DbConnection &second = as(QStringLiteral("koushin"));
+    first.beginTrans();
+    second.beginTrans();
+    exec(second, QStringLiteral(R"(SELECT count(*) AS "V" FROM "OVO2"."M_KANJA")"));
+    exec(first, retire);
+    exec(first, insert.arg(2).arg(QStringLiteral("一人目")));
+    first.commitTrans();
+    QString state;
+    try {
+        exec(second, retire);
+        exec(second, insert.arg(3).arg(QStringLiteral("二人目")));
+        second.commitTrans();
+    } catch (const DbError &e) {
+        second.rollbackTrans();
+        state = e.sqlState();
+    }
+    QCOMPARE(state, QStringLiteral("23505"));
+    QCOMPARE(scalar(m_superuser,
+                    QStringLiteral(R"(SELECT string_agg("NAME", ',') AS "V" FROM "OVO2"."M_KANJA")"
+                                   R"( WHERE "ID" = 100 AND "ACTKBN" = 1 AND "DELKBN" = 0)")),
+             QStringLiteral("一人目"));
 }
 
 void TstRanks::attempts_data()
@@ -171,7 +265,7 @@ void TstRanks::attempts_data()
     taken("passwords read: admin", "admin",
           QStringLiteral(
               R"(SELECT count(*) FILTER (WHERE "PASSW" <> '') || '/' || count(*) AS "V" FROM "OVO2"."M_SUSER")"),
-          {}, {}, QStringLiteral("0/4"));
+          {}, {}, QStringLiteral("0/5"));
 
     // The writer columns are the session's user, whatever the statement says.
     taken("new patient in another's name", "ippan",
@@ -192,6 +286,62 @@ void TstRanks::attempts_data()
         QStringLiteral(R"(SELECT "INSUSERID" || ' ' || coalesce("UPDUSERID", '-') AS "V" FROM "OVO2"."M_KANJA")"
                        R"( WHERE "ID" = 100)"),
         QStringLiteral("admin -"));
+
+    // The registrant of a row stays whoever the edit names; the editor is the updater.
+    taken("case's registrant named in an edit: ippan", "ippan",
+          QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "RIYU" = '変更', "INSID" = 'kanri' WHERE "KNO" = 1)"),
+          QStringLiteral(R"(SELECT "INSID" || ' ' || "RIYU" AS "V" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)"),
+          QStringLiteral("admin 変更"));
+    taken("record's registrant named in an edit: koushin", "koushin",
+          QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "DTM" = "DTM" + interval '1 minute', "INSID" = 'kanri')"
+                         R"( WHERE "KNO" = 1)"),
+          QStringLiteral(R"(SELECT "INSID" || ' ' || TO_CHAR("DTM", 'HH24MI') AS "V" FROM "OVO2"."D_RESTRAINTREC")"
+                         R"( WHERE "KNO" = 1)"),
+          QStringLiteral("admin 1001"));
+    taken("patient's registrant named in an edit: koushin", "koushin",
+          QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '別名', "INSUSERID" = 'kanri', "UPDUSERID" = 'kanri')"
+                         R"( WHERE "ID" = 100)"),
+          QStringLiteral(R"(SELECT "INSUSERID" || ' ' || "UPDUSERID" || ' ' || "NAME" AS "V" FROM "OVO2"."M_KANJA")"
+                         R"( WHERE "ID" = 100)"),
+          QStringLiteral("admin koushin 別名"));
+
+    // Keys and registration times are nobody's to change.
+    for (const char *user : {"ippan", "koushin", "kanri"}) {
+        const QString who = QLatin1String(user);
+        refused(qPrintable(QStringLiteral("case number changed: %1").arg(who)), who,
+                QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "KNO" = 9 WHERE "KNO" = 2)"), denied);
+        refused(qPrintable(QStringLiteral("patient ID changed: %1").arg(who)), who,
+                QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "ID" = 101 WHERE "ID" = 100)"), denied);
+        refused(qPrintable(QStringLiteral("patient's version number changed: %1").arg(who)), who,
+                QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "RNO" = 5 WHERE "ID" = 100)"), denied);
+        refused(qPrintable(QStringLiteral("record number changed: %1").arg(who)), who,
+                QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "RNO" = 5 WHERE "KNO" = 1)"), denied);
+        refused(qPrintable(QStringLiteral("case's registration time changed: %1").arg(who)), who,
+                QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "INSDTM" = now() WHERE "KNO" = 1)"), denied);
+        refused(qPrintable(QStringLiteral("lock held past its transaction: %1").arg(who)), who,
+                QStringLiteral("SELECT pg_advisory_lock(6, 0)"), denied);
+    }
+
+    // The initial password opens nothing but its own change, which gives the user their rank.
+    const QString initial = kInitialUser;
+    refused("initial password: a patient read", initial,
+            QStringLiteral(R"(SELECT "NAME" AS "V" FROM "OVO2"."M_KANJA")"), denied);
+    refused("initial password: the users read", initial,
+            QStringLiteral(R"(SELECT "USERID" AS "V" FROM "OVO2"."M_SUSER")"), denied);
+    refused("initial password: a case written", initial,
+            QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "RIYU" = 'x' WHERE "KNO" = 1)"), denied);
+    refused("initial password: the restore begun", initial, QStringLiteral(R"(SELECT "OVO2"."restore_prepare"())"),
+            denied);
+    refused("initial password: another user's password", initial,
+            userSave.arg(QStringLiteral("'ippan', 1, 'ippan', '', 0, '%VERIFIER%'")), denied);
+    taken("initial password: the own row read", initial,
+          QStringLiteral(R"(SELECT "USERID" || ' ' || "RANK" || ' ' || "INITIAL" AS "V" FROM "OVO2"."user_own_row"())"),
+          {}, {}, QStringLiteral("shoki 2 1"));
+    taken("initial password changed: the rank follows", initial,
+          QStringLiteral(R"(SELECT "OVO2"."user_own_password"(1, '%VERIFIER%') AS "V")"),
+          QStringLiteral("SELECT concat_ws(' ', pg_has_role('%DB%.shoki', '%DB%_admin', 'MEMBER'),"
+                         " pg_has_role('%DB%.shoki', '%DB%_initial', 'MEMBER')) AS \"V\""),
+          QStringLiteral("t f"), QStringLiteral("done"), QStringLiteral("shoki:new-pw"));
 
     // Deleted marks are the updaters'.
     refused("case deleted: ippan", "ippan",
@@ -248,7 +398,7 @@ void TstRanks::attempts_data()
                            R"( VALUES ('newbie', 1, 1, '', '新人', 2, 0))"),
             denied);
     taken("user created: koushin", "koushin", userSave.arg(QStringLiteral("'newbie', 0, '新人', '', 0, '%VERIFIER%'")),
-          rankOfUser.arg(QStringLiteral("newbie")), QStringLiteral("0 1"), QStringLiteral("0"),
+          rankOfUser.arg(QStringLiteral("newbie")), QStringLiteral("0 1"), QStringLiteral("done"),
           QStringLiteral("newbie:new-pw"));
 
     // Another user's password: not of a user ranked above oneself.
@@ -260,7 +410,7 @@ void TstRanks::attempts_data()
             QStringLiteral(R"(ALTER ROLE "%DB%.admin" PASSWORD 'x')"), denied);
     taken("general user's password set: koushin", "koushin",
           userSave.arg(QStringLiteral("'ippan', 1, 'ippan', '', 0, '%VERIFIER%'")),
-          rankOfUser.arg(QStringLiteral("ippan")), QStringLiteral("0 2"), QStringLiteral("0"),
+          rankOfUser.arg(QStringLiteral("ippan")), QStringLiteral("0 2"), QStringLiteral("done"),
           QStringLiteral("ippan:new-pw"));
 
     // Deleting users.
@@ -268,15 +418,16 @@ void TstRanks::attempts_data()
             QStringLiteral("自分自身（ログイン中）は削除できません。"));
     refused("administrator deleted: koushin", "koushin", userDelete.arg(QStringLiteral("'kanri', 1")),
             QStringLiteral("自分より上の権限のユーザーは削除できません。"));
+    const QString otherAdministratorsGo = QStringLiteral(R"(SELECT "OVO2"."user_delete"('kanri', 1), )"
+                                                         R"("OVO2"."user_delete"('shoki', 1))");
     QTest::newRow("last administrator deleted at the server")
-        << "postgres" << userDelete.arg(QStringLiteral("'kanri', 1")) << userDelete.arg(QStringLiteral("'admin', 1"))
-        << QString() << QStringLiteral("2") << QString() << QString() << QStringLiteral("admin:pw");
+        << "postgres" << otherAdministratorsGo << userDelete.arg(QStringLiteral("'admin', 1")) << QString()
+        << QStringLiteral("last_administrator") << QString() << QString() << QStringLiteral("admin:pw");
     QTest::newRow("last administrator lowered by itself")
-        << "admin" << userDelete.arg(QStringLiteral("'kanri', 1"))
-        << userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 1, NULL")) << QString() << QStringLiteral("2")
-        << QString() << QString() << QString();
+        << "admin" << otherAdministratorsGo << userSave.arg(QStringLiteral("'admin', 1, '管理者', '', 1, NULL"))
+        << QString() << QStringLiteral("last_administrator") << QString() << QString() << QString();
     taken("general user deleted: koushin", "koushin", userDelete.arg(QStringLiteral("'ippan', 1")),
-          rankOfUser.arg(QStringLiteral("ippan")), QString(), QStringLiteral("0"), QStringLiteral("!ippan:pw"));
+          rankOfUser.arg(QStringLiteral("ippan")), QString(), QStringLiteral("done"), QStringLiteral("!ippan:pw"));
 
     // The system's settings.
     for (const char *user : {"ippan", "koushin"})
@@ -345,7 +496,7 @@ void TstRanks::attempts()
     if (check.isEmpty())
         QCOMPARE(everything(), content);
     else
-        QCOMPARE(scalar(m_superuser, check), stored);
+        QCOMPARE(scalar(m_superuser, expand(check)), stored);
     if (!login.isEmpty()) {
         const bool logsIn = !login.startsWith(u'!');
         const QStringList parts = login.mid(logsIn ? 0 : 1).split(u':');

@@ -198,7 +198,7 @@ void TstReviewRecords::init()
     // The window's own rank checks go by the session's rank, which tests set; the server lets
     // the administrator's login do what any rank may.
     logInAs(QStringLiteral("kiroku"), TUserRank::Administrator);
-    session().LoginUserRank = 0;
+    session().LoginUserRank = TUserRank::General;
     session().LoginUserName = QStringLiteral("記録 太郎");
     WindowOpeners().ExclusionDays = nullptr;
     WindowOpeners().ReviewRecordReport = nullptr;
@@ -296,7 +296,7 @@ void TstReviewRecords::emptyListButtons()
     WindowOpeners().ReviewRecordReport = [&](QWidget *, int) { ++reports; };
     QList<int> exclusions;
     WindowOpeners().ExclusionDays = [&](QWidget *, int kno, const QDate &) { exclusions << kno; };
-    session().LoginUserRank = 2;
+    session().LoginUserRank = TUserRank::Administrator;
     Dialogs::Script script;
     List l(2);
     QCOMPARE(l.records(), QList<int>());
@@ -367,7 +367,7 @@ void TstReviewRecords::deleting()
     QFETCH(int, current);
     QFETCH(QString, delkbn);
 
-    session().LoginUserRank = rank;
+    session().LoginUserRank = static_cast<TUserRank>(rank);
     List l(1);
     if (showDeleted)
         child<QCheckBox>(&l.frm, "cbDel")->click();
@@ -623,6 +623,9 @@ void TstReviewRecords::existingRecordStates()
 
 void TstReviewRecords::updatingKeepsNumberAndDeletion()
 {
+    const QString registered = QStringLiteral(
+        R"(SELECT CAST("INSDTM" AS text) AS V FROM "OVO2"."D_RESTRAINTREC" WHERE "KNO" = 1 AND "RNO" = 2)");
+    const QString registeredBefore = scalar(fixture(), registered);
     Dialogs::Script script;
     Entry e(1, 2);
     e.date()->setDate(QDate(2024, 1, 13));
@@ -631,8 +634,9 @@ void TstReviewRecords::updatingKeepsNumberAndDeletion()
     e.save();
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));
     QCOMPARE(e.frm._RNO(), 2);
-    QCOMPARE(stored(1, 2), (QStringList{"202401130700", "書き直し", "", "記録者", "0", "kiroku"}));
-    QVERIFY(writtenAgo(1, 2) <= 5);
+    // The registrant and the registration time stay.
+    QCOMPARE(stored(1, 2), (QStringList{"202401130700", "書き直し", "", "記録者", "0", "setup"}));
+    QCOMPARE(scalar(fixture(), registered), registeredBefore);
     QCOMPARE(stored(1, 5), QStringList()); // no new record
     QCOMPARE(stored(1, 1).at(1), QStringLiteral("開始時の観察"));
 }

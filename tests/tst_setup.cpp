@@ -18,6 +18,11 @@
 #include <QtTest>
 
 // The setup tool's database steps and its window against the real server.
+namespace {
+// The ward PCs' shared login of older versions, as the tool's runs below name it.
+const QString kFormerRole = QStringLiteral("kovo_former");
+} // namespace
+
 class TstSetup : public QObject {
     Q_OBJECT
 private slots:
@@ -41,6 +46,7 @@ private slots:
     void strangersAreRefusedAndNeverRun_data();
     void strangersAreRefusedAndNeverRun();
     void otherLoginsCannotReachTheTables();
+    void duplicateVersionsAreNamedAndKept();
     void olderInstallationMovesToOwnerRole();
     void previousLayoutMovesToOwnerRole();
     void schemaOfAnotherLoginIsTakenBack();
@@ -67,6 +73,8 @@ private:
 
 void TstSetup::initTestCase()
 {
+    // The older versions' shared login of the ward PCs, which the tool's runs below name.
+    TestDatabase::execOnServer(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'kovo'").arg(kFormerRole));
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     QCOMPARE(appDataFolder(), m_config.path());
@@ -78,7 +86,7 @@ void TstSetup::initTestCase()
 }
 
 // Database users that the tests below create besides the suite's own.
-const QStringList kTestRoles{"kovo_fresh", "kovo_new", "kovo_taken", "kovo_other", "kovo_outsider"};
+const QStringList kTestRoles{"kovo_fresh", "kovo_new", "kovo_taken", "kovo_other", "kovo_outsider", "kovo_former"};
 
 void TstSetup::cleanupTestCase()
 {
@@ -115,10 +123,9 @@ struct Run {
     QStringList usersWithoutLogin;
 };
 
-Run runSetup(DbConnection &c, const QString &role = TestDatabase::applicationRole())
+Run runSetup(DbConnection &c, const QString &role = kFormerRole)
 {
-    DatabaseSetup setup(c, SetupSettings::initialPassword());
-    setup.formerWardRole = role;
+    DatabaseSetup setup(c, SetupSettings::initialPassword(), role);
     Run r;
     setup.onProgress = [&](const QString &text) { r.progress << text; };
     r.failure = setup.run();
@@ -271,7 +278,9 @@ void TstSetup::everyRunCreatesMissingIndexes()
                             " ORDER BY indexname) AS V FROM pg_indexes"
                             " WHERE schemaname = 'OVO2' AND indexname LIKE '%\\_idx'";
     const QString expected = "D_RESTRAINTREC_DTM_idx:btree (\"DTM\") D_RESTRAINT_ID_idx:btree (\"ID\")"
-                             " D_SANTEI_DTE_idx:btree (\"DTE\") D_SURVEY_DTM_idx:btree (\"DTM\")";
+                             " D_SANTEI_DTE_idx:btree (\"DTE\") D_SURVEY_DTM_idx:btree (\"DTM\")"
+                             " M_KANJA_ID_idx:btree (\"ID\") WHERE ((\"ACTKBN\" = 1) AND (\"DELKBN\" = 0))"
+                             " M_SUSER_USERID_idx:btree (\"USERID\") WHERE ((\"ACTKBN\" = 1) AND (\"DELKBN\" = 0))";
     QCOMPARE(scalar(c, indexes), expected);
 
     exec(c, "DROP INDEX \"OVO2\".\"D_RESTRAINT_ID_idx\"");
@@ -360,16 +369,19 @@ void TstSetup::usersHaveNoServerRights()
                        " WHERE m.roleid = a.oid OR m.member = a.oid)) AS V FROM pg_authid a WHERE rolname = '%1'");
     QCOMPARE(scalar(db.connection(), attributes.arg("kovo_owner")), QStringLiteral("f f f f f f t 0"));
     QCOMPARE(scalar(db.connection(), attributes.arg("kovo_usermaker")), QStringLiteral("f t f f f f t 0"));
-    // The groups: no login, each rank a member of the one below.
-    for (const char *group : {"_general", "_updater", "_admin"})
+    // The groups: no login, each rank a member of the one below; the setup's administrator, whose
+    // password is still the initial one, is in the initial password's group alone.
+    for (const char *group : {"_general", "_updater", "_admin", "_initial"})
         QVERIFY(scalar(db.connection(), attributes.arg(db.name() + group)).startsWith("f f f f f f t "));
     QCOMPARE(scalar(db.connection(),
                     QStringLiteral("SELECT concat_ws(' ', pg_has_role('%1_admin', '%1_general', 'MEMBER'),"
                                    " pg_has_role('%1_updater', '%1_general', 'MEMBER'),"
                                    " pg_has_role('%1_general', '%1_updater', 'MEMBER'),"
-                                   " pg_has_role('%1.admin', '%1_admin', 'MEMBER')) AS V")
+                                   " pg_has_role('%1.admin', '%1_admin', 'MEMBER'),"
+                                   " pg_has_role('%1.admin', '%1_initial', 'MEMBER'),"
+                                   " pg_has_role('%1_initial', '%1_general', 'MEMBER')) AS V")
                         .arg(db.name())),
-             QStringLiteral("t t f t"));
+             QStringLiteral("t t f f t f"));
     QCOMPARE(publicRights(db.connection()), QString());
     QCOMPARE(scalar(db.connection(),
                     QStringLiteral("SELECT concat_ws(' ', rolsuper, rolcreaterole, rolcreatedb, rolreplication,"
@@ -377,8 +389,10 @@ void TstSetup::usersHaveNoServerRights()
                         .arg(db.name())),
              QStringLiteral("f f f f f t"));
 
+    // The administrator, once their own password is set.
+    db.ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     DbConnection ward;
-    ward.open(TestDatabase::dataSource(), SetupSettings::initialPassword(), db.loginRole("admin"), db.name());
+    ward.open(TestDatabase::dataSource(), TestDatabase::userPassword(), db.loginRole("admin"), db.name());
     struct Forbidden {
         const char *what;
         QString sql;
@@ -450,7 +464,7 @@ void TstSetup::usersCannotChangeTheTables()
     QFETCH(QString, sql);
     QFETCH(QString, refused);
     TestDatabase &db = *m_setup;
-    db.ensureUser(QStringLiteral("admin"), 2);
+    db.ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     const QString catalogBefore = catalog(db.connection());
     DbConnection ward;
     db.openAsUser(ward, QStringLiteral("admin"));
@@ -491,8 +505,8 @@ void TstSetup::strangersAreRefusedAndNeverRun_data()
         << "table public.heir (inherits table \"OVO2\".\"M_SUSER\")";
     QTest::newRow("a function the ward's user owns")
         << QStringList{"CREATE FUNCTION public.mine() RETURNS int LANGUAGE sql AS 'SELECT 1'",
-                       QStringLiteral("ALTER FUNCTION public.mine() OWNER TO %1").arg(TestDatabase::applicationRole())}
-        << QStringLiteral("function public.mine() (owned by %1)").arg(TestDatabase::applicationRole());
+                       QStringLiteral("ALTER FUNCTION public.mine() OWNER TO %1").arg(kFormerRole)}
+        << QStringLiteral("function public.mine() (owned by %1)").arg(kFormerRole);
 }
 
 // Code that somebody planted where the tool or a ward PC would run it: the tool names it,
@@ -521,24 +535,58 @@ void TstSetup::strangersAreRefusedAndNeverRun()
     QCOMPARE(TestDatabase::contentOfOVO2(c), rowsBefore);
 }
 
-// PUBLIC holds nothing: another login of the same server can neither read nor change a row.
+// Patients and users with two current versions: the run names them and stops before it changes
+// anything; which row is right is for a person to say.
+void TstSetup::duplicateVersionsAreNamedAndKept()
+{
+    DbConnection &c = m_tables->connection();
+    // As a database of older versions has them: without the index of current versions.
+    exec(c, "DROP INDEX \"OVO2\".\"M_KANJA_ID_idx\"");
+    exec(c, "DROP INDEX \"OVO2\".\"M_SUSER_USERID_idx\"");
+    exec(c,
+         "INSERT INTO \"OVO2\".\"M_KANJA\" (\"ID\", \"RNO\", \"ACTKBN\", \"NAME\", \"DELKBN\") VALUES"
+         " (5, 1, 1, '甲', 0), (5, 2, 1, '乙', 0), (6, 1, 1, '丙', 0), (6, 2, 1, '丁', 1)");
+    exec(
+        c,
+        "INSERT INTO \"OVO2\".\"M_SUSER\" (\"USERID\", \"RNO\", \"ACTKBN\", \"PASSW\", \"USERNM\", \"RANK\","
+        " \"DELKBN\") VALUES ('dup', 1, 1, '', '一', 0, 0), ('dup', 3, 1, '', '二', 0, 0), ('dup', 4, 1, '', '三', 0, 0)");
+    const QStringList before = TestDatabase::contentOfOVO2(c);
+    const QString catalogBefore = catalog(c);
+
+    const Run r = runSetup(c);
+    QCOMPARE(r.failure.value_or(QString()),
+             QStringLiteral("次の患者・ユーザーには現在の版（有効で削除されていない行）が複数あります。"
+                            "何も変更せずに中止しました。\r\n"
+                            "残す行を確かめて、ほかの行を無効にしてから、もう一度実行してください。\r\n"
+                            "患者ID 5（現在の版が2行）\r\nユーザーID dup（現在の版が3行）"));
+    QCOMPARE(TestDatabase::contentOfOVO2(c), before);
+    QCOMPARE(catalog(c), catalogBefore);
+}
+
+// PUBLIC holds nothing: another login of the same server, and the ward PCs' shared login of
+// older versions, cannot even connect, let alone make a temporary table or take a lock.
 void TstSetup::otherLoginsCannotReachTheTables()
 {
     TestDatabase &db = *m_setup;
+    QVERIFY(!runSetup(db.connection()).failure);
     TestDatabase::execOnServer("CREATE ROLE kovo_outsider LOGIN");
     DbConnection outsider;
-    openAs(outsider, db, QStringLiteral("kovo_outsider"));
-    for (const QString &table : DatabaseSetup::tableNames()) {
-        for (const QString &sql : {QStringLiteral("SELECT * FROM \"OVO2\".\"%1\""),
-                                   QStringLiteral("INSERT INTO \"OVO2\".\"%1\" DEFAULT VALUES"),
-                                   QStringLiteral("UPDATE \"OVO2\".\"%1\" SET \"INSDTM\" = NULL"),
-                                   QStringLiteral("DELETE FROM \"OVO2\".\"%1\"")}) {
-            const QString text = refusal(outsider, sql.arg(table));
-            QVERIFY2(text.contains(QStringLiteral("permission denied for schema OVO2")),
-                     qPrintable(sql.arg(table) + ": " + text));
-        }
+    try {
+        openAs(outsider, db, QStringLiteral("kovo_outsider"));
+        QFAIL("an outsider connected");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("permission denied for database")), qPrintable(e.text()));
     }
-    QVERIFY(refusal(outsider, "CREATE SCHEMA \"OVO2_new\"").contains(QStringLiteral("permission denied")));
+    QCOMPARE(scalar(db.connection(),
+                    QStringLiteral("SELECT concat_ws(' ', has_database_privilege('public', current_database(), "
+                                   "'CONNECT'), has_database_privilege('public', current_database(), 'TEMPORARY'),"
+                                   " has_database_privilege('%1', current_database(), 'CONNECT')) AS V")
+                        .arg(kFormerRole)),
+             QStringLiteral("f f f"));
+    QCOMPARE(scalar(db.connection(),
+                    QStringLiteral("SELECT CAST(rolcanlogin AS text) AS V FROM pg_roles WHERE rolname = '%1'")
+                        .arg(kFormerRole)),
+             QStringLiteral("false"));
     QCOMPARE(scalar(db.connection(), "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
 }
 
@@ -565,7 +613,7 @@ void TstSetup::olderInstallationMovesToOwnerRole()
     QCOMPARE(publicRights(c), QString());
 
     DbConnection ward;
-    m_empty->ensureUser(QStringLiteral("admin"), 2);
+    m_empty->ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     m_empty->openAsUser(ward, QStringLiteral("admin"));
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
     QCOMPARE(scalar(ward, "SELECT count(*) AS V FROM \"OVO2\".\"D_NTDATA\""), QStringLiteral("0"));
@@ -577,7 +625,7 @@ void TstSetup::olderInstallationMovesToOwnerRole()
 void TstSetup::previousLayoutMovesToOwnerRole()
 {
     DbConnection &c = m_empty->connection();
-    const QString role = TestDatabase::applicationRole();
+    const QString role = kFormerRole;
     exec(c, QStringLiteral("CREATE SCHEMA \"OVO2\" AUTHORIZATION %1").arg(role));
     for (const QString &table : DatabaseSetup::tableNames()) {
         exec(c, DatabaseSetup::resourceText(QStringLiteral("rc") + table + QStringLiteral("_CR")));
@@ -595,8 +643,8 @@ void TstSetup::previousLayoutMovesToOwnerRole()
     QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
     QCOMPARE(publicRights(c), QString());
     QCOMPARE(scalar(c,
-                    "SELECT count(*) AS V FROM pg_attribute WHERE attrelid = '\"OVO2\".\"M_KANJA\"'::regclass"
-                    " AND attacl IS NOT NULL"),
+                    "SELECT count(*) AS V FROM pg_attribute a, aclexplode(a.attacl) x"
+                    " WHERE a.attrelid = '\"OVO2\".\"M_KANJA\"'::regclass AND x.grantee = 0"),
              QStringLiteral("0"));
     QCOMPARE(scalar(c,
                     QStringLiteral("SELECT count(*) AS V FROM pg_shdepend WHERE deptype = 'o'"
@@ -615,7 +663,7 @@ void TstSetup::previousLayoutMovesToOwnerRole()
 
     // The users go on working, each as themself.
     DbConnection ward;
-    m_empty->ensureUser(QStringLiteral("admin"), 2);
+    m_empty->ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
     m_empty->openAsUser(ward, QStringLiteral("admin"));
     QCOMPARE(scalar(ward, "SELECT \"NAME\" AS V FROM \"OVO2\".\"M_KANJA\" WHERE \"ID\" = 7"), QStringLiteral("山田"));
 }
@@ -810,7 +858,8 @@ void TstSetup::olderPasswordsStayBehind()
     QVERIFY(!m_tables->logsIn("nurse", "nurse-pw"));
     QCOMPARE(r.initialAdministrator, QStringLiteral("chief"));
     QCOMPARE(r.usersWithoutLogin, QStringList{"nurse"});
-    // The deleted user has a role that cannot log in; the rank's group holds each current one.
+    // The deleted user has a role that cannot log in; the rank's group holds each current one, and
+    // the initial password's group the administrator who has it.
     QCOMPARE(column(c,
                     QStringLiteral(
                         "SELECT r.rolname || ' ' || r.rolcanlogin || ' ' || coalesce(string_agg(g.rolname, ','), '')"
@@ -820,7 +869,7 @@ void TstSetup::olderPasswordsStayBehind()
                         " GROUP BY r.rolname, r.rolcanlogin ORDER BY 1")
                         .arg(m_tables->name()),
                     "V"),
-             (QStringList{m_tables->name() + ".chief true " + m_tables->name() + "_admin",
+             (QStringList{m_tables->name() + ".chief true " + m_tables->name() + "_initial",
                           m_tables->name() + ".nurse false " + m_tables->name() + "_general"}));
 
     // A further run changes no password and gives none again.

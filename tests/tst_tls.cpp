@@ -75,7 +75,7 @@ void TstTls::writeSourceByHand(const QString &name, const QString &settings)
     QVERIFY(file.open(QIODevice::Append));
     file.write(QStringLiteral("[%1]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\n"
                               "Database=postgres\nUsername=%4\n%3")
-                   .arg(name, qEnvironmentVariable("KOVO_TEST_TLS_PORT"), settings, TestDatabase::applicationRole())
+                   .arg(name, qEnvironmentVariable("KOVO_TEST_TLS_PORT"), settings, TestDatabase::outsiderRole())
                    .toUtf8());
 }
 
@@ -125,7 +125,7 @@ void TstTls::registeredSourceConnects()
 
     DbConnection connection;
     try {
-        connection.open(name, TestDatabase::password(), TestDatabase::applicationRole());
+        connection.open(name, TestDatabase::password(), TestDatabase::outsiderRole());
     } catch (const DbError &e) {
         QVERIFY2(!refusal.isEmpty(), qPrintable(e.text()));
         QVERIFY2(e.text().contains(refusal), qPrintable(e.text()));

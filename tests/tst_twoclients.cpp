@@ -110,7 +110,7 @@ TKanjaVersion patient100(const QString &name)
 
 TUserVersion clerk(const QString &name)
 {
-    return {QStringLiteral("clerk"), QString(), QString(), name, 1};
+    return {QStringLiteral("clerk"), QString(), QString(), name, TUserRank::Updater};
 }
 
 // What the program does. Window actions run the other PC's change when the window's
@@ -201,7 +201,7 @@ const QVector<Row> &rows()
          Action::ExclusionWindow,
          {},
          R"(SELECT "JRIYU" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
-         "2/nurse1"},
+         "2/other"},
         {"exclusion day, other PC deleted the case",
          {},
          kDeleteCase1,
@@ -367,8 +367,7 @@ void programWrite(Action action)
             break;
         case Action::ChangeReview:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}},
-                                session().LoginUserID);
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}});
             break;
         case Action::DeleteProgress:
             RecordStore::Delete(c, TRecordTable::Progress, 1, 1);
@@ -661,8 +660,7 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
             break;
         case 1:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}},
-                                user);
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}});
             break;
         default:
             if (ExclusionDayStore::Save(c, 1, QDate(2024, 1, 16), 2, user) != ExclusionDayStore::TDayRefusal::None)

@@ -6,7 +6,7 @@
 
 bool CheckRank(QWidget *Parent, TUserRank Needed, const QString &Refusal)
 {
-    if (session().LoginUserRank >= static_cast<int>(Needed))
+    if (session().LoginUserRank >= Needed)
         return true;
     Dialogs::warning(Parent, AppTitle, Refusal);
     return false;

@@ -24,6 +24,9 @@ public:
     // insufficient_privilege: a grant the user's role lacks ("permission denied for ..."), or
     // a rule of the schema's owner raised for the user's rank.
     bool refusedRight() const { return m_sqlState == QLatin1String("42501"); }
+    // lock_not_available: another session held a lock for longer than the database lets a
+    // statement wait (its lock_timeout).
+    bool lockBusy() const { return m_sqlState == QLatin1String("55P03"); }
 
     // "Unit::routine" from a source file's path and a function's name.
     static QString placeName(const char *file, const char *function)

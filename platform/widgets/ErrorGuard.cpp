@@ -43,6 +43,11 @@ QString serverSwitchingText(const QString &driverText)
         + driverText;
 }
 
+QString lockBusyText()
+{
+    return QStringLiteral("他のPCが保存中のため保存できませんでした。しばらくしてからもう一度実行してください。");
+}
+
 namespace {
 
 // The server's message within the driver's text: psqlODBC puts the severity in front
@@ -168,6 +173,9 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         // the window's words for a failure; the log keeps the server's text.
         if (db && db->refusedRight())
             warn(caption, rightsRefusedText(db->text()), logDetail(e));
+        // Another PC held what the write needed for longer than the server lets it wait.
+        else if (db && db->lockBusy())
+            warn(caption, lockBusyText(), db->text() + u' ' + logDetail(e));
         // A lost connection needs its own words: what happened and what to do.
         else if (!own || dynamic_cast<const DbConnectionLost *>(&e))
             report(parent, currentOperation(parent), failureText(e), logDetail(e));

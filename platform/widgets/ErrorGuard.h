@@ -21,6 +21,9 @@ QString serverSwitchingText(const QString &driverText);
 // the system's own words (Japanese, with no ASCII letters outside quoted names); the server's
 // own "permission denied for ..." is not shown.
 QString rightsRefusedText(const QString &driverText);
+// A write that waited longer than the server allows for another PC's lock (SQLSTATE 55P03):
+// another PC is saving, try again shortly.
+QString lockBusyText();
 
 // The text a user is shown for a failure: a database failure under the standard heading (a
 // lost connection with what to do, a refused right as above); anything else as
@@ -44,8 +47,8 @@ void report(QWidget *parent, const QString &operation, const QString &text, cons
 // texts, a transaction that the operation began is rolled back, and the result is false.
 // A SilentAbort (its message was already shown) only rolls back. A WriteRefused shows its
 // own text as a warning headed with the application title, and so does a right that the
-// server refused (rightsRefusedText; the server's whole text goes to the log). Every failure
-// shown is logged.
+// server refused (rightsRefusedText; the server's whole text goes to the log) or a lock that
+// another PC held too long (lockBusyText). Every failure shown is logged.
 bool run(QWidget *parent, DbConnection *connection, const std::function<void()> &operation);
 
 // Runs a check that reads the database (a save's checks, say): its answer, or false once a

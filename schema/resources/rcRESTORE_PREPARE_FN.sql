@@ -17,8 +17,7 @@ BEGIN
     DROP SCHEMA IF EXISTS "OVO2_restore" CASCADE;
     CREATE SCHEMA "OVO2_restore";
     EXECUTE format('GRANT USAGE ON SCHEMA "OVO2_restore" TO %I', session_user);
-    FOREACH t IN ARRAY ARRAY['M_SUSER', 'M_SYSTEM', 'M_KANJA', 'M_JSANTEIRD', 'M_ITEM', 'D_RESTRAINT',
-                             'D_RESTRAINTREC', 'D_SANTEI', 'D_RESTRAINTJOGAI', 'D_SURVEY'] LOOP
+    FOREACH t IN ARRAY "OVO2"."system_tables"() LOOP
         EXECUTE format('CREATE TABLE "OVO2_restore".%I (LIKE "OVO2".%I INCLUDING ALL)', t, t);
         EXECUTE format('GRANT SELECT, INSERT ON "OVO2_restore".%I TO %I', t, session_user);
     END LOOP;

@@ -31,8 +31,7 @@ BEGIN
     END IF;
     ALTER TABLE "OVO2_restore"."D_RESTRAINTREC"
         DROP COLUMN "JOGAI", DROP COLUMN "NODAY", DROP COLUMN "JRIYU1";
-    FOREACH t IN ARRAY ARRAY['M_SUSER', 'M_SYSTEM', 'M_KANJA', 'M_JSANTEIRD', 'M_ITEM', 'D_RESTRAINT',
-                             'D_RESTRAINTREC', 'D_SANTEI', 'D_RESTRAINTJOGAI', 'D_SURVEY'] LOOP
+    FOREACH t IN ARRAY "OVO2"."system_tables"() LOOP
         EXECUTE format('REVOKE ALL ON "OVO2_restore".%I FROM %I', t, session_user);
         old := to_regclass(format('"OVO2".%I', t));
         IF old IS NOT NULL THEN

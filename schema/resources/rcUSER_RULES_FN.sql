@@ -12,22 +12,24 @@ AS $$
 $$;
 
 -- The rank of the session's login in this database: 2 administrator, 1 updater, 0 general,
--- -1 none. A superuser counts as an administrator.
+-- -1 none (also a login that still has the initial password). A superuser counts as an
+-- administrator.
 CREATE OR REPLACE FUNCTION "OVO2"."caller_rank"() RETURNS integer
     LANGUAGE sql STABLE
     SET search_path = pg_catalog, pg_temp
 AS $$
-    SELECT CASE WHEN pg_has_role(session_user, current_database() || '_admin', 'MEMBER') THEN 2
-                WHEN pg_has_role(session_user, current_database() || '_updater', 'MEMBER') THEN 1
-                WHEN pg_has_role(session_user, current_database() || '_general', 'MEMBER') THEN 0
+    SELECT CASE WHEN pg_has_role(session_user, "OVO2"."rank_group"(2), 'MEMBER') THEN 2
+                WHEN pg_has_role(session_user, "OVO2"."rank_group"(1), 'MEMBER') THEN 1
+                WHEN pg_has_role(session_user, "OVO2"."rank_group"(0), 'MEMBER') THEN 0
                 ELSE -1 END
 $$;
 
--- The writer columns named as the trigger's arguments get the session's user, whatever the
--- statement put there: on INSERT every one (UPDUSERID only when given), on UPDATE UPDUSERID
--- and the others that the statement changes, as long as it changes anything else; an update
--- that changes nothing but writers keeps the row's. A login that is no user of this database
--- writes what it gives.
+-- The writer columns named as the trigger's arguments, for a user of this database: on INSERT
+-- the registrant (INSID, INSUSERID) and UPDUSERID, when given, are the session's user; on
+-- UPDATE the registrant and the registration time (INSDTM) keep the row's, whatever the
+-- statement put there, and the updater (UPDUSERID, UPDDTM) is the session's user and now, as
+-- long as the statement changes anything else; an update that changes nothing but writers keeps
+-- the row's. A login that is no user of this database writes what it gives.
 CREATE OR REPLACE FUNCTION "OVO2"."set_writer"() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -43,19 +45,25 @@ BEGIN
         RETURN NEW;
     END IF;
     newer := to_jsonb(NEW);
-    IF TG_OP = 'UPDATE' THEN
-        older := to_jsonb(OLD);
-        IF newer - TG_ARGV = older - TG_ARGV THEN
-            RETURN OLD;
-        END IF;
+    IF TG_OP = 'INSERT' THEN
+        FOREACH col IN ARRAY TG_ARGV LOOP
+            IF col IN ('INSID', 'INSUSERID') OR (col = 'UPDUSERID' AND newer ->> col IS NOT NULL) THEN
+                put := put || jsonb_build_object(col, who);
+            END IF;
+        END LOOP;
+        RETURN jsonb_populate_record(NEW, put);
+    END IF;
+    older := to_jsonb(OLD);
+    IF newer - TG_ARGV = older - TG_ARGV THEN
+        RETURN OLD;
     END IF;
     FOREACH col IN ARRAY TG_ARGV LOOP
         IF col = 'UPDUSERID' THEN
-            IF TG_OP = 'UPDATE' OR newer ->> col IS NOT NULL THEN
-                put := put || jsonb_build_object(col, who);
-            END IF;
-        ELSIF TG_OP = 'INSERT' OR newer -> col IS DISTINCT FROM older -> col THEN
             put := put || jsonb_build_object(col, who);
+        ELSIF col = 'UPDDTM' THEN
+            put := put || jsonb_build_object(col, now());
+        ELSE
+            put := put || jsonb_build_object(col, older -> col);
         END IF;
     END LOOP;
     RETURN jsonb_populate_record(NEW, put);
@@ -110,12 +118,11 @@ DECLARE
     t text;
     cols text;
 BEGIN
-    FOREACH t IN ARRAY ARRAY['M_SUSER', 'M_SYSTEM', 'M_KANJA', 'M_JSANTEIRD', 'M_ITEM', 'D_RESTRAINT',
-                             'D_RESTRAINTREC', 'D_SANTEI', 'D_RESTRAINTJOGAI', 'D_SURVEY'] LOOP
+    FOREACH t IN ARRAY "OVO2"."system_tables"() LOOP
         SELECT string_agg(quote_literal(a.attname), ', ' ORDER BY a.attname) INTO cols
           FROM pg_attribute a
          WHERE a.attrelid = to_regclass(format('"OVO2".%I', t)) AND a.attnum > 0 AND NOT a.attisdropped
-           AND a.attname IN ('INSID', 'INSUSERID', 'UPDUSERID');
+           AND a.attname IN ('INSID', 'INSUSERID', 'INSDTM', 'UPDUSERID', 'UPDDTM');
         EXECUTE format('DROP TRIGGER IF EXISTS kovo_writer ON "OVO2".%I', t);
         IF cols IS NOT NULL THEN
             EXECUTE format('CREATE TRIGGER kovo_writer BEFORE INSERT OR UPDATE ON "OVO2".%I'

@@ -23,7 +23,6 @@ QString programPrefix()
 void build(DbConnection &connection, TestDatabase::Content content)
 {
     DatabaseSetup setup(connection, SetupSettings::initialPassword());
-    setup.formerWardRole = TestDatabase::applicationRole();
     if (content == TestDatabase::Content::Tables) {
         setup.buildStructure();
         return;
@@ -142,10 +141,10 @@ QString TestDatabase::dataSource()
     return dsn;
 }
 
-QString TestDatabase::applicationRole()
+QString TestDatabase::outsiderRole()
 {
     const QString role = qEnvironmentVariable("KOVO_TEST_ROLE");
-    return role.isEmpty() ? QStringLiteral("kovo") : role;
+    return role.isEmpty() ? QStringLiteral("kovo_nobody") : role;
 }
 
 QString TestDatabase::password()
@@ -163,7 +162,7 @@ QString TestDatabase::loginRole(const QString &userID) const
     return UserRoles::loginRole(m_name, userID);
 }
 
-void TestDatabase::ensureUser(const QString &userID, int rank, const QString &password)
+void TestDatabase::ensureUser(const QString &userID, TUserRank rank, const QString &password)
 {
     // Made once per password and process: each verifier costs the key derivation.
     static QHash<QString, QString> verifiers;
@@ -171,14 +170,12 @@ void TestDatabase::ensureUser(const QString &userID, int rank, const QString &pa
         verifiers.insert(password, ScramVerifier::make(password));
     const QString verifier = verifiers.value(password);
     const QString role = QuotedIdentifier(loginRole(userID));
-    QStringList groups;
-    for (int r = 0; r <= 2; ++r)
-        groups << QuotedIdentifier(UserRoles::groupRole(m_name, r));
+    const QStringList groups = userGroups();
     execAsSuperuser(
         {QStringLiteral("DO $$BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$").arg(role),
          QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD '%2'").arg(role, verifier),
          QStringLiteral("REVOKE %1 FROM %2").arg(groups.join(u','), role),
-         QStringLiteral("GRANT %1 TO %2").arg(groups.at(rank), role)});
+         QStringLiteral("GRANT %1 TO %2").arg(groups.at(static_cast<int>(rank)), role)});
 }
 
 void TestDatabase::openAsUser(DbConnection &connection, const QString &userID) const
@@ -217,7 +214,7 @@ QString TestDatabase::writePasswordFile(const QString &folder)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     const QString port = qEnvironmentVariable("KOVO_TEST_PORT");
     file.write(QStringLiteral("127.0.0.1:%1:*:postgres:%2\n127.0.0.1:%1:*:%3:%4\n")
-                   .arg(port, escaped(superuserPassword()), escaped(applicationRole()), escaped(password()))
+                   .arg(port, escaped(superuserPassword()), escaped(outsiderRole()), escaped(password()))
                    .toUtf8());
     file.close();
     qputenv("PGPASSFILE", QFile::encodeName(path));
@@ -269,7 +266,6 @@ void TestDatabase::create()
         // its own: as for a database copied at a facility, the setup tool's rights steps run.
         openAsSuperuser(m_admin, m_name);
         DatabaseSetup setup(m_admin, SetupSettings::initialPassword());
-        setup.formerWardRole = applicationRole();
         if (m_content == Content::Empty)
             setup.prepareRoles();
         else
@@ -277,7 +273,7 @@ void TestDatabase::create()
         if (m_login == Login::Superuser) {
             openAsSuperuser(m_connection, m_name);
         } else {
-            ensureUser(QStringLiteral("admin"), 2);
+            ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
             openAsUser(m_connection, QStringLiteral("admin"));
         }
     } catch (...) {
@@ -381,6 +377,15 @@ bool TestDatabase::reset()
 }
 
 // The users' roles, as "name|login|verifier|groups" lines in name order.
+// The groups of the ranks, by rank, and that of the initial password, quoted.
+QStringList TestDatabase::userGroups() const
+{
+    QStringList groups;
+    for (TUserRank rank : kUserRanks)
+        groups << QuotedIdentifier(UserRoles::groupRole(m_name, rank));
+    return groups << QuotedIdentifier(UserRoles::initialGroup(m_name));
+}
+
 QStringList TestDatabase::userRoles()
 {
     DbQuery q(m_admin);
@@ -407,9 +412,7 @@ void TestDatabase::putBackUserRoles()
     QHash<QString, QStringList> base;
     for (const QString &line : std::as_const(m_baseRoles))
         base.insert(line.section(u'|', 0, 0), line.split(u'|'));
-    QStringList groups;
-    for (int r = 0; r <= 2; ++r)
-        groups << QuotedIdentifier(UserRoles::groupRole(m_name, r));
+    const QStringList groups = userGroups();
     QStringList names;
     for (const QString &line : now)
         names << line.section(u'|', 0, 0);
@@ -466,9 +469,9 @@ void TestDatabase::createNursingNeedTable(const QString &table, const QString &c
                            QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns)};
     for (const QString &row : rows)
         statements << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, row);
-    statements
-        << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
-        << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, 0)));
+    statements << QStringLiteral("ALTER TABLE %1 OWNER TO %2").arg(name, nursingNeedRole())
+               << QStringLiteral("GRANT SELECT ON %1 TO %2")
+                      .arg(name, QuotedIdentifier(UserRoles::groupRole(m_name, TUserRank::General)));
     execAsSuperuser(statements);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/UserRoles.h"
 #include "platform/core/DbConnection.h"
 
 #include <QHash>
@@ -64,7 +65,7 @@ public:
     // A user's login role on this database, made or put right: userID's role in the group of
     // rank, with password. No row of the user master is written. reset() puts the users'
     // roles back as they were when the rows were kept.
-    void ensureUser(const QString &userID, int rank, const QString &password = userPassword());
+    void ensureUser(const QString &userID, TUserRank rank, const QString &password = userPassword());
     // Whether userID's role logs in to this database with password.
     bool logsIn(const QString &userID, const QString &password) const;
     // Opens connection on this database as userID's role (ensureUser).
@@ -75,8 +76,8 @@ public:
 
     static QString dataSource();
     // The data source's own user and its password: a login of the test cluster that is no
-    // user of any test database (as the role ward PCs shared before each user had one).
-    static QString applicationRole();
+    // user of any test database, and may not connect to one.
+    static QString outsiderRole();
     static QString password();
     static QString superuserPassword();
     // Opens connection on database as "postgres", for what the application's user may not
@@ -102,6 +103,7 @@ private:
     QHash<QString, QString> rowDigests();
     void putBackChangedRows();
     QStringList userRoles();
+    QStringList userGroups() const;
     void putBackUserRoles();
 
     Content m_content;

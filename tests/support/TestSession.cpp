@@ -64,8 +64,8 @@ void TestSession::start(TestDatabase &db, const QString &userID, TUserRank rank)
     session().DBSource = TestDatabase::dataSource();
     session().DBName = db.name();
     session().LoginUserID = userID;
-    session().LoginUserRank = static_cast<int>(rank);
-    db.ensureUser(userID, static_cast<int>(rank));
+    session().LoginUserRank = rank;
+    db.ensureUser(userID, rank);
     if (idle && !madeAnew) {
         m_dm = std::move(idle);
         session().dmMAIN = m_dm.get();
@@ -76,11 +76,11 @@ void TestSession::start(TestDatabase &db, const QString &userID, TUserRank rank)
 
 void TestSession::logInAs(TestDatabase &db, const QString &userID, TUserRank rank)
 {
-    db.ensureUser(userID, static_cast<int>(rank));
+    db.ensureUser(userID, rank);
     m_dm->ADOCPOST.close();
     db.openAsUser(m_dm->ADOCPOST, userID);
     session().LoginUserID = userID;
-    session().LoginUserRank = static_cast<int>(rank);
+    session().LoginUserRank = rank;
     m_openedOn = db.name();
     m_openedAs = userID;
     m_openedSession = m_dm->ADOCPOST.session();
