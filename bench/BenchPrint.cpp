@@ -366,7 +366,7 @@ BenchCase calendarCase(const QDate &month)
                 *layout = pagesOf(calendarPreview());
                 readyToPaint(*layout);
                 const QLocale english(QLocale::English);
-                return QStringLiteral("%1 pages, %2 cases, %3 case days")
+                return QStringLiteral("%1 pages, %2 cases, %3 days")
                     .arg(layout->size())
                     .arg(english.toString(cases.size()))
                     .arg(english.toString(days.size()));
