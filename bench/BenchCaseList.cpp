@@ -1,10 +1,11 @@
 #include "bench/BenchCaseList.h"
 
 #include "app/FrmMainU.h"
+#include "bench/BenchBlockCursor.h"
 #include "bench/BenchConnection.h"
+#include "bench/BenchCopy.h"
 #include "components/controls/DBGridEx.h"
 #include "data/CaseStore.h"
-#include "masters/PgClient.h"
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
@@ -18,15 +19,10 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLocale>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTimeZone>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -103,7 +99,7 @@ QStringList loadProject(DbConnection &)
 
 QStringList loadBaseline(DbConnection &db)
 {
-    return rawListFetch(db, allCases());
+    return blockListFetch(db, allCases());
 }
 
 // The statement with its parameters written in as literals: texts quoted, numbers as
@@ -126,64 +122,21 @@ QString literalSql(const DbQuery &q)
     return sql;
 }
 
-// The rows of COPY's text form as they arrive: one line a row, the case number first.
-struct CopyLines {
-    qint64 rows = 0, sumOfKNO = 0, kno = 0;
-    bool inNumber = true;
+// The connection the COPY runs on, opened before it is first timed and kept.
+BenchCopyConnection &copyConnection()
+{
+    static BenchCopyConnection *connection = new BenchCopyConnection;
+    return *connection;
+}
 
-    void scan(const QByteArray &chunk)
-    {
-        const char *p = chunk.constData(), *end = p + chunk.size();
-        while (p < end) {
-            if (inNumber) {
-                while (p < end && *p >= '0' && *p <= '9')
-                    kno = kno * 10 + (*p++ - '0');
-                if (p == end)
-                    break;
-                inNumber = false;
-            }
-            const char *lineEnd = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-            if (!lineEnd)
-                break;
-            ++rows;
-            sumOfKNO += kno;
-            kno = 0;
-            inNumber = true;
-            p = lineEnd + 1;
-        }
-    }
-};
-
-// psql's COPY of the list's statement to its output, read as psql writes it.
+// COPY of the list's statement to the client on an open libpq connection, its rows read as
+// they arrive.
 QStringList copyBaseline(DbConnection &db)
 {
     DbQuery built(db);
     CaseStore::BuildList(built, allCases());
-    const QString dataSource = BenchConnection::dataSource();
-    const QString program = InstalledPgProgram(QStringLiteral("psql"));
-    if (program.isEmpty())
-        throw DbError(QStringLiteral("psql is not installed"));
-    // As the program's connection: the same server, user and database, this PC's time zone.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGPASSWORD"), BenchConnection::password());
-    environment.insert(QStringLiteral("PGTZ"), QString::fromLatin1(QTimeZone::systemTimeZoneId()));
-    QProcess psql;
-    psql.setProcessEnvironment(environment);
-    psql.start(program,
-               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                QStringLiteral("-h"), DbConnection::dataSourceSetting(dataSource, "Servername"), QStringLiteral("-p"),
-                DbConnection::dataSourceSetting(dataSource, "Port"), QStringLiteral("-U"), QStringLiteral("postgres"),
-                QStringLiteral("-d"), BenchConnection::databaseName(), QStringLiteral("-c"),
-                QStringLiteral("COPY (%1) TO STDOUT").arg(literalSql(built))});
-    CopyLines lines;
-    while (psql.waitForReadyRead(-1))
-        lines.scan(psql.readAllStandardOutput());
-    psql.waitForFinished(-1);
-    lines.scan(psql.readAllStandardOutput());
-    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
-        throw DbError(QStringLiteral("psql failed: %1 %2")
-                          .arg(psql.errorString(), QString::fromUtf8(psql.readAllStandardError())));
-    return listSummary(lines.rows, lines.sumOfKNO);
+    const BenchCopyConnection::Totals totals = copyConnection().copyOut(literalSql(built));
+    return listSummary(totals.rows, totals.sumOfFirstColumn);
 }
 
 qint64 caseCount(DbConnection &db)
@@ -271,52 +224,40 @@ QStringList sortBaseline()
 
 } // namespace
 
-// The list's statement straight through the driver: a cursor fetched forward a batch at a
-// time, as the program reads, so that the driver never holds the whole result; every value
-// read once and nothing kept.
-QStringList rawListFetch(DbConnection &db, const TCaseListFilter &filter)
+// The list's statement through a cursor fetched forward a batch at a time, as the program
+// reads, so that the driver never holds the whole result; each batch read through an ODBC
+// block cursor into bound arrays and nothing kept.
+QStringList blockListFetch(DbConnection &db, const TCaseListFilter &filter)
 {
     DbQuery built(db);
     CaseStore::BuildList(built, filter);
     const PositionalSql ps = toPositionalSql(built.sql());
     QSqlDatabase connection = db.database();
-    const auto check = [&](QSqlQuery &q, bool ok) {
-        if (!ok) {
-            const QString text = q.lastError().text();
-            connection.rollback();
-            throw DbError(text);
-        }
-    };
     if (!connection.transaction())
         throw DbError(connection.lastError().text());
-    QSqlQuery declare(connection);
-    check(declare, declare.prepare(QStringLiteral("DECLARE bench_rows NO SCROLL CURSOR FOR ") + ps.sql));
-    for (int i = 0; i < ps.names.size(); ++i)
-        declare.bindValue(i, built.paramValue(ps.names.at(i)));
-    check(declare, declare.exec());
-    QSqlQuery fetch(connection);
-    fetch.setForwardOnly(true);
-    const int batch = 2000;
     qint64 rows = 0, sum = 0;
-    int fetched = 0;
-    do {
-        check(fetch, fetch.exec(QStringLiteral("FETCH FORWARD %1 FROM bench_rows").arg(batch)));
-        const int fields = fetch.record().count();
-        const int kno = fetch.record().indexOf(QStringLiteral("KNO"));
-        fetched = 0;
-        while (fetch.next()) {
-            for (int i = 0; i < fields; ++i) {
-                const QVariant value = fetch.value(i);
-                if (i == kno)
-                    sum += value.toLongLong();
-            }
-            ++fetched;
-        }
-        rows += fetched;
-    } while (fetched == batch);
+    try {
+        QSqlQuery declare(connection);
+        bool declared = declare.prepare(QStringLiteral("DECLARE bench_rows NO SCROLL CURSOR FOR ") + ps.sql);
+        for (int i = 0; declared && i < ps.names.size(); ++i)
+            declare.bindValue(i, built.paramValue(ps.names.at(i)));
+        if (!declared || !declare.exec())
+            throw DbError(declare.lastError().text());
+        BenchBlockCursor cursor(connection);
+        const int batch = 2000;
+        qint64 fetched = 0;
+        do {
+            fetched =
+                cursor.read(QStringLiteral("FETCH FORWARD %1 FROM bench_rows").arg(batch), QStringLiteral("KNO"), sum);
+            rows += fetched;
+        } while (fetched == batch);
+    } catch (const DbError &) {
+        connection.rollback();
+        throw;
+    }
     if (!connection.commit())
         throw DbError(connection.lastError().text());
-    return {QStringLiteral("rows %1").arg(rows), QStringLiteral("KNO sum %1").arg(sum)};
+    return listSummary(rows, sum);
 }
 
 QList<BenchCase> benchCaseListCases()
@@ -329,14 +270,16 @@ QList<BenchCase> benchCaseListCases()
              return number(*rows) + QStringLiteral(" rows");
          },
          [](DbConnection &db) { return loadProject(db); }, [](DbConnection &db) { return loadBaseline(db); },
-         QStringLiteral("raw forward-only fetch of the same statement"), [rows] { return *rows; }},
-        {QStringLiteral("main list against psql COPY"),
+         QStringLiteral("the same statement through a cursor, ODBC block fetch, nothing kept"),
+         [rows] { return *rows; }},
+        {QStringLiteral("main list against COPY"),
          [rows](DbConnection &db) {
              *rows = caseCount(db);
+             copyConnection(); // logged in before anything is timed
              return number(*rows) + QStringLiteral(" rows");
          },
          [](DbConnection &db) { return loadProject(db); }, [](DbConnection &db) { return copyBaseline(db); },
-         QStringLiteral("psql COPY (the same statement) TO STDOUT, read as it arrives"), [rows] { return *rows; }},
+         QStringLiteral("COPY (the same statement) TO STDOUT on an open libpq connection"), [rows] { return *rows; }},
         {QStringLiteral("main list, title-click sort"),
          [](DbConnection &) {
              ListWindow &window = listWindow();

@@ -1,6 +1,7 @@
 #include "bench/BenchCases.h"
 
 #include "bench/BenchWindows.h"
+#include "data/CurrentVersion.h"
 #include "data/DbDate.h"
 #include "data/RestraintStats.h"
 #include "masters/FrmOutCsvJDataU.h"
@@ -215,6 +216,71 @@ qint64 overlappingCases(DbConnection &db, const QDate &from, const QDate &to)
 }
 
 } // namespace
+
+QVector<CalendarCase> calendarCases(DbConnection &db, const QDate &month)
+{
+    // Marks count on their day's midnight, as the calendar looks them up.
+    DbQuery q(db);
+    q.add(QStringLiteral(
+              "WITH C AS (SELECT D.\"KNO\", D.\"ID\", D.\"STRDATE\", D.\"ENDDATE\", D.\"ENDDTM\", Z.\"NAME\", ")
+          + CountingRangeSql());
+    q.add(QStringLiteral("  FROM \"OVO2\".\"D_RESTRAINT\" D"));
+    q.add(QStringLiteral("  LEFT JOIN \"OVO2\".\"M_KANJA\" Z ON Z.\"ID\" = D.\"ID\" AND ")
+          + CurrentVersionSql(QStringLiteral("Z")));
+    AddOverlapConditionSql(q);
+    q.add(QStringLiteral(")"));
+    q.add(QStringLiteral("SELECT C.*,"));
+    q.add(QStringLiteral(
+        "  (SELECT string_agg(TO_CHAR(J.\"DTE\", 'DD') || J.\"JRIYU\", ',') FROM \"OVO2\".\"D_RESTRAINTJOGAI\" J"));
+    q.add(QStringLiteral("    WHERE J.\"KNO\" = C.\"KNO\" AND J.\"DTE\" BETWEEN C.\"FIRST\" AND C.\"LAST\""));
+    q.add(QStringLiteral("      AND J.\"DTE\" = DATE_TRUNC('day', J.\"DTE\")) AS REASONS,"));
+    q.add(QStringLiteral(
+        "  (SELECT string_agg(TO_CHAR(S.\"DTE\", 'DD') || S.\"JKBN\", ',') FROM \"OVO2\".\"D_SANTEI\" S"));
+    q.add(QStringLiteral("    WHERE S.\"ID\" = C.\"ID\" AND S.\"DTE\" BETWEEN C.\"FIRST\" AND C.\"LAST\""));
+    q.add(QStringLiteral("      AND S.\"DTE\" = DATE_TRUNC('day', S.\"DTE\")) AS FEES"));
+    q.add(QStringLiteral("  FROM C ORDER BY C.\"ID\", C.\"STRDATE\", C.\"KNO\""));
+    q.setText(QStringLiteral("DTEFR"), DbDate::dayText(month));
+    q.setText(QStringLiteral("DTETO"), DbDate::dayText(monthEnd(month)));
+    q.open();
+    // "DDv,DDv,...": a value of each day of the month that has one.
+    const auto marks = [](const DbField &field, std::array<int, 31> &days) {
+        for (const QString &mark : field.asString().split(u',', Qt::SkipEmptyParts)) {
+            const int day = QStringView(mark).left(2).toInt();
+            if (day >= 1 && day <= 31)
+                days[day - 1] = QStringView(mark).mid(2).toInt();
+        }
+    };
+    QVector<CalendarCase> cases;
+    cases.reserve(q.recordCount());
+    for (q.first(); !q.eof(); q.next()) {
+        CalendarCase c;
+        c.KNO = q.field(QStringLiteral("KNO")).asInteger();
+        c.ID = q.field(QStringLiteral("ID")).asInt64();
+        c.NAME = ReportFrame::NameCut(q.field(QStringLiteral("NAME")).asString());
+        c.STRDATE = q.field(QStringLiteral("STRDATE")).asDate();
+        c.ENDDATE = DbDate::optionalDay(q.field(QStringLiteral("ENDDATE")));
+        c.ENDDTM = DbDate::optionalDateTime(q.field(QStringLiteral("ENDDTM")));
+        c.FIRST = q.field(QStringLiteral("FIRST")).asDate();
+        c.LAST = q.field(QStringLiteral("LAST")).asDate();
+        marks(q.field(QStringLiteral("REASONS")), c.reason);
+        marks(q.field(QStringLiteral("FEES")), c.fee);
+        cases << c;
+    }
+    return cases;
+}
+
+QStringList calendarDays(const QVector<CalendarCase> &cases, const QDate &month)
+{
+    QStringList lines;
+    for (const CalendarCase &c : cases)
+        for (QDate day = std::max(c.FIRST, month); day <= c.LAST && day <= monthEnd(month); day = day.addDays(1))
+            lines << QStringLiteral("%1 %2 %3 %4")
+                         .arg(c.KNO)
+                         .arg(day.toString(QStringLiteral("yyyyMMdd")))
+                         .arg(c.reason[size_t(day.day() - 1)])
+                         .arg(c.fee[size_t(day.day() - 1)]);
+    return lines;
+}
 
 QStringList calendarDays(DbConnection &db, const QDate &month)
 {

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <array>
 #include <functional>
+#include <optional>
 
 class DbConnection;
 
@@ -35,5 +40,24 @@ struct BenchPeriod {
 
 QList<BenchCase> benchCases(const BenchPeriod &period);
 
-// Every day of every case of the month with its marks, from one month-wide statement.
+// A case of the month's calendar with what the calendar draws of it: its fields and the marks
+// of its days in force.
+struct CalendarCase {
+    int KNO = 0;
+    qint64 ID = 0;
+    QString NAME; // as printed
+    QDate STRDATE;
+    std::optional<QDate> ENDDATE;
+    std::optional<QDateTime> ENDDTM;
+    QDate FIRST, LAST; // the days in force within the month
+    std::array<int, 31> reason{}; // JRIYU of each day of the month's exclusion day, 0 for none
+    std::array<int, 31> fee{}; // JKBN of each day's fee day, 0 for none
+};
+
+// The cases of the month with their days' marks, from one statement, one row a case.
+QVector<CalendarCase> calendarCases(DbConnection &db, const QDate &month);
+
+// Every day in force of every case as a line "KNO yyyyMMdd JRIYU JKBN": from the cases read,
+// and from a statement of one row a case-day, to check the one against the other.
+QStringList calendarDays(const QVector<CalendarCase> &cases, const QDate &month);
 QStringList calendarDays(DbConnection &db, const QDate &month);

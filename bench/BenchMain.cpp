@@ -87,6 +87,15 @@ void runOnce(DbConnection &db, const std::function<QStringList(DbConnection &)> 
         m.lines = std::move(lines);
 }
 
+// The machine's load average over the last minute, as uptime shows it: the times depend on it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("-");
+    return QString::fromLatin1(file.readLine().split(' ').value(0));
+}
+
 QString pad(const QString &text, int width)
 {
     return text.leftJustified(width);
@@ -150,7 +159,8 @@ int main(int argc, char **argv)
         if (!counting)
             out << "(statements are counted only with pg_stat_statements loaded; scripts/bench.sh loads it)\n";
         out << pad("operation", 34) << pad("size", 36) << pad("min s", 8) << pad("median s", 10) << pad("base min", 10)
-            << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12) << pad("peak +MB", 26) << "baseline\n";
+            << pad("base med", 10) << pad("ratio", 14) << pad("statements", 12) << pad("peak +MB", 26) << pad("load", 6)
+            << "baseline\n";
         const BenchPeriod period{month, QDate(year, 1, 1), QDate(year, 12, 31)};
         for (const BenchCase &c : benchCases(period) + benchImportCases(period) + benchCaseListCases()
                  + benchStartupCases() + benchPrintCases(period)) {
@@ -186,7 +196,7 @@ int main(int argc, char **argv)
                 << pad(megabytes(project.peakGrowthKb) + u'/' + megabytes(base.peakGrowthKb)
                            + perUnit(project.peakGrowthKb, c.peakUnits),
                        26)
-                << c.baselineName << (c.note ? QStringLiteral("; ") + c.note() : QString())
+                << pad(loadAverage(), 6) << c.baselineName << (c.note ? QStringLiteral("; ") + c.note() : QString())
                 << (equal ? QString() : QStringLiteral("  RESULTS DIFFER")) << '\n';
             out.flush();
             if (!equal) {

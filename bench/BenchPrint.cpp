@@ -7,6 +7,7 @@
 #include "components/print/plPrev.h"
 #include "components/print/plSetPrinter.h"
 #include "data/RecordReportStore.h"
+#include "platform/core/DbError.h"
 #include "platform/widgets/Dialogs.h"
 #include "reports/FrmOutKKMonthU.h"
 #include "reports/ProgressRecordPages.h"
@@ -353,20 +354,29 @@ BenchCase calendarCase(const QDate &month)
     auto folder = std::make_shared<QTemporaryDir>();
     return {QStringLiteral("monthly calendar → PDF"),
             [=](DbConnection &db) {
-                const qsizetype days = calendarDays(db, month).size();
+                // The baseline's statement gives the same days and marks as reading them a row
+                // a case-day.
+                const QVector<CalendarCase> cases = calendarCases(db, month);
+                QStringList days = calendarDays(cases, month), byDay = calendarDays(db, month);
+                days.sort();
+                byDay.sort();
+                if (days != byDay)
+                    throw DbError(QStringLiteral("the month's cases and their case-days differ"));
                 calendarPrinted(month, folder->filePath(QStringLiteral("preview.pdf")));
                 *layout = pagesOf(calendarPreview());
                 readyToPaint(*layout);
-                return QStringLiteral("%1 pages, %2 case days")
+                const QLocale english(QLocale::English);
+                return QStringLiteral("%1 pages, %2 cases, %3 days")
                     .arg(layout->size())
-                    .arg(QLocale(QLocale::English).toString(days));
+                    .arg(english.toString(cases.size()))
+                    .arg(english.toString(days.size()));
             },
             [=](DbConnection &) { return calendarPrinted(month, folder->filePath(QStringLiteral("preview.pdf"))); },
             [=](DbConnection &db) {
-                calendarDays(db, month);
+                calendarCases(db, month);
                 return paintedStraight(folder->filePath(QStringLiteral("straight.pdf")), *layout);
             },
-            QStringLiteral("one month-wide statement, painted straight to PDF"),
+            QStringLiteral("one statement, a row a case with its days' marks, painted straight to PDF"),
             {},
             [=] {
                 return pdfSizes(folder->filePath(QStringLiteral("preview.pdf")),

@@ -67,7 +67,7 @@ qint64 addUser(DbConnection &db)
     q.setText(QStringLiteral("USERID"), BenchUser);
     q.setText(QStringLiteral("VERIFIER"), ScramVerifier::make(BenchPassword));
     q.open();
-    return rawListFetch(db, firstStartFilter()).first().section(u' ', 1).toLongLong();
+    return blockListFetch(db, firstStartFilter()).first().section(u' ', 1).toLongLong();
 }
 
 // The program from its data module and main window through the login window (answered as
@@ -124,7 +124,7 @@ QStringList startProject()
 }
 
 // A new connection as the user's own login (the same authentication), the user's row read,
-// and the list's statement fetched forward only, every value read once.
+// and the list's statement read through a block cursor.
 QStringList startBaseline()
 {
     if (startDataSource().isEmpty())
@@ -141,7 +141,7 @@ QStringList startBaseline()
         if (user.isEmpty())
             throw DbError(QStringLiteral("the benchmark's user has no row"));
     }
-    return rawListFetch(db, firstStartFilter());
+    return blockListFetch(db, firstStartFilter());
 }
 
 } // namespace
@@ -158,7 +158,7 @@ QList<BenchCase> benchStartupCases()
                  : QLocale(QLocale::English).toString(*rows) + QStringLiteral(" rows at the first start");
          },
          [](DbConnection &) { return startProject(); }, [](DbConnection &) { return startBaseline(); },
-         QStringLiteral("connect as the user (SCRAM), the user's row, raw fetch of the list"),
+         QStringLiteral("connect as the user (SCRAM), the user's row, block fetch of the list"),
          [rows] { return *rows; }},
     };
 }

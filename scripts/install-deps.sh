@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-odbc qt6-translations-l10n qtkeychain-qt6-dev
-  unixodbc unixodbc-dev odbc-postgresql
+  unixodbc unixodbc-dev odbc-postgresql libpq-dev
   postgresql-15 postgresql-client-15 postgresql-15-auto-failover
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
