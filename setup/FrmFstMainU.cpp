@@ -14,6 +14,7 @@
 #include "setup/SetupSettings.h"
 
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QTextStream>
 
 namespace {
@@ -64,8 +65,14 @@ TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
     setColours(ui->pnlBottom, QColor(0xDD, 0xFF, 0xDD));
     setInputMethodOff(ui->edtOdbc);
     setInputMethodOff(ui->edtRole);
-    // Enter after typing the data source name runs the setup, as a click on "実　行".
+    // Enter after typing the data source name runs the setup, as a click on "実　行". The keys
+    // of the buttons are those of the application's windows: F2 for the first of the bottom
+    // band, Esc to close; Tab reaches them too, and Enter or Space presses the one in focus.
     new EnterPresses(ui->edtOdbc, ui->bbtnUpdate);
+    new EscapeCloses(this);
+    ui->bbtnUpdate->setShortcut(QKeySequence(Qt::Key_F2));
+    for (QPushButton *button : {ui->bbtnUpdate, ui->bbtnClose})
+        button->setAutoDefault(true);
 
     connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmFstMain::bbtnUpdateClick);
     connect(ui->bbtnClose, &QPushButton::clicked, this, &TFrmFstMain::bbtnCloseClick);
