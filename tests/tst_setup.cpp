@@ -1046,6 +1046,9 @@ void TstSetup::windowRunsByKeysAlone()
 
     script.clear();
     QVERIFY(tabTo(w.edtRole));
+    // A window's keys reach it while it is the active window, as on a desktop.
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
     script.answer(true);
     press(Qt::Key_F2);
     QCOMPARE(script.texts(),
