@@ -4,7 +4,6 @@
 #include "components/controls/ShadoLbl.h"
 #include "platform/core/Clock.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/SecretStore.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FileDialog.h"
@@ -16,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -24,7 +22,6 @@ namespace {
 const QString kCaption = QStringLiteral("バックアップ");
 const QString kSection = QStringLiteral("BACKUP");
 // Where earlier versions kept the backup's password.
-const QString kOldPassSecret = QStringLiteral("BACKUP/PASS");
 
 } // namespace
 
@@ -75,9 +72,9 @@ void TFrmBackUp::ShowTarget()
     });
 }
 
-// The password was kept in the keyring, or in the settings file where none answered, and
-// in the password file handed to pg_dump. The keyring is asked while the settings file
-// still names the old connection: one that did not answer is asked again next time.
+// An earlier version kept the backup's own connection in the settings file (its password there
+// or in the keyring) and in the password file handed to pg_dump. The keyring is not asked: an
+// entry it holds stays unused, and a ward PC never meets its prompts.
 void TFrmBackUp::ForgetStoredConnection()
 {
     QFile::remove(GetAppDataPath() + QStringLiteral("/postgresql/pgpass.conf"));
@@ -85,14 +82,9 @@ void TFrmBackUp::ForgetStoredConnection()
     const QStringList keys{QStringLiteral("SERVER"), QStringLiteral("DB"), QStringLiteral("PORT"),
                            QStringLiteral("USER"), QStringLiteral("PASS")};
     QString value;
-    if (std::none_of(keys.begin(), keys.end(),
-                     [&](const QString &key) { return settings.readString(kSection, key, value); }))
-        return;
-    settings.deleteKey(kSection, QStringLiteral("PASS"));
-    if (SecretStore::remove(kOldPassSecret) == SecretStore::Result::Unavailable)
-        return;
     for (const QString &key : keys)
-        settings.deleteKey(kSection, key);
+        if (settings.readString(kSection, key, value))
+            settings.deleteKey(kSection, key);
 }
 
 void TFrmBackUp::epbExePathClick()

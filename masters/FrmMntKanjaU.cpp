@@ -72,8 +72,9 @@ TFrmMntKanja::TFrmMntKanja(QWidget *parent) : TFrmOBase(parent), ui(new Ui::TFrm
     ui->setupUi(clientArea());
     slblTitle()->setText(QStringLiteral("患者メンテナンス"));
     addBottomButton(ui->pnlBottomButtons);
-    resize(632, 474);
-    setMinimumSize(632, 474);
+    // At least as high as its rows need, so that no box is pressed below its text.
+    setMinimumSize(QSize(632, 474).expandedTo(minimumSizeHint()));
+    resize(minimumSize());
 
     rgSex->addButton(ui->rbMale, 0);
     rgSex->addButton(ui->rbFemale, 1);

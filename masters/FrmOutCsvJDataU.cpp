@@ -219,6 +219,7 @@ void TFrmOutCsvJData::ExtractData()
             ++restDays;
     }
 
+    ShowProgress(days.size());
     ui->lblRESTDAY->setText(DayCountText(restDays));
     ui->lblSANDAY->setText(DayCountText(feeDays));
     ui->lblPar->setText(RestraintRatioText(restDays, feeDays));
@@ -238,15 +239,16 @@ void TFrmOutCsvJData::WriteCsv()
                 continue;
             lines << RestraintCsvLine(rec);
         }
+        ShowProgress(aryData.size());
     });
 }
 
 // The bar moves in two-hundredths: a bar asked for every fee day measures its style each time,
-// which took a third of the export.
+// which took a third of the export. The last row done puts it at its end.
 void TFrmOutCsvJData::ShowProgress(int done)
 {
     const int step = std::max(1, ui->pgbSts->maximum() / 200);
-    if (done % step == 0)
+    if (done % step == 0 || done == ui->pgbSts->maximum())
         ui->pgbSts->setValue(done);
 }
 

@@ -8,14 +8,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-odbc qt6-translations-l10n qtkeychain-qt6-dev
+  qt6-base-dev libqt6sql6-odbc qt6-translations-l10n
   unixodbc unixodbc-dev odbc-postgresql libpq-dev
   postgresql-15 postgresql-client-15 postgresql-15-auto-failover
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
   cups-daemon cups-client
   openssl dpkg-dev file desktop-file-utils appstream lintian libfile-fcntllock-perl
-  dbus-daemon gnome-keyring
 )
 case "${1:-}" in
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;

@@ -48,6 +48,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in odbc-postgresql libqt6sql6-odbc libqt6widgets6 libsodium23 odbcinst openssl postgresql-client; do
   grep -qw "$needed" <<<"$depends" || fail "does not depend on $needed: $depends"
 done
+# A ward PC keeps no secret: nothing that brings a keyring daemon along.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+if grep -qiE 'keychain|keyring|libsecret|kwallet' <<<"$depends $recommends"; then
+  fail "pulls in a keyring: $depends; $recommends"
+fi
 if grep -qE '(^|[ ,])(g\+\+|gcc|cmake|ninja-build|[a-z0-9.+-]*-dev)([ ,(]|$)' <<<"$depends"; then
   fail "depends on build tools: $depends"
 fi

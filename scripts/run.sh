@@ -110,7 +110,9 @@ Password of the database user "postgres" (the setup tool): in $pwfile (the data 
 it in ~/.pgpass). The application's users log in with their own IDs: admin / kovo at first.
 MSG
 if [ "$run_setup" = yes ]; then
-  echo 'Starting the setup tool prjKovoUpd: press "実　行", then "はい", then "OK"; it closes by itself.'
+  echo 'Starting the setup tool prjKovoUpd: press "実　行" (F2), answer "はい", then "OK" on'
+  echo '"正常に終了しました。" and "OK" on "管理者「admin」は初期パスワードでログインし、新しいパスワードを'
+  echo '設定してください。"; it closes by itself.'
   "$build/setup/prjKovoUpd"
   if ! has_schema; then
     echo 'The setup tool closed before it had set up the database, so prjKovo is not started.' >&2

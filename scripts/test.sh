@@ -106,7 +106,7 @@ export KOVO_TEST_SPARE_DSN=KovoSpare KOVO_TEST_SPARE_PORT="$spare_port" KOVO_PGC
 # The test cluster's server log, for the tests of what the server writes there.
 export KOVO_TEST_DOWN_DSN=KovoDown KOVO_TEST_SERVER_LOG="$work/postgres.log"
 export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" KOVO_KEYRING=off LANG=C.UTF-8
+export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" LANG=C.UTF-8
 
 if [ "$sanitize" = ON ]; then
   # Options already set are added last, so that they win. Qt's libraries keep no frame pointers,

@@ -14,6 +14,7 @@
 #include "setup/SetupSettings.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTextStream>
 
 namespace {
@@ -64,8 +65,14 @@ TFrmFstMain::TFrmFstMain(DbConnection &ADOCPOST, QWidget *parent)
     setColours(ui->pnlBottom, QColor(0xDD, 0xFF, 0xDD));
     setInputMethodOff(ui->edtOdbc);
     setInputMethodOff(ui->edtRole);
-    // Enter after typing the data source name runs the setup, as a click on "実　行".
+    // Enter after typing the data source name runs the setup, as a click on "実　行". The keys
+    // of the buttons are those of the application's windows: F2 for the first of the bottom
+    // band (keyPressEvent), Esc to close; Tab reaches them too, and Enter or Space presses the
+    // one in focus.
     new EnterPresses(ui->edtOdbc, ui->bbtnUpdate);
+    new EscapeCloses(this);
+    for (QPushButton *button : {ui->bbtnUpdate, ui->bbtnClose})
+        button->setAutoDefault(true);
 
     connect(ui->bbtnUpdate, &QPushButton::clicked, this, &TFrmFstMain::bbtnUpdateClick);
     connect(ui->bbtnClose, &QPushButton::clicked, this, &TFrmFstMain::bbtnCloseClick);
@@ -87,6 +94,16 @@ void TFrmFstMain::closeEvent(QCloseEvent *event)
         event->ignore();
     else
         QWidget::closeEvent(event);
+}
+
+// F2 from any of the window's controls, none of which uses it itself.
+void TFrmFstMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && ui->bbtnUpdate->isEnabled()) {
+        ui->bbtnUpdate->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFrmFstMain::LoadDataSourceName()

@@ -10,8 +10,9 @@ class TFrmFstMain;
 }
 
 // The one window of the setup tool: connects to an ODBC data source as "postgres" (the data
-// source supplies the password), brings the database up to date for the application and
-// gives it to the application's database user.
+// source supplies the password), brings the database up to date for the application, gives
+// the users their own logins and takes every right away from the older versions' shared ward
+// login that its second field names.
 class TFrmFstMain : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void bbtnUpdateClick();

@@ -439,9 +439,8 @@ void TstBackup::settingsSavedAndRestored()
 
 // The backup reads the program's own database as the logged-in user: the window shows which,
 // read-only, asks for no password and stores no connection. What an earlier version kept
-// for it (a connection in the settings, its password there or in the keyring, and in the
-// password file handed to pg_dump) goes at the first showing; the keyring, which does not
-// answer here, is asked again at the next one (tst_keyring has one that answers).
+// for it in its files (a connection in the settings, its password there, and the password file
+// handed to pg_dump) goes at the first showing.
 void TstBackup::backupWindowShowsItsDatabase()
 {
     const QString section = QStringLiteral("BACKUP");
@@ -465,8 +464,8 @@ void TstBackup::backupWindowShowsItsDatabase()
 
     QVERIFY(!QFile::exists(oldPassFile));
     QString value;
-    QVERIFY(!IniFile(SettingsFilePath()).readString(section, QStringLiteral("PASS"), value));
-    QVERIFY(IniFile(SettingsFilePath()).readString(section, QStringLiteral("USER"), value));
+    for (const char *key : {"SERVER", "DB", "PORT", "USER", "PASS"})
+        QVERIFY2(!IniFile(SettingsFilePath()).readString(section, QString::fromLatin1(key), value), key);
 
     fillBackup(&w, m_work.path());
     Dialogs::Script script;

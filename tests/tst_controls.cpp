@@ -92,16 +92,18 @@ void TstControls::wakuLabelFrameAndText()
         QCOMPARE(img.pixel(p), frame);
     QCOMPARE(img.pixel(1, 1), qRgb(255, 255, 255));
 
-    // Right-aligned text ends just inside the frame, centred vertically.
-    int leftmost = 120, top = 30, bottom = -1;
+    // Right-aligned text ends inside the frame, two pixels clear of it, centred vertically.
+    int leftmost = 120, rightmost = -1, top = 30, bottom = -1;
     for (int y = 1; y < 29; ++y)
         for (int x = 1; x < 119; ++x)
             if (qGray(img.pixel(x, y)) < 128) {
                 leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
     QVERIFY(leftmost > 60);
+    QVERIFY2(rightmost > 100 && rightmost < 117, qPrintable(QString::number(rightmost)));
     QVERIFY(top > 3 && bottom < 26);
 
     label.setOutlineColor(Qt::red);
@@ -127,7 +129,7 @@ void TstControls::wakuLabelAutoSizeMakesRoomForFrame()
     framed.setOutline(true);
     plain.setCaption(QStringLiteral("2024/01/31"));
     framed.setCaption(QStringLiteral("2024/01/31"));
-    QCOMPARE(framed.width(), plain.width() + 2);
+    QCOMPARE(framed.width(), plain.width() + 6);
     QCOMPARE(framed.height(), plain.height());
 
     // The frame alone does not resize; without AutoSize the caption does not either.

@@ -376,6 +376,10 @@ void TstCsvJData::csvFileAndExcludedDays()
 
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    // Under "出力しました。" the bar stands at its end.
+    auto *bar = child<QProgressBar>(m_window.get(), "pgbSts");
+    QList<int> barAtBoxes;
+    dialogs().onShow = [&](const Dialogs::Shown &) { barAtBoxes << bar->value() - bar->maximum(); };
     const QString cut = QString(32, QChar(0x3042));
     const QStringList all{
         Header,
@@ -390,6 +394,9 @@ void TstCsvJData::csvFileAndExcludedDays()
     };
     QCOMPARE(runExport(), all);
     QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
+    QCOMPARE(barAtBoxes.last(), 0);
+    QCOMPARE(bar->maximum(), 8);
+    dialogs().onShow = nullptr;
     QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs().shown().at(1).caption, AppTitle);
     QCOMPARE(m_files->shown().size(), 1);

@@ -145,6 +145,14 @@ void TstPreview::pageMovesAndLabel()
     for (const char *name : {"PrintBtn", "ZoomDownBtn", "ZoomUpBtn", "PageWholeBtn", "PageWidthBtn", "CloseBtn"})
         QVERIFY2(button(form, name)->isEnabled(), name);
     QVERIFY(!button(form, "PrinterSetBtn")->isVisible()); // recorded pages
+    // "全体" is drawn as an enabled button's icon is: dark strokes, not the pale grey of a
+    // disabled one.
+    const QImage whole = button(form, "PageWholeBtn")->icon().pixmap(QSize(16, 16)).toImage();
+    int dark = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            dark += qAlpha(whole.pixel(x, y)) > 200 && qGray(whole.pixel(x, y)) < 80;
+    QVERIFY2(dark >= 12, qPrintable(QString::number(dark)));
     QCOMPARE(button(form, "PrintBtn")->text(), QString("印刷 (&P)"));
     QCOMPARE(button(form, "PrintBtn")->x(), 5);
     QCOMPARE(button(form, "FirstPageBtn")->x(), 5 + 80 + 1);

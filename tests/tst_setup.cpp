@@ -10,6 +10,7 @@
 #include "setup/SetupSettings.h"
 #include "tests/support/LogFile.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WindowTest.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -55,6 +56,7 @@ private slots:
     void windowReportsUnreachableDataSource();
     void windowNoStopsBeforeConnecting();
     void windowRunsEveryStepAndCloses();
+    void windowRunsByKeysAlone();
     void windowConnectsWithPasswordFromDataSource();
     void windowShowsFailingStepAndStaysOpen();
     void windowNamesWhoLogsInFirst();
@@ -944,7 +946,7 @@ void TstSetup::windowOffersStoredDataSource()
         Window w(connection);
         QCOMPARE(w.edtOdbc->text(), QString());
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Kovo"));
-        QCOMPARE(w.form.size(), QSize(410, 290));
+        QCOMPARE(w.form.size(), QSize(410, 306));
         // Centred on the screen, give or take the window frame that the system adds.
         const QPoint offCentre = w.form.frameGeometry().center() - w.form.screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 10,
@@ -1068,6 +1070,48 @@ void TstSetup::windowRunsEveryStepAndCloses()
     QVERIFY(!w.form.isVisible());
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_ITEM\""), QStringLiteral("45"));
     QCOMPARE(scalar(c, "SELECT count(*) AS V FROM \"OVO2\".\"M_SUSER\" WHERE \"RANK\" = 2"), QStringLiteral("1"));
+}
+
+// A person without a mouse: the keys of the application's windows (F2 for the first button of
+// the bottom band, Esc to close), and Tab reaches both buttons, Enter pressing the one in focus.
+void TstSetup::windowRunsByKeysAlone()
+{
+    DbConnection &c = m_empty->connection(); // the connection the window uses
+    Window w(c);
+    const auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    QCOMPARE(QApplication::focusWidget(), w.edtOdbc);
+    QTest::keyClick(w.edtOdbc, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edtOdbc, TestDatabase::dataSource());
+    QCOMPARE(w.bbtnUpdate->toolTip(), QStringLiteral("データベース設定を行います。（F2）"));
+    QCOMPARE(w.bbtnClose->toolTip(), QStringLiteral("処理を終了します。（Esc）"));
+
+    Dialogs::Script script;
+    QVERIFY(tabTo(w.bbtnClose));
+    QVERIFY(tabTo(w.bbtnUpdate));
+    script.answer(false);
+    press(Qt::Key_Return);
+    QCOMPARE(script.texts(), QStringList{kQuestion});
+    QCOMPARE(scalar(c, "SELECT count(*) AS V FROM pg_namespace WHERE nspname = 'OVO2'"), QStringLiteral("0"));
+
+    script.clear();
+    QVERIFY(tabTo(w.edtRole));
+    // A window's keys reach it while it is the active window, as on a desktop.
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    script.answer(true);
+    press(Qt::Key_F2);
+    QCOMPARE(script.texts(),
+             (QStringList{
+                 kQuestion, QStringLiteral("正常に終了しました。"),
+                 QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
+    QCOMPARE(w.lblMsg->text(), QStringLiteral("正常終了"));
+    QVERIFY(!w.form.isVisible());
+
+    // Esc closes a window that has run nothing, as "閉じる" does.
+    Window idle(c);
+    press(Qt::Key_Escape);
+    QVERIFY(!idle.form.isVisible());
+    QCOMPARE(script.shown().size(), 3);
 }
 
 // The tool's own connection: no password of its own, the libpq password file supplies it.

@@ -54,12 +54,18 @@ void TWakuLabel::setCaption(const QString &caption)
     adjustBounds();
 }
 
-// The frame must not touch the text, so a framed label is two pixels wider.
+namespace {
+
+// A framed label keeps its text this far from its outer edge: the frame's pixel and two more.
+constexpr int kTextInset = 3;
+
+} // namespace
+
 QSize TWakuLabel::sizeHint() const
 {
     QSize size = QLabel::sizeHint();
     if (m_outline)
-        size.rwidth() += 2;
+        size.rwidth() += 2 * kTextInset;
     return size;
 }
 
@@ -93,7 +99,7 @@ void TWakuLabel::paintEvent(QPaintEvent *event)
     p.drawRect(r.adjusted(0, 0, -1, -1));
 
     const int textHeight = fontMetrics().height();
-    r.adjust(1, 0, -1, 0);
+    r.adjust(kTextInset, 0, -kTextInset, 0);
     int flags = int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextExpandTabs;
     if (wordWrap())
         flags |= Qt::TextWordWrap;

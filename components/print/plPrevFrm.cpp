@@ -36,6 +36,28 @@ QIcon buttonIcon(const QString &theme, QStyle::StandardPixmap fallback)
     return QIcon::fromTheme(theme, QApplication::style()->standardIcon(fallback));
 }
 
+// "全体" where the desktop has no icon theme: a whole page in dark strokes, since the style's
+// plain file icon is as pale as a disabled one. Drawn for one and two pixels per point.
+QIcon wholePageIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.scale(size / 16.0, size / 16.0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 1.5, 9, 13));
+        p.setPen(QPen(QColor(0x20, 0x50, 0xB0), 1));
+        for (const qreal y : {4.5, 7.5, 10.5})
+            p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
+        icon.addPixmap(pixmap);
+    }
+    return QIcon::fromTheme(QStringLiteral("zoom-fit-best"), icon);
+}
+
 } // namespace
 
 TplPrevForm::TplPrevForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TplPrevForm>())
@@ -55,7 +77,7 @@ TplPrevForm::TplPrevForm(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ui->LastPageBtn->setIcon(buttonIcon(QStringLiteral("go-last"), QStyle::SP_MediaSkipForward));
     ui->ZoomDownBtn->setIcon(buttonIcon(QStringLiteral("zoom-out"), QStyle::SP_ArrowDown));
     ui->ZoomUpBtn->setIcon(buttonIcon(QStringLiteral("zoom-in"), QStyle::SP_ArrowUp));
-    ui->PageWholeBtn->setIcon(buttonIcon(QStringLiteral("zoom-fit-best"), QStyle::SP_FileIcon));
+    ui->PageWholeBtn->setIcon(wholePageIcon());
     ui->PageWidthBtn->setIcon(buttonIcon(QStringLiteral("zoom-fit-width"), QStyle::SP_TitleBarMaxButton));
     ui->HelpBtn->setIcon(buttonIcon(QStringLiteral("help-contents"), QStyle::SP_DialogHelpButton));
     ui->InfoBtn->setIcon(buttonIcon(QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation));
