@@ -97,7 +97,19 @@ void DbConnection::open(const QString &dataSource, const QString &password, cons
                         const QString &database)
 {
     m_backoff.settled();
-    openConnection(dataSource, password, user, database);
+    try {
+        openConnection(dataSource, password, user, database);
+    } catch (const DbError &e) {
+        // psqlODBC reports every failed connection as 08001 with the server's words alone: the
+        // server's own state comes from libpq, asked only when the server answered at all. A
+        // reconnect does not ask: a loss needs no state to be told, and a second attempt would
+        // only hold back the PCs' return to a server that has just taken over.
+        if (!e.sqlState().isEmpty() || !ServerRefusal::holdsServerAnswer(e.text()))
+            throw;
+        const QString login = user.isEmpty() ? dataSourceUser(dataSource) : user;
+        throw DbError(e.text(), ServerRefusal::stateOf(dataSource, login, password, database), __builtin_FILE(),
+                      __builtin_FUNCTION());
+    }
 }
 
 void DbConnection::openConnection(const QString &dataSource, const QString &password, const QString &requestedUser,
@@ -115,12 +127,7 @@ void DbConnection::openConnection(const QString &dataSource, const QString &pass
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db.setDatabaseName(QString()); // the connection string holds the password
-        // psqlODBC reports every failed connection as 08001: the server's own state comes
-        // from libpq, asked only when the server answered at all.
-        const QString state = ServerRefusal::holdsServerAnswer(text)
-            ? ServerRefusal::stateOf(dataSource, user, password, database)
-            : QString();
-        throw DbError(text, state, __builtin_FILE(), __builtin_FUNCTION());
+        throw DbError(text);
     }
     db.setDatabaseName(QString());
     try {

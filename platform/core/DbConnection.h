@@ -17,7 +17,8 @@ public:
     // Connects to the data source; database may name another database of the same
     // server than the data source's own. An empty user logs in as the data source's own
     // user (dataSourceUser). An empty password lets the data source supply it (its own
-    // entry or the libpq password file). Throws DbError.
+    // entry or the libpq password file). Throws DbError, with the server's SQLSTATE where the
+    // server refused the connection (ServerRefusal).
     void open(const QString &dataSource, const QString &password, const QString &user = QString(),
               const QString &database = QString());
     void close();
