@@ -10,7 +10,6 @@
 #include "platform/core/DbConnection.h"
 #include "platform/core/DbError.h"
 #include "platform/core/Log.h"
-#include "platform/core/ServerProbe.h"
 #include "platform/core/TextTrim.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -19,8 +18,8 @@
 #include "session/Session.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -29,24 +28,24 @@ void warnLogin(QWidget *parent, const QString &text)
     Dialogs::warning(parent, QString(), text);
 }
 
-// What a server that answered says when the data source's settings, not the user, are wrong:
-// the connection's message then tells the user to call the person who set the PC up.
-bool isSettingsFault(const QString &driverText)
+// Whether the server refused the login itself, the ID and password, rather than the PC
+// reaching it as its settings say. By the server's SQLSTATE: 28P01 (the password, or an ID
+// that no login has: the server answers both alike), and 28000 naming the login's own role
+// (pg_hba admits no such role from this PC, or the role may not log in). A data source
+// always asks for TLS (register-source.sh), so a 28000 is never about TLS, whose failures
+// are the PC's own and carry no state. Without a state, the server's words in English or
+// Japanese.
+bool refusedTheLogin(const DbError &e, const QString &role)
 {
-    static const QRegularExpression settings(
-        QStringLiteral("SSL|certificate|database \"[^\"]*\" does not exist|Data source name not found"),
-        QRegularExpression::CaseInsensitiveOption);
-    return settings.match(driverText).hasMatch();
-}
-
-// Whether a server of the data source takes connections, so that a refused login was the
-// server's answer to the ID and password.
-bool serverAnswers()
-{
-    const QString source = session().DBSource;
-    return ServerProbe::anotherAnswers(ServerProbe::named(DbConnection::dataSourceSetting(source, "Servername"),
-                                                          DbConnection::dataSourceSetting(source, "Port")),
-                                       QString(), 3000);
+    if (e.sqlState() == QLatin1String("28P01"))
+        return true;
+    if (e.sqlState() == QLatin1String("28000"))
+        return e.text().contains(u'"' + role + u'"');
+    static const QStringList passwordFailed{QStringLiteral("password authentication failed"),
+                                            QStringLiteral("のパスワード認証に失敗しました")};
+    return e.sqlState().isEmpty() && std::any_of(passwordFailed.begin(), passwordFailed.end(), [&](const QString &w) {
+               return e.text().contains(w);
+           });
 }
 
 } // namespace
@@ -118,80 +117,91 @@ void TFrmLogin::Button1Click()
     accept();
 }
 
-// The server checks the ID and password: the user's own role logs in. A user already logged in
-// keeps their connection until the new login has passed every step; the program's connection
-// then logs in as the new user.
+// The server checks the ID and password: the user's own role logs in, on a connection of
+// the login's own. A user already logged in keeps the program's connection until the new
+// login has passed every step; the program's connection then becomes the login's.
 bool TFrmLogin::CheckLogin()
 {
     const QString userID = trimBlanks(ui->edtUser->text());
-    QString password = trimBlanks(ui->edtPass->text());
-    const QString role = UserRoles::loginRole(DatabaseName(), userID);
-    DbConnection &program = db();
-    DbConnection trial;
-    DbConnection &connection = program.isOpen() ? trial : program;
-    if (!UserRoles::fits(DatabaseName(), userID) || !UserRoles::plainCharacters(userID)) {
-        RefuseLogin(QStringLiteral("the user ID cannot name a database login"));
+    const QString password = trimBlanks(ui->edtPass->text());
+    if (const QString fault = TypedLoginFault(userID, password); !fault.isEmpty()) {
+        RefuseLogin(fault);
         return false;
     }
-    // Without a password the data source's own entry or the libpq password file would supply
-    // one: a user logs in with the password they typed, or not at all.
-    if (password.isEmpty()) {
-        RefuseLogin(QStringLiteral("no password was typed"));
+    DbConnection login;
+    if (!OpenAsUser(login, userID, password))
         return false;
-    }
-    try {
-        connection.open(session().DBSource, password, role, session().DBName);
-    } catch (const DbError &e) {
-        QString detail = e.text();
-        detail.replace(u'\r', u' ').replace(u'\n', u' ');
-        if (detail.contains(QLatin1String("Data source name not found")))
-            ClearDBSettings(); // the next start asks for the data source again
-        if (isSettingsFault(detail) || !serverAnswers()) {
-            Log::failure(QStringLiteral("TFrmLogin.CheckLogin, data source \"%1\"").arg(session().DBSource),
-                         QStringLiteral("データベースに接続できません。"), detail.simplified());
-            Dialogs::warning(this, QStringLiteral("OVO2"), StartFailureText());
-            return false;
-        }
-        RefuseLogin(detail.simplified());
+    const std::optional<UserStore::TUserCurrent> user = ReadLoginUser(login);
+    if (!user || !ReplaceInitialPassword(login, *user, password))
         return false;
-    }
-
-    std::optional<UserStore::TUserCurrent> user;
-    const bool read = ErrorGuard::run(this, &connection, [&] { user = UserStore::ReadOwn(connection); });
-    if (!read || !user) {
-        connection.close();
-        if (read)
-            RefuseLogin(QStringLiteral("the login has no current row in the user master"));
-        return false;
-    }
-    // The well-known initial password opens nothing until the user has set one of their own;
-    // without it the window stays for another login.
-    const QString initial = trimBlanks(InitialPassword::value());
-    if (user->initialPassword || (!initial.isEmpty() && password == initial)) {
-        const std::optional<QString> chosen = ShowChgPass(this, connection, *user);
-        if (!chosen) {
-            connection.close();
-            ui->edtPass->clear();
-            ui->edtPass->setFocus();
-            return false;
-        }
-        password = *chosen;
-    }
     // Read once the user has their rank: the initial password reads nothing but its own row.
-    if (!ErrorGuard::run(this, &connection, [&] { KeepOffersLastUser(SystemStore::OffersLastUser(connection)); })) {
-        connection.close();
+    if (!ErrorGuard::run(this, &login, [&] { KeepOffersLastUser(SystemStore::OffersLastUser(login)); }))
         return false;
-    }
-    if (&connection == &trial) {
-        trial.close();
-        program.close();
-        program.open(session().DBSource, password, role, session().DBName);
-    }
+    db().takeOver(login);
     session().LoginUserID = userID;
     session().LoginUserName = trimBlanks(user->USERNM);
     session().LoginUserRank = user->RANK;
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), session().LoginUserID);
     return true;
+}
+
+QString TFrmLogin::TypedLoginFault(const QString &userID, const QString &password)
+{
+    if (!UserRoles::fits(DatabaseName(), userID) || !UserRoles::plainCharacters(userID))
+        return QStringLiteral("the user ID cannot name a database login");
+    // Without a password the data source's own entry or the libpq password file would supply
+    // one: a user logs in with the password they typed, or not at all.
+    if (password.isEmpty())
+        return QStringLiteral("no password was typed");
+    return QString();
+}
+
+bool TFrmLogin::OpenAsUser(DbConnection &connection, const QString &userID, const QString &password)
+{
+    const QString role = UserRoles::loginRole(DatabaseName(), userID);
+    try {
+        connection.open(session().DBSource, password, role, session().DBName);
+        return true;
+    } catch (const DbError &e) {
+        // The log keeps the server's state before its words.
+        const QString text = e.text().simplified();
+        const QString detail = e.sqlState().isEmpty() ? text : e.sqlState() + QStringLiteral(": ") + text;
+        if (refusedTheLogin(e, role)) {
+            RefuseLogin(detail);
+            return false;
+        }
+        // The driver manager's own words: the next start asks for the data source again.
+        if (text.contains(QLatin1String("Data source name not found")))
+            ClearDBSettings();
+        Log::failure(QStringLiteral("TFrmLogin.CheckLogin, data source \"%1\"").arg(session().DBSource),
+                     QStringLiteral("データベースに接続できません。"), detail);
+        Dialogs::warning(this, QStringLiteral("OVO2"), StartFailureText());
+        return false;
+    }
+}
+
+std::optional<UserStore::TUserCurrent> TFrmLogin::ReadLoginUser(DbConnection &connection)
+{
+    std::optional<UserStore::TUserCurrent> user;
+    const bool read = ErrorGuard::run(this, &connection, [&] { user = UserStore::ReadOwn(connection); });
+    if (read && !user)
+        RefuseLogin(QStringLiteral("the login has no current row in the user master"));
+    return read ? user : std::nullopt;
+}
+
+// The well-known initial password opens nothing until the user has set one of their own;
+// without it the window stays for another login.
+bool TFrmLogin::ReplaceInitialPassword(DbConnection &connection, const UserStore::TUserCurrent &user,
+                                       const QString &password)
+{
+    const QString initial = trimBlanks(InitialPassword::value());
+    if (!user.initialPassword && (initial.isEmpty() || password != initial))
+        return true;
+    if (ShowChgPass(this, connection, user))
+        return true;
+    ui->edtPass->clear();
+    ui->edtPass->setFocus();
+    return false;
 }
 
 // The server does not tell a wrong ID from a wrong password, and neither does the window; the

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class DbConnection;
+
 namespace Ui {
 class TFrmLogin;
 }
@@ -38,6 +40,16 @@ protected:
 private:
     void Button1Click();
     bool CheckLogin();
+    // Why an ID and password as typed cannot log in, for the log; empty when they may try.
+    static QString TypedLoginFault(const QString &userID, const QString &password);
+    // Opens connection as the user's own login; a failure has been told and logged.
+    bool OpenAsUser(DbConnection &connection, const QString &userID, const QString &password);
+    // The user's current row; none, told and logged, when the login has none or the read
+    // failed.
+    std::optional<UserStore::TUserCurrent> ReadLoginUser(DbConnection &connection);
+    // Has a user who logged in with the initial password choose their own, which the
+    // connection then logs in with; false when they did not.
+    bool ReplaceInitialPassword(DbConnection &connection, const UserStore::TUserCurrent &user, const QString &password);
     void RefuseLogin(const QString &detail);
 
     std::unique_ptr<Ui::TFrmLogin> ui;

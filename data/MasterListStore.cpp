@@ -79,7 +79,8 @@ QVector<TKanjaVersion> ReadPatients(DbConnection &db, const TPatientListFilter &
 QVector<TUserListRow> ReadUsers(DbConnection &db)
 {
     DbQuery q(db);
-    q.add(QStringLiteral(R"(SELECT * FROM "OVO2"."M_SUSER" )"));
+    // The columns the list shows: every rank may read them, and none may read a password.
+    q.add(QStringLiteral(R"(SELECT "USERID", "USERNM", "USERKANA", "RANK" FROM "OVO2"."M_SUSER" )"));
     q.add(QStringLiteral(" WHERE ") + CurrentVersionSql());
     q.add(QStringLiteral(R"( ORDER BY "USERID")"));
     q.open();

@@ -20,12 +20,27 @@ void setTextOrNull(DbQuery &q, const QString &name, const QString &value)
         q.setText(name, text);
 }
 
+// Whether the version seen, or a later one, was deleted. A patient without a current row has
+// either been deleted since, or has a new version saved this moment by a writer that took no
+// lock: its old row no longer current, its new one not yet visible to the lock's read.
+bool DeletedSince(DbConnection &connection, int ID, int seenRNO)
+{
+    DbQuery q(connection);
+    q.add(QStringLiteral(R"(SELECT 1 AS "DELETED" FROM "OVO2"."M_KANJA")"));
+    q.add(QStringLiteral(R"( WHERE "ID" = :ID AND "RNO" >= :RNO AND "DELKBN" = 1)"));
+    q.setInteger(QStringLiteral("ID"), ID);
+    q.setInteger(QStringLiteral("RNO"), seenRNO);
+    q.open();
+    return !q.isEmpty();
+}
+
 void RequireSeen(DbConnection &connection, int ID, int seenRNO)
 {
     const int current = PatientStore::LockCurrent(connection, ID);
     if (current == seenRNO)
         return;
-    RefuseWrite(current == 0 ? TWriteRefusal::Deleted : TWriteRefusal::ChangedElsewhere);
+    RefuseWrite(current == 0 && DeletedSince(connection, ID, seenRNO) ? TWriteRefusal::Deleted
+                                                                      : TWriteRefusal::ChangedElsewhere);
 }
 
 } // namespace

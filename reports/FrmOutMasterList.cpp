@@ -3,6 +3,7 @@
 #include "components/print/plPrev.h"
 #include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 #include "ui/ReportFrame.h"
@@ -35,10 +36,14 @@ void TFrmOutMasterList::setButtons(QPushButton *csv, QPushButton *print, QPushBu
 
 bool TFrmOutMasterList::LoadOrNotify(const QString &noDataMessage)
 {
-    {
+    FRows = 0;
+    // A read the server refuses (a right the user's rank lacks) is shown and logged.
+    const bool read = ErrorGuard::run(this, nullptr, [&] {
         CursorGuard busy;
         FRows = LoadRows();
-    }
+    });
+    if (!read)
+        return false;
     if (FRows > 0)
         return true;
     Dialogs::information(this, AppTitle, noDataMessage);

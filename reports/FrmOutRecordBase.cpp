@@ -6,6 +6,7 @@
 #include "components/print/plSetPrinter.h"
 #include "platform/core/Clock.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 #include "session/Session.h"
@@ -56,7 +57,9 @@ void TFrmOutRecordBase::FormShow()
     const Controls &c = FControls;
     if (FKNO != 0) {
         RecordReportStore::TCasePeriod period;
-        if (RecordReportStore::ReadCasePeriod(db(), FKNO, period)) {
+        bool found = false;
+        ErrorGuard::run(this, nullptr, [&] { found = RecordReportStore::ReadCasePeriod(db(), FKNO, period); });
+        if (found) {
             c.nedtID->setAsInt64(period.ID);
             c.dtpFr->setDate(period.from);
             c.dtpTo->setDate(period.to);
@@ -78,7 +81,13 @@ void TFrmOutRecordBase::ShowPatientName()
         return;
     }
     QString name;
-    if (!RecordReportStore::ReadPatientName(db(), c.nedtID->asInt64(), name)) {
+    bool found = false;
+    if (!ErrorGuard::run(this, nullptr,
+                         [&] { found = RecordReportStore::ReadPatientName(db(), c.nedtID->asInt64(), name); })) {
+        c.lblKNJNM->setText(QString());
+        return;
+    }
+    if (!found) {
         Dialogs::warning(this, AppTitle, QStringLiteral("存在しない患者番号です。"));
         c.lblKNJNM->setText(QString());
         return;

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-odbc qt6-translations-l10n
-  unixodbc unixodbc-dev odbc-postgresql libpq-dev
+  unixodbc unixodbc-dev odbc-postgresql libpq-dev locales
   postgresql-15 postgresql-client-15 postgresql-15-auto-failover
   fonts-ipafont-mincho fonts-ipafont-gothic
   poppler-utils libicu-dev libsodium-dev
@@ -27,14 +27,22 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The suite's Japanese-speaking server needs the locale ja_JP.UTF-8, made from the locales
+# package's sources.
+has_japanese_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; }
+make_japanese_locale() { has_japanese_locale || "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8; }
 
-echo "Installing: ${missing[*]}"
 sudo=()
+if [ ${#missing[@]} -eq 0 ] && has_japanese_locale; then
+  exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Missing packages and no sudo: ${missing[*]}" >&2; exit 1; }
+  command -v sudo >/dev/null || { echo "Missing packages or the locale ja_JP.UTF-8, and no sudo: ${missing[*]}" >&2; exit 1; }
   sudo=(sudo)
 fi
+[ ${#missing[@]} -eq 0 ] && { make_japanese_locale; exit 0; }
+
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 
 # Another package manager may hold apt's locks, as a fresh PC's unattended upgrades do in its
@@ -61,3 +69,4 @@ printf '%s\n' "$output"
 # apt waits for the dpkg lock itself, and names the program that holds it while it waits.
 "${sudo[@]}" apt-get install -y -q --no-install-recommends --no-upgrade \
   -o "DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0))" "${missing[@]}"
+make_japanese_locale

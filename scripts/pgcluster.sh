@@ -53,6 +53,12 @@ log_timezone = '$zone'
 CONF
 }
 
+# pg_messages_in DATADIR LOCALE: the server writes its messages, to the log and to the
+# clients, in LOCALE's language (install-deps.sh makes ja_JP.UTF-8).
+pg_messages_in() {
+  echo "lc_messages = '$2'" >>"$1/postgresql.conf"
+}
+
 # pg_start DATADIR PORT SOCKETDIR LOGFILE [extra server options]
 pg_start() {
   local data=$1 port=$2 sockets=$3 log=$4

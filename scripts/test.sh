@@ -28,10 +28,12 @@ work=$(mktemp -d /tmp/kovo-test.XXXXXX)
 chmod 755 "$work"
 data="$work/pgdata"
 tls_data="$work/pgdata-tls"
+ja_data="$work/pgdata-ja"
 summary=
 cleanup() {
   pg_stop "$data"
   pg_stop "$tls_data"
+  pg_stop "$ja_data"
   pg_formation_stop "$work/formation"
   rm -rf "$work"
   [ -z "$summary" ] || echo "$summary"
@@ -65,6 +67,13 @@ pg_require_tls "$tls_data" "$work/tls/server.crt" "$work/tls/server.key"
 pg_reserve_port tls_port
 pg_start "$tls_data" "$tls_port" "$work/sockets" "$work/postgres-tls.log" "-c fsync=off"
 
+# A third cluster answers in Japanese, as a Debian server set up under a Japanese locale does:
+# the tests of how the program judges the server's refusals run against it as well.
+pg_init "$ja_data" "$work/pwfile" UTC
+pg_messages_in "$ja_data" ja_JP.UTF-8
+pg_reserve_port ja_port
+pg_start "$ja_data" "$ja_port" "$work/sockets" "$work/postgres-ja.log" "-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+
 # A primary, its synchronous standby and the monitor that promotes it, for the failover test:
 # started for the whole suite, for a run that names the test, or with KOVO_FAILOVER=on
 # (KOVO_FAILOVER=off never); it takes about a minute to build.
@@ -82,9 +91,12 @@ fi
 rm -f "$work/pwfile"
 pg_app_role "$port" "$password" "$role" "$role_password"
 pg_app_role "$tls_port" "$password" "$role" "$role_password"
+pg_app_role "$ja_port" "$password" "$role" "$role_password"
 
 pg_write_odbcinst "$work/odbc"
 pg_write_dsn "$work/odbc/odbc.ini" KovoTest "$port" "$role"
+pg_write_dsn "$work/odbc/ja.ini" KovoJapanese "$ja_port" "$role"
+cat "$work/odbc/ja.ini" >>"$work/odbc/odbc.ini"
 # A data source for a cluster that a test starts and stops itself (the server going away); its
 # port stays reserved for this run while nothing listens on it.
 pg_reserve_port spare_port
@@ -105,6 +117,8 @@ export KOVO_TEST_OTHER_CA="$work/tls/other.crt"
 export KOVO_TEST_SPARE_DSN=KovoSpare KOVO_TEST_SPARE_PORT="$spare_port" KOVO_PGCLUSTER="$root/scripts/pgcluster.sh"
 # The test cluster's server log, for the tests of what the server writes there.
 export KOVO_TEST_DOWN_DSN=KovoDown KOVO_TEST_SERVER_LOG="$work/postgres.log"
+# The Japanese-speaking cluster, which tests/on-japanese-server.sh puts in place of the first.
+export KOVO_TEST_JA_DSN=KovoJapanese KOVO_TEST_JA_PORT="$ja_port" KOVO_TEST_JA_SERVER_LOG="$work/postgres-ja.log"
 export TZ=Asia/Tokyo QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" LANG=C.UTF-8
 

@@ -48,6 +48,7 @@ private slots:
     void errorCarriesItsSqlState();
     void passwordWithSemicolonAndBraceConnects();
     void unreachableDataSourceFails();
+    void takeOverKeepsTheSession();
     void dataSourceSuppliesPasswordFromFile();
     void dataSourceNamesTheUser_data();
     void dataSourceNamesTheUser();
@@ -240,6 +241,31 @@ void TstDatabase::passwordWithSemicolonAndBraceConnects()
     DbConnection wrong;
     QVERIFY_THROWS_EXCEPTION(DbError, wrong.open(TestDatabase::dataSource(), QStringLiteral("nope")));
     QVERIFY(!wrong.isOpen());
+}
+
+// A connection tried on its own, taken over by another: the same session on the server, in the
+// other's name, with nothing prepared on either before.
+void TstDatabase::takeOverKeepsTheSession()
+{
+    DbConnection program;
+    program.open(TestDatabase::dataSource(), TestDatabase::password());
+    DbQuery before(program);
+    before.add(QStringLiteral("SELECT pg_backend_pid() AS V"));
+    before.open();
+    const QString oldSession = before.field(QStringLiteral("V")).asString();
+
+    DbConnection trial;
+    TestDatabase::openAsSuperuser(trial, QString());
+    const QString trialSession = scalar(trial, QStringLiteral("SELECT pg_backend_pid() AS V"));
+    program.takeOver(trial);
+    QVERIFY(!trial.isOpen());
+    QVERIFY(program.isOpen());
+    QCOMPARE(program.user(), QStringLiteral("postgres"));
+    QCOMPARE(program.password(), TestDatabase::superuserPassword());
+    before.open(); // prepared on the old session: prepared again on the new one
+    QCOMPARE(before.field(QStringLiteral("V")).asString(), trialSession);
+    QVERIFY(trialSession != oldSession);
+    QCOMPARE(scalar(program, QStringLiteral("SELECT session_user::text AS V")), QStringLiteral("postgres"));
 }
 
 void TstDatabase::dataSourceSuppliesPasswordFromFile()

@@ -182,6 +182,8 @@ private slots:
 
     void connectionLossIsRecognised_data();
     void connectionLossIsRecognised();
+    void failuresJudgedByTheirState_data();
+    void failuresJudgedByTheirState();
     void writeRefusedByTheDatabase();
     void writeRefusedForTheUsersRights_data();
     void writeRefusedForTheUsersRights();
@@ -217,23 +219,114 @@ void TstFailures::init()
 
 void TstFailures::connectionLossIsRecognised_data()
 {
+    QTest::addColumn<QString>("sqlState");
     QTest::addColumn<QString>("driverText");
     QTest::addColumn<bool>("lost");
-    QTest::newRow("psqlODBC after a loss") << "SQLPrepareW unable due to the connection lost" << true;
-    QTest::newRow("server ended the session")
-        << "FATAL: terminating connection due to administrator command;\nError while executing the query" << true;
-    QTest::newRow("libpq") << "server closed the connection unexpectedly" << true;
-    QTest::newRow("connection exception state") << "[08S01] communication error" << true;
-    QTest::newRow("server starting") << "FATAL: the database system is starting up" << true;
-    QTest::newRow("constraint") << "ERROR: new row violates check constraint \"x\";" << false;
-    QTest::newRow("a number with 08 inside") << "ERROR: value 2008001 out of range" << false;
+    QTest::addColumn<bool>("switching");
+    // The state decides, whatever the words.
+    QTest::newRow("connection exception") << "08S01"
+                                          << "何かのエラー" << true << false;
+    QTest::newRow("session ended by the server") << "57P01"
+                                                 << "FATAL:  管理者コマンドにより接続を終了しています" << true << false;
+    QTest::newRow("server starting") << "57P03"
+                                     << "FATAL:  データベースシステムは起動処理中です" << true << true;
+    QTest::newRow("read-only transaction")
+        << "25006"
+        << "ERROR:  リードオンリーのトランザクションでは UPDATE を実行できません" << false << true;
+    QTest::newRow("a constraint whose words tell of a loss")
+        << "23514"
+        << "ERROR: new row violates check constraint \"connection lost\"" << false << false;
+    // Without a state, or with one of ODBC's general ones, the words decide.
+    QTest::newRow("psqlODBC after a loss") << "HY000"
+                                           << "SQLPrepareW unable due to the connection lost" << true << false;
+    QTest::newRow("server ended the session, in English")
+        << ""
+        << "FATAL: terminating connection due to administrator command;\nError while executing the query" << true
+        << false;
+    QTest::newRow("server ended the session, in Japanese")
+        << ""
+        << "FATAL:  管理者コマンドにより接続を終了しています" << true << false;
+    QTest::newRow("libpq") << ""
+                           << "server closed the connection unexpectedly" << true << false;
+    QTest::newRow("a state in the words") << ""
+                                          << "[08S01] communication error" << true << false;
+    QTest::newRow("standby refusing a write, in Japanese")
+        << ""
+        << "ERROR:  リードオンリーのトランザクションでは UPDATE を実行できません" << false << true;
+    QTest::newRow("constraint") << ""
+                                << "ERROR: new row violates check constraint \"x\";" << false << false;
+    QTest::newRow("a number with 08 inside") << ""
+                                             << "ERROR: value 2008001 out of range" << false << false;
 }
 
 void TstFailures::connectionLossIsRecognised()
 {
+    QFETCH(QString, sqlState);
     QFETCH(QString, driverText);
     QFETCH(bool, lost);
-    QCOMPARE(DbConnection::isConnectionLoss(driverText), lost);
+    QFETCH(bool, switching);
+    QCOMPARE(DbConnection::isConnectionLoss(sqlState, driverText), lost);
+    QCOMPARE(DbConnection::isServerSwitching(sqlState, driverText), switching);
+}
+
+void TstFailures::failuresJudgedByTheirState_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("sqlState"); // as the connection reports it, measured
+    QTest::addColumn<QString>("kind"); // "lost", "switching" or "" (neither)
+    // psqlODBC reports a session the server ended in its own general state, S1000, with the
+    // server's words: they decide, in English or Japanese.
+    QTest::newRow("session ended by the server") << "killed"
+                                                 << "S1000"
+                                                 << "lost";
+    QTest::newRow("a write on a read-only session") << "read-only"
+                                                    << "25006"
+                                                    << "switching";
+    QTest::newRow("login with a wrong password") << "password"
+                                                 << "28P01"
+                                                 << "";
+    QTest::newRow("login to a database that does not exist") << "database"
+                                                             << "3D000"
+                                                             << "";
+    QTest::newRow("login to a server that is down") << "down"
+                                                    << ""
+                                                    << "";
+}
+
+// The states that the server's failures reach the program with, through psqlODBC (and libpq
+// for a refused connection, which psqlODBC reports as 08001 with the server's words alone):
+// the same whatever language the server answers in.
+void TstFailures::failuresJudgedByTheirState()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, sqlState);
+    QFETCH(QString, kind);
+    TestDatabase &testDb = database();
+    DbConnection c;
+    try {
+        if (failure == QLatin1String("password"))
+            c.open(TestDatabase::dataSource(), QStringLiteral("wrong"), QStringLiteral("postgres"), testDb.name());
+        if (failure == QLatin1String("database"))
+            c.open(TestDatabase::dataSource(), TestDatabase::superuserPassword(), QStringLiteral("postgres"),
+                   QStringLiteral("nosuchdb"));
+        if (failure == QLatin1String("down"))
+            c.open(qEnvironmentVariable("KOVO_TEST_DOWN_DSN"), TestDatabase::superuserPassword(),
+                   QStringLiteral("postgres"));
+        TestDatabase::openAsSuperuser(c, testDb.name());
+        c.beginTrans();
+        exec(c, QStringLiteral("SELECT 1 AS V"));
+        if (failure == QLatin1String("killed"))
+            killOtherSessions(testDb.connection(), testDb.name());
+        if (failure == QLatin1String("read-only"))
+            exec(c, QStringLiteral("SET TRANSACTION READ ONLY"));
+        exec(c, QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+        QFAIL("the failure did not happen");
+    } catch (const DbError &e) {
+        QCOMPARE(e.sqlState(), sqlState);
+        QCOMPARE(dynamic_cast<const DbConnectionLost *>(&e) != nullptr, !kind.isEmpty());
+        QCOMPARE(dynamic_cast<const DbServerSwitching *>(&e) != nullptr, kind == QLatin1String("switching"));
+    }
+    c.rollbackTrans();
 }
 
 void TstFailures::writeRefusedByTheDatabase()
@@ -378,7 +471,9 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
     QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("1"));
     const QString logged = m_log.sinceMark();
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection warning: connection lost: ")), qPrintable(logged));
-    QVERIFY2(logged.contains(QStringLiteral("read-only transaction")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("read-only transaction"))
+                 || logged.contains(QStringLiteral("リードオンリーのトランザクション")),
+             qPrintable(logged));
     QVERIFY2(logged.contains(QStringLiteral("kovo.connection info: reconnected")), qPrintable(logged));
 }
 

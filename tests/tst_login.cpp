@@ -147,6 +147,45 @@ int currentRNO(DbConnection &c, const QString &id)
     return q.isEmpty() ? 0 : q.field(QStringLiteral("RNO")).asInteger();
 }
 
+// Access rules of the test cluster for the test database alone, put before the cluster's own
+// while the object lives: the superuser, then the users' group (README's form "by group"),
+// and nobody else. The cluster's own rules are the recommended form: every role reaches the
+// password check.
+class GroupRule {
+public:
+    explicit GroupRule(const QString &database)
+    {
+        TestDatabase::openAsSuperuser(m_superuser, QString());
+        m_file.setFileName(
+            scalar(m_superuser, QStringLiteral("SELECT setting AS \"V\" FROM pg_settings WHERE name = 'hba_file'")));
+        if (!m_file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the access rules");
+        m_rules = m_file.readAll();
+        m_file.close();
+        const QString group = UserRoles::groupRole(database, 0);
+        write(QStringLiteral("host %1 postgres 127.0.0.1/32 scram-sha-256\n"
+                             "host %1 +%2 127.0.0.1/32 scram-sha-256\n"
+                             "host %1 all 127.0.0.1/32 reject\n")
+                  .arg(database, group)
+                  .toUtf8()
+              + m_rules);
+    }
+    ~GroupRule() { write(m_rules); }
+
+private:
+    void write(const QByteArray &rules)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) || m_file.write(rules) != rules.size())
+            qFatal("cannot write the access rules");
+        m_file.close();
+        scalar(m_superuser, QStringLiteral("SELECT pg_reload_conf()::text AS \"V\""));
+    }
+
+    DbConnection m_superuser;
+    QFile m_file;
+    QByteArray m_rules;
+};
+
 } // namespace
 
 class TstLogin : public QObject {
@@ -163,6 +202,8 @@ private slots:
     void secondInstanceRaisesFirstAndEnds();
     void loginTable_data();
     void loginTable();
+    void groupRuleGivesTheOneLoginMessage_data();
+    void groupRuleGivesTheOneLoginMessage();
     void emptyPasswordIsNotTakenFromThePc();
     void thirdFailureCloses();
     void preparedWithoutTheServer_data();
@@ -280,11 +321,19 @@ void TstLogin::firstStartCancelledWritesNothing()
 void TstLogin::unreachableServerGivesTheConnectionMessage_data()
 {
     QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("database"); // empty: the test database
     QTest::addColumn<QString>("driverText");
     QTest::addColumn<bool>("asksAgain"); // the next start asks for the data source
     QTest::newRow("no such data source") << "NoSuchSource"
+                                         << ""
                                          << "Data source name not found" << true;
-    QTest::newRow("server down") << downDataSource() << "Connection refused" << false;
+    QTest::newRow("server down") << downDataSource() << ""
+                                 << "Connection refused" << false;
+    // The user is right, the PC's settings are wrong: the server's state says so, in whatever
+    // language the server answers. (The users' logins of a database that is gone remain; a
+    // database that never was has none, and the server answers it as a wrong password.)
+    QTest::newRow("database gone") << TestDatabase::dataSource() << "gonedb"
+                                   << "3D000: " << false;
 }
 
 // The person who sets a PC up finds the driver's own words in the log, once, and never the
@@ -292,10 +341,24 @@ void TstLogin::unreachableServerGivesTheConnectionMessage_data()
 void TstLogin::unreachableServerGivesTheConnectionMessage()
 {
     QFETCH(QString, source);
+    QFETCH(QString, database);
     QFETCH(QString, driverText);
     QFETCH(bool, asksAgain);
     startProgram();
     session().DBSource = source;
+    struct LoginOfTheGoneDatabase {
+        QString role;
+        ~LoginOfTheGoneDatabase()
+        {
+            if (!role.isEmpty())
+                TestDatabase::execOnServer(QStringLiteral("DROP ROLE \"%1\"").arg(role));
+        }
+    } gone;
+    if (!database.isEmpty()) {
+        session().DBName = database;
+        gone.role = UserRoles::loginRole(database, QStringLiteral("Nurse"));
+        TestDatabase::execOnServer(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'se;cret}'").arg(gone.role));
+    }
     SaveDBSettings();
     WriteIniString(QStringLiteral("OVODB"), QStringLiteral("USER"), QStringLiteral("kept"));
     m_log.mark();
@@ -397,7 +460,9 @@ void TstLogin::loginTable_data()
     QTest::addColumn<QString>("pass");
     QTest::addColumn<bool>("deletedByAdmin"); // an administrator deleted the user first
     QTest::addColumn<QString>("logged"); // empty: logged in; else what the log line tells
-    const QString server = QStringLiteral("password authentication failed");
+    // The server answers a wrong password, an ID that no login has and a deleted user alike,
+    // in the state of a failed password (psqlODBC passes on its words alone).
+    const QString server = QStringLiteral("28P01: ");
     const QString noRow = QStringLiteral("the login has no current row in the user master");
     const QString noName = QStringLiteral("the user ID cannot name a database login");
     QTest::newRow("wrong password") << "admin2"
@@ -475,6 +540,52 @@ void TstLogin::loginTable()
         QCOMPARE(session().LoginUserName, QStringLiteral("管理者二"));
         QCOMPARE(session().LoginUserRank, TUserRank::Administrator);
     }
+}
+
+void TstLogin::groupRuleGivesTheOneLoginMessage_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("logged"); // the state the server refused with; empty: logged in
+    // The rule turns away a login that is no user of the database before any password check.
+    QTest::newRow("unknown ID") << "nobody"
+                                << "some;pw}"
+                                << "28000: ";
+    QTest::newRow("wrong password") << "Nurse"
+                                    << "wr;ong}pw"
+                                    << "28P01: ";
+    QTest::newRow("right password") << "Nurse"
+                                    << "abc"
+                                    << "";
+}
+
+// A server whose access rules admit the users' group alone: an ID that is no user gets the
+// same message as a wrong password, never the message for the PC's settings.
+void TstLogin::groupRuleGivesTheOneLoginMessage()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, pass);
+    QFETCH(QString, logged);
+    TestDatabase &db = startProgram();
+    GroupRule rule(db.name());
+    m_log.mark();
+
+    Dialogs::Script script;
+    TFrmLogin frm;
+    frm.PrepareLogin();
+    typeInto(&frm, "edtUser", user);
+    typeInto(&frm, "edtPass", pass);
+    click(&frm, "Button1");
+    if (logged.isEmpty()) {
+        QVERIFY(script.shown().isEmpty());
+        QCOMPARE(frm.result(), int(QDialog::Accepted));
+        QCOMPARE(sessionUser(session().db()), db.loginRole(user));
+        return;
+    }
+    QCOMPARE(script.texts(), QStringList{kRefusal});
+    QCOMPARE(frm.result(), 0);
+    const QString line = m_log.sinceMark();
+    QVERIFY2(line.contains(logged) && line.contains(kRefusal), qPrintable(line));
 }
 
 // A password file on the PC that holds a password for every user of the server, as libpq

@@ -21,6 +21,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -139,6 +140,8 @@ private slots:
     void deleting();
     void deleteRefusals_data();
     void deleteRefusals();
+    void changedOnAnotherPcMeanwhile_data();
+    void changedOnAnotherPcMeanwhile();
     void kanaFollowsTheConversionsInTheName();
     void historyListsEveryRow();
     void historyDetails_data();
@@ -791,6 +794,114 @@ void TstMntKanja::deleteRefusals()
         QCOMPARE(rows[0].delkbn, deleted ? 1 : 0);
         QCOMPARE(rows[0].actkbn, deleted ? 0 : 1);
     }
+}
+
+// Another PC's writer that takes no lock (a client of its own at the server) makes a new
+// version of patient id while this PC's save of the same patient waits for its row: psql,
+// in a transaction that commits once the save waits.
+class LocklessWriter {
+public:
+    LocklessWriter(const QString &database, int id)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), TestDatabase::superuserPassword());
+        env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("other-pc"));
+        m_psql.setProcessEnvironment(env);
+        m_psql.start(QStringLiteral("psql"),
+                     {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("-p"), qEnvironmentVariable("KOVO_TEST_PORT"), QStringLiteral("-U"),
+                      QStringLiteral("postgres"), QStringLiteral("-d"), database});
+        // The wait for the save has a cap, so that a save that never waits fails the test
+        // instead of hanging it.
+        m_psql.write(QStringLiteral(R"(BEGIN;
+UPDATE "OVO2"."M_KANJA" SET "ACTKBN" = 0 WHERE "ID" = %1 AND "ACTKBN" = 1;
+INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","NAME","SEX","DELKBN")
+  SELECT %1, MAX("RNO") + 1, 1, '他端末', 0, 0 FROM "OVO2"."M_KANJA" WHERE "ID" = %1;
+DO $$ BEGIN
+  FOR i IN 1..3000 LOOP
+    EXIT WHEN EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock');
+    PERFORM pg_sleep(0.01);
+  END LOOP;
+END $$;
+COMMIT;
+)")
+                         .arg(id)
+                         .toUtf8());
+        m_psql.closeWriteChannel();
+    }
+    // Waits until the transaction has written, before this PC saves.
+    bool hasWritten(DbConnection &fixture)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (scalar(fixture,
+                       QStringLiteral("SELECT count(*) AS V FROM pg_stat_activity WHERE application_name ="
+                                      " 'other-pc' AND backend_xid IS NOT NULL"))
+                == QLatin1String("1"))
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+    bool finished()
+    {
+        return m_psql.waitForFinished(60000) && m_psql.exitStatus() == QProcess::NormalExit && m_psql.exitCode() == 0;
+    }
+
+private:
+    QProcess m_psql;
+};
+
+// A patient saved on another PC since this one showed it: the save is refused as changed
+// there, never as deleted, and the typed name stays; a patient deleted meanwhile is refused as
+// deleted.
+void TstMntKanja::changedOnAnotherPcMeanwhile_data()
+{
+    QTest::addColumn<QString>("other"); // what the other PC does
+    QTest::addColumn<QString>("refusal");
+    const QString changed =
+        QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
+    QTest::newRow("saved before this save") << "saved" << changed;
+    QTest::newRow("saving while this save waits, without a lock") << "lockless" << changed;
+    QTest::newRow("deleted") << "deleted" << QStringLiteral("削除済です。");
+}
+
+void TstMntKanja::changedOnAnotherPcMeanwhile()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, refusal);
+    const int id = 521;
+    InsertKanjaVersion(db(), sample(id), QStringLiteral("nurse1"));
+    QWidget *w = m_window.get();
+    enterNumber(QString::number(id));
+    setEdit(w, "edtName", QStringLiteral("この端末の名前"));
+
+    DbConnection otherPc;
+    database().openAsUser(otherPc, QStringLiteral("clerk7"));
+    std::unique_ptr<LocklessWriter> lockless;
+    if (other == QLatin1String("saved"))
+        PatientStore::SaveVersion(otherPc, sample(id), 1, QStringLiteral("clerk7"));
+    if (other == QLatin1String("deleted"))
+        PatientStore::Delete(otherPc, id, 1, QStringLiteral("clerk7"));
+    if (other == QLatin1String("lockless")) {
+        lockless = std::make_unique<LocklessWriter>(database().name(), id);
+        QVERIFY(lockless->hasWritten(fixture()));
+    }
+    const QList<Version> before = lockless ? QList<Version>() : versions(db(), id);
+
+    child<QPushButton>(w, "bbtnInsert")->click();
+    QCOMPARE(dialogs().texts(), (QStringList{QStringLiteral("更新します。\r\nよろしいですか？"), refusal}));
+    QCOMPARE(dialogs().shown().at(1).caption, QStringLiteral("OVO2"));
+    QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Warning);
+    QCOMPARE(textOf(w, "edtName"), QStringLiteral("この端末の名前"));
+    if (lockless) {
+        QVERIFY(lockless->finished());
+        const QList<Version> rows = versions(db(), id);
+        QCOMPARE(rows.size(), 2); // the other PC's version, nothing of this one's
+        QCOMPARE(rows[1].actkbn, 1);
+        return;
+    }
+    QCOMPARE(versions(db(), id).size(), before.size());
 }
 
 void TstMntKanja::kanaFollowsTheConversionsInTheName()

@@ -1,5 +1,6 @@
 #include "app/ShellOpeners.h"
 #include "components/controls/NumberEdit.h"
+#include "data/UserRoles.h"
 #include "platform/core/Cp932.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
@@ -11,6 +12,7 @@
 #include "session/Session.h"
 #include "session/UntDM.h"
 #include "tests/support/CsvLines.h"
+#include "tests/support/LogFile.h"
 #include "tests/support/PreviewCapture.h"
 #include "tests/support/RecordFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -114,6 +116,7 @@ public:
     TstOutMasters() : WindowTestBase(TestDatabase::Content::Tables, FillWindowOpeners) { }
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -126,6 +129,8 @@ private slots:
     void noData_data();
     void noData();
     void userPrintAnsweredNo();
+    void listReadRefusedByTheServer_data();
+    void listReadRefusedByTheServer();
 
     void patientListShowing();
     void patientConditions_data();
@@ -139,9 +144,16 @@ private:
     QStringList runCsv(QWidget *window);
     QList<CapturedPreview> runPrint(QWidget *window);
 
+    LogFile m_log;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TFileDialog::Script> m_files;
 };
+
+void TstOutMasters::initTestCase()
+{
+    WindowTestBase::initTestCase();
+    m_log.start();
+}
 
 void TstOutMasters::init()
 {
@@ -187,26 +199,32 @@ void TstOutMasters::userListShowing()
 
 void TstOutMasters::userCsv_data()
 {
+    QTest::addColumn<int>("rank"); // of the user who runs the list
     QTest::addColumn<bool>("withPassword");
     QTest::addColumn<QStringList>("lines");
     const QString mask = TFrmOutUser::PasswordMask;
-    QTest::newRow("without passwords") << false
-                                       << QStringList{UserHeader, R"("admin","管理 太郎","かんり","管理者")",
-                                                      R"("u0","一般 ""花子""","いっぱん","一般ユーザ")",
-                                                      R"("u1","更新 次郎","こうしん","更新ユーザ")",
-                                                      R"("u9","不明","ふめい","")"};
+    const QStringList withoutPasswords{UserHeader, R"("admin","管理 太郎","かんり","管理者")",
+                                       R"("u0","一般 ""花子""","いっぱん","一般ユーザ")",
+                                       R"("u1","更新 次郎","こうしん","更新ユーザ")", R"("u9","不明","ふめい","")"};
+    QTest::newRow("without passwords") << int(TUserRank::Administrator) << false << withoutPasswords;
     QTest::newRow("with the password column, masked")
-        << true
+        << int(TUserRank::Administrator) << true
         << QStringList{UserHeader + R"(,"パスワード")", R"("admin","管理 太郎","かんり","管理者",")" + mask + "\"",
                        R"("u0","一般 ""花子""","いっぱん","一般ユーザ",")" + mask + "\"",
                        R"("u1","更新 次郎","こうしん","更新ユーザ",")" + mask + "\"",
                        R"("u9","不明","ふめい","",")" + mask + "\""};
+    // The list is open to every rank, whose logins may not read the passwords' column.
+    QTest::newRow("as a general user") << int(TUserRank::General) << false << withoutPasswords;
+    QTest::newRow("as an updater") << int(TUserRank::Updater) << false << withoutPasswords;
 }
 
 void TstOutMasters::userCsv()
 {
+    QFETCH(int, rank);
     QFETCH(bool, withPassword);
     QFETCH(QStringList, lines);
+    if (rank != int(TUserRank::Administrator))
+        logInAs(QStringLiteral("lister"), TUserRank(rank));
     addUser(fixture(), "u1", 1, 0, 0, "更新 旧名", "きゅう", 1); // an older version
     addUser(fixture(), "u1", 2, 1, 0, "更新 次郎", "こうしん", 1);
     addUser(fixture(), "u0", 1, 1, 0, "一般 \"花子\"", "いっぱん", 0);
@@ -348,6 +366,43 @@ void TstOutMasters::noData()
     QVERIFY(capture.shown().isEmpty());
     QVERIFY(m_files->shown().isEmpty());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+}
+
+// A read the server refuses is told in Japanese and logged; the window stays.
+void TstOutMasters::listReadRefusedByTheServer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("CSV") << "bbtnCSV";
+    QTest::newRow("print") << "bbtnPrint";
+}
+
+void TstOutMasters::listReadRefusedByTheServer()
+{
+    QFETCH(QString, button);
+    logInAs(QStringLiteral("lister"), TUserRank::General);
+    // A column the list reads taken from the users' rights, as a server's rights that do not
+    // match the program would.
+    const QString column = QStringLiteral(R"(("USERKANA") ON "OVO2"."M_SUSER" %1 "%2")");
+    const QString general = UserRoles::groupRole(database().name(), 0);
+    database().execAsSuperuser({QStringLiteral("REVOKE SELECT ") + column.arg(QStringLiteral("FROM"), general)});
+    struct GrantAgain {
+        std::function<void()> grant;
+        ~GrantAgain() { grant(); }
+    } grantAgain{[&] {
+        database().execAsSuperuser({QStringLiteral("GRANT SELECT ") + column.arg(QStringLiteral("TO"), general)});
+    }};
+    m_log.mark();
+    TFrmOutUser frm;
+    frm.show();
+    dialogs().clear();
+    child<QPushButton>(&frm, button.toLatin1().constData())->click();
+    QCOMPARE(dialogs().texts(), QStringList{QStringLiteral("この操作を行う権限がありません。")});
+    QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
+    QVERIFY(m_files->shown().isEmpty());
+    QVERIFY(frm.isVisible());
+    const QString logged = m_log.sinceMark();
+    QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmOutUser")), qPrintable(logged));
+    QVERIFY2(logged.contains(QStringLiteral("in MasterListStore::ReadUsers")), qPrintable(logged));
 }
 
 void TstOutMasters::userPrintAnsweredNo()

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/OdbcHandle.h"
 #include "platform/core/ServerProbe.h"
+#include "platform/core/ServerRefusal.h"
 
 #include <odbcinst.h>
 #include <sql.h>
@@ -96,7 +97,19 @@ void DbConnection::open(const QString &dataSource, const QString &password, cons
                         const QString &database)
 {
     m_backoff.settled();
-    openConnection(dataSource, password, user, database);
+    try {
+        openConnection(dataSource, password, user, database);
+    } catch (const DbError &e) {
+        // psqlODBC reports every failed connection as 08001 with the server's words alone: the
+        // server's own state comes from libpq, asked only when the server answered at all. A
+        // reconnect does not ask: a loss needs no state to be told, and a second attempt would
+        // only hold back the PCs' return to a server that has just taken over.
+        if (!e.sqlState().isEmpty() || !ServerRefusal::holdsServerAnswer(e.text()))
+            throw;
+        const QString login = user.isEmpty() ? dataSourceUser(dataSource) : user;
+        throw DbError(e.text(), ServerRefusal::stateOf(dataSource, login, password, database), __builtin_FILE(),
+                      __builtin_FUNCTION());
+    }
 }
 
 void DbConnection::openConnection(const QString &dataSource, const QString &password, const QString &requestedUser,
@@ -158,6 +171,21 @@ void DbConnection::close()
     }
 }
 
+void DbConnection::takeOver(DbConnection &other)
+{
+    close();
+    std::swap(m_name, other.m_name);
+    m_dataSource = other.m_dataSource;
+    m_password = other.m_password;
+    m_user = other.m_user;
+    m_database = other.m_database;
+    m_serverAddress = other.m_serverAddress;
+    m_backoff.settled();
+    // Statements prepared on either connection before are gone for both.
+    m_session = other.m_session = std::max(m_session, other.m_session) + 1;
+    other.close();
+}
+
 bool DbConnection::isOpen() const
 {
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
@@ -176,7 +204,7 @@ void DbConnection::beginTrans()
     QSqlDatabase db = database();
     if (!db.transaction()) {
         const QString text = errorText(db.lastError());
-        if (!statementFailed(text))
+        if (!statementFailed(text, QString()))
             throw DbError(text);
         // Nothing was begun on the lost connection; a new one may begin it.
         reconnectIfLost();
@@ -203,7 +231,7 @@ void DbConnection::commitTrans()
     if (!committed || driverFoundConnectionDead()) {
         const QString text = committed ? QStringLiteral("connection lost before the commit reached the server")
                                        : errorText(db.lastError());
-        const bool lost = statementFailed(text);
+        const bool lost = statementFailed(text, QString());
         rollbackTrans();
         if (lost)
             throwLost();
@@ -233,14 +261,15 @@ void DbConnection::rollbackTrans()
     db.rollback();
 }
 
-bool DbConnection::statementFailed(const QString &driverText)
+bool DbConnection::statementFailed(const QString &driverText, const QString &sqlState)
 {
-    bool lost = isConnectionLoss(driverText) || isServerSwitching(driverText);
+    bool lost = isConnectionLoss(sqlState, driverText) || isServerSwitching(sqlState, driverText);
     if (!lost) {
-        // Some driver texts (a failed internal savepoint) do not tell that the connection
-        // is gone; the simplest statement does.
+        // Some failures (a failed internal savepoint) do not tell that the connection is
+        // gone; the simplest statement does.
         QSqlQuery probe(database());
-        lost = !probe.exec(QStringLiteral("SELECT 1")) && isConnectionLoss(errorText(probe.lastError()));
+        lost = !probe.exec(QStringLiteral("SELECT 1"))
+            && isConnectionLoss(OdbcStatementState(probe), errorText(probe.lastError()));
     }
     if (!lost) {
         rollbackTrans();
@@ -250,15 +279,16 @@ bool DbConnection::statementFailed(const QString &driverText)
         qCWarning(lcConnection).noquote() << "connection lost:" << driverText;
     QSqlDatabase db = database();
     db.close();
-    markLost(driverText);
+    markLost(driverText, sqlState);
     return true;
 }
 
-void DbConnection::markLost(const QString &driverText)
+void DbConnection::markLost(const QString &driverText, const QString &sqlState)
 {
     m_lost = true;
     m_lostText = driverText;
-    m_lostBySwitch = isServerSwitching(driverText) || anotherServerAnswers();
+    m_lostState = sqlState;
+    m_lostBySwitch = isServerSwitching(sqlState, driverText) || anotherServerAnswers();
     m_backoff.lost();
 }
 
@@ -298,7 +328,7 @@ void DbConnection::reconnectIfLost()
     } catch (const DbError &e) {
         m_inTransaction = resumeTransaction;
         qCWarning(lcConnection).noquote() << "reconnect failed:" << e.text();
-        markLost(e.text());
+        markLost(e.text(), e.sqlState());
         throwLost();
     }
     qCInfo(lcConnection) << "reconnected";
@@ -317,10 +347,30 @@ void DbConnection::ensureAlive()
     probe.open();
 }
 
-bool DbConnection::isConnectionLoss(const QString &driverText)
+namespace {
+
+// Whether a state is one of ODBC's own general ones (HY000, S1000...), which say nothing of
+// what the server answered: the failure is then judged by its text.
+bool saysNothing(const QString &sqlState)
 {
-    // Texts of libpq, psqlODBC and the server (admin_shutdown, crash_shutdown,
-    // cannot_connect_now) and ODBC's connection-exception states 08xxx.
+    return sqlState.isEmpty() || sqlState.startsWith(QLatin1String("HY")) || sqlState.startsWith(QLatin1String("S1"));
+}
+
+bool holdsAny(const QString &driverText, const QStringList &signs)
+{
+    return std::any_of(signs.begin(), signs.end(),
+                       [&](const QString &sign) { return driverText.contains(sign, Qt::CaseInsensitive); });
+}
+
+} // namespace
+
+bool DbConnection::isConnectionLoss(const QString &sqlState, const QString &driverText)
+{
+    // connection_exception (08xxx), admin_shutdown, crash_shutdown, cannot_connect_now.
+    static const QRegularExpression lossState(QStringLiteral("^(08[0-9A-Z]{3}|57P0[123])$"));
+    if (!saysNothing(sqlState))
+        return lossState.match(sqlState).hasMatch();
+    // Texts of psqlODBC and libpq, and the server's own in English and Japanese.
     static const QStringList signs{
         QStringLiteral("connection lost"),
         QStringLiteral("lost connection"),
@@ -338,30 +388,40 @@ bool DbConnection::isConnectionLoss(const QString &driverText)
         QStringLiteral("communication link failure"),
         QStringLiteral("connection not open"),
         QStringLiteral("connection is closed"),
+        QStringLiteral("接続を終了しています"),
+        QStringLiteral("コネクションを終了します"),
+        QStringLiteral("データベースシステムはシャットダウンしています"),
+        QStringLiteral("データベースシステムは起動処理中です"),
+        QStringLiteral("データベースシステムはリカバリモードです"),
+        QStringLiteral("サーバーへの接続がありません"),
+        QStringLiteral("サーバーからデータを受信できませんでした"),
+        QStringLiteral("サーバーへデータを送信できませんでした"),
     };
-    for (const QString &sign : signs) {
-        if (driverText.contains(sign, Qt::CaseInsensitive))
-            return true;
-    }
-    static const QRegularExpression connectionState(
-        QStringLiteral("(^|[^0-9A-Z])(08[0-9A-Z]{3}|57P0[123])([^0-9A-Z]|$)"));
-    return connectionState.match(driverText).hasMatch();
+    if (holdsAny(driverText, signs))
+        return true;
+    static const QRegularExpression stateInText(QStringLiteral("(^|[^0-9A-Z])(08[0-9A-Z]{3}|57P0[123])([^0-9A-Z]|$)"));
+    return stateInText.match(driverText).hasMatch();
 }
 
 void DbConnection::throwLost(const char *file, const char *function) const
 {
     if (m_lostBySwitch)
-        throw DbServerSwitching(m_lostText, file, function);
-    throw DbConnectionLost(m_lostText, file, function);
+        throw DbServerSwitching(m_lostText, m_lostState, file, function);
+    throw DbConnectionLost(m_lostText, m_lostState, file, function);
 }
 
-bool DbConnection::isServerSwitching(const QString &driverText)
+bool DbConnection::isServerSwitching(const QString &sqlState, const QString &driverText)
 {
+    // read_only_sql_transaction (a write refused on a standby, or on a primary being demoted)
+    // and cannot_connect_now (a server starting up or recovering). The application never
+    // opens a read-only transaction itself, so such a refusal means the session reached a
+    // server that is not (or no longer, or not yet) the primary.
+    if (sqlState == QLatin1String("25006") || sqlState == QLatin1String("57P03"))
+        return true;
+    if (!saysNothing(sqlState))
+        return false;
     // libpq's texts for a server that refuses a read-write session (a data source that names
-    // a primary and its standby asks for one), the server's own while it starts, and its
-    // refusal of a write while it is a standby: the application never opens a read-only
-    // transaction itself, so such a refusal means the session reached a server that is not
-    // (or no longer) the primary.
+    // a primary and its standby asks for one), and the server's own in English and Japanese.
     static const QStringList signs{
         QStringLiteral("session is read-only"),
         QStringLiteral("server is in hot standby mode"),
@@ -369,10 +429,12 @@ bool DbConnection::isServerSwitching(const QString &driverText)
         QStringLiteral("the database system is in recovery mode"),
         QStringLiteral("the database system is not yet accepting connections"),
         QStringLiteral("in a read-only transaction"),
+        QStringLiteral("during recovery"),
+        QStringLiteral("データベースシステムは起動処理中です"),
+        QStringLiteral("データベースシステムはリカバリモードです"),
+        QStringLiteral("データベースシステムはまだ接続を受け付けていません"),
+        QStringLiteral("リードオンリーのトランザクションでは"),
+        QStringLiteral("リカバリ中は"),
     };
-    for (const QString &sign : signs) {
-        if (driverText.contains(sign, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return holdsAny(driverText, signs);
 }

@@ -17,11 +17,16 @@ public:
     // Connects to the data source; database may name another database of the same
     // server than the data source's own. An empty user logs in as the data source's own
     // user (dataSourceUser). An empty password lets the data source supply it (its own
-    // entry or the libpq password file). Throws DbError.
+    // entry or the libpq password file). Throws DbError, with the server's SQLSTATE where the
+    // server refused the connection (ServerRefusal).
     void open(const QString &dataSource, const QString &password, const QString &user = QString(),
               const QString &database = QString());
     void close();
     bool isOpen() const;
+    // This connection closes and becomes other's open one, with its user and password; other
+    // is left closed. A login that was tried on a connection of its own thus goes on without
+    // logging in a second time.
+    void takeOver(DbConnection &other);
     // The database user of the last open().
     QString user() const { return m_user; }
     // The password of the last open(), for the server's client programs that run in the same
@@ -43,12 +48,13 @@ public:
     void commitTrans(); // throws DbError
     void rollbackTrans(); // never throws; does nothing when no transaction is open
 
-    // Called by a query whose statement failed with the driver's text. The server refuses
-    // every further statement of that transaction, so it is rolled back at once. Returns
-    // true when the text tells of a lost connection, or of a server that no longer (or not
-    // yet) takes writes: the connection is then closed and marked lost, so that the next
-    // action opens it anew on whichever server is the primary then.
-    bool statementFailed(const QString &driverText);
+    // Called by a query whose statement failed with the driver's text and SQLSTATE (empty
+    // where the driver gave none). The server refuses every further statement of that
+    // transaction, so it is rolled back at once. Returns true when the failure tells of a lost
+    // connection, or of a server that no longer (or not yet) takes writes: the connection is
+    // then closed and marked lost, so that the next action opens it anew on whichever server
+    // is the primary then.
+    bool statementFailed(const QString &driverText, const QString &sqlState);
     // Throws the loss of a connection marked lost, with the driver's text: DbServerSwitching
     // when the servers are switching (a server refused writes, or the data source names
     // several servers and another one than the lost one answers), else DbConnectionLost.
@@ -76,12 +82,14 @@ public:
     // connection that the server ended while it was idle. Throws DbConnectionLost.
     void ensureAlive();
 
-    // Whether a driver's text tells that the connection to the server is gone.
-    static bool isConnectionLoss(const QString &driverText);
-    // Whether a driver's text tells that a server answered that does not take writes: a
-    // standby before its promotion, a server starting up or recovering, or a primary being
-    // demoted or promoted, whose transactions are read-only for those moments.
-    static bool isServerSwitching(const QString &driverText);
+    // Whether a failure tells that the connection to the server is gone: its SQLSTATE
+    // (08xxx, 57P01-57P03), or its text where the state is none or one of ODBC's general ones.
+    static bool isConnectionLoss(const QString &sqlState, const QString &driverText);
+    // Whether a failure tells that a server answered that does not take writes: a standby
+    // before its promotion, a server starting up or recovering, or a primary being demoted or
+    // promoted, whose transactions are read-only for those moments (25006, 57P03; the text
+    // where the state tells nothing).
+    static bool isServerSwitching(const QString &sqlState, const QString &driverText);
 
     QSqlDatabase database() const;
     // Changes whenever the connection opens or closes: statements prepared before are gone.
@@ -101,7 +109,7 @@ private:
                         const QString &database);
     void startSession();
     // Marks the connection lost with the driver's text and tells a failover from a loss.
-    void markLost(const QString &driverText);
+    void markLost(const QString &driverText, const QString &sqlState);
     // Whether the data source names several servers and one other than the lost one answers.
     bool anotherServerAnswers() const;
     // Whether the ODBC driver itself has found the connection gone.
@@ -113,6 +121,7 @@ private:
     int m_statementsInTransaction = 0;
     bool m_lost = false;
     QString m_lostText; // the driver's text of the loss
+    QString m_lostState; // and its SQLSTATE, empty where the driver gave none
     bool m_lostBySwitch = false; // the servers are switching: see throwLost()
     ReconnectBackoff m_backoff;
     QString m_serverAddress; // the address the server serves the session on, as it reports it

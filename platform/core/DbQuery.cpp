@@ -172,7 +172,7 @@ void DbQuery::failed(const QSqlQuery &q)
 void DbQuery::failed(const QString &text, const QString &sqlState)
 {
     m_prepared.reset(); // a statement that failed is prepared again next time
-    if (m_connection.statementFailed(text))
+    if (m_connection.statementFailed(text, sqlState))
         m_connection.throwLost(m_file, m_function);
     fail(text, sqlState);
 }
@@ -182,7 +182,7 @@ void DbQuery::bindParams(QSqlQuery &q, const QStringList &names)
     for (int i = 0; i < names.size(); ++i) {
         const auto it = m_params.constFind(names.at(i));
         if (it == m_params.constEnd()) {
-            m_connection.statementFailed(QString());
+            m_connection.statementFailed(QString(), QString());
             fail(QStringLiteral("parameter %1 has no value").arg(names.at(i)));
         }
         q.bindValue(i, it.value());
