@@ -1,7 +1,7 @@
 #include "data/UserStore.h"
 
 #include "data/CurrentVersion.h"
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/RecordSet.h"
 #include "platform/core/TransactionScope.h"
@@ -19,7 +19,7 @@ const char *const kUserColumns = R"(U."USERID", U."RNO", U."ACTKBN", U."USERNM",
 TUserRefusal routineResult(int result)
 {
     if (result == 1)
-        RefuseWrite(TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(TWriteRefusal::ChangedElsewhere);
     return result == 2 ? TUserRefusal::LastAdministrator : TUserRefusal::None;
 }
 

@@ -345,13 +345,21 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
              (QStringList{QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ERROR: boom"),
                           QStringLiteral("予期せぬエラーが発生しました: bad")}));
 
-    // A write refused for another user's change: its own text, as a warning.
+    // A write refused for another user's change: the words of its reason, as a warning, with
+    // nothing given to the program beforehand; a rule's refusal in the window's own words.
     script.clear();
-    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("削除済です。")); }));
-    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(TWriteRefusal::Deleted); }));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(TWriteRefusal::ChangedElsewhere); }));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("重複しています。")); }));
+    QCOMPARE(script.shown().size(), 3);
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
     QCOMPARE(script.shown()[0].caption, Dialogs::applicationTitle());
-    QCOMPARE(script.shown()[0].text, QStringLiteral("削除済です。"));
+    QCOMPARE(
+        script.texts(),
+        (QStringList{QStringLiteral("削除済です。"),
+                     QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"),
+                     QStringLiteral("重複しています。")}));
+
 
     // A window's own words come first, the driver's text follows.
     script.clear();

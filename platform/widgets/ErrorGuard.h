@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/DbError.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -21,6 +23,16 @@ QString serverSwitchingText(const QString &driverText);
 // the system's own words (Japanese, with no ASCII letters outside quoted names); the server's
 // own "permission denied for ..." is not shown.
 QString rightsRefusedText(const QString &driverText);
+
+// A refused write as the user reads it: the words of its reason,
+//   ChangedElsewhere      "他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"
+//   Deleted               "削除済です。"
+//   CaseDeletedForRecords "削除済みのため記録できません。"
+//   CaseEnded             "既に身体拘束終了処理済です。"
+//   AlreadyDeleted        "既に削除されています。"
+// or the window's own words of a rule it checked.
+QString writeRefusalText(TWriteRefusal reason);
+QString refusedText(const WriteRefused &refusal);
 
 // The text a user is shown for a failure: a database failure under the standard heading (a
 // lost connection with what to do, a refused right as above); anything else as
