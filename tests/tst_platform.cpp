@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -55,8 +56,10 @@ private slots:
     void modelFilterCurrentRowAndLocate();
     void dialogScriptRecordsAndAnswers();
     void dialogScriptsStack();
-    void unscriptedBoxFailsTheTest();
-    void unscriptedBoxChild();
+    void unexpectedBoxFailsTheTest_data();
+    void unexpectedBoxFailsTheTest();
+    void unexpectedBoxChild_data();
+    void unexpectedBoxChild();
     void errorGuardReportsTheTwoStandardTexts();
     void errorGuardSaysARefusedRight_data();
     void errorGuardSaysARefusedRight();
@@ -276,8 +279,9 @@ void TstPlatform::dialogScriptRecordsAndAnswers()
     Dialogs::setApplicationTitle(QStringLiteral("身体拘束管理支援「Kovo」"));
     Dialogs::Script script;
     script.answer(false);
+    script.answer(true);
     QVERIFY(!Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")));
-    QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("もう一度？"))); // empty queue: Yes
+    QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("もう一度？")));
     Dialogs::warning(nullptr, "W", QStringLiteral("警告"));
     Dialogs::message(nullptr, QStringLiteral("普通"));
     Dialogs::warning(nullptr, QString(), QStringLiteral("見出しなし"));
@@ -308,30 +312,64 @@ void TstPlatform::dialogScriptsStack()
     QCOMPARE(outer.texts(), QStringList{"外側"});
 }
 
-// Run as a program of its own (unscriptedBoxChild below), a box that no script answers fails
-// its test function at once, naming the box, and is answered No; the program goes on.
-void TstPlatform::unscriptedBoxFailsTheTest()
+// Run as a program of its own (unexpectedBoxChild below), a box that the test did not expect
+// fails its test function, naming the box; a question is answered No, and the program goes on.
+void TstPlatform::unexpectedBoxFailsTheTest_data()
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVO_UNSCRIPTED_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unscriptedBoxChild")});
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QCOMPARE(child.exitCode(), 1);
-    QVERIFY2(out.contains(QStringLiteral("FAIL!  : TstPlatform::unscriptedBoxChild() A message box that no script "
-                                         "answers: [OVO2] 削除しますか？")),
-             qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("answered No")), qPrintable(out));
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("answeredNo");
+    QTest::newRow("no script") << "no script"
+                               << "A message box that no script answers: [OVO2] 削除しますか？" << true;
+    QTest::newRow("no answer queued") << "no answer queued"
+                                      << "A question that no answer was queued for: [OVO2] 削除しますか？" << true;
+    QTest::newRow("never looked at") << "never looked at"
+                                     << "A message box that the test did not look at: [OVO2] 保存しました。" << false;
+    QTest::newRow("answer left over") << "answer left over"
+                                      << "1 answer(s) queued for questions that were never asked" << false;
 }
 
-void TstPlatform::unscriptedBoxChild()
+void TstPlatform::unexpectedBoxFailsTheTest()
+{
+    QFETCH(QString, child);
+    QFETCH(QString, failure);
+    QFETCH(bool, answeredNo);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVO_UNSCRIPTED_CHILD"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unexpectedBoxChild:") + child});
+    QVERIFY(program.waitForFinished(60000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(out.contains(QStringLiteral("FAIL!  : TstPlatform::unexpectedBoxChild(%1) %2").arg(child, failure)),
+             qPrintable(out));
+    QCOMPARE(out.contains(QStringLiteral("answered No")), answeredNo);
+}
+
+void TstPlatform::unexpectedBoxChild_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("no script") << 0;
+    QTest::newRow("no answer queued") << 1;
+    QTest::newRow("never looked at") << 2;
+    QTest::newRow("answer left over") << 3;
+}
+
+void TstPlatform::unexpectedBoxChild()
 {
     if (qEnvironmentVariableIsEmpty("KOVO_UNSCRIPTED_CHILD"))
-        QSKIP("run by unscriptedBoxFailsTheTest");
-    if (!Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")))
+        QSKIP("run by unexpectedBoxFailsTheTest");
+    QFETCH(int, kind);
+    std::optional<Dialogs::Script> script;
+    if (kind > 0)
+        script.emplace();
+    if (kind <= 1 && !Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")))
         qInfo("answered No");
+    if (kind == 2)
+        Dialogs::information(nullptr, "OVO2", QStringLiteral("保存しました。"));
+    if (kind == 3)
+        script->answer(true);
 }
 
 void TstPlatform::errorGuardReportsTheTwoStandardTexts()
@@ -359,7 +397,6 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
         (QStringList{QStringLiteral("削除済です。"),
                      QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"),
                      QStringLiteral("重複しています。")}));
-
 
     // A window's own words come first, the driver's text follows.
     script.clear();

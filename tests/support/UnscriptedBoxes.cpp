@@ -1,21 +1,20 @@
-// Linked into every test program: a message box that no dialog script answers fails the running
-// test at once and names its text, instead of waiting for a click that never comes until the
-// test's time runs out. The box is answered No (or OK), the choice that writes nothing.
+// Linked into every test program: a message box that the running test did not expect fails
+// it and names the box's text: a box that no dialog script answers (at once, instead of
+// waiting for a click that never comes until the test's time runs out), a question that no
+// answer was queued for, a box that the test never looked at.
 #include "platform/widgets/Dialogs.h"
 
 #include <QtTest>
 
 namespace {
 
-bool failUnscripted(const Dialogs::Shown &box)
+void failUnexpected(const QString &what)
 {
-    const QString what = QStringLiteral("A message box that no script answers: [%1] %2").arg(box.caption, box.text);
     QTest::qFail(qPrintable(what), __FILE__, __LINE__);
-    return false;
 }
 
 const struct InstallHandler {
-    InstallHandler() { Dialogs::setUnscriptedHandler(failUnscripted); }
+    InstallHandler() { Dialogs::setUnexpectedHandler(failUnexpected); }
 } installHandler;
 
 } // namespace
