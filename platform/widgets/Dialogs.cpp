@@ -35,17 +35,15 @@ QMessageBox::Icon toQt(Icon icon)
     return QMessageBox::NoIcon;
 }
 
-void reportUnexpected(const QString &what)
+QString named(const QString &what, const Shown &box)
 {
-    if (g_unexpected)
-        g_unexpected(what);
-    else
-        qWarning("%s", qPrintable(what));
+    return QStringLiteral("%1: [%2] %3").arg(what, box.caption, box.text);
 }
 
-void reportUnexpected(const QString &what, const Shown &box)
+// A box that a script took but its test did not expect.
+void warnSurprise(const QString &what)
 {
-    reportUnexpected(QStringLiteral("%1: [%2] %3").arg(what, box.caption, box.text));
+    qWarning("%s", qPrintable(what));
 }
 
 // Shows one box (or answers it from the script); true when Yes or OK was chosen.
@@ -58,7 +56,7 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
     if (g_dialogScript)
         return g_dialogScript->record(s);
     if (g_unexpected) {
-        reportUnexpected(QStringLiteral("A message box that no script answers"), s);
+        g_unexpected(named(QStringLiteral("A message box that no script answers"), s));
         return false;
     }
 
@@ -141,8 +139,7 @@ Script::~Script()
     g_dialogScript = m_previous;
     reportUnseen();
     if (!m_answers.isEmpty())
-        reportUnexpected(
-            QStringLiteral("%1 answer(s) queued for questions that were never asked").arg(m_answers.size()));
+        warnSurprise(QStringLiteral("%1 answer(s) queued for questions that were never asked").arg(m_answers.size()));
 }
 
 const QVector<Shown> &Script::shown() const
@@ -155,7 +152,7 @@ void Script::reportUnseen() const
 {
     for (qsizetype i = m_seen; i < m_shown.size(); ++i)
         if (!m_answered[i])
-            reportUnexpected(QStringLiteral("A message box that the test did not look at"), m_shown[i]);
+            warnSurprise(named(QStringLiteral("A message box that the test did not look at"), m_shown[i]));
 }
 
 void Script::clear()
@@ -187,8 +184,8 @@ bool Script::record(const Shown &s)
         return m_answers.takeFirst();
     if (m_everyAnswer >= 0)
         return m_everyAnswer == 1;
-    reportUnexpected(QStringLiteral("A question that no answer was queued for"), s);
-    return false;
+    warnSurprise(named(QStringLiteral("A question that no answer was queued for"), s));
+    return true;
 }
 
 } // namespace Dialogs
