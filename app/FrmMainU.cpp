@@ -387,11 +387,11 @@ void TFrmMain::bbtnEndClick()
     if (!HasRow())
         return;
     if (RowDeleted()) {
-        Dialogs::information(this, AppTitle, WriteRefusalText(TWriteRefusal::Deleted));
+        Dialogs::information(this, AppTitle, ErrorGuard::writeRefusalText(TWriteRefusal::Deleted));
         return;
     }
     if (RowEnded()) {
-        Dialogs::information(this, AppTitle, WriteRefusalText(TWriteRefusal::CaseEnded));
+        Dialogs::information(this, AppTitle, ErrorGuard::writeRefusalText(TWriteRefusal::CaseEnded));
         return;
     }
     const auto &open = WindowOpeners().RestraintEnd;
@@ -409,7 +409,7 @@ bool TFrmMain::CanRecord()
     if (!HasRow())
         return false;
     if (RowDeleted()) {
-        Dialogs::warning(this, AppTitle, WriteRefusalText(TWriteRefusal::CaseDeletedForRecords));
+        Dialogs::warning(this, AppTitle, ErrorGuard::writeRefusalText(TWriteRefusal::CaseDeletedForRecords));
         return false;
     }
     if (RowEnded() && !Ask(this, QStringLiteral("既に拘束終了していますが記録を行いますか？")))
@@ -488,7 +488,7 @@ void TFrmMain::ppmEndBackClick()
     // An ended case opens again only while the patient has no other open case.
     ChangeCase(KNO, KNO, [this, KNO] {
         if (const TCaseConflict conflict = CaseStore::CancelEnd(db(), KNO))
-            RefuseWrite(CaseConflictText(conflict));
+            throw WriteRefused(CaseConflictText(conflict));
     });
 }
 

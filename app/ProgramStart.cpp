@@ -12,7 +12,6 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "session/UntDM.h"
-#include "ui/RefusalWords.h"
 
 #include <QTimer>
 
@@ -45,7 +44,6 @@ int RunKovo(KovoApplication &app)
     ReadVersionData();
     Dialogs::setApplicationTitle(AppTitle);
     FillWindowOpeners();
-    InstallWriteRefusalWords();
     if (!PrepareDataSource())
         return 0;
 

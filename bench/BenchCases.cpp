@@ -63,6 +63,7 @@ QStringList clickToFile(QWidget &window, const char *button, const QString &file
 {
     QFile::remove(file);
     Dialogs::Script answers;
+    answers.answerEveryQuestion(true);
     TFileDialog::Script files;
     files.answer(file);
     window.findChild<QPushButton *>(QLatin1String(button))->click();

@@ -289,7 +289,7 @@ bool TFrmInput::SaveData()
     const bool saved = ErrorGuard::run(this, &db(), [&] {
         const TCaseSave save = CaseStore::Save(db(), Entry(), session().LoginUserID);
         if (save.conflict)
-            RefuseWrite(CaseConflictText(save.conflict));
+            throw WriteRefused(CaseConflictText(save.conflict));
         KNO = save.KNO;
     });
     if (saved)

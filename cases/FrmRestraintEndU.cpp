@@ -4,6 +4,7 @@
 #include "components/controls/ShadoLbl.h"
 #include "data/CaseStore.h"
 #include "platform/core/Clock.h"
+#include "platform/core/DbError.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "session/CommonU.h"
@@ -115,7 +116,7 @@ bool TFrmRestraintEnd::SaveEnd(const QDateTime &ENDDTM)
 {
     return ErrorGuard::run(this, &db(), [&] {
         if (const TCaseConflict conflict = CaseStore::End(db(), FKNO, ENDDTM))
-            RefuseWrite(CaseConflictText(conflict));
+            throw WriteRefused(CaseConflictText(conflict));
     });
 }
 

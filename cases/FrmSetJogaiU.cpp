@@ -13,7 +13,6 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/FrmDspMsgU.h"
-#include "ui/RefusalWords.h"
 
 #include <QButtonGroup>
 
@@ -168,7 +167,7 @@ bool TFrmSetJogai::SaveData()
     ui->dtpDTE->setDate(typedDay);
     setRgpJRIYUItemIndex(typedReason);
     if (CheckDate()) // the period allows the day again by now
-        Dialogs::warning(this, AppTitle, WriteRefusalText(TWriteRefusal::ChangedElsewhere));
+        Dialogs::warning(this, AppTitle, ErrorGuard::writeRefusalText(TWriteRefusal::ChangedElsewhere));
     return false;
 }
 

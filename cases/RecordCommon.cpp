@@ -11,7 +11,6 @@
 #include "session/CommonU.h"
 #include "session/Session.h"
 #include "ui/RankCheck.h"
-#include "ui/RefusalWords.h"
 
 #include <QLabel>
 
@@ -119,7 +118,7 @@ bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QD
 bool DeleteRecord(QWidget *parent, TRecordTable table, int KNO, int RNO, bool rowDeleted)
 {
     if (rowDeleted) {
-        Dialogs::warning(parent, AppTitle, WriteRefusalText(TWriteRefusal::AlreadyDeleted));
+        Dialogs::warning(parent, AppTitle, ErrorGuard::writeRefusalText(TWriteRefusal::AlreadyDeleted));
         return false;
     }
     if (!CheckRank(parent, TUserRank::Updater, RankUpdaterRefusal))

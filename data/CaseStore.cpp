@@ -4,7 +4,7 @@
 #include "data/DbDate.h"
 #include "data/ExclusionDayStore.h"
 #include "data/WriteLocks.h"
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/TransactionScope.h"
 
@@ -19,10 +19,10 @@ namespace {
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
-        RefuseWrite(TWriteRefusal::Deleted);
+        throw WriteRefused(TWriteRefusal::Deleted);
     if (q.field(QStringLiteral("ENDDAY")).asString() != DbDate::zeroText())
-        RefuseWrite(TWriteRefusal::CaseEnded);
-    RefuseWrite(TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(TWriteRefusal::CaseEnded);
+    throw WriteRefused(TWriteRefusal::ChangedElsewhere);
 }
 
 int OpenCaseOf(DbConnection &connection, qint64 ID, int KNO)
@@ -290,9 +290,9 @@ TCaseConflict CancelEnd(DbConnection &connection, int KNO)
         q.add(QStringLiteral(R"(SELECT "DELKBN" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = :KNO)"));
         q.setInteger(QStringLiteral("KNO"), KNO);
         q.open();
-        RefuseWrite(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1
-                        ? TWriteRefusal::Deleted
-                        : TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1
+                               ? TWriteRefusal::Deleted
+                               : TWriteRefusal::ChangedElsewhere);
     }
     // Without its end the case runs to its planned end again: days excluded after that go.
     ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
@@ -320,7 +320,7 @@ void Delete(DbConnection &connection, int KNO)
     q.add(QStringLiteral(R"(   AND "DELKBN" = 0)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     if (q.execSQL() != 1)
-        RefuseWrite(TWriteRefusal::AlreadyDeleted);
+        throw WriteRefused(TWriteRefusal::AlreadyDeleted);
 }
 
 void BuildList(DbQuery &q, const TCaseListFilter &filter)

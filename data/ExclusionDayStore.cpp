@@ -1,7 +1,7 @@
 #include "data/ExclusionDayStore.h"
 
 #include "data/DbDate.h"
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 
 namespace {
@@ -66,7 +66,7 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
     if (q.isEmpty() || q.field(QStringLiteral("DELKBN")).asInteger() == 1)
-        RefuseWrite(TWriteRefusal::Deleted);
+        throw WriteRefused(TWriteRefusal::Deleted);
     return DbDate::dayText(day) < q.field(QStringLiteral("FIRSTDAY")).asString() ? TDayRefusal::BeforeStart
                                                                                  : TDayRefusal::AfterEnd;
 }

@@ -10,7 +10,7 @@ class DbConnection;
 namespace ExclusionDayStore {
 
 // Where a day stands against its case's period when it could not be stored.
-enum class TDayRefusal { None, BeforeStart, AfterEnd };
+enum class [[nodiscard]] TDayRefusal{None, BeforeStart, AfterEnd};
 
 // The exclusion days of case KNO by day: every column, PKEY the day as "yyyymmdd" and
 // RIYUNM the reason's name ("当日拘束なし", "アイウ該当", "" for another).

@@ -2,7 +2,7 @@
 
 #include "data/CurrentVersion.h"
 #include "data/WriteLocks.h"
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/RecordSet.h"
 #include "platform/core/SearchText.h"
@@ -39,7 +39,7 @@ void RequireSeen(DbConnection &connection, int ID, int seenRNO)
     const int current = PatientStore::LockCurrent(connection, ID);
     if (current == seenRNO)
         return;
-    RefuseWrite(current == 0 && DeletedSince(connection, ID, seenRNO) ? TWriteRefusal::Deleted
+    throw WriteRefused(current == 0 && DeletedSince(connection, ID, seenRNO) ? TWriteRefusal::Deleted
                                                                       : TWriteRefusal::ChangedElsewhere);
 }
 
@@ -207,7 +207,7 @@ void SaveVersion(DbConnection &connection, const TKanjaVersion &version, int see
         q.setInteger(QStringLiteral("ID"), version.ID);
         q.setInteger(QStringLiteral("RNO"), seenRNO);
         if (q.execSQL() != 1)
-            RefuseWrite(TWriteRefusal::ChangedElsewhere);
+            throw WriteRefused(TWriteRefusal::ChangedElsewhere);
     }
     InsertKanjaVersion(connection, version, userID);
     transaction.commit();
@@ -225,7 +225,7 @@ void Delete(DbConnection &connection, int ID, int seenRNO, const QString &userID
     q.setInteger(QStringLiteral("ID"), ID);
     q.setText(QStringLiteral("UPDUSERID"), userID);
     if (q.execSQL() != 1)
-        RefuseWrite(TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(TWriteRefusal::ChangedElsewhere);
     transaction.commit();
 }
 

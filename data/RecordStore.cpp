@@ -1,7 +1,7 @@
 #include "data/RecordStore.h"
 
 #include "data/WriteLocks.h"
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/TransactionScope.h"
 
@@ -40,7 +40,7 @@ void HoldLiveCase(DbConnection &connection, int KNO)
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.open();
     if (q.isEmpty())
-        RefuseWrite(TWriteRefusal::CaseDeletedForRecords);
+        throw WriteRefused(TWriteRefusal::CaseDeletedForRecords);
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, cons
     q.setInteger(QStringLiteral("RNO"), RNO);
     BindFields(q, entry);
     if (q.execSQL() != 1)
-        RefuseWrite(TWriteRefusal::Deleted);
+        throw WriteRefused(TWriteRefusal::Deleted);
     transaction.commit();
 }
 
@@ -154,7 +154,7 @@ void Delete(DbConnection &connection, TRecordTable table, int KNO, int RNO)
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setInteger(QStringLiteral("RNO"), RNO);
     if (q.execSQL() != 1)
-        RefuseWrite(TWriteRefusal::AlreadyDeleted);
+        throw WriteRefused(TWriteRefusal::AlreadyDeleted);
 }
 
 } // namespace RecordStore

@@ -1,6 +1,6 @@
 #include "data/SystemStore.h"
 
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 
 namespace SystemStore {
@@ -33,7 +33,7 @@ void SaveFacilityName(DbConnection &connection, const QString &seen, const QStri
     q.setText(QStringLiteral("STR1"), name);
     q.setText(QStringLiteral("SEEN"), seen);
     if (q.execSQL() != 1)
-        RefuseWrite(TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(TWriteRefusal::ChangedElsewhere);
 }
 
 bool OffersLastUser(DbConnection &connection)
@@ -71,7 +71,7 @@ void SaveEfileAddend(DbConnection &connection, const QString &seen, const QStrin
     q.setText(QStringLiteral("STR2"), addend);
     q.setText(QStringLiteral("SEEN"), seen);
     if (q.execSQL() != 1)
-        RefuseWrite(TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(TWriteRefusal::ChangedElsewhere);
 }
 
 } // namespace SystemStore

@@ -1,7 +1,7 @@
 #include "data/UserStore.h"
 
 #include "data/CurrentVersion.h"
-#include "data/WriteRefusals.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/RecordSet.h"
 #include "platform/core/TransactionScope.h"
@@ -21,7 +21,7 @@ const char *const kUserColumns = R"(U."USERID", U."RNO", U."ACTKBN", U."USERNM",
 TUserRefusal routineResult(const QString &result)
 {
     if (result == QLatin1String("changed"))
-        RefuseWrite(TWriteRefusal::ChangedElsewhere);
+        throw WriteRefused(TWriteRefusal::ChangedElsewhere);
     if (result == QLatin1String("last_administrator"))
         return TUserRefusal::LastAdministrator;
     if (result != QLatin1String("done"))

@@ -23,7 +23,7 @@ struct TUserVersion {
 namespace UserStore {
 
 // What stops a user write that the rank rules refuse at the moment of writing.
-enum class TUserRefusal { None, LastAdministrator };
+enum class [[nodiscard]] TUserRefusal{None, LastAdministrator};
 
 // The current row of a user as the maintenance window compares it and the login checks it.
 struct TUserCurrent {

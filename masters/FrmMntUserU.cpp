@@ -4,11 +4,11 @@
 #include "components/controls/ShadoLbl.h"
 #include "data/UserRoles.h"
 #include "data/UserStore.h"
-#include "data/WriteRefusals.h"
 #include "masters/FrmReUserU.h"
 #include "masters/MasterHistory.h"
 #include "masters/UserMaster.h"
 #include "platform/core/DbConnection.h"
+#include "platform/core/DbError.h"
 #include "platform/core/RecordSetModel.h"
 #include "platform/core/ScramVerifier.h"
 #include "platform/core/TextTrim.h"
@@ -267,7 +267,7 @@ bool TFrmMntUser::SaveUser()
                                                version.verifier = ScramVerifier::make(password);
                                            if (UserStore::SaveVersion(db(), version, FCheckedRNO)
                                                == UserStore::TUserRefusal::LastAdministrator)
-                                               RefuseWrite(kLastAdministratorRankRefusal);
+                                               throw WriteRefused(kLastAdministratorRankRefusal);
                                        },
                                        {AppTitle, QStringLiteral("更新に失敗しました。")});
     // One's own new password is what the program's connection logs in with from now on.
@@ -316,7 +316,7 @@ bool TFrmMntUser::DeleteUser()
     return ErrorGuard::run(this, &db(),
                            [&] {
                                if (UserStore::Delete(db(), userID, RNO) == UserStore::TUserRefusal::LastAdministrator)
-                                   RefuseWrite(kLastAdministratorDeleteRefusal);
+                                   throw WriteRefused(kLastAdministratorDeleteRefusal);
                            },
                            {AppTitle, QStringLiteral("削除に失敗しました。")});
 }

@@ -1,5 +1,6 @@
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
+#include "platform/core/OdbcBlockReader.h"
 #include "platform/core/ReconnectBackoff.h"
 #include "platform/core/TransactionScope.h"
 #include "tests/support/TestDatabase.h"
@@ -61,6 +62,7 @@ private slots:
     void batchedReadGivesTheSameRows();
     void batchedReadFailureLeavesConnectionUsable();
     void batchedReadFindsTheConnectionLost();
+    void blockReaderReadsOnlyTheColumnsItBound();
 };
 
 void TstDatabase::japaneseTextAndNullsRoundTrip()
@@ -616,6 +618,29 @@ void TstDatabase::batchedReadFailureLeavesConnectionUsable()
     failing.add("SELECT k FROM t ORDER BY k");
     failing.open();
     QCOMPARE(failing.recordCount(), 10);
+}
+
+// The arrays bound for the first statement's columns serve a later statement of the same
+// columns; one of other columns fails, whatever differs, instead of filling them.
+void TstDatabase::blockReaderReadsOnlyTheColumnsItBound()
+{
+    ScratchDatabase db;
+    const QString first = QStringLiteral("SELECT 1 AS k, 'a' AS s");
+    const QStringList others{
+        QStringLiteral("SELECT 'x' AS k, 'b' AS s"), // a text where a number was
+        QStringLiteral("SELECT 2 AS k"), // a column fewer
+        QStringLiteral("SELECT 2 AS k, 'b' AS s, 3 AS n"), // a column more
+        QStringLiteral("SELECT 2 AS n, 'b' AS s"), // another name
+    };
+    for (const QString &other : others) {
+        OdbcBlockReader reader(db.connection().database());
+        std::unique_ptr<RecordSet::Builder> rows;
+        QCOMPARE(reader.read(first, rows), 1);
+        QCOMPARE(reader.read(QStringLiteral("SELECT 2 AS k, 'b' AS s"), rows), 1);
+        QCOMPARE(reader.read(other, rows), -1);
+        QVERIFY2(reader.errorText().contains(QStringLiteral("other columns")), qPrintable(reader.errorText()));
+        QCOMPARE(rows->rowCount(), 2);
+    }
 }
 
 void TstDatabase::batchedReadFindsTheConnectionLost()

@@ -47,7 +47,7 @@ void addUserAndCase(DbConnection &c)
     kanri.USERNM = QStringLiteral("管理 三郎");
     kanri.RANK = TUserRank::Administrator;
     kanri.verifier = ScramVerifier::make(QStringLiteral("pw"));
-    UserStore::SaveVersion(c, kanri, 0);
+    QCOMPARE(UserStore::SaveVersion(c, kanri, 0), UserStore::TUserRefusal::None);
     exec(c,
          QStringLiteral(R"(INSERT INTO "OVO2"."M_KANJA" ("ID","RNO","ACTKBN","DELKBN","NAME","KANA"))"
                         " VALUES (100, 1, 1, 0, '山田 花子', 'やまだ はなこ')"));

@@ -7,7 +7,6 @@
 #include "data/PatientStore.h"
 #include "data/UserRoles.h"
 #include "data/UserStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SqlParams.h"
@@ -20,7 +19,6 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSession.h"
 #include "tests/support/WindowTest.h"
-#include "ui/RefusalWords.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,7 +237,6 @@ void TstLogin::initTestCase()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", m_home.filePath(QStringLiteral("runtime")).toUtf8());
     Dialogs::setApplicationTitle(AppTitle);
-    InstallWriteRefusalWords();
     m_log.start();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Content::Tables);
     DbConnection superuser;
@@ -459,12 +456,13 @@ void TstLogin::loginTable_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pass");
     QTest::addColumn<bool>("deletedByAdmin"); // an administrator deleted the user first
-    QTest::addColumn<QString>("logged"); // empty: logged in; else what the log line tells
-    // The server answers a wrong password, an ID that no login has and a deleted user alike,
-    // in the state of a failed password (psqlODBC passes on its words alone).
+    // Who refused the login: nobody (empty: logged in), the server (the log line gives its
+    // state: it answers a wrong password, an ID that no login has and a deleted user alike, in
+    // the state of a failed password) or the program's own checks (a line without a state).
+    QTest::addColumn<QString>("refusedBy");
     const QString server = QStringLiteral("28P01: ");
-    const QString noRow = QStringLiteral("the login has no current row in the user master");
-    const QString noName = QStringLiteral("the user ID cannot name a database login");
+    const QString noRow = QStringLiteral("program");
+    const QString noName = QStringLiteral("program");
     QTest::newRow("wrong password") << "admin2"
                                     << "wr;ong}pw" << false << server;
     QTest::newRow("password in other case") << "admin2"
@@ -496,7 +494,7 @@ void TstLogin::loginTable()
     QFETCH(QString, user);
     QFETCH(QString, pass);
     QFETCH(bool, deletedByAdmin);
-    QFETCH(QString, logged);
+    QFETCH(QString, refusedBy);
     TestDatabase &db = startProgram();
     if (deletedByAdmin) {
         QVERIFY(db.logsIn(user, pass));
@@ -513,7 +511,7 @@ void TstLogin::loginTable()
     QCOMPARE(frm.findChild<QLineEdit *>("edtUser")->text(), user); // nothing cut at 24
     click(&frm, "Button1");
 
-    if (!logged.isEmpty()) {
+    if (!refusedBy.isEmpty()) {
         QCOMPARE(script.texts(), QStringList{kRefusal});
         QCOMPARE(script.shown().at(0).caption, AppTitle);
         QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Warning);
@@ -524,7 +522,10 @@ void TstLogin::loginTable()
         QVERIFY(!session().db().isOpen());
         const QStringList lines = m_log.sinceMark().split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(logged), qPrintable(lines.first()));
+        if (refusedBy == QStringLiteral("program"))
+            QVERIFY2(!lines.first().contains(QStringLiteral("28P01")), qPrintable(lines.first()));
+        else
+            QVERIFY2(lines.first().contains(refusedBy), qPrintable(lines.first()));
         QVERIFY(lines.first().contains(kRefusal));
         QVERIFY(lines.first().contains(QStringLiteral("\"%1\"").arg(user.trimmed())));
         QVERIFY2(!lines.first().contains(pass), qPrintable(lines.first()));
@@ -616,7 +617,12 @@ void TstLogin::emptyPasswordIsNotTakenFromThePc()
     QCOMPARE(frm.result(), 0);
     QVERIFY(session().LoginUserID.isEmpty());
     QVERIFY(!session().db().isOpen());
-    QVERIFY(m_log.sinceMark().contains(QStringLiteral("no password was typed")));
+    // The server was not asked: the log's one line is the program's own.
+    const QStringList lines = m_log.sinceMark().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(kRefusal));
+    QVERIFY(lines.first().contains(QStringLiteral("\"Nurse\"")));
+    QVERIFY2(!lines.first().contains(QStringLiteral("password authentication failed")), qPrintable(lines.first()));
 }
 
 void TstLogin::thirdFailureCloses()

@@ -745,6 +745,7 @@ void TstMainWin::deleteAsksAndReselects()
 
     // Deleted cases hidden: the case leaves the list.
     script.clear();
+    script.answer(true);
     m.click("bbtnDelete");
     QCOMPARE(script.texts(), QStringList{question});
     QCOMPARE(caseValue(fixture(), 2, QStringLiteral(R"("DELKBN")")), QStringLiteral("1"));
@@ -756,7 +757,9 @@ void TstMainWin::deleteAsksAndReselects()
     m.refresh();
     m.select(1);
     script.clear();
+    script.answer(true);
     m.click("bbtnDelete");
+    QCOMPARE(script.texts(), QStringList{question});
     QCOMPARE(m.currentCase(), 1);
     QCOMPARE(m.shownCases(), (QList<int>{4, 3, 2, 1, 6}));
     for (const char *action : {"ppmLock", "ppmUnlock", "ppmEnd", "ppmEndBack"})
@@ -998,6 +1001,7 @@ void TstMainWin::keyboardOnlyReviewRecord()
     addListCase(fixture(), {.kno = 1, .id = 100, .strdate = "20240110"});
     const FixedClock clock(QDateTime(QDate(2024, 1, 15), QTime(10, 30)));
     Dialogs::Script script;
+    script.answer(true); // the entry's "登録します。よろしいですか？"
     // The windows open as in the program.
     const TWindowOpeners stubs = WindowOpeners();
     FillWindowOpeners();

@@ -504,8 +504,8 @@ void TstMntUser::saveRefusals()
     const TUserVersion version{userID, password.isEmpty() ? QString() : ScramVerifier::make(password), QString(), name,
                                static_cast<TUserRank>(rank)};
     try {
-        UserStore::SaveVersion(db(), version, current ? current->RNO : 0);
-        QFAIL("the server took the save");
+        const UserStore::TUserRefusal refusal = UserStore::SaveVersion(db(), version, current ? current->RNO : 0);
+        QFAIL(qPrintable(QStringLiteral("the server took the save (refusal %1)").arg(int(refusal))));
     } catch (const DbError &e) {
         QVERIFY2(e.text().contains(serverRefusal), qPrintable(e.text()));
     }

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -55,8 +56,10 @@ private slots:
     void modelFilterCurrentRowAndLocate();
     void dialogScriptRecordsAndAnswers();
     void dialogScriptsStack();
-    void unscriptedBoxFailsTheTest();
-    void unscriptedBoxChild();
+    void unexpectedBoxFailsTheTest_data();
+    void unexpectedBoxFailsTheTest();
+    void unexpectedBoxChild_data();
+    void unexpectedBoxChild();
     void errorGuardReportsTheTwoStandardTexts();
     void errorGuardSaysARefusedRight_data();
     void errorGuardSaysARefusedRight();
@@ -276,8 +279,9 @@ void TstPlatform::dialogScriptRecordsAndAnswers()
     Dialogs::setApplicationTitle(QStringLiteral("身体拘束管理支援「Kovo」"));
     Dialogs::Script script;
     script.answer(false);
+    script.answer(true);
     QVERIFY(!Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")));
-    QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("もう一度？"))); // empty queue: Yes
+    QVERIFY(Dialogs::question(nullptr, "OVO2", QStringLiteral("もう一度？")));
     Dialogs::warning(nullptr, "W", QStringLiteral("警告"));
     Dialogs::message(nullptr, QStringLiteral("普通"));
     Dialogs::warning(nullptr, QString(), QStringLiteral("見出しなし"));
@@ -308,30 +312,73 @@ void TstPlatform::dialogScriptsStack()
     QCOMPARE(outer.texts(), QStringList{"外側"});
 }
 
-// Run as a program of its own (unscriptedBoxChild below), a box that no script answers fails
-// its test function at once, naming the box, and is answered No; the program goes on.
-void TstPlatform::unscriptedBoxFailsTheTest()
+// Run as a program of its own (unexpectedBoxChild below): a box that no script answers fails
+// its test function, naming the box, and is answered No; a box that a script took but the test
+// did not expect is named in a warning, and an unqueued question is answered Yes.
+void TstPlatform::unexpectedBoxFailsTheTest_data()
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVO_UNSCRIPTED_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unscriptedBoxChild")});
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QCOMPARE(child.exitCode(), 1);
-    QVERIFY2(out.contains(QStringLiteral("FAIL!  : TstPlatform::unscriptedBoxChild() A message box that no script "
-                                         "answers: [OVO2] 削除しますか？")),
-             qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("answered No")), qPrintable(out));
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("report"); // the line of the child's output that names the box
+    QTest::addColumn<QString>("answer"); // of the question, or empty
+    QTest::newRow("no script") << "no script"
+                               << "FAIL!  : TstPlatform::unexpectedBoxChild(no script) A message box that no "
+                                  "script answers: [OVO2] 削除しますか？"
+                               << "answered No";
+    QTest::newRow("no answer queued") << "no answer queued"
+                                      << "QWARN  : TstPlatform::unexpectedBoxChild(no answer queued) A question "
+                                         "that no answer was queued for: [OVO2] 削除しますか？"
+                                      << "answered Yes";
+    QTest::newRow("never looked at") << "never looked at"
+                                     << "QWARN  : TstPlatform::unexpectedBoxChild(never looked at) A message box "
+                                        "that the test did not look at: [OVO2] 保存しました。"
+                                     << "";
+    QTest::newRow("answer left over") << "answer left over"
+                                      << "QWARN  : TstPlatform::unexpectedBoxChild(answer left over) 1 answer(s) "
+                                         "queued for questions that were never asked"
+                                      << "";
 }
 
-void TstPlatform::unscriptedBoxChild()
+void TstPlatform::unexpectedBoxFailsTheTest()
+{
+    QFETCH(QString, child);
+    QFETCH(QString, report);
+    QFETCH(QString, answer);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVO_UNSCRIPTED_CHILD"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unexpectedBoxChild:") + child});
+    QVERIFY(program.waitForFinished(60000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(program.exitCode(), report.startsWith(QStringLiteral("FAIL!")) ? 1 : 0);
+    QVERIFY2(out.contains(report), qPrintable(out));
+    if (!answer.isEmpty())
+        QVERIFY2(out.contains(answer), qPrintable(out));
+}
+
+void TstPlatform::unexpectedBoxChild_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("no script") << 0;
+    QTest::newRow("no answer queued") << 1;
+    QTest::newRow("never looked at") << 2;
+    QTest::newRow("answer left over") << 3;
+}
+
+void TstPlatform::unexpectedBoxChild()
 {
     if (qEnvironmentVariableIsEmpty("KOVO_UNSCRIPTED_CHILD"))
-        QSKIP("run by unscriptedBoxFailsTheTest");
-    if (!Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")))
-        qInfo("answered No");
+        QSKIP("run by unexpectedBoxFailsTheTest");
+    QFETCH(int, kind);
+    std::optional<Dialogs::Script> script;
+    if (kind > 0)
+        script.emplace();
+    if (kind <= 1)
+        qInfo(Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")) ? "answered Yes" : "answered No");
+    if (kind == 2)
+        Dialogs::information(nullptr, "OVO2", QStringLiteral("保存しました。"));
+    if (kind == 3)
+        script->answer(true);
 }
 
 void TstPlatform::errorGuardReportsTheTwoStandardTexts()
@@ -345,13 +392,20 @@ void TstPlatform::errorGuardReportsTheTwoStandardTexts()
              (QStringList{QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ERROR: boom"),
                           QStringLiteral("予期せぬエラーが発生しました: bad")}));
 
-    // A write refused for another user's change: its own text, as a warning.
+    // A write refused for another user's change: the words of its reason, as a warning, with
+    // nothing given to the program beforehand; a rule's refusal in the window's own words.
     script.clear();
-    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("削除済です。")); }));
-    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(TWriteRefusal::Deleted); }));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(TWriteRefusal::ChangedElsewhere); }));
+    QVERIFY(!ErrorGuard::run(nullptr, nullptr, [] { throw WriteRefused(QStringLiteral("重複しています。")); }));
+    QCOMPARE(script.shown().size(), 3);
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
     QCOMPARE(script.shown()[0].caption, Dialogs::applicationTitle());
-    QCOMPARE(script.shown()[0].text, QStringLiteral("削除済です。"));
+    QCOMPARE(
+        script.texts(),
+        (QStringList{QStringLiteral("削除済です。"),
+                     QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"),
+                     QStringLiteral("重複しています。")}));
 
     // A window's own words come first, the driver's text follows.
     script.clear();

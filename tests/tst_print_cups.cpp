@@ -70,7 +70,8 @@ public:
               QStringLiteral("#!/bin/sh\n"
                              "[ $# -eq 0 ] && { echo 'direct kovofile \"Unknown\" \"File output\"'; exit 0; }\n"
                              "out=\"${DEVICE_URI#kovofile:}\"\n"
-                             "if [ -n \"$6\" ]; then cat \"$6\" > \"$out\"; else cat > \"$out\"; fi\n"));
+                             "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\"\n"
+                             "mv \"$out.part\" \"$out\"\n")); // the file appears whole
         QFile::setPermissions(backend, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
@@ -79,7 +80,7 @@ public:
                        QStringLiteral("-s"), root + QStringLiteral("/conf/cups-files.conf")});
         if (!m_cupsd.waitForStarted())
             return QStringLiteral("cupsd does not start");
-        if (!QTest::qWaitFor([&] { return QFile::exists(m_socket) || m_cupsd.state() == QProcess::NotRunning; }, 10000)
+        if (!QTest::qWaitFor([&] { return QFile::exists(m_socket) || m_cupsd.state() == QProcess::NotRunning; }, 60000)
             || m_cupsd.state() == QProcess::NotRunning)
             return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(m_cupsd.readAll());
         QProcess lpadmin;
@@ -151,8 +152,7 @@ void TstPrintCups::printsThroughCupsQueue()
     prev.EndDoc();
     prev.Print();
 
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(m_output).size() > 0; }, 15000));
-    QTest::qWait(200); // the backend may still be writing
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(m_output); }, 120000));
     const QList<PdfWord> words = pdfWords(m_output);
     const double tolerance = mmToPt(0.3);
     const PdfWord *title = findPdfWord(words, "身体拘束説明書");

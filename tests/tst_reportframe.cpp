@@ -109,6 +109,7 @@ void TstReportFrame::failingReportIsShownInItsOwnWords()
     QFETCH(bool, inLoader);
     const QString failure = QStringLiteral("ファイル「x.csv」に書き込めませんでした。");
     Dialogs::Script script;
+    script.answer(true);
     const auto fail = [&] { throw std::runtime_error(failure.toStdString()); };
     QWidget owner;
     const bool ran = ReportFrame::RunReportAction(

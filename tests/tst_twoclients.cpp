@@ -11,7 +11,6 @@
 #include "data/RecordStore.h"
 #include "data/SystemStore.h"
 #include "data/UserStore.h"
-#include "data/WriteRefusals.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/core/TransactionScope.h"
@@ -325,7 +324,9 @@ const QVector<Row> &rows()
         {"user, other PC saved the same user",
          {},
          {},
-         [](DbConnection &c) { UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1); },
+         [](DbConnection &c) {
+             QCOMPARE(UserStore::SaveVersion(c, clerk(QStringLiteral("他端末")), 1), UserStore::TUserRefusal::None);
+         },
          Action::SaveUser,
          kChanged,
          R"(SELECT STRING_AGG("USERNM", ',') AS V FROM "OVO2"."M_SUSER" WHERE "USERID" = 'clerk' AND "ACTKBN" = 1 AND "DELKBN" = 0)",
@@ -357,7 +358,7 @@ void programWrite(Action action)
             break;
         case Action::CancelEnd:
             if (const TCaseConflict conflict = CaseStore::CancelEnd(c, 1))
-                RefuseWrite(CaseConflictText(conflict));
+                throw WriteRefused(CaseConflictText(conflict));
             break;
         case Action::SavePatient:
             PatientStore::SaveVersion(c, patient100(QStringLiteral("本端末")), 1, session().LoginUserID);
@@ -380,7 +381,7 @@ void programWrite(Action action)
             break;
         case Action::SaveUser:
             if (UserStore::SaveVersion(c, clerk(QStringLiteral("本端末")), 1) != UserStore::TUserRefusal::None)
-                RefuseWrite(QStringLiteral("last administrator"));
+                throw WriteRefused(QStringLiteral("last administrator"));
             break;
         case Action::FacilityName:
             SystemStore::SaveFacilityName(c, QStringLiteral("A病院"), QStringLiteral("B病院"));
@@ -421,7 +422,7 @@ public:
                   write(c);
                   m_result = QStringLiteral("stored");
               } catch (const WriteRefused &e) {
-                  m_result = e.text();
+                  m_result = ErrorGuard::refusedText(e);
               } catch (const DbError &e) {
                   m_result = e.text();
               }
@@ -664,7 +665,7 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
             break;
         default:
             if (ExclusionDayStore::Save(c, 1, QDate(2024, 1, 16), 2, user) != ExclusionDayStore::TDayRefusal::None)
-                RefuseWrite(QStringLiteral("out of period"));
+                throw WriteRefused(QStringLiteral("out of period"));
         }
     });
     QVERIFY(someoneWaitsForALock(other));
@@ -770,7 +771,7 @@ void TstTwoClients::newCaseWaitsForTheOtherPcsCase()
         mine.ID = 100;
         mine.DTE = mine.STRDATE = QDate(2024, 4, 1);
         if (const TCaseConflict found = CaseStore::Save(c, mine, kProgramUser).conflict)
-            RefuseWrite(CaseConflictText(found));
+            throw WriteRefused(CaseConflictText(found));
     });
     QVERIFY(someoneWaitsForALock(other));
     other.commitTrans();

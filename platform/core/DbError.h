@@ -66,15 +66,31 @@ public:
     const char *what() const noexcept override { return "aborted"; }
 };
 
-// A write refused because another user changed, since it was shown, what the write was
-// based on, or for a rule a window checked. text() is what the window has the user told, in
-// Japanese; nothing of the write is kept.
+// Why a write was refused: its rows were no longer as the user saw them, since another PC
+// changed them after they were shown, or a rule that a window checked said no. The error
+// guard words each reason (ErrorGuard::writeRefusalText), wherever the refusal is thrown.
+enum class [[nodiscard]] TWriteRefusal{
+    ChangedElsewhere, // the row was changed
+    Deleted, // the row (a case, a patient's current row, a record) was deleted
+    CaseDeletedForRecords, // a record's case was deleted
+    CaseEnded, // the case was ended
+    AlreadyDeleted, // a delete found its row deleted already
+    OwnWords, // a rule a window checked, in the window's own words
+};
+
+// A write refused for a reason above. Thrown, so that the write rolls back (an enclosing
+// transaction with it) and the window keeps what the user typed; nothing of the write is
+// kept.
 class WriteRefused : public std::exception {
 public:
-    explicit WriteRefused(const QString &text) : m_text(text) { }
+    explicit WriteRefused(TWriteRefusal reason) : m_reason(reason) { }
+    // A rule a window checked, refused with the window's own text.
+    explicit WriteRefused(const QString &ownWords) : m_reason(TWriteRefusal::OwnWords), m_ownWords(ownWords) { }
     const char *what() const noexcept override { return "write refused"; }
-    QString text() const { return m_text; }
+    TWriteRefusal reason() const { return m_reason; }
+    QString ownWords() const { return m_ownWords; }
 
 private:
-    QString m_text;
+    TWriteRefusal m_reason;
+    QString m_ownWords;
 };

@@ -38,6 +38,8 @@ struct OdbcBlockReader::Column {
     std::vector<char> values;
     std::vector<SQLLEN> lengths;
 
+    static Column described(SQLSMALLINT sqlType, SQLULEN size, bool isUnsigned);
+
     const char *at(int row) const { return values.data() + row * width; }
     bool holdsWhole(int row) const // a NULL too
     {
@@ -112,25 +114,30 @@ OdbcBlockReader::~OdbcBlockReader()
 
 // The statement is freed at once: the caller may close a connection that the failure
 // found lost, and a statement must not outlive its connection.
+// A failure of the reader's own (m_error set already) keeps its text.
 int OdbcBlockReader::failed()
 {
-    const OdbcDiagnostics statement = ReadOdbcDiagnostics(SQL_HANDLE_STMT, m_statement);
-    m_error = statement.text;
-    m_sqlState = statement.sqlState;
-    const QString connection = ReadOdbcDiagnostics(SQL_HANDLE_DBC, m_connection).text;
-    if (!connection.isEmpty() && !m_error.contains(connection))
-        m_error += (m_error.isEmpty() ? QString() : QStringLiteral(" ")) + connection;
+    if (m_error.isEmpty()) {
+        const OdbcDiagnostics statement = ReadOdbcDiagnostics(SQL_HANDLE_STMT, m_statement);
+        m_error = statement.text;
+        m_sqlState = statement.sqlState;
+        const QString connection = ReadOdbcDiagnostics(SQL_HANDLE_DBC, m_connection).text;
+        if (!connection.isEmpty() && !m_error.contains(connection))
+            m_error += (m_error.isEmpty() ? QString() : QStringLiteral(" ")) + connection;
+    }
     if (m_error.isEmpty())
         m_error = QStringLiteral("the ODBC driver failed without a message");
     SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
     m_statement = nullptr;
     m_columns.clear();
+    m_names.clear();
     return -1;
 }
 
 int OdbcBlockReader::read(const QString &sql, std::unique_ptr<RecordSet::Builder> &rows)
 {
     m_error.clear();
+    m_sqlState.clear();
     if (!m_statement) {
         if (!m_connection) {
             m_error = QStringLiteral("the connection is not open");
@@ -151,7 +158,7 @@ int OdbcBlockReader::read(const QString &sql, std::unique_ptr<RecordSet::Builder
     std::memcpy(statement.data(), sql.utf16(), size_t(sql.size()) * sizeof(SQLWCHAR));
     if (!SQL_SUCCEEDED(SQLExecDirectW(m_statement, statement.data(), SQLINTEGER(sql.size()))))
         return failed();
-    if (m_columns.empty() && !bindColumns(rows))
+    if (m_columns.empty() ? !bindColumns(rows) : !sameColumns())
         return failed();
     int read = 0;
     for (;;) {
@@ -166,16 +173,66 @@ int OdbcBlockReader::read(const QString &sql, std::unique_ptr<RecordSet::Builder
     return read;
 }
 
-// Each column bound to an array of the C type that gives its values as the connection's
-// own queries hold them.
-bool OdbcBlockReader::bindColumns(std::unique_ptr<RecordSet::Builder> &rows)
+// A column of the array type that gives its values as the connection's own queries hold
+// them; its arrays are still empty.
+OdbcBlockReader::Column OdbcBlockReader::Column::described(SQLSMALLINT sqlType, SQLULEN size, bool isUnsigned)
+{
+    const auto column = [](Kind kind, QMetaType::Type type, SQLSMALLINT cType, SQLLEN width) {
+        Column c;
+        c.kind = kind;
+        c.type = QMetaType(type);
+        c.cType = cType;
+        c.width = width;
+        return c;
+    };
+    switch (sqlType) {
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIT:
+    case SQL_TINYINT:
+        if (isUnsigned || sqlType == SQL_TINYINT)
+            return column(Kind::UInt, QMetaType::UInt, SQL_C_ULONG, sizeof(SQLUINTEGER));
+        return column(Kind::Int, QMetaType::Int, SQL_C_SLONG, sizeof(SQLINTEGER));
+    case SQL_BIGINT:
+        if (isUnsigned)
+            return column(Kind::UInt64, QMetaType::ULongLong, SQL_C_UBIGINT, sizeof(SQLUBIGINT));
+        return column(Kind::Int64, QMetaType::LongLong, SQL_C_SBIGINT, sizeof(SQLBIGINT));
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return column(Kind::Real, QMetaType::Double, SQL_C_DOUBLE, sizeof(SQLDOUBLE));
+    case SQL_DATE: // the same types as ODBC 2 names them, as the driver may report them
+    case SQL_TYPE_DATE:
+        return column(Kind::Date, QMetaType::QDate, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT));
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        return column(Kind::Time, QMetaType::QTime, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT));
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return column(Kind::DateTime, QMetaType::QDateTime, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT));
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return column(Kind::Bytes, QMetaType::QByteArray, SQL_C_BINARY, kBoundBytes);
+    default: {
+        // Texts, and whatever else the server sends as text. A declared size is no bound
+        // here: the driver states a size for texts of any length.
+        const SQLULEN units = std::clamp<SQLULEN>(size, 1, kBoundTextUnits) + 1;
+        return column(Kind::Text, QMetaType::QString, SQL_C_WCHAR, SQLLEN(units * sizeof(SQLWCHAR)));
+    }
+    }
+}
+
+// The name and the bound type of each column of the statement's result.
+bool OdbcBlockReader::describeColumns(QStringList &names, std::vector<Column> &columns)
 {
     SQLSMALLINT count = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(m_statement, &count)))
         return false;
-    QStringList names;
-    m_columns.resize(size_t(count));
-    for (SQLUSMALLINT i = 0; i < count; ++i) {
+    columns.resize(size_t(count));
+    for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(count); ++i) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
@@ -186,70 +243,44 @@ bool OdbcBlockReader::bindColumns(std::unique_ptr<RecordSet::Builder> &rows)
                                     std::min<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
         SQLLEN isUnsigned = SQL_FALSE;
         SQLColAttributeW(m_statement, i + 1, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+        columns[i] = Column::described(sqlType, size, isUnsigned == SQL_TRUE);
+    }
+    return true;
+}
 
+// Each column bound to an array of its type, a value for each row of a block.
+bool OdbcBlockReader::bindColumns(std::unique_ptr<RecordSet::Builder> &rows)
+{
+    if (!describeColumns(m_names, m_columns))
+        return false;
+    for (SQLUSMALLINT i = 0; i < SQLUSMALLINT(m_columns.size()); ++i) {
         Column &c = m_columns[i];
-        const auto set = [&c](Column::Kind kind, QMetaType::Type type, SQLSMALLINT cType, SQLLEN width) {
-            c.kind = kind;
-            c.type = QMetaType(type);
-            c.cType = cType;
-            c.width = width;
-        };
-        switch (sqlType) {
-        case SQL_SMALLINT:
-        case SQL_INTEGER:
-        case SQL_BIT:
-        case SQL_TINYINT:
-            if (isUnsigned == SQL_TRUE || sqlType == SQL_TINYINT)
-                set(Column::Kind::UInt, QMetaType::UInt, SQL_C_ULONG, sizeof(SQLUINTEGER));
-            else
-                set(Column::Kind::Int, QMetaType::Int, SQL_C_SLONG, sizeof(SQLINTEGER));
-            break;
-        case SQL_BIGINT:
-            if (isUnsigned == SQL_TRUE)
-                set(Column::Kind::UInt64, QMetaType::ULongLong, SQL_C_UBIGINT, sizeof(SQLUBIGINT));
-            else
-                set(Column::Kind::Int64, QMetaType::LongLong, SQL_C_SBIGINT, sizeof(SQLBIGINT));
-            break;
-        case SQL_DECIMAL:
-        case SQL_NUMERIC:
-        case SQL_REAL:
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-            set(Column::Kind::Real, QMetaType::Double, SQL_C_DOUBLE, sizeof(SQLDOUBLE));
-            break;
-        case SQL_DATE: // the same types as ODBC 2 names them, as the driver may report them
-        case SQL_TYPE_DATE:
-            set(Column::Kind::Date, QMetaType::QDate, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT));
-            break;
-        case SQL_TIME:
-        case SQL_TYPE_TIME:
-            set(Column::Kind::Time, QMetaType::QTime, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT));
-            break;
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_TIMESTAMP:
-            set(Column::Kind::DateTime, QMetaType::QDateTime, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT));
-            break;
-        case SQL_BINARY:
-        case SQL_VARBINARY:
-        case SQL_LONGVARBINARY:
-            set(Column::Kind::Bytes, QMetaType::QByteArray, SQL_C_BINARY, kBoundBytes);
-            break;
-        default: {
-            // Texts, and whatever else the server sends as text. A declared size is no bound
-            // here: the driver states a size for texts of any length.
-            const SQLULEN units = std::clamp<SQLULEN>(size, 1, kBoundTextUnits) + 1;
-            set(Column::Kind::Text, QMetaType::QString, SQL_C_WCHAR, SQLLEN(units * sizeof(SQLWCHAR)));
-            break;
-        }
-        }
         c.values.resize(size_t(c.width) * kRowsPerBlock);
         c.lengths.resize(kRowsPerBlock);
         if (!SQL_SUCCEEDED(SQLBindCol(m_statement, i + 1, c.cType, c.values.data(), c.width, c.lengths.data())))
             return false;
     }
     if (!rows)
-        rows = std::make_unique<RecordSet::Builder>(names);
+        rows = std::make_unique<RecordSet::Builder>(m_names);
     return true;
+}
+
+// The bound arrays serve a later statement only when it gives the columns of the first one,
+// by name and type, and as wide as bound: a text column declared wider is read as wide as
+// the first one's, the longer texts whole on their own.
+bool OdbcBlockReader::sameColumns()
+{
+    QStringList names;
+    std::vector<Column> columns;
+    if (!describeColumns(names, columns))
+        return false;
+    const bool same = names == m_names
+        && std::equal(columns.begin(), columns.end(), m_columns.begin(), m_columns.end(),
+                      [](const Column &a, const Column &b) { return a.kind == b.kind; });
+    if (!same)
+        m_error = QStringLiteral("a statement gives other columns (%1) than the first one read (%2)")
+                      .arg(names.join(QLatin1Char(',')), m_names.join(QLatin1Char(',')));
+    return same;
 }
 
 bool OdbcBlockReader::addBlock(int rowsInBlock, RecordSet::Builder &rows)

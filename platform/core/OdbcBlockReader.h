@@ -22,7 +22,7 @@ public:
 
     // Runs sql, which takes no parameters, and appends each of its rows to rows, made on the
     // first call from the names of the result's columns; every later statement must give the
-    // same columns. Returns the rows read, or -1 with the driver's text in errorText() and
+    // same columns (by name and type), or it fails. Returns the rows read, or -1 with the driver's text in errorText() and
     // the failure's SQLSTATE in sqlState().
     int read(const QString &sql, std::unique_ptr<RecordSet::Builder> &rows);
     QString errorText() const { return m_error; }
@@ -30,7 +30,9 @@ public:
 
 private:
     struct Column;
+    bool describeColumns(QStringList &names, std::vector<Column> &columns);
     bool bindColumns(std::unique_ptr<RecordSet::Builder> &rows);
+    bool sameColumns();
     bool addBlock(int rowsInBlock, RecordSet::Builder &rows);
     bool readWhole(int column, int row, QByteArray &bytes);
     int failed();
@@ -38,6 +40,7 @@ private:
     void *m_connection = nullptr; // QODBC's connection handle
     void *m_statement = nullptr;
     std::vector<Column> m_columns; // bound once the first result is known
+    QStringList m_names; // of those columns
     unsigned long m_rowsInBlock = 0; // set by the driver at each fetch
     std::vector<unsigned short> m_rowStates; // of each row of the block, set by the driver
     QString m_error;

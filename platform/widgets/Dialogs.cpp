@@ -11,7 +11,7 @@ namespace Dialogs {
 namespace {
 
 Script *g_dialogScript = nullptr;
-UnscriptedHandler g_unscripted = nullptr;
+UnexpectedHandler g_unexpected = nullptr;
 QString g_title;
 
 const QString kOk = QStringLiteral("OK");
@@ -35,6 +35,17 @@ QMessageBox::Icon toQt(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+QString named(const QString &what, const Shown &box)
+{
+    return QStringLiteral("%1: [%2] %3").arg(what, box.caption, box.text);
+}
+
+// A box that a script took but its test did not expect.
+void warnSurprise(const QString &what)
+{
+    qWarning("%s", qPrintable(what));
+}
+
 // Shows one box (or answers it from the script); true when Yes or OK was chosen.
 // A box without a heading of its own shows the application title, not the program's file
 // name that the desktop would put there.
@@ -44,8 +55,10 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
     Shown s{heading, text, icon, yesNo ? QStringList{kYes, kNo} : QStringList{kOk}};
     if (g_dialogScript)
         return g_dialogScript->record(s);
-    if (g_unscripted)
-        return g_unscripted(s);
+    if (g_unexpected) {
+        g_unexpected(named(QStringLiteral("A message box that no script answers"), s));
+        return false;
+    }
 
     QMessageBox box(toQt(icon), heading, text, QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
@@ -111,9 +124,9 @@ void message(QWidget *parent, const QString &text)
     show(parent, g_title, text, Icon::None, false);
 }
 
-void setUnscriptedHandler(UnscriptedHandler handler)
+void setUnexpectedHandler(UnexpectedHandler handler)
 {
-    g_unscripted = handler;
+    g_unexpected = handler;
 }
 
 Script::Script() : m_previous(g_dialogScript)
@@ -124,12 +137,36 @@ Script::~Script()
 {
     Q_ASSERT_X(g_dialogScript == this, "Dialogs::Script", "a script ends before the one started after it");
     g_dialogScript = m_previous;
+    reportUnseen();
+    if (!m_answers.isEmpty())
+        warnSurprise(QStringLiteral("%1 answer(s) queued for questions that were never asked").arg(m_answers.size()));
+}
+
+const QVector<Shown> &Script::shown() const
+{
+    m_seen = m_shown.size();
+    return m_shown;
+}
+
+void Script::reportUnseen() const
+{
+    for (qsizetype i = m_seen; i < m_shown.size(); ++i)
+        if (!m_answered[i])
+            warnSurprise(named(QStringLiteral("A message box that the test did not look at"), m_shown[i]));
+}
+
+void Script::clear()
+{
+    reportUnseen();
+    m_shown.clear();
+    m_answered.clear();
+    m_seen = 0;
 }
 
 QStringList Script::texts() const
 {
     QStringList out;
-    for (const Shown &s : m_shown)
+    for (const Shown &s : shown())
         out << s.text;
     return out;
 }
@@ -137,11 +174,18 @@ QStringList Script::texts() const
 bool Script::record(const Shown &s)
 {
     m_shown << s;
+    m_answered << false;
     if (onShow)
         onShow(s);
     if (s.buttons.size() < 2)
         return true;
-    return m_answers.isEmpty() ? true : m_answers.takeFirst();
+    m_answered.last() = true; // a question unanswered is reported now, not again when the script ends
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    if (m_everyAnswer >= 0)
+        return m_everyAnswer == 1;
+    warnSurprise(named(QStringLiteral("A question that no answer was queued for"), s));
+    return true;
 }
 
 } // namespace Dialogs

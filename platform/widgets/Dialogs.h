@@ -38,14 +38,18 @@ bool question(QWidget *parent, const QString &caption, const QString &text, Icon
 // A plain box with the application title as caption, no icon and an OK button.
 void message(QWidget *parent, const QString &text);
 
-// What becomes of a box that no script answers: by default it is shown. A test program puts
-// a handler here that fails the running test naming the box; its result answers the box (true
-// for Yes or OK).
-using UnscriptedHandler = bool (*)(const Shown &);
-void setUnscriptedHandler(UnscriptedHandler handler);
+// Where a box that no script answers is reported: a test program puts a handler here that
+// fails the running test with what (which names the box). Without one the box is shown. A
+// script's surprises (below) are logged as warnings that name the box.
+using UnexpectedHandler = void (*)(const QString &what);
+void setUnexpectedHandler(UnexpectedHandler handler);
 
 // Scripted mode for tests: no box is shown; each call is recorded and answered from the
-// queue (an empty queue answers Yes). Another hook may run first, e.g. to inspect a window.
+// queue. A box the test did not expect is reported: a question with no answer queued (which
+// is answered Yes, as the window tests written before this check expect), and, when the
+// script ends, every other box that the test never looked at (through shown() or texts())
+// and every answer left in the queue. clear() ends the boxes so far: the same is reported of
+// them then. Another hook may run first (onShow), e.g. to inspect a window.
 // Scripts stack: the newest one answers, and when it ends the one before it answers again.
 class Script {
 public:
@@ -55,8 +59,11 @@ public:
     Script &operator=(const Script &) = delete;
 
     void answer(bool yes) { m_answers << yes; }
-    const QVector<Shown> &shown() const { return m_shown; }
-    void clear() { m_shown.clear(); }
+    // Every question that finds the queue empty answered so, for a run that is no test (the
+    // benchmark) and asks as often as it asks.
+    void answerEveryQuestion(bool yes) { m_everyAnswer = yes ? 1 : 0; }
+    const QVector<Shown> &shown() const;
+    void clear();
     QStringList texts() const;
     // Called for every box before it is answered.
     std::function<void(const Shown &)> onShow;
@@ -64,8 +71,13 @@ public:
     bool record(const Shown &s); // used by the service
 
 private:
+    void reportUnseen() const;
+
     QVector<Shown> m_shown;
+    QVector<bool> m_answered; // of each box shown: a question answered from the queue
+    mutable qsizetype m_seen = 0; // the boxes that the test has looked at
     QVector<bool> m_answers;
+    int m_everyAnswer = -1; // none
     Script *m_previous;
 };
 

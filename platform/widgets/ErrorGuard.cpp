@@ -80,8 +80,33 @@ QString rightsRefusedText(const QString &driverText)
     return isOwnWords(message) ? refused + QStringLiteral("\r\n") + message : refused;
 }
 
+QString writeRefusalText(TWriteRefusal reason)
+{
+    switch (reason) {
+    case TWriteRefusal::ChangedElsewhere:
+    case TWriteRefusal::OwnWords:
+        break; // below, the words for any change that the list does not name
+    case TWriteRefusal::Deleted:
+        return QStringLiteral("削除済です。");
+    case TWriteRefusal::CaseDeletedForRecords:
+        return QStringLiteral("削除済みのため記録できません。");
+    case TWriteRefusal::CaseEnded:
+        return QStringLiteral("既に身体拘束終了処理済です。");
+    case TWriteRefusal::AlreadyDeleted:
+        return QStringLiteral("既に削除されています。");
+    }
+    return QStringLiteral("他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。");
+}
+
+QString refusedText(const WriteRefused &refusal)
+{
+    return refusal.reason() == TWriteRefusal::OwnWords ? refusal.ownWords() : writeRefusalText(refusal.reason());
+}
+
 QString failureText(const std::exception &e, bool ownText)
 {
+    if (const auto *refused = dynamic_cast<const WriteRefused *>(&e))
+        return refusedText(*refused);
     if (const auto *switching = dynamic_cast<const DbServerSwitching *>(&e))
         return serverSwitchingText(switching->text());
     if (const auto *lost = dynamic_cast<const DbConnectionLost *>(&e))
@@ -163,7 +188,7 @@ bool guarded(QWidget *parent, DbConnection *connection, const std::function<void
         return true;
     } catch (const WriteRefused &e) {
         rollback();
-        warn(caption, e.text());
+        warn(caption, refusedText(e));
     } catch (const SilentAbort &) {
         rollback();
     } catch (const std::exception &e) {

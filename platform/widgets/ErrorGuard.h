@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/DbError.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -24,6 +26,16 @@ QString rightsRefusedText(const QString &driverText);
 // A write that waited longer than the server allows for another PC's lock (SQLSTATE 55P03):
 // another PC is saving, try again shortly.
 QString lockBusyText();
+
+// A refused write as the user reads it: the words of its reason,
+//   ChangedElsewhere      "他の端末で変更されています。最新の情報を表示してから、もう一度操作してください。"
+//   Deleted               "削除済です。"
+//   CaseDeletedForRecords "削除済みのため記録できません。"
+//   CaseEnded             "既に身体拘束終了処理済です。"
+//   AlreadyDeleted        "既に削除されています。"
+// or the window's own words of a rule it checked.
+QString writeRefusalText(TWriteRefusal reason);
+QString refusedText(const WriteRefused &refusal);
 
 // The text a user is shown for a failure: a database failure under the standard heading (a
 // lost connection with what to do, a refused right as above); anything else as

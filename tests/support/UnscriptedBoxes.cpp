@@ -7,15 +7,13 @@
 
 namespace {
 
-bool failUnscripted(const Dialogs::Shown &box)
+void failUnexpected(const QString &what)
 {
-    const QString what = QStringLiteral("A message box that no script answers: [%1] %2").arg(box.caption, box.text);
     QTest::qFail(qPrintable(what), __FILE__, __LINE__);
-    return false;
 }
 
 const struct InstallHandler {
-    InstallHandler() { Dialogs::setUnscriptedHandler(failUnscripted); }
+    InstallHandler() { Dialogs::setUnexpectedHandler(failUnexpected); }
 } installHandler;
 
 } // namespace

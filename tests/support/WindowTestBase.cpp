@@ -2,7 +2,6 @@
 
 #include "session/CommonU.h"
 #include "session/Session.h"
-#include "ui/RefusalWords.h"
 
 WindowTestBase::WindowTestBase(TestDatabase::Content content, void (*fillOpeners)())
     : m_content(content), m_fillOpeners(fillOpeners)
@@ -17,7 +16,6 @@ void WindowTestBase::initTestCase()
 {
     if (m_fillOpeners)
         m_fillOpeners(); // as the shell fills the table at program start
-    InstallWriteRefusalWords(); // as the program's start gives them
     Dialogs::setApplicationTitle(AppTitle);
     m_db = std::make_unique<TestDatabase>(m_content, TestDatabase::Login::Superuser);
 }
