@@ -110,7 +110,11 @@ void DbConnection::openConnection(const QString &dataSource, const QString &pass
         throw DbError(QStringLiteral("ODBC driver not available"));
     // QODBC puts "DSN=" before a database name that names no driver or server itself.
     db.setDatabaseName(connectionString(dataSource, user, password, database).mid(4));
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
+    // The driver's wait for each server of the data source in turn (libpq's connect_timeout):
+    // a server of the facility's LAN answers within a fraction of a second even when busy,
+    // while one whose machine is gone does not answer at all, and a reconnect that waits long
+    // for the dead one of a primary and its standby keeps the PC from the live one.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kConnectTimeoutSeconds));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db.setDatabaseName(QString()); // the connection string holds the password
@@ -289,9 +293,11 @@ void DbConnection::reconnectIfLost()
     const bool resumeTransaction = m_inTransaction;
     if (resumeTransaction && m_statementsInTransaction > 0)
         throwLost();
-    // However often the windows ask, the servers get one attempt per wait.
-    if (!m_backoff.mayAttempt())
+    // However often timers or the repeats of an action ask, the servers get one attempt per
+    // wait; a user's own action gets one at once.
+    if (!m_userAttemptLeft && !m_backoff.mayAttempt())
         throwLost();
+    m_userAttemptLeft = false;
     m_backoff.attempted();
     try {
         openConnection(m_dataSource, m_password, m_user, m_database);
@@ -308,6 +314,18 @@ void DbConnection::reconnectIfLost()
             throw DbError(errorText(db.lastError()));
         m_inTransaction = true;
     }
+}
+
+DbConnection::UserAction::UserAction(DbConnection *connection) : m_connection(connection)
+{
+    if (m_connection && m_connection->m_userActions++ == 0)
+        m_connection->m_userAttemptLeft = true;
+}
+
+DbConnection::UserAction::~UserAction()
+{
+    if (m_connection && --m_connection->m_userActions == 0)
+        m_connection->m_userAttemptLeft = false;
 }
 
 void DbConnection::ensureAlive()
