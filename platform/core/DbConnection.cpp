@@ -110,11 +110,11 @@ void DbConnection::openConnection(const QString &dataSource, const QString &pass
         throw DbError(QStringLiteral("ODBC driver not available"));
     // QODBC puts "DSN=" before a database name that names no driver or server itself.
     db.setDatabaseName(connectionString(dataSource, user, password, database).mid(4));
-    // The driver's wait for each server of the data source in turn (libpq's connect_timeout):
-    // a server of the facility's LAN answers within a fraction of a second even when busy,
-    // while one whose machine is gone does not answer at all, and a reconnect that waits long
-    // for the dead one of a primary and its standby keeps the PC from the live one.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kConnectTimeoutSeconds));
+    // The driver's wait for each server of the data source in turn (libpq's connect_timeout).
+    // It stays long: a server that has just taken over, with every PC of the wards coming back
+    // at once, can need seconds to accept each one, and a shorter wait gives up on attempts
+    // that would have succeeded, which only come back as more attempts.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db.setDatabaseName(QString()); // the connection string holds the password

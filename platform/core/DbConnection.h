@@ -9,9 +9,6 @@
 // Transactions are tracked here because the ODBC driver cannot tell whether one is open.
 class DbConnection {
 public:
-    // How long opening the connection waits for each server it tries.
-    static constexpr int kConnectTimeoutSeconds = 3;
-
     DbConnection();
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;

@@ -14,7 +14,7 @@ class ReconnectBackoff {
 public:
     // The shortest and longest step, before the random part shortens it by up to a half.
     static constexpr qint64 kFirstStepMs = 250;
-    static constexpr qint64 kLongestStepMs = 2000;
+    static constexpr qint64 kLongestStepMs = 3000;
     // A loss this long after the last attempt is a new one: its first attempt goes at once.
     static constexpr qint64 kQuietMs = 30000;
 
