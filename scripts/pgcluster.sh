@@ -209,13 +209,10 @@ pg_formation_initdb() {
   pg_as_owner "$PG_BIN/initdb" -D "$dir/$member" -U postgres --pwfile="$pwfile" -E UTF8 \
     --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
     --locale=C.UTF-8 >/dev/null
-  # A standby whose primary went away tries to reach it (or the one that took its place) again
-  # each second instead of every five: the primary's commits wait for it meanwhile.
   pg_as_owner tee -a "$dir/$member/postgresql.conf" >/dev/null <<CONF
 unix_socket_directories = '$sockets'
 fsync = off
 timezone = 'UTC'
-wal_retrieve_retry_interval = '1s'
 CONF
   printf '%s\n' "$hba" | pg_as_owner tee "$dir/$member/pg_hba.conf" >/dev/null
 }
@@ -322,25 +319,18 @@ hostssl all              postgres     127.0.0.0/8 scram-sha-256"
   pg_formation_ready "$monitor_host" "$mport"
   echo "ALTER USER autoctl_node PASSWORD '$monitor_password'" |
     pg_formation_sql "$dir" "$monitor_host" "$mport" pg_auto_failover >/dev/null
-  # A node counts as failed once three connection attempts of 2 s each have failed and its
-  # service has been silent for 2 s (or says that its PostgreSQL is down): a dead server
-  # refuses at once, while a busy machine (the whole suite, a build beside it) can hold a live
-  # node's answer a second or two, so the attempts stay long and the silence, which only counts
-  # beside failed attempts, short. Shorter attempts had the monitor count a live standby as
-  # failed (back to catching up, with synchronous replication off), or even fail a live primary
-  # over, while the machine was merely loaded. On a busy machine the crashed primary's service
-  # takes longer to start it again than the monitor takes to promote the standby once it counts
-  # the primary failed: a longer silence (5 s) only added to the wait. A failed primary is given
-  # 2 s to step down before its standby is promoted: with synchronous replication it cannot
-  # confirm a commit once the standby has stopped following it, so waiting longer only keeps
-  # every PC waiting.
+  # A node counts as failed once its service has been silent for 5 s and two connection
+  # attempts of 2 s have failed: a dead server refuses at once, while a busy machine (the whole
+  # suite, a build beside it) can hold a live node's answer a second or two. Shorter limits had
+  # the monitor count a live standby as failed (back to catching up, with synchronous
+  # replication off), or even fail a live primary over, while the machine was merely loaded.
   pg_formation_sql "$dir" "$monitor_host" "$mport" pg_auto_failover \
     "ALTER SYSTEM SET pgautofailover.health_check_period = 1000" \
     "ALTER SYSTEM SET pgautofailover.health_check_timeout = 2000" \
     "ALTER SYSTEM SET pgautofailover.health_check_max_retries = 2" \
     "ALTER SYSTEM SET pgautofailover.health_check_retry_delay = 500" \
-    "ALTER SYSTEM SET pgautofailover.node_considered_unhealthy_timeout = 2000" \
-    "ALTER SYSTEM SET pgautofailover.primary_demote_timeout = 2000" \
+    "ALTER SYSTEM SET pgautofailover.node_considered_unhealthy_timeout = 5000" \
+    "ALTER SYSTEM SET pgautofailover.primary_demote_timeout = 5000" \
     "SELECT pg_reload_conf()" >/dev/null
 
   # The first node with the replication password, its service, the password on it; only then
