@@ -4,6 +4,7 @@
 #include "platform/core/ReconnectBackoff.h"
 #include "platform/core/TransactionScope.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WaitClock.h"
 
 #include <QtTest>
 
@@ -647,6 +648,7 @@ void TstDatabase::batchedReadFindsTheConnectionLost()
 {
     ScratchDatabase db;
     DbConnection &c = db.connection();
+    WaitClock clock;
     // The server ends the session on the eighth row, in the second batch; the read runs once
     // more on a new connection, which ends the same way.
     DbQuery lost(c);
@@ -661,11 +663,15 @@ void TstDatabase::batchedReadFindsTheConnectionLost()
     }
     QVERIFY(c.isLost());
     QVERIFY(!c.inTransaction());
-    // The next read opens the connection again, once the wait between attempts has passed.
-    QTest::qWait(int(ReconnectBackoff::kLongestStepMs));
+    // The next read, outside a user's action, waits its turn: until the wait between attempts
+    // is over it fails as the last attempt did, without trying; then it opens the connection.
     lost.clear();
     lost.add("SELECT k FROM generate_series(1, 10) k");
     lost.setFetchBatch(5);
+    const quint64 session = c.session();
+    QVERIFY_THROWS_EXCEPTION(DbConnectionLost, lost.open());
+    QCOMPARE(c.session(), session);
+    clock.pass(ReconnectBackoff::kLongestStepMs);
     lost.open();
     QCOMPARE(lost.recordCount(), 10);
     QVERIFY(!c.isLost());

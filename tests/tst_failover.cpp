@@ -58,6 +58,8 @@ private:
     void writeThrough(const QString &command, const QString &oldNode, const QString &newPrimary, int pcs);
     // The address of the server that takes writes now.
     QString primaryAddress();
+    // The machine's load averages over 1, 5 and 15 minutes.
+    static QString machineLoad();
 
     QTemporaryDir m_dir;
     LogFile m_log;
@@ -355,6 +357,14 @@ QString TstFailover::primaryAddress()
     return scalar(c, QStringLiteral("SELECT host(inet_server_addr()) AS V"));
 }
 
+QString TstFailover::machineLoad()
+{
+    QFile averages(QStringLiteral("/proc/loadavg"));
+    if (!averages.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(averages.readAll()).section(u' ', 0, 2);
+}
+
 void TstFailover::lossIsToldByItsCause_data()
 {
     QTest::addColumn<bool>("bothServers"); // the data source names both; else the primary alone
@@ -474,6 +484,10 @@ void TstFailover::writeThrough(const QString &command, const QString &oldNode, c
     }
 
     m_log.mark();
+    // When the switch began, as the monitor's history has it (UTC), and how busy the machine
+    // was then: a reader compares the time every PC needed with both.
+    const QString switchAt = QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss.zzz"));
+    const QString load = machineLoad();
     {
         QMutexLocker lock(&ack.mutex);
         ack.newPrimary = newPrimary;
@@ -501,10 +515,10 @@ void TstFailover::writeThrough(const QString &command, const QString &oldNode, c
     QVERIFY2(allWrote, "not every PC could write again on the new primary");
     const auto times = ack.firstWrites.value(primary).values();
     const qint64 lastPc = *std::max_element(times.begin(), times.end());
-    qInfo("%d PCs: first write on the primary %s %.1f s after the switch began, every PC's within %.1f s; "
-          "%d writes, %d lost connections",
-          pcs, qPrintable(primary), *std::min_element(times.begin(), times.end()) / 1000.0, lastPc / 1000.0, ack.writes,
-          ack.losses);
+    qInfo("%d PCs: first write on the primary %s %.1f s after the switch began (%s UTC), every PC's within %.1f s; "
+          "%d writes, %d lost connections; the machine's load %s (1, 5 and 15 minutes) on %d cores",
+          pcs, qPrintable(primary), *std::min_element(times.begin(), times.end()) / 1000.0, qPrintable(switchAt),
+          lastPc / 1000.0, ack.writes, ack.losses, qPrintable(load), QThread::idealThreadCount());
     // How soon every PC wrote again is reported above, not judged: on a loaded machine it takes
     // longer, and a time limit would fail a test whose behaviour is sound.
 

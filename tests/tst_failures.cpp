@@ -21,6 +21,7 @@
 #include "setup/SetupSettings.h"
 #include "tests/support/LogFile.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WaitClock.h"
 #include "tests/support/WindowTest.h"
 #include "tests/support/WindowTestBase.h"
 
@@ -193,6 +194,7 @@ private slots:
     void sessionKilledInsideATransaction();
     void serverStoppedAndStartedAgain();
     void retriesWaitTheirTurn();
+    void usersActionAfterASecondCutTriesAtOnce();
     void handlersKeepTheirFailures();
     void lastResortHandlerUsesTheHeading();
 
@@ -585,10 +587,11 @@ void TstFailures::serverStoppedAndStartedAgain()
     QVERIFY2(logged.contains(QStringLiteral("kovo.failure warning: TFrmMntMyname")), qPrintable(logged));
     QVERIFY(!logged.contains(PrivateCluster::password()));
 
-    // Started again: the next action reconnects quietly and finds the rows as they were, once
+    // Started again: the next read reconnects quietly and finds the rows as they were, once
     // the wait after the failed attempts is over.
     cluster.start();
-    QTest::qWait(int(ReconnectBackoff::kLongestStepMs));
+    WaitClock clock;
+    clock.pass(ReconnectBackoff::kLongestStepMs);
     script.clear();
     QCOMPARE(TestDatabase::contentOfOVO2(c), before);
     m.deleteCase();
@@ -596,9 +599,10 @@ void TstFailures::serverStoppedAndStartedAgain()
     QCOMPARE(caseDeleted(c), QStringLiteral("1"));
 }
 
-// A server that answers but refuses every write, as one does in the moments of a failover: a
-// user who presses the button again and again is told each time, but the PC tries the server
-// no more than once per wait, and the waits grow. The server counts the connections it takes.
+// A server that answers but refuses every write, as one does in the moments of a failover. A
+// timer that writes again and again reaches the server once per wait, and the waits grow,
+// however often it asks; each press of a user's button tries once, at once. The waits pass on
+// the test's clock; the server counts the connections it takes.
 void TstFailures::retriesWaitTheirTurn()
 {
     PrivateCluster cluster;
@@ -606,24 +610,41 @@ void TstFailures::retriesWaitTheirTurn()
     QVERIFY(openSetUpPrivateCluster(c));
     exec(c, QStringLiteral("ALTER ROLE postgres SET default_transaction_read_only = on"));
     exec(c, QStringLiteral("SET default_transaction_read_only = on"));
+    WaitClock clock;
+    const qint64 logStart = cluster.logSize();
 
+    // The timer writes every 50 ms for 10 s; an attempt is a new session of the connection.
+    const qint64 tick = 50;
+    QList<qint64> attempts;
+    for (qint64 t = 0; t < 10000; t += tick, clock.pass(tick)) {
+        const quint64 session = c.session();
+        QVERIFY_THROWS_EXCEPTION(DbServerSwitching,
+                                 exec(c, QStringLiteral(R"(UPDATE "OVO2"."M_SYSTEM" SET "DBL1" = 0 WHERE false)")));
+        if (c.session() != session)
+            attempts << t;
+    }
+    // The first attempt went with the first write after the loss, each later one after the
+    // wait of its step, neither sooner nor much later; every attempt reached the server.
+    QVERIFY2(attempts.size() >= 6, qPrintable(QString::number(attempts.size())));
+    QCOMPARE(attempts.first(), tick);
+    for (int i = 1; i < attempts.size(); ++i) {
+        const qint64 waited = attempts[i] - attempts[i - 1];
+        QVERIFY2(waited >= ReconnectBackoff::shortestWaitMs(i - 1) && waited <= ReconnectBackoff::stepMs(i - 1) + tick,
+                 qPrintable(QStringLiteral("attempt %1 came %2 ms after the one before").arg(i + 1).arg(waited)));
+    }
+    QCOMPARE(cluster.connectionsSince(logStart).size(), attempts.size());
+
+    // A user presses 登録 five times in the same moment: each press tries the server once.
     Dialogs::Script script;
     TFrmMntMyname w;
     w.show();
-    auto *name = child<QLineEdit>(&w, "edtMyName");
-    name->setText(QStringLiteral("はまなす病院"));
-    const qint64 logStart = cluster.logSize();
+    child<QLineEdit>(&w, "edtMyName")->setText(QStringLiteral("はまなす病院"));
     script.clear();
-    QElapsedTimer clock;
-    clock.start();
-    int presses = 0;
-    while (!clock.hasExpired(6000)) {
+    const qint64 beforePresses = cluster.logSize();
+    const int presses = 5;
+    for (int i = 0; i < presses; ++i)
         QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
-        ++presses;
-        QTest::qWait(20);
-    }
-
-    // Each press was answered with the switching text, and what was typed stays.
+    QCOMPARE(cluster.connectionsSince(beforePresses).size(), presses);
     QCOMPARE(script.shown().size(), 2 * presses);
     for (int i = 1; i < script.shown().size(); i += 2)
         QVERIFY2(
@@ -633,19 +654,60 @@ void TstFailures::retriesWaitTheirTurn()
                 "しばらく待ってから、もう一度操作してください。\r\n"
                 "エラー内容: ")),
             qPrintable(script.shown()[i].text));
-    QCOMPARE(name->text(), QStringLiteral("はまなす病院"));
+    QCOMPARE(child<QLineEdit>(&w, "edtMyName")->text(), QStringLiteral("はまなす病院"));
+}
 
-    // The first attempt went at once, each later one after at least the shortest wait of its
-    // step; the PC kept trying all along.
-    const QList<QDateTime> connections = cluster.connectionsSince(logStart);
-    QVERIFY2(connections.size() >= 4, qPrintable(QString::number(connections.size())));
-    QVERIFY2(connections.size() < presses / 5,
-             qPrintable(QStringLiteral("%1 connections for %2 presses").arg(connections.size()).arg(presses)));
-    for (int i = 1; i < connections.size(); ++i) {
-        const qint64 waited = connections[i - 1].msecsTo(connections[i]);
-        QVERIFY2(waited >= ReconnectBackoff::shortestWaitMs(i - 1),
-                 qPrintable(QStringLiteral("attempt %1 came %2 ms after the one before").arg(i + 1).arg(waited)));
-    }
+// The connection is cut twice within moments, as a blip of the network or a failover leaves it.
+// After the second cut a timer's read is refused without a try, for the wait after the first
+// cut is not over; the user's press of 登録 then reaches the server at once and saves. Within
+// one action only the first attempt goes at once. The waits stand still on the test's clock.
+void TstFailures::usersActionAfterASecondCutTriesAtOnce()
+{
+    TestDatabase &testDb = database();
+    DbConnection &c = db();
+    WaitClock clock;
+    Dialogs::Script script;
+    TFrmMntMyname w;
+    w.show();
+    auto *name = child<QLineEdit>(&w, "edtMyName");
+    const auto timerRead = [&] { scalar(c, QStringLiteral("SELECT 1 AS V")); };
+
+    // The first cut: the timer's next read opens the connection again.
+    killOtherSessions(testDb.connection(), testDb.name());
+    timerRead();
+    QVERIFY(!c.isLost());
+
+    // The second cut, within the wait: the timer's read fails as the loss did, untried.
+    killOtherSessions(testDb.connection(), testDb.name());
+    quint64 session = c.session();
+    QVERIFY_THROWS_EXCEPTION(DbConnectionLost, timerRead());
+    QVERIFY_THROWS_EXCEPTION(DbConnectionLost, timerRead());
+    QCOMPARE(c.session(), session);
+    QVERIFY(c.isLost());
+
+    // The user's press goes at once and saves.
+    name->setText(QStringLiteral("はまなす病院"));
+    script.clear();
+    QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("登録します。よろしいですか？")});
+    QVERIFY(!c.isLost());
+    QCOMPARE(scalar(testDb.connection(),
+                    QStringLiteral(R"(SELECT TRIM("STR1") AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)")),
+             QStringLiteral("はまなす病院"));
+
+    // One action, two cuts: the first attempt goes at once, the action's next one waits.
+    QWidget window;
+    session = c.session();
+    QVERIFY(!ErrorGuard::run(&window, &c, [&] {
+        killOtherSessions(testDb.connection(), testDb.name());
+        timerRead();
+        QCOMPARE(c.session(), session + 1);
+        killOtherSessions(testDb.connection(), testDb.name());
+        timerRead();
+    }));
+    QCOMPARE(c.session(), session + 1);
+    QCOMPARE(script.shown().size(), 2);
+    QVERIFY2(script.shown()[1].text.startsWith(kLostHeading), qPrintable(script.shown()[1].text));
 }
 
 // The handlers that read a date entry or the database, with a bad value typed and with the

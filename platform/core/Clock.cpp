@@ -1,5 +1,7 @@
 #include "platform/core/Clock.h"
 
+#include <chrono>
+
 namespace {
 
 const Clock *g_current = nullptr;
@@ -16,6 +18,12 @@ const Clock *Clock::setCurrent(const Clock *clock)
     const Clock *previous = g_current;
     g_current = clock;
     return previous;
+}
+
+qint64 Clock::elapsedMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 SystemClock &SystemClock::instance()

@@ -5,9 +5,10 @@
 #include <functional>
 
 // Where windows and stores ask for "now" and "today": this PC's clock, or the database
-// server's where an action stamps the server's time. The program runs on the system clock;
-// a test puts a fixed one in its place (setCurrent) to run date-dependent behaviour at the
-// dates it chooses.
+// server's where an action stamps the server's time; and where the waits of the program (those
+// between attempts to reach a lost server) read how much time has passed. The program runs on
+// the system clock; a test puts another in its place (setCurrent) to run date-dependent
+// behaviour at the dates it chooses, or to let a wait pass without waiting.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -19,6 +20,9 @@ public:
     virtual QDateTime serverNow() const = 0;
     // This PC's date.
     QDate today() const { return now().date(); }
+    // Milliseconds since a fixed moment, on a clock that only moves forward (whatever is done
+    // to the date and time): for waits, never for dates. The system's steady clock by default.
+    virtual qint64 elapsedMs() const;
 
     // The clock every caller asks; the system clock unless a test set another.
     static const Clock &current();

@@ -123,6 +123,10 @@ void DbConnection::openConnection(const QString &dataSource, const QString &pass
         throw DbError(QStringLiteral("ODBC driver not available"));
     // QODBC puts "DSN=" before a database name that names no driver or server itself.
     db.setDatabaseName(connectionString(dataSource, user, password, database).mid(4));
+    // The driver's wait for each server of the data source in turn (libpq's connect_timeout).
+    // It stays long: a server that has just taken over, with every PC of the wards coming back
+    // at once, can need seconds to accept each one, and a shorter wait gives up on attempts
+    // that would have succeeded, which only come back as more attempts.
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
     if (!db.open()) {
         const QString text = errorText(db.lastError());
@@ -319,9 +323,11 @@ void DbConnection::reconnectIfLost()
     const bool resumeTransaction = m_inTransaction;
     if (resumeTransaction && m_statementsInTransaction > 0)
         throwLost();
-    // However often the windows ask, the servers get one attempt per wait.
-    if (!m_backoff.mayAttempt())
+    // However often timers or the repeats of an action ask, the servers get one attempt per
+    // wait; a user's own action gets one at once.
+    if (!m_userAttemptLeft && !m_backoff.mayAttempt())
         throwLost();
+    m_userAttemptLeft = false;
     m_backoff.attempted();
     try {
         openConnection(m_dataSource, m_password, m_user, m_database);
@@ -338,6 +344,18 @@ void DbConnection::reconnectIfLost()
             throw DbError(errorText(db.lastError()));
         m_inTransaction = true;
     }
+}
+
+DbConnection::UserAction::UserAction(DbConnection *connection) : m_connection(connection)
+{
+    if (m_connection && m_connection->m_userActions++ == 0)
+        m_connection->m_userAttemptLeft = true;
+}
+
+DbConnection::UserAction::~UserAction()
+{
+    if (m_connection && --m_connection->m_userActions == 0)
+        m_connection->m_userAttemptLeft = false;
 }
 
 void DbConnection::ensureAlive()

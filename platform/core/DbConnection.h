@@ -70,7 +70,24 @@ public:
     // answers is not yet ready for writes; a later call tries again. The first attempt after
     // a loss is made at once, each later one only once its wait is over
     // (ReconnectBackoff): until then a call throws as the last attempt did, without trying.
+    // The first attempt of a user's own action (UserAction) is made at once all the same.
     void reconnectIfLost();
+
+    // While one lives, the connection serves an action that a user started (a button, a key):
+    // that action may make one attempt to open the lost connection at once, whatever the
+    // waits between attempts say, so that a user who tries again after a short break reaches
+    // a server that is back. Further attempts of the same action, and everything outside a
+    // user's action (a timer), wait their turn. An action inside another is part of it.
+    class UserAction {
+    public:
+        explicit UserAction(DbConnection *connection);
+        ~UserAction();
+        UserAction(const UserAction &) = delete;
+        UserAction &operator=(const UserAction &) = delete;
+
+    private:
+        DbConnection *m_connection;
+    };
     bool isLost() const { return m_lost; }
     // Whether a statement that fails because the connection is lost may simply run again
     // on a new connection: it only reads outside a transaction, or nothing of its
@@ -124,6 +141,8 @@ private:
     QString m_lostState; // and its SQLSTATE, empty where the driver gave none
     bool m_lostBySwitch = false; // the servers are switching: see throwLost()
     ReconnectBackoff m_backoff;
+    int m_userActions = 0; // the user's actions under way, the outer one and those inside it
+    bool m_userAttemptLeft = false; // the user's action may still try at once
     QString m_serverAddress; // the address the server serves the session on, as it reports it
     // The values of the last open(), for a reconnect; never logged or shown.
     QString m_dataSource, m_password, m_user, m_database;

@@ -1,6 +1,17 @@
 #include "platform/core/ReconnectBackoff.h"
 
+#include "platform/core/Clock.h"
+
 #include <QRandomGenerator>
+
+namespace {
+
+qint64 now()
+{
+    return Clock::current().elapsedMs();
+}
+
+} // namespace
 
 qint64 ReconnectBackoff::stepMs(int attempt)
 {
@@ -12,32 +23,26 @@ qint64 ReconnectBackoff::stepMs(int attempt)
 
 void ReconnectBackoff::lost()
 {
-    if (m_lastAttempt.isValid() && m_lastAttempt.hasExpired(kQuietMs))
+    if (m_lastAttemptAt >= 0 && now() - m_lastAttemptAt >= kQuietMs)
         settled();
 }
 
 bool ReconnectBackoff::mayAttempt() const
 {
-    return m_attempts == 0 || m_next.hasExpired();
+    return m_attempts == 0 || now() >= m_nextAt;
 }
 
 void ReconnectBackoff::attempted()
 {
     const qint64 step = stepMs(m_attempts);
-    m_next = QDeadlineTimer(shortestWaitMs(m_attempts) + qint64(QRandomGenerator::global()->bounded(step / 2 + 1)),
-                            Qt::PreciseTimer);
-    m_lastAttempt.start();
+    m_lastAttemptAt = now();
+    m_nextAt = m_lastAttemptAt + shortestWaitMs(m_attempts) + qint64(QRandomGenerator::global()->bounded(step / 2 + 1));
     ++m_attempts;
 }
 
 void ReconnectBackoff::settled()
 {
     m_attempts = 0;
-    m_next = QDeadlineTimer();
-    m_lastAttempt.invalidate();
-}
-
-qint64 ReconnectBackoff::remainingMs() const
-{
-    return mayAttempt() ? 0 : m_next.remainingTime();
+    m_nextAt = 0;
+    m_lastAttemptAt = -1;
 }

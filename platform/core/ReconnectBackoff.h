@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include <QtGlobal>
 
 // When a lost connection may be opened again. The first attempt after a loss goes at once, for
 // the action that met the loss or the next one; every later attempt waits a step that doubles
-// up to a few seconds, however often windows ask in between. Each wait holds a random part, so
-// that the PCs of a ward, which lose their server in the same moment, spread their attempts: a
-// server that has just taken over is not flooded with connections while it starts serving.
+// up to a few seconds, however often timers or the repeats of one action ask in between. A
+// user's own action is not held by these waits (DbConnection::UserAction): it tries once, at
+// once, and its attempt counts as one of the steps. Each wait holds a random part, so that the
+// PCs of a ward, which lose their server in the same moment, spread their attempts: a server
+// that has just taken over is not flooded with connections while it starts serving. The waits
+// run on the program's clock (Clock::elapsedMs), which a test can move on by hand.
 class ReconnectBackoff {
 public:
     // The shortest and longest step, before the random part shortens it by up to a half.
@@ -18,14 +20,12 @@ public:
 
     // The connection was lost (or refused the session it was given).
     void lost();
-    // Whether an attempt may be made now.
+    // Whether an attempt may be made now, outside a user's own action.
     bool mayAttempt() const;
     // An attempt was made, whether it connected or not: the next one waits one step longer.
     void attempted();
     // A new connection was opened on purpose (a login): a later loss starts anew.
     void settled();
-    // Milliseconds until the next attempt may be made; 0 when it may be made now.
-    qint64 remainingMs() const;
 
     // The wait after the attempt numbered attempt (0 the first), before and after the random part.
     static qint64 stepMs(int attempt);
@@ -33,6 +33,6 @@ public:
 
 private:
     int m_attempts = 0; // since the connection was last sound
-    QDeadlineTimer m_next; // when the next attempt may be made
-    QElapsedTimer m_lastAttempt;
+    qint64 m_nextAt = 0; // when the next attempt may be made, on the program's clock
+    qint64 m_lastAttemptAt = -1; // -1: none since the connection was last sound
 };

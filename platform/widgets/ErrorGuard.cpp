@@ -173,6 +173,9 @@ namespace {
 bool guarded(QWidget *parent, DbConnection *connection, const std::function<void()> &operation,
              const std::optional<OwnReport> &own)
 {
+    // Every operation guarded here is one that a user started: it may reach a server that is
+    // back at once, however recently the connection was lost before.
+    const DbConnection::UserAction userAction(connection);
     const bool wasInTransaction = connection && connection->inTransaction();
     auto rollback = [&] {
         if (connection && !wasInTransaction)

@@ -55,8 +55,10 @@ QString logDetail(const std::exception &e);
 // the detail, which is not shown).
 void report(QWidget *parent, const QString &operation, const QString &text, const QString &detail = QString());
 
-// Runs one operation. A failure is reported in a plain message box with one of the standard
-// texts, a transaction that the operation began is rolled back, and the result is false.
+// Runs one operation that a user started (a button, a key): on a lost connection it makes
+// one attempt at once to open it again (DbConnection::UserAction). A failure is reported in a
+// plain message box with one of the standard texts, a transaction that the operation began is
+// rolled back, and the result is false.
 // A SilentAbort (its message was already shown) only rolls back. A WriteRefused shows its
 // own text as a warning headed with the application title, and so does a right that the
 // server refused (rightsRefusedText; the server's whole text goes to the log) or a lock that
