@@ -154,7 +154,8 @@ void ChangeOwnPassword(DbConnection &connection, int seenRNO, const QString &ver
     q.add(QStringLiteral(R"(SELECT "OVO2"."user_own_password"(:SEEN, :VERIFIER) AS "V")"));
     q.setInteger(QStringLiteral("SEEN"), seenRNO);
     bindVerifier(q, verifier);
-    routineResult(runRoutine(connection, q));
+    // A user's own password change leaves every rank as it was: only "changed" can refuse it.
+    static_cast<void>(routineResult(runRoutine(connection, q)));
 }
 
 QStringList MatchRolesToUsers(DbConnection &connection)

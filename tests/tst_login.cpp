@@ -160,7 +160,7 @@ public:
             qFatal("cannot read the access rules");
         m_rules = m_file.readAll();
         m_file.close();
-        const QString group = UserRoles::groupRole(database, 0);
+        const QString group = UserRoles::groupRole(database, TUserRank::General);
         write(QStringLiteral("host %1 postgres 127.0.0.1/32 scram-sha-256\n"
                              "host %1 +%2 127.0.0.1/32 scram-sha-256\n"
                              "host %1 all 127.0.0.1/32 reject\n")

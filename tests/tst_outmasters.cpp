@@ -383,7 +383,7 @@ void TstOutMasters::listReadRefusedByTheServer()
     // A column the list reads taken from the users' rights, as a server's rights that do not
     // match the program would.
     const QString column = QStringLiteral(R"(("USERKANA") ON "OVO2"."M_SUSER" %1 "%2")");
-    const QString general = UserRoles::groupRole(database().name(), 0);
+    const QString general = UserRoles::groupRole(database().name(), TUserRank::General);
     database().execAsSuperuser({QStringLiteral("REVOKE SELECT ") + column.arg(QStringLiteral("FROM"), general)});
     struct GrantAgain {
         std::function<void()> grant;
