@@ -40,7 +40,7 @@ void RequireSeen(DbConnection &connection, int ID, int seenRNO)
     if (current == seenRNO)
         return;
     throw WriteRefused(current == 0 && DeletedSince(connection, ID, seenRNO) ? TWriteRefusal::Deleted
-                                                                      : TWriteRefusal::ChangedElsewhere);
+                                                                             : TWriteRefusal::ChangedElsewhere);
 }
 
 } // namespace
