@@ -46,7 +46,7 @@ int NextNumber(DbConnection &connection, TRecordTable table, int KNO);
 // WriteRefused when the case has been deleted.
 int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordEntry &entry, const QString &INSID);
 
-// Changes a live record; its registrant and registration time stay. WriteRefused when it or
+// Changes a live record; the server stamps its last writer. WriteRefused when it or
 // its case has been deleted meanwhile.
 void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry);
 

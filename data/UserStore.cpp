@@ -16,6 +16,18 @@ namespace {
 const char *const kUserColumns = R"(U."USERID", U."RNO", U."ACTKBN", U."USERNM", U."USERKANA", U."RANK", U."DELKBN",)"
                                  R"( U."INSDTM", U."INSUSERID", U."UPDDTM", U."UPDUSERID")";
 
+// The user's current version as the open query's row has it.
+TUserCurrent currentUser(const DbQuery &q)
+{
+    TUserCurrent current;
+    current.USERID = q.field(QStringLiteral("USERID")).asString();
+    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
+    current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
+    current.USERNM = q.field(QStringLiteral("USERNM")).asString();
+    current.RANK = static_cast<TUserRank>(q.field(QStringLiteral("RANK")).asInteger());
+    return current;
+}
+
 // The result of a user routine by its name: "done", "changed" (the user changed since it was
 // read) or "last_administrator" (it would leave no administrator).
 TUserRefusal routineResult(const QString &result)
@@ -61,13 +73,7 @@ std::optional<TUserCurrent> ReadCurrent(DbConnection &connection, const QString 
     q.open();
     if (q.isEmpty())
         return std::nullopt;
-    TUserCurrent current;
-    current.USERID = q.field(QStringLiteral("USERID")).asString();
-    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
-    current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
-    current.USERNM = q.field(QStringLiteral("USERNM")).asString();
-    current.RANK = static_cast<TUserRank>(q.field(QStringLiteral("RANK")).asInteger());
-    return current;
+    return currentUser(q);
 }
 
 std::optional<TUserCurrent> ReadOwn(DbConnection &connection)
@@ -77,12 +83,7 @@ std::optional<TUserCurrent> ReadOwn(DbConnection &connection)
     q.open();
     if (q.isEmpty())
         return std::nullopt;
-    TUserCurrent current;
-    current.USERID = q.field(QStringLiteral("USERID")).asString();
-    current.RNO = q.field(QStringLiteral("RNO")).asInteger();
-    current.USERKANA = q.field(QStringLiteral("USERKANA")).asString();
-    current.USERNM = q.field(QStringLiteral("USERNM")).asString();
-    current.RANK = static_cast<TUserRank>(q.field(QStringLiteral("RANK")).asInteger());
+    TUserCurrent current = currentUser(q);
     current.initialPassword = q.field(QStringLiteral("INITIAL")).asInteger() == 1;
     return current;
 }

@@ -289,8 +289,9 @@ hostssl replication pgautofailover_replicator 127.0.0.0/8  scram-sha-256
 hostssl postgres    pgautofailover_replicator 127.0.0.0/8  scram-sha-256
 hostssl all         pgautofailover_monitor    127.0.0.0/8  trust
 hostssl all         kovo                      127.0.0.0/8  scram-sha-256
-hostssl postgres    +postgres_general         127.0.0.0/8  scram-sha-256
-hostssl all         postgres                  127.0.0.1/32 scram-sha-256"
+hostssl all         postgres                  127.0.0.1/32 scram-sha-256
+hostssl all         postgres                  0.0.0.0/0    reject
+hostssl postgres    all                       127.0.0.0/8  scram-sha-256"
   mkdir -p "$dir"
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
     -subj "/CN=Kovo test CA" -keyout "$dir/ca.key" -out "$dir/ca.crt" 2>/dev/null

@@ -287,17 +287,18 @@ void TstRanks::attempts_data()
                        R"( WHERE "ID" = 100)"),
         QStringLiteral("admin -"));
 
-    // The registrant of a row stays whoever the edit names; the editor is the updater.
-    taken("case's registrant named in an edit: ippan", "ippan",
+    // A case or a record keeps its last writer alone: the editor, whoever the edit names. A
+    // patient keeps its registrant whoever the edit names; the editor is the updater.
+    taken("case's last writer named in an edit: ippan", "ippan",
           QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "RIYU" = '変更', "INSID" = 'kanri' WHERE "KNO" = 1)"),
           QStringLiteral(R"(SELECT "INSID" || ' ' || "RIYU" AS "V" FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)"),
-          QStringLiteral("admin 変更"));
-    taken("record's registrant named in an edit: koushin", "koushin",
+          QStringLiteral("ippan 変更"));
+    taken("record's last writer named in an edit: koushin", "koushin",
           QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "DTM" = "DTM" + interval '1 minute', "INSID" = 'kanri')"
                          R"( WHERE "KNO" = 1)"),
           QStringLiteral(R"(SELECT "INSID" || ' ' || TO_CHAR("DTM", 'HH24MI') AS "V" FROM "OVO2"."D_RESTRAINTREC")"
                          R"( WHERE "KNO" = 1)"),
-          QStringLiteral("admin 1001"));
+          QStringLiteral("koushin 1001"));
     taken("patient's registrant named in an edit: koushin", "koushin",
           QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "NAME" = '別名', "INSUSERID" = 'kanri', "UPDUSERID" = 'kanri')"
                          R"( WHERE "ID" = 100)"),

@@ -25,11 +25,13 @@ AS $$
 $$;
 
 -- The writer columns named as the trigger's arguments, for a user of this database: on INSERT
--- the registrant (INSID, INSUSERID) and UPDUSERID, when given, are the session's user; on
--- UPDATE the registrant and the registration time (INSDTM) keep the row's, whatever the
--- statement put there, and the updater (UPDUSERID, UPDDTM) is the session's user and now, as
--- long as the statement changes anything else; an update that changes nothing but writers keeps
--- the row's. A login that is no user of this database writes what it gives.
+-- the registrant (INSID, INSUSERID) and UPDUSERID, when given, are the session's user. On
+-- UPDATE of a table with updater columns (patients, users) the registrant and the registration
+-- time (INSDTM) keep the row's, whatever the statement put there, and the updater (UPDUSERID,
+-- UPDDTM) is the session's user and now; a table without them (cases, records, exclusion days)
+-- keeps its last writer in INSID and INSDTM, which become the session's user and now. Either
+-- only as long as the statement changes anything else: an update that changes nothing but
+-- writers keeps the row's. A login that is no user of this database writes what it gives.
 CREATE OR REPLACE FUNCTION "OVO2"."set_writer"() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -58,10 +60,10 @@ BEGIN
         RETURN OLD;
     END IF;
     FOREACH col IN ARRAY TG_ARGV LOOP
-        IF col = 'UPDUSERID' THEN
+        IF col IN ('UPDUSERID', 'INSID') AND (col = 'UPDUSERID' OR NOT 'UPDUSERID' = ANY (TG_ARGV)) THEN
             put := put || jsonb_build_object(col, who);
-        ELSIF col = 'UPDDTM' THEN
-            put := put || jsonb_build_object(col, now());
+        ELSIF col = 'UPDDTM' OR (col = 'INSDTM' AND NOT 'UPDUSERID' = ANY (TG_ARGV)) THEN
+            put := put || jsonb_build_object(col, CAST(now() AS timestamp(0) with time zone));
         ELSE
             put := put || jsonb_build_object(col, older -> col);
         END IF;
