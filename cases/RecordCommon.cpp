@@ -108,7 +108,7 @@ bool SaveRecord(QWidget *parent, TRecordTable table, int KNO, int &RNO, const QD
         if (RNO == 0)
             stored = RecordStore::Insert(session().db(), table, KNO, entry, session().LoginUserID);
         else
-            RecordStore::Update(session().db(), table, KNO, RNO, entry);
+            RecordStore::Update(session().db(), table, KNO, RNO, entry, session().LoginUserID);
     });
     if (saved)
         RNO = stored;

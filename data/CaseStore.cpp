@@ -100,7 +100,7 @@ int NextCaseNumber(DbConnection &connection)
     return q.field(QStringLiteral("MINKNO")).asInteger() + 1;
 }
 
-void BindEntry(DbQuery &q, const TCaseEntry &entry, int KNO)
+void BindEntry(DbQuery &q, const TCaseEntry &entry, int KNO, const QString &INSID)
 {
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setInt64(QStringLiteral("ID"), entry.ID);
@@ -116,6 +116,7 @@ void BindEntry(DbQuery &q, const TCaseEntry &entry, int KNO)
     q.setText(QStringLiteral("SNAME"), entry.SNAME);
     q.setText(QStringLiteral("DNAME"), entry.DNAME);
     q.setText(QStringLiteral("BIKO"), entry.BIKO);
+    q.setText(QStringLiteral("INSID"), INSID);
 }
 
 void InsertCase(DbConnection &connection, const TCaseEntry &entry, int KNO, const QString &INSID)
@@ -130,15 +131,14 @@ void InsertCase(DbConnection &connection, const TCaseEntry &entry, int KNO, cons
     q.add(QStringLiteral(
         R"(,TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),:ENDTIME,:SNAME,:DNAME,TO_TIMESTAMP(:ENDDTM,'YYYYMMDDHH24MI'),0,:BIKO,0)"));
     q.add(QStringLiteral(R"(,:INSID,CURRENT_TIMESTAMP(0)))"));
-    BindEntry(q, entry, KNO);
-    q.setText(QStringLiteral("INSID"), INSID);
+    BindEntry(q, entry, KNO, INSID);
     q.setText(QStringLiteral("ENDDTM"), DbDate::zeroText());
     q.execSQL();
 }
 
 // The case entry never ends a case nor changes its explained and deleted marks, and it
 // writes only over the open, unexplained, live case that it showed.
-void UpdateCase(DbConnection &connection, const TCaseEntry &entry)
+void UpdateCase(DbConnection &connection, const TCaseEntry &entry, const QString &INSID)
 {
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET)"));
@@ -148,10 +148,11 @@ void UpdateCase(DbConnection &connection, const TCaseEntry &entry)
     q.add(
         QStringLiteral(R"(,"STRTIME" = :STRTIME,"ENDDATE" = TO_TIMESTAMP(:ENDDATE,'YYYYMMDD'),"ENDTIME" = :ENDTIME)"));
     q.add(QStringLiteral(R"(,"SNAME" = :SNAME,"DNAME" = :DNAME,"BIKO" = :BIKO)"));
+    q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND TO_CHAR("ENDDTM",'YYYYMMDD') = %1)").arg(DbDate::zeroSql()));
     q.add(QStringLiteral(R"(   AND COALESCE("PRNKBN",0) <> 1 AND "DELKBN" = 0)"));
-    BindEntry(q, entry, entry.KNO);
+    BindEntry(q, entry, entry.KNO, INSID);
     if (q.execSQL() != 1)
         RefuseForCaseState(connection, entry.KNO);
 }
@@ -240,7 +241,7 @@ TCaseSave Save(DbConnection &connection, const TCaseEntry &entry, const QString 
         KNO = NextCaseNumber(connection);
         InsertCase(connection, entry, KNO, INSID);
     } else {
-        UpdateCase(connection, entry);
+        UpdateCase(connection, entry, INSID);
         ExclusionDayStore::DeleteOutOfPeriod(connection, KNO);
     }
     transaction.commit();

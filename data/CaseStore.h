@@ -101,7 +101,7 @@ TCaseConflict FindConflict(DbConnection &connection, const TCaseEntry &entry);
 // is written only while it is still open, not explained and not deleted (else a
 // WriteRefused says which), and its exclusion days outside the new period go. When a
 // conflict is found nothing is written and it is returned with the case's number as given.
-// INSID registers a new case; the server stamps a changed case's last writer itself.
+// INSID, the login user, is a saved case's writer (the server stamps its own user anyway).
 TCaseSave Save(DbConnection &connection, const TCaseEntry &entry, const QString &INSID);
 
 // Ends an open, not deleted case at ENDDTM (to the minute) and removes its exclusion days

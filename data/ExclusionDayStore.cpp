@@ -53,6 +53,7 @@ TDayRefusal Save(DbConnection &connection, int KNO, const QDate &day, int JRIYU,
     q.add(QStringLiteral("   FOR SHARE OF D"));
     q.add(QStringLiteral(R"(ON CONFLICT ("KNO","DTE") DO UPDATE SET)"));
     q.add(QStringLiteral(R"( "JRIYU" = EXCLUDED."JRIYU")"));
+    q.add(QStringLiteral(R"(,"INSID" = EXCLUDED."INSID","INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setText(QStringLiteral("DTE"), DbDate::dayText(day));
     q.setInteger(QStringLiteral("JRIYU"), JRIYU);

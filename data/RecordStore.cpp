@@ -125,7 +125,8 @@ int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordE
     return RNO;
 }
 
-void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry)
+void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
+            const QString &INSID)
 {
     TransactionScope transaction(connection);
     HoldLiveCase(connection, KNO);
@@ -135,11 +136,13 @@ void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, cons
     DbQuery q(connection);
     q.add(QStringLiteral("UPDATE ") + TableText(table) + QStringLiteral(" SET"));
     q.add(QStringLiteral(R"( "DTM" = TO_TIMESTAMP(:DTM,'YYYYMMDDHH24MI'))") + assignments);
+    q.add(QStringLiteral(R"(,"INSID" = :INSID,"INSDTM" = CURRENT_TIMESTAMP(0))"));
     q.add(QStringLiteral(R"( WHERE "KNO" = :KNO)"));
     q.add(QStringLiteral(R"(   AND "RNO" = :RNO AND "DELKBN" = 0)"));
     q.setInteger(QStringLiteral("KNO"), KNO);
     q.setInteger(QStringLiteral("RNO"), RNO);
     BindFields(q, entry);
+    q.setText(QStringLiteral("INSID"), INSID);
     if (q.execSQL() != 1)
         throw WriteRefused(TWriteRefusal::Deleted);
     transaction.commit();

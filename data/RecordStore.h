@@ -46,9 +46,9 @@ int NextNumber(DbConnection &connection, TRecordTable table, int KNO);
 // WriteRefused when the case has been deleted.
 int Insert(DbConnection &connection, TRecordTable table, int KNO, const TRecordEntry &entry, const QString &INSID);
 
-// Changes a live record; the server stamps its last writer. WriteRefused when it or
-// its case has been deleted meanwhile.
-void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry);
+// Changes a live record and its writer (INSID, the login user); WriteRefused when it or its case has been deleted meanwhile.
+void Update(DbConnection &connection, TRecordTable table, int KNO, int RNO, const TRecordEntry &entry,
+            const QString &INSID);
 
 // Deletes a record logically; WriteRefused when it is deleted already.
 void Delete(DbConnection &connection, TRecordTable table, int KNO, int RNO);

@@ -574,7 +574,9 @@ const QList<DatabaseRights::TableRights> &DatabaseRights::tableRights()
     return rights;
 }
 
-// The quoted names of table's columns but its key's, its registration time and those named.
+// The quoted names of table's columns but its key's, its registration time (INSDTM of a table
+// with updater columns; elsewhere it is the last write's, which the server stamps) and those
+// named.
 QString DatabaseRights::updatableColumns(const QString &table, const QStringList &except)
 {
     DbQuery q(m_work.connection());
@@ -584,8 +586,11 @@ QString DatabaseRights::updatableColumns(const QString &table, const QStringList
     q.add(
         QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary"));
     q.add(QStringLiteral("                      AND a.attnum = ANY (i.indkey))"));
+    q.add(QStringLiteral("   AND NOT (a.attname = 'INSDTM' AND EXISTS (SELECT 1 FROM pg_attribute u"));
+    q.add(QStringLiteral(
+        "            WHERE u.attrelid = a.attrelid AND u.attname = 'UPDUSERID' AND NOT u.attisdropped))"));
     q.setText(QStringLiteral("TABLE"), QStringLiteral("\"OVO2\".") + QuotedIdentifier(table));
-    q.setText(QStringLiteral("NAMES"), (except + QStringList{QStringLiteral("INSDTM")}).join(u','));
+    q.setText(QStringLiteral("NAMES"), except.join(u','));
     q.open();
     return q.field(QStringLiteral("V")).asString();
 }

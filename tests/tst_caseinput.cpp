@@ -578,9 +578,10 @@ void TstCaseInput::changeRemovesExclusionDaysOutside()
     QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(frm._KNO(), 7);
     QCOMPARE(jogaiDays(fixture(), 7), (QStringList{"20240303", "20240310"}));
-    // The registrant and registration time stay, and so do the explained and deleted flags.
+    // The change is stamped; the explained and deleted flags stay as they were.
     QCOMPARE(caseRow(fixture(), 7).section(u'|', 6, 9), QStringLiteral("202403030000|9|202403100000|17"));
-    QCOMPARE(caseRow(fixture(), 7).section(u'|', -4), QStringLiteral("0|setup|true").prepend(QStringLiteral("備考|")));
+    QCOMPARE(caseRow(fixture(), 7).section(u'|', -4),
+             QStringLiteral("0|nurse1|false").prepend(QStringLiteral("備考|")));
 }
 
 void TstCaseInput::failedSavesLoseNothing()

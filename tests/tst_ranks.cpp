@@ -306,6 +306,13 @@ void TstRanks::attempts_data()
                          R"( WHERE "ID" = 100)"),
           QStringLiteral("admin koushin 別名"));
 
+    // A case's last write is the server's time, whatever an edit names.
+    taken("case's last write time named in an edit: ippan", "ippan",
+          QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "RIYU" = '時刻', "INSDTM" = '2000-01-01' WHERE "KNO" = 1)"),
+          QStringLiteral(R"(SELECT "INSID" || ' ' || (EXTRACT(YEAR FROM "INSDTM") = 2000) AS "V")"
+                         R"( FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)"),
+          QStringLiteral("ippan false"));
+
     // Keys and registration times are nobody's to change.
     for (const char *user : {"ippan", "koushin", "kanri"}) {
         const QString who = QLatin1String(user);
@@ -317,8 +324,8 @@ void TstRanks::attempts_data()
                 QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "RNO" = 5 WHERE "ID" = 100)"), denied);
         refused(qPrintable(QStringLiteral("record number changed: %1").arg(who)), who,
                 QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINTREC" SET "RNO" = 5 WHERE "KNO" = 1)"), denied);
-        refused(qPrintable(QStringLiteral("case's registration time changed: %1").arg(who)), who,
-                QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "INSDTM" = now() WHERE "KNO" = 1)"), denied);
+        refused(qPrintable(QStringLiteral("patient's registration time changed: %1").arg(who)), who,
+                QStringLiteral(R"(UPDATE "OVO2"."M_KANJA" SET "INSDTM" = now() WHERE "ID" = 100)"), denied);
         refused(qPrintable(QStringLiteral("lock held past its transaction: %1").arg(who)), who,
                 QStringLiteral("SELECT pg_advisory_lock(6, 0)"), denied);
     }

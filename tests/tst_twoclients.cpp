@@ -200,7 +200,7 @@ const QVector<Row> &rows()
          Action::ExclusionWindow,
          {},
          R"(SELECT "JRIYU" || '/' || "INSID" AS V FROM "OVO2"."D_RESTRAINTJOGAI" WHERE "KNO" = 1 AND "DTE" = '2024-01-16')",
-         "2/other"},
+         "2/nurse1"},
         {"exclusion day, other PC deleted the case",
          {},
          kDeleteCase1,
@@ -368,7 +368,8 @@ void programWrite(Action action)
             break;
         case Action::ChangeReview:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}});
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}},
+                                session().LoginUserID);
             break;
         case Action::DeleteProgress:
             RecordStore::Delete(c, TRecordTable::Progress, 1, 1);
@@ -661,7 +662,8 @@ void TstTwoClients::writesWaitForTheOtherPcsDelete()
             break;
         case 1:
             RecordStore::Update(c, TRecordTable::Review, 1, 1,
-                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}});
+                                {QStringLiteral("202401111000"), {{QStringLiteral("KENTO"), QStringLiteral("変更")}}},
+                                user);
             break;
         default:
             if (ExclusionDayStore::Save(c, 1, QDate(2024, 1, 16), 2, user) != ExclusionDayStore::TDayRefusal::None)

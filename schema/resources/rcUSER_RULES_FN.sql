@@ -28,10 +28,11 @@ $$;
 -- the registrant (INSID, INSUSERID) and UPDUSERID, when given, are the session's user. On
 -- UPDATE of a table with updater columns (patients, users) the registrant and the registration
 -- time (INSDTM) keep the row's, whatever the statement put there, and the updater (UPDUSERID,
--- UPDDTM) is the session's user and now; a table without them (cases, records, exclusion days)
--- keeps its last writer in INSID and INSDTM, which become the session's user and now. Either
--- only as long as the statement changes anything else: an update that changes nothing but
--- writers keeps the row's. A login that is no user of this database writes what it gives.
+-- UPDDTM) is the session's user and now. A table without them (cases, records, exclusion days)
+-- keeps its last writer in INSID and INSDTM: a statement that changes either stamps the
+-- session's user and now, one that leaves them keeps them. Either only as long as the
+-- statement changes anything else: an update that changes nothing but writers keeps the row's.
+-- A login that is no user of this database writes what it gives.
 CREATE OR REPLACE FUNCTION "OVO2"."set_writer"() RETURNS trigger
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -42,6 +43,7 @@ DECLARE
     newer jsonb;
     older jsonb;
     put jsonb := '{}';
+    last_writer boolean;
 BEGIN
     IF who IS NULL THEN
         RETURN NEW;
@@ -59,10 +61,13 @@ BEGIN
     IF newer - TG_ARGV = older - TG_ARGV THEN
         RETURN OLD;
     END IF;
+    last_writer := NOT 'UPDUSERID' = ANY (TG_ARGV)
+                   AND (newer -> 'INSID' IS DISTINCT FROM older -> 'INSID'
+                        OR newer -> 'INSDTM' IS DISTINCT FROM older -> 'INSDTM');
     FOREACH col IN ARRAY TG_ARGV LOOP
-        IF col IN ('UPDUSERID', 'INSID') AND (col = 'UPDUSERID' OR NOT 'UPDUSERID' = ANY (TG_ARGV)) THEN
+        IF col = 'UPDUSERID' OR (col = 'INSID' AND last_writer) THEN
             put := put || jsonb_build_object(col, who);
-        ELSIF col = 'UPDDTM' OR (col = 'INSDTM' AND NOT 'UPDUSERID' = ANY (TG_ARGV)) THEN
+        ELSIF col = 'UPDDTM' OR (col = 'INSDTM' AND last_writer) THEN
             put := put || jsonb_build_object(col, CAST(now() AS timestamp(0) with time zone));
         ELSE
             put := put || jsonb_build_object(col, older -> col);
