@@ -312,37 +312,28 @@ void TstPlatform::dialogScriptsStack()
     QCOMPARE(outer.texts(), QStringList{"外側"});
 }
 
-// Run as a program of its own (unexpectedBoxChild below): a box that no script answers fails
-// its test function, naming the box, and is answered No; a box that a script took but the test
-// did not expect is named in a warning, and an unqueued question is answered Yes.
+// Run as a program of its own (unexpectedBoxChild below), a box that the test did not expect
+// fails its test function, naming the box; a question is answered No, and the program goes on.
 void TstPlatform::unexpectedBoxFailsTheTest_data()
 {
     QTest::addColumn<QString>("child");
-    QTest::addColumn<QString>("report"); // the line of the child's output that names the box
-    QTest::addColumn<QString>("answer"); // of the question, or empty
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("answeredNo");
     QTest::newRow("no script") << "no script"
-                               << "FAIL!  : TstPlatform::unexpectedBoxChild(no script) A message box that no "
-                                  "script answers: [OVO2] 削除しますか？"
-                               << "answered No";
+                               << "A message box that no script answers: [OVO2] 削除しますか？" << true;
     QTest::newRow("no answer queued") << "no answer queued"
-                                      << "QWARN  : TstPlatform::unexpectedBoxChild(no answer queued) A question "
-                                         "that no answer was queued for: [OVO2] 削除しますか？"
-                                      << "answered Yes";
+                                      << "A question that no answer was queued for: [OVO2] 削除しますか？" << true;
     QTest::newRow("never looked at") << "never looked at"
-                                     << "QWARN  : TstPlatform::unexpectedBoxChild(never looked at) A message box "
-                                        "that the test did not look at: [OVO2] 保存しました。"
-                                     << "";
+                                     << "A message box that the test did not look at: [OVO2] 保存しました。" << false;
     QTest::newRow("answer left over") << "answer left over"
-                                      << "QWARN  : TstPlatform::unexpectedBoxChild(answer left over) 1 answer(s) "
-                                         "queued for questions that were never asked"
-                                      << "";
+                                      << "1 answer(s) queued for questions that were never asked" << false;
 }
 
 void TstPlatform::unexpectedBoxFailsTheTest()
 {
     QFETCH(QString, child);
-    QFETCH(QString, report);
-    QFETCH(QString, answer);
+    QFETCH(QString, failure);
+    QFETCH(bool, answeredNo);
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVO_UNSCRIPTED_CHILD"), QStringLiteral("1"));
@@ -350,10 +341,10 @@ void TstPlatform::unexpectedBoxFailsTheTest()
     program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unexpectedBoxChild:") + child});
     QVERIFY(program.waitForFinished(60000));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    QCOMPARE(program.exitCode(), report.startsWith(QStringLiteral("FAIL!")) ? 1 : 0);
-    QVERIFY2(out.contains(report), qPrintable(out));
-    if (!answer.isEmpty())
-        QVERIFY2(out.contains(answer), qPrintable(out));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(out.contains(QStringLiteral("FAIL!  : TstPlatform::unexpectedBoxChild(%1) %2").arg(child, failure)),
+             qPrintable(out));
+    QCOMPARE(out.contains(QStringLiteral("answered No")), answeredNo);
 }
 
 void TstPlatform::unexpectedBoxChild_data()
@@ -373,8 +364,8 @@ void TstPlatform::unexpectedBoxChild()
     std::optional<Dialogs::Script> script;
     if (kind > 0)
         script.emplace();
-    if (kind <= 1)
-        qInfo(Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")) ? "answered Yes" : "answered No");
+    if (kind <= 1 && !Dialogs::question(nullptr, "OVO2", QStringLiteral("削除しますか？")))
+        qInfo("answered No");
     if (kind == 2)
         Dialogs::information(nullptr, "OVO2", QStringLiteral("保存しました。"));
     if (kind == 3)

@@ -35,15 +35,17 @@ QMessageBox::Icon toQt(Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString named(const QString &what, const Shown &box)
+void reportUnexpected(const QString &what)
 {
-    return QStringLiteral("%1: [%2] %3").arg(what, box.caption, box.text);
+    if (g_unexpected)
+        g_unexpected(what);
+    else
+        qWarning("%s", qPrintable(what));
 }
 
-// A box that a script took but its test did not expect.
-void warnSurprise(const QString &what)
+void reportUnexpected(const QString &what, const Shown &box)
 {
-    qWarning("%s", qPrintable(what));
+    reportUnexpected(QStringLiteral("%1: [%2] %3").arg(what, box.caption, box.text));
 }
 
 // Shows one box (or answers it from the script); true when Yes or OK was chosen.
@@ -56,7 +58,7 @@ bool show(QWidget *parent, const QString &caption, const QString &text, Icon ico
     if (g_dialogScript)
         return g_dialogScript->record(s);
     if (g_unexpected) {
-        g_unexpected(named(QStringLiteral("A message box that no script answers"), s));
+        reportUnexpected(QStringLiteral("A message box that no script answers"), s);
         return false;
     }
 
@@ -139,7 +141,8 @@ Script::~Script()
     g_dialogScript = m_previous;
     reportUnseen();
     if (!m_answers.isEmpty())
-        warnSurprise(QStringLiteral("%1 answer(s) queued for questions that were never asked").arg(m_answers.size()));
+        reportUnexpected(
+            QStringLiteral("%1 answer(s) queued for questions that were never asked").arg(m_answers.size()));
 }
 
 const QVector<Shown> &Script::shown() const
@@ -152,7 +155,7 @@ void Script::reportUnseen() const
 {
     for (qsizetype i = m_seen; i < m_shown.size(); ++i)
         if (!m_answered[i])
-            warnSurprise(named(QStringLiteral("A message box that the test did not look at"), m_shown[i]));
+            reportUnexpected(QStringLiteral("A message box that the test did not look at"), m_shown[i]);
 }
 
 void Script::clear()
@@ -184,8 +187,8 @@ bool Script::record(const Shown &s)
         return m_answers.takeFirst();
     if (m_everyAnswer >= 0)
         return m_everyAnswer == 1;
-    warnSurprise(named(QStringLiteral("A question that no answer was queued for"), s));
-    return true;
+    reportUnexpected(QStringLiteral("A question that no answer was queued for"), s);
+    return false;
 }
 
 } // namespace Dialogs

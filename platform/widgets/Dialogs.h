@@ -38,18 +38,18 @@ bool question(QWidget *parent, const QString &caption, const QString &text, Icon
 // A plain box with the application title as caption, no icon and an OK button.
 void message(QWidget *parent, const QString &text);
 
-// Where a box that no script answers is reported: a test program puts a handler here that
-// fails the running test with what (which names the box). Without one the box is shown. A
-// script's surprises (below) are logged as warnings that name the box.
+// Where a box that nobody expected is reported: a test program puts a handler here that fails
+// the running test with what (which names the box). Without one a box that no script answers
+// is shown, and a script's surprises are only logged.
 using UnexpectedHandler = void (*)(const QString &what);
 void setUnexpectedHandler(UnexpectedHandler handler);
 
 // Scripted mode for tests: no box is shown; each call is recorded and answered from the
-// queue. A box the test did not expect is reported: a question with no answer queued (which
-// is answered Yes, as the window tests written before this check expect), and, when the
-// script ends, every other box that the test never looked at (through shown() or texts())
-// and every answer left in the queue. clear() ends the boxes so far: the same is reported of
-// them then. Another hook may run first (onShow), e.g. to inspect a window.
+// queue. Every box must be expected: a question with no answer queued is reported (and
+// answered No, the choice that writes nothing), and so is, when the script ends, every other
+// box that the test never looked at (through shown() or texts()) and every answer left in the
+// queue. clear() ends the boxes so far: the same is reported of them then. Another hook may
+// run first (onShow), e.g. to inspect a window.
 // Scripts stack: the newest one answers, and when it ends the one before it answers again.
 class Script {
 public:
