@@ -175,6 +175,8 @@ private slots:
     void listPrintAndExclusionDays();
 
 private:
+    // Presses 登録 of the entry with Yes queued for each of the questions it is to ask.
+    void saveAnsweringYes(const Entry &e, qsizetype questions = 1);
 };
 
 // The program's database with the items of the setup tool: patient 100 with case 1 (open
@@ -205,6 +207,13 @@ void TstProgress::cleanup()
     testSession().end();
 }
 
+void TstProgress::saveAnsweringYes(const Entry &e, qsizetype questions)
+{
+    for (qsizetype i = 0; i < questions; ++i)
+        dialogs().answer(true);
+    e.save();
+}
+
 void TstProgress::newRecordIsInserted()
 {
     DbConnection &c = db();
@@ -227,7 +236,7 @@ void TstProgress::newRecordIsInserted()
     e.c<QLineEdit>("edtITEM50TEXT")->setText(QStringLiteral("補足50"));
     e.c<QLineEdit>("edtETCTEXT1")->setText(QStringLiteral("備考1"));
     e.c<QLineEdit>("edtETCTEXT2")->setText(QStringLiteral("備考2"));
-    e.save();
+    saveAnsweringYes(e);
 
     QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(e.saved());
@@ -274,7 +283,8 @@ void TstProgress::recordNumbers()
 
     Entry e(1, 0);
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("記録者"));
-    e.save();
+    saveAnsweringYes(e);
+    QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), expected);
     QCOMPARE(surveyValue(c, 1, expected, QStringLiteral(R"("DELKBN")")), QStringLiteral("0"));
@@ -337,7 +347,7 @@ void TstProgress::questionsBeforeSaving()
     e.setDate(date);
     e.setTime(time);
     e.c<QLineEdit>("edtRECTANTO")->setText(recorder);
-    e.save();
+    saveAnsweringYes(e, questions.size());
     QCOMPARE(dialogs().texts(), questions);
     QVERIFY(e.saved());
     const int saved = rno ? rno : int(existing.size()) + 1;
@@ -419,11 +429,12 @@ void TstProgress::recorderWidthBinds()
     const QString recorder(length, QChar(u'記'));
     Entry e(1, 0);
     e.c<QLineEdit>("edtRECTANTO")->setText(recorder);
-    e.save();
+    saveAnsweringYes(e);
     QCOMPARE(e.saved(), saved);
     QCOMPARE(surveyValue(db(), 1, 1, QStringLiteral(R"("RECTANTO")")), saved ? recorder : QStringLiteral("<none>"));
+    QCOMPARE(dialogs().shown().first().text, kConfirm);
+    QCOMPARE(dialogs().shown().size(), saved ? 1 : 2);
     if (!saved) {
-        QCOMPARE(dialogs().shown().size(), 2);
         QVERIFY(dialogs().shown().last().text.startsWith(
             QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
         QVERIFY(e.w->isVisible());
@@ -447,14 +458,21 @@ void TstProgress::failedInsertStaysNew()
             R"(CREATE TRIGGER clash BEFORE INSERT ON "OVO2"."D_SURVEY" FOR EACH ROW EXECUTE FUNCTION "OVO2".take_one())"));
     Entry e(1, 0);
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("clash"));
-    e.save();
+    saveAnsweringYes(e);
     QVERIFY(!e.saved());
     QCOMPARE(e.w->_RNO(), 0);
+    QCOMPARE(dialogs().shown().size(), 2);
+    QCOMPARE(dialogs().shown().at(0).text, kConfirm);
+    QVERIFY2(
+        dialogs().shown().at(1).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")),
+        qPrintable(dialogs().shown().at(1).text));
+    QVERIFY(dialogs().shown().at(1).text.contains(QStringLiteral("duplicate key")));
     addSurvey(c, 1, {1, QStringLiteral("202401110800"), 0, QStringLiteral("other")});
 
     dialogs().clear();
     e.c<QLineEdit>("edtRECTANTO")->setText(QStringLiteral("mine"));
-    e.save();
+    saveAnsweringYes(e);
+    QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 2);
     QCOMPARE(surveyValue(c, 1, 1, QStringLiteral(R"("RECTANTO")")), QStringLiteral("other"));
@@ -499,7 +517,7 @@ void TstProgress::existingRecordIsChanged()
     e.box(QStringLiteral("20_110"))->setChecked(false);
     e.box(QStringLiteral("10_10"))->setChecked(true);
     e.c<QLineEdit>("edtETCTEXT2")->setText(QStringLiteral("追記"));
-    e.save();
+    saveAnsweringYes(e);
     QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 1);
@@ -528,7 +546,7 @@ void TstProgress::deletedRecordIsLocked()
 void TstProgress::copyLatest_data()
 {
     QTest::addColumn<QVector<Survey>>("existing");
-    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QList<bool>>("answers"); // to the question, when it is asked
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("copiedRecorder"); // empty: nothing copied
 
@@ -544,18 +562,19 @@ void TstProgress::copyLatest_data()
                         QStringLiteral("備考2")};
     const Survey third{3, QStringLiteral("202401130900"), 1, QStringLiteral("三番目")};
     const Survey deletedOnly{1, QStringLiteral("202401110800"), 1};
-    QTest::newRow("no record") << QVector<Survey>{} << true << QStringList{kNothingToCopy} << QString();
-    QTest::newRow("all deleted") << QVector<Survey>{deletedOnly} << true << QStringList{kNothingToCopy} << QString();
-    QTest::newRow("latest live record") << QVector<Survey>{first, second, third} << true << QStringList{kCopyQuestion}
-                                        << QStringLiteral("二番目");
-    QTest::newRow("answered No") << QVector<Survey>{first, second, third} << false << QStringList{kCopyQuestion}
+    QTest::newRow("no record") << QVector<Survey>{} << QList<bool>{} << QStringList{kNothingToCopy} << QString();
+    QTest::newRow("all deleted") << QVector<Survey>{deletedOnly} << QList<bool>{} << QStringList{kNothingToCopy}
                                  << QString();
+    QTest::newRow("latest live record") << QVector<Survey>{first, second, third} << QList<bool>{true}
+                                        << QStringList{kCopyQuestion} << QStringLiteral("二番目");
+    QTest::newRow("answered No") << QVector<Survey>{first, second, third} << QList<bool>{false}
+                                 << QStringList{kCopyQuestion} << QString();
 }
 
 void TstProgress::copyLatest()
 {
     QFETCH(QVector<Survey>, existing);
-    QFETCH(bool, answer);
+    QFETCH(QList<bool>, answers);
     QFETCH(QStringList, shown);
     QFETCH(QString, copiedRecorder);
     DbConnection &c = db();
@@ -566,7 +585,8 @@ void TstProgress::copyLatest()
 
     Entry e(1, 0);
     const QDate today = e.c<QDateEdit>("dtpDATE")->date();
-    dialogs().answer(answer);
+    for (bool yes : answers)
+        dialogs().answer(yes);
     e.c<QPushButton>("bbtnCopy")->click();
     QCOMPARE(dialogs().texts(), shown);
     if (copiedRecorder.isEmpty()) {
@@ -599,9 +619,11 @@ void TstProgress::copiedRecordSavesAsNew()
         c, 1,
         {1, QStringLiteral("202401121015"), 0, QStringLiteral("元"), QString(), QString(), {QStringLiteral("30_100")}});
     Entry e(1, 0);
+    dialogs().answer(true);
     e.c<QPushButton>("bbtnCopy")->click();
+    QCOMPARE(dialogs().texts(), QStringList{kCopyQuestion});
     dialogs().clear();
-    e.save();
+    saveAnsweringYes(e, 2);
     QCOMPARE(dialogs().texts(), (QStringList{kSameMinute, kConfirm}));
     QVERIFY(e.saved());
     QCOMPARE(e.w->_RNO(), 2);
@@ -682,10 +704,13 @@ void TstProgress::closeQuestion()
     if (change == QLatin1String("note"))
         e.c<QLineEdit>("edtETCTEXT2")->setText(QStringLiteral("x"));
     if (change == QLatin1String("copy")) {
+        dialogs().answer(true);
         e.c<QPushButton>("bbtnCopy")->click();
+        QCOMPARE(dialogs().texts(), QStringList{kCopyQuestion});
         dialogs().clear();
     }
-    dialogs().answer(false);
+    if (asks)
+        dialogs().answer(false);
     e.close();
     QCOMPARE(dialogs().texts(), asks ? QStringList{kUnsaved} : QStringList{});
     QCOMPARE(e.w->isVisible(), asks); // No keeps the window open
@@ -764,7 +789,9 @@ void TstProgress::listShowsRecordsAndOpensEntry()
         child<QLineEdit>(w, QStringLiteral("edtRECTANTO"))->setText(QStringLiteral("新"));
         child<QPushButton>(w, QStringLiteral("bbtnUpdate"))->click();
     });
+    dialogs().answer(true);
     child<QPushButton>(&list, QStringLiteral("bbtnInput"))->click();
+    QCOMPARE(dialogs().texts(), QStringList{kConfirm});
     QVERIFY(!FrmInpKeika);
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->currentField(QStringLiteral("RNO")).asInteger(), 3);
@@ -792,6 +819,7 @@ void TstProgress::listDeletes()
     RecordSetModel *model = child<TDBGridEx>(&list, QStringLiteral("dbgMei"))->recordSetModel();
     child<QCheckBox>(&list, QStringLiteral("cbDel"))->click();
     model->locate(QStringLiteral("RNO"), 1);
+    dialogs().answer(true);
     child<QPushButton>(&list, QStringLiteral("bbtnDelete"))->click();
     QCOMPARE(dialogs().texts(),
              QStringList{QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？")});
