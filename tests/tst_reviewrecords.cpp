@@ -126,6 +126,12 @@ struct Entry {
         time()->minuteEdit()->setText(minute);
     }
     void save() { child<QPushButton>(&frm, "bbtnUpdate")->click(); }
+    // Presses 登録 with Yes queued for its confirmation.
+    void saveAnsweringYes(Dialogs::Script &script)
+    {
+        script.answer(true);
+        save();
+    }
     void closeButton() { child<QPushButton>(&frm, "bbtnClose")->click(); }
 };
 
@@ -373,6 +379,8 @@ void TstReviewRecords::deleting()
         child<QCheckBox>(&l.frm, "cbDel")->click();
     l.select(rno);
     Dialogs::Script script;
+    if (shown == QStringList{kAskDelete})
+        script.answer(true);
     l.click("bbtnDelete");
     QCOMPARE(script.texts(), shown);
     QCOMPARE(script.shown().first().caption, AppTitle);
@@ -407,6 +415,7 @@ void TstReviewRecords::listOpensEntryAndFindsTheSavedRecord()
         child<QDateEdit>(w, "dtpDATE")->setDate(QDate(2024, 1, 20));
         child<QPushButton>(w, "bbtnUpdate")->click();
     });
+    script.answer(true);
     if (how == "double") {
         const QRect cell = l.grid()->visualRect(l.model()->index(2, 1));
         const QPoint at = l.grid()->viewport()->mapTo(&l.frm, cell.center());
@@ -515,7 +524,7 @@ void TstReviewRecords::savingNewRecords()
     e.recorder()->setText(QStringLiteral("看護師 A"));
     e.member()->setPlainText(QStringLiteral("医師\n看護師"));
     e.kento()->setPlainText(QStringLiteral("拘束を継続"));
-    e.save();
+    e.saveAnsweringYes(script);
     QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));
     QCOMPARE(e.frm._RNO(), rno);
@@ -533,27 +542,28 @@ void TstReviewRecords::dateQuestionsBeforeSaving_data()
 {
     QTest::addColumn<int>("kno");
     QTest::addColumn<QDate>("day");
-    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QList<bool>>("answers"); // to the questions, in order
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<bool>("saved");
 
-    QTest::newRow("start day") << 1 << QDate(2024, 1, 10) << QList<bool>{} << QStringList{kAskSave} << true;
-    QTest::newRow("planned end day") << 1 << QDate(2024, 1, 31) << QList<bool>{} << QStringList{kAskSave} << true;
+    QTest::newRow("start day") << 1 << QDate(2024, 1, 10) << QList<bool>{true} << QStringList{kAskSave} << true;
+    QTest::newRow("planned end day") << 1 << QDate(2024, 1, 31) << QList<bool>{true} << QStringList{kAskSave} << true;
     QTest::newRow("day before the start, No")
         << 1 << QDate(2024, 1, 9) << QList<bool>{false} << QStringList{kBefore} << false;
     QTest::newRow("day before the start, Yes")
-        << 1 << QDate(2024, 1, 9) << QList<bool>{true} << QStringList{kBefore, kAskSave} << true;
+        << 1 << QDate(2024, 1, 9) << QList<bool>{true, true} << QStringList{kBefore, kAskSave} << true;
     QTest::newRow("day after the planned end, Yes")
-        << 1 << QDate(2024, 2, 1) << QList<bool>{true} << QStringList{kAfter, kAskSave} << true;
+        << 1 << QDate(2024, 2, 1) << QList<bool>{true, true} << QStringList{kAfter, kAskSave} << true;
     QTest::newRow("end day of an ended case")
-        << 3 << QDate(2024, 3, 20) << QList<bool>{} << QStringList{kAskSave} << true;
+        << 3 << QDate(2024, 3, 20) << QList<bool>{true} << QStringList{kAskSave} << true;
     QTest::newRow("after the end of an ended case, No")
         << 3 << QDate(2024, 3, 21) << QList<bool>{false} << QStringList{kAfter} << false;
-    QTest::newRow("open case, far ahead") << 2 << QDate(2100, 12, 31) << QList<bool>{} << QStringList{kAskSave} << true;
+    QTest::newRow("open case, far ahead")
+        << 2 << QDate(2100, 12, 31) << QList<bool>{true} << QStringList{kAskSave} << true;
     QTest::newRow("No to the confirmation")
         << 1 << QDate(2024, 1, 15) << QList<bool>{false} << QStringList{kAskSave} << false;
     QTest::newRow("no such case: every date is after its end, and nothing is stored")
-        << 9 << QDate(2024, 1, 15) << QList<bool>{true} << QStringList{kAfter, kAskSave, kCaseGone} << false;
+        << 9 << QDate(2024, 1, 15) << QList<bool>{true, true} << QStringList{kAfter, kAskSave, kCaseGone} << false;
 }
 
 void TstReviewRecords::dateQuestionsBeforeSaving()
@@ -628,7 +638,8 @@ void TstReviewRecords::updatingKeepsNumberAndDeletion()
     e.date()->setDate(QDate(2024, 1, 13));
     e.setTime(QStringLiteral("7"), QStringLiteral("0"));
     e.kento()->setPlainText(QStringLiteral("書き直し"));
-    e.save();
+    e.saveAnsweringYes(script);
+    QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));
     QCOMPARE(e.frm._RNO(), 2);
     QCOMPARE(stored(1, 2), (QStringList{"202401130700", "書き直し", "", "記録者", "0", "kiroku"}));
@@ -689,7 +700,7 @@ void TstReviewRecords::textLengthsAtTheColumnWidths()
         e.recorder()->setText(text);
     else
         child<QPlainTextEdit>(&e.frm, control.toLatin1())->setPlainText(text);
-    e.save();
+    e.saveAnsweringYes(script);
     QCOMPARE(e.frm.result() == QDialog::Accepted, saved);
     if (saved) {
         QCOMPARE(script.texts(), QStringList{kAskSave});
@@ -697,6 +708,7 @@ void TstReviewRecords::textLengthsAtTheColumnWidths()
         QCOMPARE(stored(1, 5).at(column), text);
     } else {
         QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(script.shown().at(0).text, kAskSave);
         QVERIFY(script.shown().at(1).text.startsWith(kDbError));
         QCOMPARE(script.shown().at(1).caption, AppTitle);
         QVERIFY(e.frm.isVisible());
@@ -718,11 +730,16 @@ void TstReviewRecords::failedInsertStaysNew()
     e.date()->setDate(QDate(2024, 1, 15));
     e.member()->setPlainText(QString(256, QChar(u'x')));
     e.kento()->setPlainText(QStringLiteral("新しい記録"));
-    e.save();
+    e.saveAnsweringYes(script);
     QCOMPARE(e.frm._RNO(), 0);
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, kAskSave);
+    QVERIFY(script.shown().at(1).text.startsWith(kDbError));
+    script.clear();
     addRecord(fixture(), kTable, 1, 5, "202401160800", 0, QStringLiteral("別の人の記録"));
     e.member()->setPlainText(QStringLiteral("医師"));
-    e.save();
+    e.saveAnsweringYes(script);
+    QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(e.frm.result(), int(QDialog::Accepted));
     QCOMPARE(e.frm._RNO(), 6);
     QCOMPARE(stored(1, 6).at(1), QStringLiteral("新しい記録"));
@@ -735,7 +752,7 @@ void TstReviewRecords::invalidTimeStopsSilently()
     Entry e(1, 0);
     e.date()->setDate(QDate(2024, 1, 15));
     e.setTime(QStringLiteral("25"), QStringLiteral("00"));
-    e.save();
+    e.saveAnsweringYes(script);
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown().at(0).text, kAskSave);
     QCOMPARE(script.shown().at(1).caption, QStringLiteral("日付時刻入力"));
@@ -789,7 +806,8 @@ void TstReviewRecords::closingAsksAboutChanges()
             e.kento()->setPlainText(QStringLiteral("算定日"));
         }
         Dialogs::Script script;
-        script.answer(answer);
+        if (asks)
+            script.answer(answer);
         e.closeButton();
         QCOMPARE(script.texts(), asks ? QStringList{kAskClose} : QStringList());
         QCOMPARE(e.frm.isVisible(), asks && !answer);
