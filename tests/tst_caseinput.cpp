@@ -210,6 +210,7 @@ void TstCaseInput::newCaseIsSavedAndNumbered()
         fill(w, Entry{});
         child<QPushButton>(w, "bbtnUpdate")->click();
     });
+    script.answer(true);
     int kno = 0;
     QVERIFY(WindowOpeners().CaseEntry);
     QVERIFY(WindowOpeners().CaseEntry(&owner, kno));
@@ -231,7 +232,10 @@ void TstCaseInput::newCaseIsSavedAndNumbered()
     e.strtime.clear();
     e.enddate.clear();
     fill(&frm, e);
+    script.clear();
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(frm._KNO(), 42);
     QCOMPARE(caseRow(fixture(), 42).section(u'|', 6, 9), QStringLiteral("202404010000|-1|189912300000|-1"));
 }
@@ -322,8 +326,9 @@ void TstCaseInput::checks()
         e.endtime = value;
     }
     Dialogs::Script script;
-    for (int i = 0; i < texts.size(); ++i)
-        script.answer(answer);
+    for (const QString &text : texts)
+        if (text.endsWith(QStringLiteral("か？"))) // a question, not a refusal
+            script.answer(answer);
     TFrmInput frm;
     frm.show();
     fill(&frm, e);
@@ -436,6 +441,8 @@ void TstCaseInput::openCaseAndOverlap()
     TFrmInput frm;
     frm.show();
     fill(&frm, e);
+    if (overlapping == 0)
+        script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     if (overlapping == 0) {
         QCOMPARE(script.texts(), QStringList{kAskSave});
@@ -574,6 +581,7 @@ void TstCaseInput::changeRemovesExclusionDaysOutside()
     child<QDateEdit>(&frm, "dtpSTRDATE")->setDate(QDate(2024, 3, 3));
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 3, 3));
     child<TCheckedDateEdit>(&frm, "dtpENDDATE")->setDate(QDate(2024, 3, 10));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(frm._KNO(), 7);
@@ -603,8 +611,10 @@ void TstCaseInput::failedSavesLoseNothing()
         frm.set_KNO(7);
         frm.show();
         child<TCheckedDateEdit>(&frm, "dtpENDDATE")->setDate(QDate(2024, 3, 10));
+        script.answer(true);
         child<QPushButton>(&frm, "bbtnUpdate")->click();
         QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(script.shown().at(0).text, kAskSave);
         QVERIFY(script.shown().at(1).text.startsWith(dbError));
         QVERIFY(frm.isVisible());
         QCOMPARE(caseRow(fixture(), 7), before);
@@ -623,14 +633,19 @@ void TstCaseInput::failedSavesLoseNothing()
     e.enddate = QStringLiteral("20240410");
     e.tokki = QString(256, u'あ');
     fill(&frm, e);
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, kAskSave);
     QVERIFY(script.shown().at(1).text.startsWith(dbError));
     QCOMPARE(frm._KNO(), 0);
     QCOMPARE(caseCount(fixture()), 1);
     QCOMPARE(child<QPlainTextEdit>(&frm, "memTOKKI")->toPlainText(), e.tokki);
     child<QPlainTextEdit>(&frm, "memTOKKI")->setPlainText(QStringLiteral("短く"));
+    script.clear();
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QCOMPARE(script.texts(), QStringList{kAskSave});
     QCOMPARE(frm._KNO(), 8);
 }
 
@@ -652,6 +667,7 @@ void TstCaseInput::saveRefusedForTheUsersRights()
     frm.set_KNO(7);
     frm.show();
     child<QPlainTextEdit>(&frm, "memTOKKI")->setPlainText(QStringLiteral("夜間のみ"));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
 
     QCOMPARE(script.texts(),
