@@ -298,7 +298,7 @@ void TstCaseEnd::endWindowChecks_data()
     QTest::addColumn<int>("strtime");
     QTest::addColumn<QString>("enddate"); // planned end of the case starting 2024-01-10
     QTest::addColumn<QString>("chosen"); // "yyyymmddhhnn" typed into the window
-    QTest::addColumn<bool>("answer"); // to the offer of the planned end
+    QTest::addColumn<QList<bool>>("answers"); // to the offer of the planned end, when it is made
     QTest::addColumn<QStringList>("texts"); // every box shown
     QTest::addColumn<QString>("saved"); // ENDDTM afterwards; kZero when unchanged
     QTest::addColumn<QStringList>("kept"); // exclusion days afterwards
@@ -307,31 +307,34 @@ void TstCaseEnd::endWindowChecks_data()
                           QStringLiteral("20240120")};
     const QString planned = QStringLiteral("20240120");
     QTest::newRow("before the planned end: later days go, the end day stays")
-        << 9 << planned << QStringLiteral("202401121530") << true << QStringList{} << QStringLiteral("202401121530")
-        << all.mid(0, 2);
-    QTest::newRow("on the planned end day") << 9 << planned << QStringLiteral("202401202359") << true << QStringList{}
-                                            << QStringLiteral("202401202359") << all;
+        << 9 << planned << QStringLiteral("202401121530") << QList<bool>{} << QStringList{}
+        << QStringLiteral("202401121530") << all.mid(0, 2);
+    QTest::newRow("on the planned end day") << 9 << planned << QStringLiteral("202401202359") << QList<bool>{}
+                                            << QStringList{} << QStringLiteral("202401202359") << all;
     QTest::newRow("after the planned end, Yes: the planned end day")
-        << 9 << planned << QStringLiteral("202401251010") << true << QStringList{kLaterThanPlanned}
+        << 9 << planned << QStringLiteral("202401251010") << QList<bool>{true} << QStringList{kLaterThanPlanned}
         << QStringLiteral("202401201010") << all;
-    QTest::newRow("after the planned end, No: nothing") << 9 << planned << QStringLiteral("202401251010") << false
-                                                        << QStringList{kLaterThanPlanned} << QString() << all;
-    QTest::newRow("equal to the planned start") << 9 << planned << QStringLiteral("202401100900") << true
+    QTest::newRow("after the planned end, No: nothing")
+        << 9 << planned << QStringLiteral("202401251010") << QList<bool>{false} << QStringList{kLaterThanPlanned}
+        << QString() << all;
+    QTest::newRow("equal to the planned start") << 9 << planned << QStringLiteral("202401100900") << QList<bool>{}
                                                 << QStringList{} << QStringLiteral("202401100900") << all.mid(0, 1);
     QTest::newRow("a minute before the planned start")
-        << 9 << planned << QStringLiteral("202401100859") << true << QStringList{kBeforeStart} << QString() << all;
-    QTest::newRow("no start hour: midnight") << -1 << planned << QStringLiteral("202401100000") << true << QStringList{}
-                                             << QStringLiteral("202401100000") << all.mid(0, 1);
-    QTest::newRow("start hour 24 is the next midnight, refused before")
-        << 24 << planned << QStringLiteral("202401102359") << true << QStringList{kBeforeStart} << QString() << all;
-    QTest::newRow("start hour 24 is the next midnight, accepted on it")
-        << 24 << planned << QStringLiteral("202401110000") << true << QStringList{} << QStringLiteral("202401110000")
-        << all.mid(0, 1);
-    QTest::newRow("no planned end: up to 2100/01/01 without a question")
-        << 9 << kZero << QStringLiteral("210001010800") << true << QStringList{} << QStringLiteral("210001010800")
+        << 9 << planned << QStringLiteral("202401100859") << QList<bool>{} << QStringList{kBeforeStart} << QString()
         << all;
+    QTest::newRow("no start hour: midnight") << -1 << planned << QStringLiteral("202401100000") << QList<bool>{}
+                                             << QStringList{} << QStringLiteral("202401100000") << all.mid(0, 1);
+    QTest::newRow("start hour 24 is the next midnight, refused before")
+        << 24 << planned << QStringLiteral("202401102359") << QList<bool>{} << QStringList{kBeforeStart} << QString()
+        << all;
+    QTest::newRow("start hour 24 is the next midnight, accepted on it")
+        << 24 << planned << QStringLiteral("202401110000") << QList<bool>{} << QStringList{}
+        << QStringLiteral("202401110000") << all.mid(0, 1);
+    QTest::newRow("no planned end: up to 2100/01/01 without a question")
+        << 9 << kZero << QStringLiteral("210001010800") << QList<bool>{} << QStringList{}
+        << QStringLiteral("210001010800") << all;
     QTest::newRow("no planned end: later offers 2100/01/01")
-        << 9 << kZero << QStringLiteral("210001020800") << true << QStringList{kLaterThanPlanned}
+        << 9 << kZero << QStringLiteral("210001020800") << QList<bool>{true} << QStringList{kLaterThanPlanned}
         << QStringLiteral("210001010800") << all;
 }
 
@@ -340,7 +343,7 @@ void TstCaseEnd::endWindowChecks()
     QFETCH(int, strtime);
     QFETCH(QString, enddate);
     QFETCH(QString, chosen);
-    QFETCH(bool, answer);
+    QFETCH(QList<bool>, answers);
     QFETCH(QStringList, texts);
     QFETCH(QString, saved);
     QFETCH(QStringList, kept);
@@ -356,7 +359,8 @@ void TstCaseEnd::endWindowChecks()
                   QStringLiteral("20240120")});
 
     Dialogs::Script script;
-    script.answer(answer);
+    for (bool yes : answers)
+        script.answer(yes);
     bool transactionDuringQuestion = true;
     script.onShow = [&](const Dialogs::Shown &) { transactionDuringQuestion = db().inTransaction(); };
     TFrmRestraintEnd frm;
@@ -562,6 +566,9 @@ void TstCaseEnd::jogaiPeriodLimits()
     QFETCH(int, delkbn);
     QFETCH(QString, chosen);
     QFETCH(QString, refusal);
+    // A day outside the period is refused before the question, a deleted case when the day
+    // is stored.
+    const bool asked = refusal.isEmpty() || delkbn == 1;
     addCase(fixture(),
             {.kno = 1,
              .id = 100,
@@ -571,6 +578,8 @@ void TstCaseEnd::jogaiPeriodLimits()
              .enddtm = enddtm,
              .delkbn = delkbn});
     Dialogs::Script script;
+    if (asked)
+        script.answer(true);
     TFrmSetJogai frm;
     frm.set_KNO(1);
     frm.show();
@@ -578,10 +587,8 @@ void TstCaseEnd::jogaiPeriodLimits()
     child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
     child<QPushButton>(&frm, "bbtnInsert")->click();
 
-    // A day outside the period is refused before the question, a deleted case when the day
-    // is stored.
     QStringList expected;
-    if (refusal.isEmpty() || delkbn == 1)
+    if (asked)
         expected << QStringLiteral("登録しますか？");
     if (!refusal.isEmpty())
         expected << refusal;
@@ -665,6 +672,7 @@ void TstCaseEnd::jogaiRegisterExistingDayUpdates()
     model->setCurrentRow(0);
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 15));
     child<QRadioButton>(&frm, "rbJRIYU2")->setChecked(true);
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnInsert")->click();
     QCOMPARE(jogaiRow(fixture(), 1, QStringLiteral("20240115")), QStringLiteral("2/nurse1/false"));
     QCOMPARE(jogaiDays(fixture(), 1), (QStringList{"20240111", "20240115"}));
@@ -688,6 +696,7 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
     script.answer(false);
     child<QPushButton>(&frm, "bbtnDelete")->click();
     QCOMPARE(jogaiDays(fixture(), 1), (QStringList{"20240111", "20240205"}));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnDelete")->click();
     QCOMPARE(jogaiDays(fixture(), 1), QStringList{"20240111"});
     QCOMPARE(model->rowCount(), 1);
@@ -696,7 +705,10 @@ void TstCaseEnd::jogaiDeleteTakesListRow()
     QCOMPARE(script.shown().at(0).icon, Dialogs::Icon::Information);
 
     // An empty list asks nothing.
+    script.clear();
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnDelete")->click();
+    QCOMPARE(script.texts(), QStringList{"2024/1/11を拘束除外日から削除しますか？"});
     script.clear();
     child<QPushButton>(&frm, "bbtnDelete")->click();
     QVERIFY(script.shown().isEmpty());
@@ -713,6 +725,7 @@ void TstCaseEnd::jogaiDeleteFailureIsReported()
     frm.set_KNO(1);
     frm.show();
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI" RENAME TO "D_RESTRAINTJOGAI_X")"));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnDelete")->click();
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTJOGAI_X" RENAME TO "D_RESTRAINTJOGAI")"));
     QCOMPARE(script.shown().size(), 2);
