@@ -53,6 +53,8 @@ const QString kEnded = QStringLiteral("既に身体拘束終了処理済です�
 const QString kDeleted = QStringLiteral("削除済です。");
 const QString kAlreadyDeleted = QStringLiteral("既に削除されています。");
 const QString kNoRecords = QStringLiteral("削除済みのため記録できません。");
+const QString kAskSave = QStringLiteral("登録します。よろしいですか？");
+const QString kAskDay = QStringLiteral("登録しますか？");
 const QString kOpenCase2 =
     QStringLiteral("管理番号：2の「拘束終了」処理がされていません。\r\n"
                    "新たな入力を行うには同一患者の他の入力が全て「拘束終了」処理されている必要があります。");
@@ -498,10 +500,17 @@ void TstTwoClients::otherPcChangedIt()
             row.otherWrite(fixture());
     };
     Dialogs::Script script;
-    // The question before a save is on the screen when the other PC changes the data.
-    const QStringList questions{QStringLiteral("登録します。よろしいですか？"), QStringLiteral("登録しますか？")};
+    // A window asks before its save, answered Yes; the other PC changes the data while the
+    // question is on the screen.
+    QString question;
+    if (row.action == Action::CaseEntryChange || row.action == Action::CaseEntryNew)
+        question = kAskSave;
+    if (row.action == Action::ExclusionWindow)
+        question = kAskDay;
+    if (!question.isEmpty())
+        script.answer(true);
     script.onShow = [&](const Dialogs::Shown &shown) {
-        if (questions.contains(shown.text))
+        if (shown.text == question)
             otherPc();
     };
 
@@ -549,10 +558,12 @@ void TstTwoClients::otherPcChangedIt()
         programWrite(row.action);
     }
 
-    QStringList shown = script.texts();
-    shown.removeAll(QStringLiteral("登録します。よろしいですか？"));
-    shown.removeAll(QStringLiteral("登録しますか？"));
-    QCOMPARE(shown, row.message.isEmpty() ? QStringList() : QStringList{row.message});
+    QStringList expected;
+    if (!question.isEmpty())
+        expected << question;
+    if (!row.message.isEmpty())
+        expected << row.message;
+    QCOMPARE(script.texts(), expected);
     if (!row.message.isEmpty()) {
         QCOMPARE(script.shown().last().icon, Dialogs::Icon::Warning);
         QCOMPARE(script.shown().last().caption, AppTitle);
@@ -573,15 +584,19 @@ void TstTwoClients::caseEntryKeepsWhatWasTyped()
     child<QPlainTextEdit>(&frm, "memKDTM")->setPlainText(QStringLiteral("終日"));
     child<QLineEdit>(&frm, "edtSNAME")->setText(QStringLiteral("説明者"));
     exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 1 WHERE "KNO" = 1)"));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
     QVERIFY(frm.isVisible());
     QCOMPARE(frm._KNO(), 1);
     QCOMPARE(child<QPlainTextEdit>(&frm, "memRIYU")->toPlainText(), QStringLiteral("変更後の理由"));
-    QCOMPARE(script.texts().last(), kChanged);
+    QCOMPARE(script.texts(), (QStringList{kAskSave, kChanged}));
 
     // Taken back on the other PC: the same window now saves what it holds.
+    script.clear();
     exec(fixture(), QStringLiteral(R"(UPDATE "OVO2"."D_RESTRAINT" SET "PRNKBN" = 0 WHERE "KNO" = 1)"));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnUpdate")->click();
+    QCOMPARE(script.texts(), QStringList{kAskSave});
     QVERIFY(!frm.isVisible());
     QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT "RIYU" AS V FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 1)")),
              QStringLiteral("変更後の理由"));
@@ -598,8 +613,9 @@ void TstTwoClients::exclusionWindowReadsTheCaseAgain()
     exec(fixture(), kEndCase1);
     exec(fixture(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINTJOGAI")"));
     child<QDateEdit>(&frm, "dtpDTE")->setDate(QDate(2024, 1, 20));
+    script.answer(true);
     child<QPushButton>(&frm, "bbtnInsert")->click();
-    QCOMPARE(script.texts().last(), QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。"));
+    QCOMPARE(script.texts(), (QStringList{kAskDay, QStringLiteral("拘束終了予定日又は拘束終了日超過の日付です。")}));
     QCOMPARE(child<QLabel>(&frm, "lblENDDTM")->text(), QStringLiteral("2024年1月14日 12時"));
     QCOMPARE(child<QDateEdit>(&frm, "dtpDTE")->date(), QDate(2024, 1, 20));
     QCOMPARE(child<QAbstractItemView>(&frm, "dbgMei")->model()->rowCount(), 0);
@@ -609,10 +625,10 @@ void TstTwoClients::exclusionWindowReadsTheCaseAgain()
 // is refused, the window stays with what was typed, and nothing is stored.
 void TstTwoClients::progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted()
 {
-    const QString confirm = QStringLiteral("登録します。よろしいですか？");
     Dialogs::Script script;
+    script.answer(true);
     script.onShow = [&](const Dialogs::Shown &shown) {
-        if (shown.text == confirm)
+        if (shown.text == kAskSave)
             exec(fixture(), kDeleteCase1);
     };
     TFrmInpKeika frm;
@@ -623,7 +639,7 @@ void TstTwoClients::progressEntryKeepsWhatWasTypedWhenTheCaseIsDeleted()
     child<QLineEdit>(&frm, "edtRECTANTO")->setText(QStringLiteral("記録者"));
     child<QPlainTextEdit>(&frm, "memRECTEXT")->setPlainText(QStringLiteral("入力した経過"));
     child<QPushButton>(&frm, "bbtnUpdate")->click();
-    QCOMPARE(script.texts(), (QStringList{confirm, kNoRecords}));
+    QCOMPARE(script.texts(), (QStringList{kAskSave, kNoRecords}));
     QCOMPARE(script.shown().last().icon, Dialogs::Icon::Warning);
     QVERIFY(frm.isVisible());
     QCOMPARE(frm._RNO(), 0);
