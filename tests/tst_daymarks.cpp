@@ -386,22 +386,23 @@ void TstDayMarks::deleting_data()
 {
     QTest::addColumn<bool>("rowDeleted");
     QTest::addColumn<int>("rank");
-    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QList<bool>>("answers"); // to the question, when it is asked
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("delkbn");
 
     const QString ask = QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？");
-    QTest::newRow("already deleted, any rank") << true << 2 << true << QStringList{"既に削除されています。"} << 0;
-    QTest::newRow("rank 0") << false << 0 << true << QStringList{RankUpdaterRefusal} << 0;
-    QTest::newRow("answer No") << false << 1 << false << QStringList{ask} << 0;
-    QTest::newRow("updater, Yes") << false << 1 << true << QStringList{ask} << 1;
+    QTest::newRow("already deleted, any rank")
+        << true << 2 << QList<bool>{} << QStringList{"既に削除されています。"} << 0;
+    QTest::newRow("rank 0") << false << 0 << QList<bool>{} << QStringList{RankUpdaterRefusal} << 0;
+    QTest::newRow("answer No") << false << 1 << QList<bool>{false} << QStringList{ask} << 0;
+    QTest::newRow("updater, Yes") << false << 1 << QList<bool>{true} << QStringList{ask} << 1;
 }
 
 void TstDayMarks::deleting()
 {
     QFETCH(bool, rowDeleted);
     QFETCH(int, rank);
-    QFETCH(bool, yes);
+    QFETCH(QList<bool>, answers);
     QFETCH(QStringList, shown);
     QFETCH(int, delkbn);
 
@@ -411,7 +412,8 @@ void TstDayMarks::deleting()
     addRecord(c, kRecTable, 3, 2, "202403071000", 0);
     session().LoginUserRank = static_cast<TUserRank>(rank);
     Dialogs::Script script;
-    script.answer(yes);
+    for (bool yes : answers)
+        script.answer(yes);
     QCOMPARE(DeleteRecord(nullptr, TRecordTable::Review, 3, 2, rowDeleted), delkbn == 1);
     QCOMPARE(script.texts(), shown);
     QCOMPARE(script.shown().first().caption, AppTitle);
@@ -428,10 +430,13 @@ void TstDayMarks::deleteFailureIsReported()
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC" RENAME TO "D_RESTRAINTREC_X")"));
     session().LoginUserRank = TUserRank::Administrator;
     Dialogs::Script script;
+    script.answer(true);
     const bool ran = DeleteRecord(nullptr, TRecordTable::Review, 1, 1, false);
     exec(c, QStringLiteral(R"(ALTER TABLE "OVO2"."D_RESTRAINTREC_X" RENAME TO "D_RESTRAINTREC")"));
     QVERIFY(ran); // the list is read again after a failed delete too
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text,
+             QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？"));
     QVERIFY(script.shown().at(1).text.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")));
 }
 

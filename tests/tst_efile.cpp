@@ -360,6 +360,7 @@ void TstEfile::importingTwiceGivesTheSameRows()
     addSantei(fixture(), 9, QStringLiteral("20241215"), 0, QStringLiteral("3"));
     addSantei(fixture(), 9, QStringLiteral("20250101"), 0, QStringLiteral("3")); // the month after December
     runImport(path);
+    QCOMPARE(dialogs().texts(), QStringList{Done});
     const QStringList once = feeDays(db());
     QCOMPARE(once, (QStringList{"5 20241201 1 B", "6 20241231 0 C", "9 20250101 0 3"}));
     runImport(path);
