@@ -150,6 +150,8 @@ private slots:
 
 private:
     void enterNumber(const QString &text);
+    // Clicks the window's button and answers Yes to the question it asks (更新/削除します).
+    void clickAnsweringYes(const char *button);
 
     std::unique_ptr<TFrmMntKanja> m_window;
 };
@@ -192,6 +194,12 @@ void TstMntKanja::cleanup()
 {
     m_window.reset();
     WindowTestBase::cleanup();
+}
+
+void TstMntKanja::clickAnsweringYes(const char *button)
+{
+    dialogs().answer(true);
+    child<QPushButton>(m_window.get(), button)->click();
 }
 
 void TstMntKanja::enterNumber(const QString &text)
@@ -587,7 +595,7 @@ void TstMntKanja::saveRefusals()
 void TstMntKanja::savingNewAndChangedPatients()
 {
     QWidget *w = m_window.get();
-    auto save = [&] { child<QPushButton>(w, "bbtnInsert")->click(); };
+    auto save = [&] { clickAnsweringYes("bbtnInsert"); };
 
     enterNumber(QStringLiteral("501"));
     QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
@@ -630,7 +638,9 @@ void TstMntKanja::savingNewAndChangedPatients()
     QCOMPARE(textOf(w, "lblSts"), QStringLiteral("新　規"));
     setEdit(w, "edtName", QStringLiteral("新しい人"));
     child<TplDateEdit>(w, "pdeBirth")->setDate(QDate(1970, 7, 7));
+    dialogs().clear();
     save();
+    QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     rows = versions(db(), 502);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[2].rno, 3);
@@ -644,7 +654,7 @@ void TstMntKanja::savingWithoutChangeWritesNothing()
     InsertKanjaVersion(db(), sample(601), QStringLiteral("nurse1"));
     enterNumber(QStringLiteral("601"));
     setEdit(m_window.get(), "edtAdr1", QStringLiteral(" 東京都  ")); // blanks around are no change
-    child<QPushButton>(m_window.get(), "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(versions(db(), 601).size(), 1);
 }
@@ -671,7 +681,7 @@ void TstMntKanja::failedSaveRollsBackAndKeepsTheEntry()
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("603"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_KANJA" DROP CONSTRAINT tst_no_failure)"));
 
     QCOMPARE(dialogs().shown().size(), 2);
@@ -704,7 +714,7 @@ void TstMntKanja::lockHeldElsewhereRefusesTheSaveAndKeepsTheEntry()
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("604"));
     setEdit(w, "edtName", QStringLiteral("待機 中"));
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(
         dialogs().texts(),
         (QStringList{
@@ -718,7 +728,7 @@ void TstMntKanja::lockHeldElsewhereRefusesTheSaveAndKeepsTheEntry()
 
     other.rollbackTrans();
     dialogs().clear();
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), QStringList{QStringLiteral("更新します。\r\nよろしいですか？")});
     const QList<Version> rows = versions(db(), 604);
     QCOMPARE(rows.size(), 2);
@@ -730,7 +740,7 @@ void TstMntKanja::deleting()
     InsertKanjaVersion(db(), sample(701), QStringLiteral("nurse1"));
     QWidget *w = m_window.get();
     enterNumber(QStringLiteral("701"));
-    child<QPushButton>(w, "bbtnDelete")->click();
+    clickAnsweringYes("bbtnDelete");
     QCOMPARE(dialogs().texts(), QStringList{"削除します。\r\nよろしいですか？"});
     QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
     const QList<Version> rows = versions(db(), 701);
@@ -748,22 +758,26 @@ void TstMntKanja::deleteRefusals_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("case_");
+    QTest::addColumn<QList<bool>>("answers"); // to the question, when it is asked
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("deleted");
 
     const QString ask = QStringLiteral("削除します。\r\nよろしいですか？");
-    QTest::newRow("deleted meanwhile") << 711 << "gone" << QStringList{"存在しない患者番号です。"} << false;
-    QTest::newRow("admitted") << 712 << "admitted" << QStringList{"入院情報があります。削除できません。"} << false;
-    QTest::newRow("admission of another patient") << 713 << "other" << QStringList{ask} << true;
-    QTest::newRow("not an admission row") << 714 << "nkbn0" << QStringList{ask} << true;
-    QTest::newRow("no admissions table") << 715 << "notable" << QStringList{ask} << true;
-    QTest::newRow("answered No") << 716 << "no" << QStringList{ask} << false;
+    QTest::newRow("deleted meanwhile") << 711 << "gone" << QList<bool>{} << QStringList{"存在しない患者番号です。"}
+                                       << false;
+    QTest::newRow("admitted") << 712 << "admitted" << QList<bool>{}
+                              << QStringList{"入院情報があります。削除できません。"} << false;
+    QTest::newRow("admission of another patient") << 713 << "other" << QList<bool>{true} << QStringList{ask} << true;
+    QTest::newRow("not an admission row") << 714 << "nkbn0" << QList<bool>{true} << QStringList{ask} << true;
+    QTest::newRow("no admissions table") << 715 << "notable" << QList<bool>{true} << QStringList{ask} << true;
+    QTest::newRow("answered No") << 716 << "no" << QList<bool>{false} << QStringList{ask} << false;
 }
 
 void TstMntKanja::deleteRefusals()
 {
     QFETCH(int, id);
     QFETCH(QString, case_);
+    QFETCH(QList<bool>, answers);
     QFETCH(QStringList, messages);
     QFETCH(bool, deleted);
 
@@ -779,8 +793,8 @@ void TstMntKanja::deleteRefusals()
     if (session().NtDataExists)
         database().createNursingNeedTable(QStringLiteral("D_NTDATA"), QStringLiteral(R"("ID" integer, "NKBN" integer)"),
                                           admissions);
-    if (case_ == "no")
-        dialogs().answer(false);
+    for (bool yes : answers)
+        dialogs().answer(yes);
 
     enterNumber(QString::number(id));
     if (case_ == "gone")
@@ -889,7 +903,7 @@ void TstMntKanja::changedOnAnotherPcMeanwhile()
     }
     const QList<Version> before = lockless ? QList<Version>() : versions(db(), id);
 
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), (QStringList{QStringLiteral("更新します。\r\nよろしいですか？"), refusal}));
     QCOMPARE(dialogs().shown().at(1).caption, QStringLiteral("OVO2"));
     QCOMPARE(dialogs().shown().at(1).icon, Dialogs::Icon::Warning);

@@ -101,6 +101,8 @@ private:
     void ensureUsers();
     void openWindow();
     void enterID(const QString &userID);
+    // Clicks the window's button and answers Yes to the question it asks.
+    void clickAnsweringYes(const char *button);
 
     std::unique_ptr<TFrmMntUser> m_window;
 };
@@ -175,6 +177,12 @@ void TstMntUser::enterID(const QString &userID)
     id->setFocus();
     id->setText(userID);
     child<QLineEdit>(m_window.get(), "edtName")->setFocus();
+}
+
+void TstMntUser::clickAnsweringYes(const char *button)
+{
+    dialogs().answer(true);
+    child<QPushButton>(m_window.get(), button)->click();
 }
 
 void TstMntUser::listShowsCurrentUsersWithoutPasswords()
@@ -347,7 +355,7 @@ void TstMntUser::saving()
     setEdit(w, "edtKana", kana);
     setEdit(w, "edtName", name);
     child<QRadioButton>(w, QStringLiteral("rbRank%1").arg(rank).toLatin1())->setChecked(true);
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
     QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
@@ -383,7 +391,7 @@ void TstMntUser::savingWithoutChangeWritesNothing()
     openWindow();
     QWidget *w = m_window.get();
     enterID(QStringLiteral("clerk"));
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(userRows(fixture(), QStringLiteral("clerk")).size(), 1);
 }
@@ -409,7 +417,7 @@ void TstMntUser::ownRankHoldsForTheSession()
     QWidget *w = m_window.get();
     enterID(userID);
     child<QRadioButton>(w, "rbRank1")->setChecked(true);
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
     QCOMPARE(session().LoginUserRank, static_cast<TUserRank>(sessionRank));
 
@@ -417,6 +425,8 @@ void TstMntUser::ownRankHoldsForTheSession()
     const int rows = userRows(fixture(), userID).size();
     enterID(userID);
     child<QRadioButton>(w, "rbRank2")->setChecked(true);
+    if (sessionRank == 2) // still an administrator: the save is asked for, not refused
+        dialogs().answer(true);
     child<QPushButton>(w, "bbtnInsert")->click();
     QCOMPARE(dialogs().texts(), QStringList{regrant});
     QCOMPARE(userRows(fixture(), userID).size(), sessionRank == 2 ? rows + 1 : rows);
@@ -531,7 +541,7 @@ void TstMntUser::failedSaveRollsBack()
          QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" ADD CONSTRAINT tst_no_failure CHECK ("USERNM" <> '失敗'))"));
     enterID(QStringLiteral("clerk"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
     QCOMPARE(dialogs().shown().size(), 2);
     QCOMPARE(dialogs().texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
@@ -555,9 +565,11 @@ void TstMntUser::failedSaveRollsBack()
     enterID(QStringLiteral("cl"));
     setEdit(w, "edtPass", QStringLiteral("pw"));
     setEdit(w, "edtName", QStringLiteral("失敗"));
-    child<QPushButton>(w, "bbtnInsert")->click();
+    clickAnsweringYes("bbtnInsert");
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."M_SUSER" DROP CONSTRAINT tst_no_failure)"));
-    QVERIFY(dialogs().texts().last().startsWith(QStringLiteral("更新に失敗しました。")));
+    QCOMPARE(dialogs().shown().size(), 2);
+    QCOMPARE(dialogs().texts().at(0), QStringLiteral("更新します。\r\nよろしいですか？"));
+    QVERIFY(dialogs().texts().at(1).startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
     QCOMPARE(model->currentField(QStringLiteral("USERID")).asString(), QStringLiteral("admin"));
     QCOMPARE(textOf(w, "edtID"), QStringLiteral("cl"));
     QCOMPARE(textOf(w, "edtName"), QStringLiteral("失敗"));
@@ -608,6 +620,8 @@ void TstMntUser::deleting()
     QWidget *w = m_window.get();
     auto *model = child<TDBGridEx>(w, "dbgMei")->recordSetModel();
     QVERIFY(model->locate(QStringLiteral("USERID"), userID));
+    if (deleted) // the rows that delete are those that ask, answered Yes
+        dialogs().answer(true);
     child<QPushButton>(w, "bbtnDelete")->click();
     QCOMPARE(dialogs().texts(), messages);
     const UserRow last = userRows(fixture(), userID).last();
