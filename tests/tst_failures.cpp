@@ -856,9 +856,8 @@ void TstFailures::handlersKeepTheirFailures()
         }
         QVERIFY2(!thrown, row.name);
         QStringList shown = script.texts();
-        if (!row.question.isEmpty()) {
+        if (!row.question.isEmpty())
             QVERIFY2(!shown.isEmpty() && shown.takeFirst() == row.question, row.name);
-        }
         QVERIFY2(shown.size() == (row.failure.isEmpty() ? 0 : 1),
                  qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.join(u'|')));
         if (!row.failure.isEmpty())
