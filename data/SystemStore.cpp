@@ -27,6 +27,7 @@ void EnsureFacilityNameRow(DbConnection &connection)
 
 void SaveFacilityName(DbConnection &connection, const QString &seen, const QString &name)
 {
+    EnsureFacilityNameRow(connection);
     DbQuery q(connection);
     q.add(QStringLiteral(R"(UPDATE "OVO2"."M_SYSTEM" SET "STR1" = :STR1 WHERE "CODE" = 20000)"));
     q.add(QStringLiteral(R"(   AND COALESCE("STR1",'') = :SEEN)"));

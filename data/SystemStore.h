@@ -17,7 +17,8 @@ std::optional<QString> FacilityName(DbConnection &connection);
 void EnsureFacilityNameRow(DbConnection &connection);
 
 // Stores name as the facility name, while the stored one is still seen (NULL counts as
-// ""); WriteRefused otherwise.
+// ""); WriteRefused otherwise. A missing row is created first, as its window's showing
+// creates it: that showing may have found the server taking no writes.
 void SaveFacilityName(DbConnection &connection, const QString &seen, const QString &name);
 
 // Whether the login window offers the user who logged in last: unless the login setting

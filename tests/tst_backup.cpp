@@ -79,6 +79,16 @@ struct Shown {
     Dialogs::Icon icon;
 };
 
+const QString kBackupQuestion = QStringLiteral("実行してよろしいですか？");
+const QString kRestoreQuestion = QStringLiteral("全てのデータが置き換えられます。実行してよろしいですか？");
+
+// The run button of the backup or the restore window clicked, its question answered Yes.
+void runConfirmed(QWidget *w, Dialogs::Script &script)
+{
+    script.answer(true);
+    child<QPushButton>(w, "bbtnBackUp")->click();
+}
+
 // The window's text fields, each as "name shown" (read-only) or "name typed", sorted.
 QStringList fieldKinds(const QWidget *w)
 {
@@ -188,7 +198,8 @@ private:
     // The program's connection, apart from the local databases some tests name db.
     DbConnection &program() { return db(); }
 
-    // Runs the restore window on file against the program's database; returns what it showed.
+    // Runs the restore window on file against the program's database, its question answered
+    // Yes; returns what it showed.
     QList<Shown> restore(const QString &file, const std::function<void(QWidget *)> &whileRunning = {});
     // A database with the rows of the program's database, for a file made from it.
     std::unique_ptr<TestDatabase> copyOfDatabase();
@@ -574,13 +585,13 @@ void TstBackup::backupAndRestoreRoundTrip()
         clock.setServer(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         const QDateTime before = Clock::current().serverNow();
         Dialogs::Script script;
-        run->click();
+        runConfirmed(&w, script);
 
         const auto all = shown(script);
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].caption, QStringLiteral("バックアップ"));
         QCOMPARE(all[0].icon, Dialogs::Icon::Information);
-        QCOMPARE(all[0].text, QStringLiteral("実行してよろしいですか？"));
+        QCOMPARE(all[0].text, kBackupQuestion);
         QCOMPARE(all[1].caption, QStringLiteral("バックアップ"));
         QCOMPARE(all[1].icon, Dialogs::Icon::Information);
         QCOMPARE(all[1].text, QStringLiteral("バックアップ終了しました。"));
@@ -614,13 +625,13 @@ void TstBackup::backupAndRestoreRoundTrip()
     fillRestore(&w, backupFile);
     child<QCheckBox>(&w, "cbPostVer")->setChecked(oldServer);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnBackUp")->click();
+    runConfirmed(&w, script);
 
     const auto all = shown(script);
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[0].caption, QStringLiteral("OVO2"));
     QCOMPARE(all[0].icon, Dialogs::Icon::Warning);
-    QCOMPARE(all[0].text, QStringLiteral("全てのデータが置き換えられます。実行してよろしいですか？"));
+    QCOMPARE(all[0].text, kRestoreQuestion);
     QCOMPARE(all[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(all[1].icon, Dialogs::Icon::Information);
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
@@ -692,7 +703,7 @@ void TstBackup::passwordReachesPgDumpInAPrivateFile()
     fillBackup(&w, folder.path(), recordingDump(m_work.path(), report, exitCode));
     m_log.mark();
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnBackUp")->click();
+    runConfirmed(&w, script);
     qunsetenv("PGPASSFILE");
 
     const QStringList recorded = fileText(report).split(u'\n');
@@ -727,6 +738,7 @@ void TstBackup::passwordReachesPgDumpInAPrivateFile()
 
     const QStringList texts = script.texts();
     QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], kBackupQuestion);
     const QString log = m_log.sinceMark();
     if (exitCode == 0) {
         QCOMPARE(texts[1], QStringLiteral("バックアップ終了しました。"));
@@ -1225,10 +1237,11 @@ void TstBackup::failedRestoreKeepsTheData()
     fillRestore(&w, file);
     m_log.mark();
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnBackUp")->click();
+    runConfirmed(&w, script);
 
     const auto all = shown(script);
     QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].text, kRestoreQuestion);
     QCOMPARE(all[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(all[1].icon, Dialogs::Icon::Warning);
     const QString heading = QStringLiteral("リストアーに失敗しました。データは元のままです。\r\nエラー内容: ");
@@ -1265,7 +1278,7 @@ QList<Shown> TstBackup::restore(const QString &file, const std::function<void(QW
         poll.start(0);
     }
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnBackUp")->click();
+    runConfirmed(&w, script);
     return shown(script);
 }
 
@@ -1415,6 +1428,7 @@ void TstBackup::hostileFiles()
     const QList<Shown> all = restore(file);
 
     QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].text, kRestoreQuestion);
     if (reason.isEmpty()) {
         QCOMPARE(all[1].icon, Dialogs::Icon::Information);
         QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
@@ -1472,6 +1486,7 @@ void TstBackup::olderBackupsStillRestore()
     }
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].text, kRestoreQuestion);
     QCOMPARE(all[1].text,
              QStringLiteral("リストアー終了しました。\r\n次のユーザーは、管理者がユーザーマスタメンテナンスで"
                             "パスワードを設定するまでログインできません。\r\nnurse"));
@@ -1513,6 +1528,7 @@ void TstBackup::nursingNeedTablesStay()
     const QStringList before = TestDatabase::contentOfOVO2(program());
     const QList<Shown> all = restore(file);
     QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].text, kRestoreQuestion);
     QCOMPARE(all[1].text, QStringLiteral("リストアー終了しました。"));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
     QCOMPARE(
@@ -1600,9 +1616,10 @@ void TstBackup::stopAndSilence()
         });
     }
     Dialogs::Script script;
-    child<QPushButton>(w.get(), "bbtnBackUp")->click();
+    runConfirmed(w.get(), script);
     const auto all = shown(script);
     QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].text, restoreWindow ? kRestoreQuestion : kBackupQuestion);
     QCOMPARE(all[1].text, message);
     if (!silent)
         QCOMPARE(progress,
@@ -1632,6 +1649,7 @@ void TstBackup::interruptedRestoreLeavesOVO2Whole()
         }
     });
     QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].text, kRestoreQuestion);
     QCOMPARE(all[1].text, QStringLiteral("リストアーを中止しました。データは元のままです。"));
     QVERIFY2(progress.startsWith(QStringLiteral("データを読み込み中… ")), qPrintable(progress));
     QCOMPARE(TestDatabase::contentOfOVO2(program()), before);
@@ -1693,7 +1711,7 @@ void TstBackup::killedRestoreHelper()
     });
     poll.start(0);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnBackUp")->click();
+    runConfirmed(&w, script);
     QFAIL("the restore ended before it was killed");
 }
 

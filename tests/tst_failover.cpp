@@ -85,13 +85,16 @@ void fillBackup(QWidget *w, const QString &folder)
     named<QLineEdit>(w, "edtOutPath")->setText(folder);
 }
 
-// Runs the window's 実　行 with every question answered yes; the last text shown.
-QString run(QWidget *w)
+const QString kBackupQuestion = QStringLiteral("実行してよろしいですか？");
+const QString kRestoreQuestion = QStringLiteral("全てのデータが置き換えられます。実行してよろしいですか？");
+
+// Runs the backup or restore window's 実　行, its question answered Yes; every text shown.
+QStringList run(QWidget *w)
 {
     Dialogs::Script script;
+    script.answer(true);
     named<QPushButton>(w, "bbtnBackUp")->click();
-    const QStringList texts = script.texts();
-    return texts.isEmpty() ? QString() : texts.last();
+    return script.texts();
 }
 
 } // namespace
@@ -269,7 +272,10 @@ void TstFailover::backupReachesOnlyTheTrustedPrimary()
     TFrmBackUp w;
     w.show();
     fillBackup(&w, folder.path());
-    const QString shown = run(&w);
+    const QStringList texts = run(&w);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], kBackupQuestion);
+    const QString shown = texts[1];
     if (refusal.isEmpty()) {
         QCOMPARE(shown, QStringLiteral("バックアップ終了しました。"));
         QCOMPARE(folder.entryList(QDir::Files).size(), 1);
@@ -308,10 +314,14 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
         named<QLineEdit>(&w, "edtOdbc")->setText(QStringLiteral("Pair"));
         QCOMPARE(named<QLineEdit>(&w, "edtRole")->text(), QStringLiteral("kovo"));
         Dialogs::Script script;
+        script.answer(true);
         named<QPushButton>(&w, "bbtnUpdate")->click();
         qunsetenv("PGPASSFILE");
-        QCOMPARE(script.texts().mid(0, 2),
-                 (QStringList{QStringLiteral("実行します。よろしいですか？"), QStringLiteral("正常に終了しました。")}));
+        QCOMPARE(
+            script.texts(),
+            (QStringList{
+                QStringLiteral("実行します。よろしいですか？"), QStringLiteral("正常に終了しました。"),
+                QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
         QCOMPARE(scalar(tool, QStringLiteral("SELECT host(inet_server_addr()) AS V")), QStringLiteral("127.0.0.1"));
         QCOMPARE(scalar(tool, QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_ITEM")")), QStringLiteral("45"));
         // The first administrator's own login, with the initial password the tool gave it: it
@@ -335,7 +345,7 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
         TFrmBackUp w;
         w.show();
         fillBackup(&w, folder.path());
-        QCOMPARE(run(&w), QStringLiteral("バックアップ終了しました。"));
+        QCOMPARE(run(&w), (QStringList{kBackupQuestion, QStringLiteral("バックアップ終了しました。")}));
     }
     const QStringList files = folder.entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
@@ -345,7 +355,7 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
     w.show();
     named<QLineEdit>(&w, "edtExePath")->setText(QStringLiteral("/usr/lib/postgresql/15/bin/pg_restore"));
     named<QLineEdit>(&w, "edtBackFile")->setText(folder.filePath(files[0]));
-    QCOMPARE(run(&w), QStringLiteral("リストアー終了しました。"));
+    QCOMPARE(run(&w), (QStringList{kRestoreQuestion, QStringLiteral("リストアー終了しました。")}));
     QCOMPARE(TestDatabase::contentOfOVO2(program), before);
     cleanupTestCase();
 }

@@ -89,13 +89,31 @@ struct StartedMain {
         });
         frm.InitMain();
     }
-    // Clicked as a user does, so that what the window lets through reaches the application.
-    void deleteCase() { QTest::mouseClick(child<QPushButton>(&frm, "bbtnDelete"), Qt::LeftButton); }
+    // 削除 clicked as a user does, so that what the window lets through reaches the
+    // application; its question answered Yes.
+    void deleteCase(Dialogs::Script &script)
+    {
+        script.answer(true);
+        QTest::mouseClick(child<QPushButton>(&frm, "bbtnDelete"), Qt::LeftButton);
+    }
 };
 
+// 登録 of the facility name clicked as a user does, its question answered Yes.
+void saveFacilityName(TFrmMntMyname &w, Dialogs::Script &script)
+{
+    script.answer(true);
+    QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+}
+
 const QString kDeleteQuestion = QStringLiteral("削除されたデータは元に戻せません。\r\n削除してよろしいですか？");
+const QString kSaveQuestion = QStringLiteral("登録します。よろしいですか？");
 const QString kLostHeading = QStringLiteral("データベースエラーが発生しました。\r\n"
                                             "データベースとの接続が切れたため、処理を中止しました。");
+const QString kSwitchingHeading =
+    QStringLiteral("データベースエラーが発生しました。\r\n"
+                   "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
+                   "しばらく待ってから、もう一度操作してください。\r\n"
+                   "エラー内容: ");
 
 // A PostgreSQL cluster of this test's own behind the spare data source, so that stopping
 // it disturbs no other test. Its database "postgres" holds the schema "OVO2".
@@ -195,6 +213,7 @@ private slots:
     void serverStoppedAndStartedAgain();
     void retriesWaitTheirTurn();
     void usersActionAfterASecondCutTriesAtOnce();
+    void facilityNameSavedWhereItsShowingCreatedNoRow();
     void handlersKeepTheirFailures();
     void lastResortHandlerUsesTheHeading();
 
@@ -341,7 +360,7 @@ void TstFailures::writeRefusedByTheDatabase()
     Dialogs::Script script;
     StartedMain m;
     script.clear();
-    m.deleteCase();
+    m.deleteCase(script);
 
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[0].text, kDeleteQuestion);
@@ -401,7 +420,7 @@ void TstFailures::writeRefusedForTheUsersRights()
     Dialogs::Script script;
     StartedMain m;
     script.clear();
-    m.deleteCase();
+    m.deleteCase(script);
 
     QCOMPARE(script.texts(), (QStringList{kDeleteQuestion, shown}));
     QCOMPARE(script.shown()[1].caption, AppTitle);
@@ -432,7 +451,7 @@ void TstFailures::sessionKilledWhileIdle()
     QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("0"));
 
     // The next action opens the connection again without a word and does its work.
-    m.deleteCase();
+    m.deleteCase(script);
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("1"));
     QVERIFY(!db().isLost());
@@ -452,23 +471,18 @@ void TstFailures::writeReachingAServerThatTakesNoWrites()
     StartedMain m;
     exec(db(), QStringLiteral("SET default_transaction_read_only = on"));
     script.clear();
-    m.deleteCase();
+    m.deleteCase(script);
 
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[0].text, kDeleteQuestion);
     const QString shown = script.shown()[1].text;
-    QVERIFY2(shown.startsWith(QStringLiteral(
-                 "データベースエラーが発生しました。\r\n"
-                 "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
-                 "しばらく待ってから、もう一度操作してください。\r\n"
-                 "エラー内容: ")),
-             qPrintable(shown));
+    QVERIFY2(shown.startsWith(kSwitchingHeading), qPrintable(shown));
     QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("0"));
     QVERIFY(db().isLost());
 
     // The next action opens a new session, which takes writes again.
     script.clear();
-    m.deleteCase();
+    m.deleteCase(script);
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(caseDeleted(testDb.connection()), QStringLiteral("1"));
     const QString logged = m_log.sinceMark();
@@ -552,7 +566,7 @@ void TstFailures::serverStoppedAndStartedAgain()
 
     // An action while the server is down: the message says what to do, once (the list is
     // not read again after the failed delete).
-    m.deleteCase();
+    m.deleteCase(script);
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[0].text, kDeleteQuestion);
     const QString shown = script.shown()[1].text;
@@ -574,9 +588,9 @@ void TstFailures::serverStoppedAndStartedAgain()
         auto *name = child<QLineEdit>(&w, "edtMyName");
         name->setText(QStringLiteral("はまなす病院"));
         script.clear();
-        QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+        saveFacilityName(w, script);
         QCOMPARE(script.shown().size(), 2);
-        QCOMPARE(script.shown()[0].text, QStringLiteral("登録します。よろしいですか？"));
+        QCOMPARE(script.shown()[0].text, kSaveQuestion);
         QVERIFY2(script.shown()[1].text.startsWith(kLostHeading), qPrintable(script.shown()[1].text));
         QVERIFY(w.isVisible());
         QCOMPARE(name->text(), QStringLiteral("はまなす病院"));
@@ -594,7 +608,7 @@ void TstFailures::serverStoppedAndStartedAgain()
     clock.pass(ReconnectBackoff::kLongestStepMs);
     script.clear();
     QCOMPARE(TestDatabase::contentOfOVO2(c), before);
-    m.deleteCase();
+    m.deleteCase(script);
     QCOMPARE(script.texts(), QStringList{kDeleteQuestion});
     QCOMPARE(caseDeleted(c), QStringLiteral("1"));
 }
@@ -634,26 +648,30 @@ void TstFailures::retriesWaitTheirTurn()
     }
     QCOMPARE(cluster.connectionsSince(logStart).size(), attempts.size());
 
-    // A user presses 登録 five times in the same moment: each press tries the server once.
+    // Opening the facility name window is a user's action as well: it tries the server once,
+    // which refuses the name's row that the window creates; the window says so and opens.
     Dialogs::Script script;
     TFrmMntMyname w;
+    const qint64 beforeShowing = cluster.logSize();
     w.show();
+    QCOMPARE(cluster.connectionsSince(beforeShowing).size(), 1);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown()[0].text.startsWith(kSwitchingHeading), qPrintable(script.shown()[0].text));
+
+    // A user presses 登録 five times in the same moment: each press tries the server once.
     child<QLineEdit>(&w, "edtMyName")->setText(QStringLiteral("はまなす病院"));
     script.clear();
     const qint64 beforePresses = cluster.logSize();
     const int presses = 5;
     for (int i = 0; i < presses; ++i)
-        QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
+        saveFacilityName(w, script);
     QCOMPARE(cluster.connectionsSince(beforePresses).size(), presses);
-    QCOMPARE(script.shown().size(), 2 * presses);
-    for (int i = 1; i < script.shown().size(); i += 2)
-        QVERIFY2(
-            script.shown()[i].text.startsWith(QStringLiteral(
-                "データベースエラーが発生しました。\r\n"
-                "データベースサーバーが切り替え中のため、処理を中止しました。入力した内容は画面に残っています。\r\n"
-                "しばらく待ってから、もう一度操作してください。\r\n"
-                "エラー内容: ")),
-            qPrintable(script.shown()[i].text));
+    const QVector<Dialogs::Shown> &shown = script.shown();
+    QCOMPARE(shown.size(), 2 * presses);
+    for (int i = 0; i < shown.size(); i += 2) {
+        QCOMPARE(shown[i].text, kSaveQuestion);
+        QVERIFY2(shown[i + 1].text.startsWith(kSwitchingHeading), qPrintable(shown[i + 1].text));
+    }
     QCOMPARE(child<QLineEdit>(&w, "edtMyName")->text(), QStringLiteral("はまなす病院"));
 }
 
@@ -688,8 +706,8 @@ void TstFailures::usersActionAfterASecondCutTriesAtOnce()
     // The user's press goes at once and saves.
     name->setText(QStringLiteral("はまなす病院"));
     script.clear();
-    QTest::mouseClick(child<QPushButton>(&w, "bbtnUpdate"), Qt::LeftButton);
-    QCOMPARE(script.texts(), QStringList{QStringLiteral("登録します。よろしいですか？")});
+    saveFacilityName(w, script);
+    QCOMPARE(script.texts(), QStringList{kSaveQuestion});
     QVERIFY(!c.isLost());
     QCOMPARE(scalar(testDb.connection(),
                     QStringLiteral(R"(SELECT TRIM("STR1") AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)")),
@@ -710,9 +728,33 @@ void TstFailures::usersActionAfterASecondCutTriesAtOnce()
     QVERIFY2(script.shown()[1].text.startsWith(kLostHeading), qPrintable(script.shown()[1].text));
 }
 
+// The facility name window creates the name's row when it first shows; where the server took
+// no writes at that moment, the save creates it, once the server takes writes again.
+void TstFailures::facilityNameSavedWhereItsShowingCreatedNoRow()
+{
+    const QString nameRow = QStringLiteral(R"(SELECT TRIM("STR1") AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)");
+    QCOMPARE(scalar(fixture(), nameRow), QString());
+    exec(db(), QStringLiteral("SET default_transaction_read_only = on"));
+    Dialogs::Script script;
+    TFrmMntMyname w;
+    w.show();
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown()[0].text.startsWith(kSwitchingHeading), qPrintable(script.shown()[0].text));
+    QCOMPARE(scalar(fixture(), QStringLiteral(R"(SELECT count(*) AS V FROM "OVO2"."M_SYSTEM" WHERE "CODE" = 20000)")),
+             QStringLiteral("0"));
+
+    // The press of 登録 opens a new session, which takes writes.
+    child<QLineEdit>(&w, "edtMyName")->setText(QStringLiteral("はまなす病院"));
+    script.clear();
+    saveFacilityName(w, script);
+    QCOMPARE(script.texts(), QStringList{kSaveQuestion});
+    QCOMPARE(scalar(fixture(), nameRow), QStringLiteral("はまなす病院"));
+    QVERIFY(!w.isVisible());
+}
+
 // The handlers that read a date entry or the database, with a bad value typed and with the
-// server stopped: each shows at most its one message, nothing leaves the handler, and the
-// window stays with what was typed.
+// server stopped: each shows at most its one message, after its question where it asks one,
+// nothing leaves the handler, and the window stays with what was typed.
 void TstFailures::handlersKeepTheirFailures()
 {
     PrivateCluster cluster;
@@ -734,7 +776,8 @@ void TstFailures::handlersKeepTheirFailures()
     name->setFocus();
 
     const QString badDate = QStringLiteral("日付に変換できない値です.　　　");
-    const QStringList questions{QStringLiteral("実行しますか？"), QStringLiteral("更新します。\r\nよろしいですか？")};
+    const QString printQuestion = QStringLiteral("実行しますか？");
+    const QString updateQuestion = QStringLiteral("更新します。\r\nよろしいですか？");
     const auto badMonth = [&] {
         month->setDate(QDate(2026, 3, 1));
         month->monthEdit()->setText(QStringLiteral("13"));
@@ -765,32 +808,35 @@ void TstFailures::handlersKeepTheirFailures()
         bool serverStopped;
         std::function<void()> type; // what the user typed
         std::function<void()> act; // the handler's trigger
+        QString question; // what the handler asks first, answered Yes; empty: nothing
         QString failure; // the one message (its beginning); empty: none
         std::function<bool()> kept; // the window afterwards
     };
     const QVector<Row> rows{
-        {"前月 with a bad month", false, badMonth, click(&calendar, "btnBef"), badDate, monthKept},
-        {"翌月 with a bad month", false, badMonth, click(&calendar, "btnAft"), badDate, monthKept},
-        {"印刷 with a bad month", false, badMonth, click(&calendar, "bbtnPrint"), badDate, monthKept},
-        {"leaving a bad birth date", false, badBirth, leaveBirth, badDate, birthKept},
-        {"saving a bad birth date", false, badBirth, click(&patients, "bbtnInsert"), badDate, birthKept},
+        {"前月 with a bad month", false, badMonth, click(&calendar, "btnBef"), {}, badDate, monthKept},
+        {"翌月 with a bad month", false, badMonth, click(&calendar, "btnAft"), {}, badDate, monthKept},
+        {"印刷 with a bad month", false, badMonth, click(&calendar, "bbtnPrint"), {}, badDate, monthKept},
+        {"leaving a bad birth date", false, badBirth, leaveBirth, {}, badDate, birthKept},
+        {"saving a bad birth date", false, badBirth, click(&patients, "bbtnInsert"), {}, badDate, birthKept},
         {"前月 with the server stopped",
          true,
          [&] { month->setDate(QDate(2026, 3, 1)); },
          click(&calendar, "btnBef"),
          {},
+         {},
          [&] { return month->date() == QDate(2026, 2, 1); }},
         {"印刷 with the server stopped", true, [&] { month->setDate(QDate(2026, 3, 1)); },
-         click(&calendar, "bbtnPrint"), kLostHeading,
+         click(&calendar, "bbtnPrint"), printQuestion, kLostHeading,
          [&] { return calendar.isVisible() && month->date() == QDate(2026, 3, 1); }},
         {"leaving the birth date with the server stopped",
          true,
          goodBirth,
          leaveBirth,
          {},
+         {},
          [&] { return !child<QLabel>(&patients, "lblAGE")->text().isEmpty(); }},
-        {"saving with the server stopped", true, goodBirth, click(&patients, "bbtnInsert"), kLostHeading,
-         [&] { return patients.isVisible() && name->text() == QStringLiteral("山田 花江"); }},
+        {"saving with the server stopped", true, goodBirth, click(&patients, "bbtnInsert"), updateQuestion,
+         kLostHeading, [&] { return patients.isVisible() && name->text() == QStringLiteral("山田 花江"); }},
     };
     bool stopped = false;
     for (const Row &row : rows) {
@@ -800,6 +846,8 @@ void TstFailures::handlersKeepTheirFailures()
         }
         row.type();
         Dialogs::Script script;
+        if (!row.question.isEmpty())
+            script.answer(true);
         bool thrown = false;
         try {
             row.act();
@@ -808,8 +856,8 @@ void TstFailures::handlersKeepTheirFailures()
         }
         QVERIFY2(!thrown, row.name);
         QStringList shown = script.texts();
-        for (const QString &question : questions)
-            shown.removeAll(question);
+        if (!row.question.isEmpty())
+            QVERIFY2(!shown.isEmpty() && shown.takeFirst() == row.question, row.name);
         QVERIFY2(shown.size() == (row.failure.isEmpty() ? 0 : 1),
                  qPrintable(QString::fromUtf8(row.name) + QStringLiteral(": ") + shown.join(u'|')));
         if (!row.failure.isEmpty())

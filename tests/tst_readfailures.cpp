@@ -174,6 +174,7 @@ void TstReadFailures::runningAReport()
     QVERIFY(QTest::qWaitForWindowExposed(shownWindow.get()));
     putAside(table);
     Dialogs::Script script;
+    script.answer(true); // 「実行しますか？」
     // A real click, as a user's: nothing may travel on through the application's event handling.
     QTest::mouseClick(child<QPushButton>(shownWindow.get(), button), Qt::LeftButton);
     putBack(table);

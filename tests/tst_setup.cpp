@@ -906,6 +906,12 @@ struct Window {
         lblMsg = form.findChild<QLabel *>("lblMsg");
         QVERIFY(edtOdbc && edtRole && bbtnUpdate && bbtnClose && lblMsg);
     }
+    // "実　行" clicked and its question answered Yes.
+    void run(Dialogs::Script &script)
+    {
+        script.answer(true);
+        bbtnUpdate->click();
+    }
 
     TFrmFstMain form;
     QLineEdit *edtOdbc = nullptr;
@@ -916,6 +922,10 @@ struct Window {
 };
 
 const QString kQuestion = QStringLiteral("実行します。よろしいですか？");
+// The boxes of a run that set up an empty database: the question, the end, and who logs in first.
+const QStringList kFirstRunTexts{
+    kQuestion, QStringLiteral("正常に終了しました。"),
+    QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")};
 
 void checkShown(const Dialogs::Shown &shown, Dialogs::Icon icon, const QString &text)
 {
@@ -971,11 +981,8 @@ void TstSetup::windowNamesWhoLogsInFirst()
     QCOMPARE(w.edtRole->maxLength(), 63);
     w.edtOdbc->setText(TestDatabase::dataSource());
     Dialogs::Script script;
-    w.bbtnUpdate->click();
-    QCOMPARE(script.texts(),
-             (QStringList{
-                 kQuestion, QStringLiteral("正常に終了しました。"),
-                 QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
+    w.run(script);
+    QCOMPARE(script.texts(), kFirstRunTexts);
     QCOMPARE(script.shown().at(2).caption, QStringLiteral("Kovo"));
     QCOMPARE(script.shown().at(2).icon, Dialogs::Icon::Information);
     QCOMPARE(owners(c), QStringLiteral("kovo_owner:1 kovo_owner:10"));
@@ -989,7 +996,7 @@ void TstSetup::windowRefusesEmptyDataSource()
     w.edtOdbc->setText(" \t ");
     w.bbtnUpdate->setFocus();
     Dialogs::Script script;
-    w.bbtnUpdate->click();
+    w.run(script);
     QCOMPARE(script.shown().size(), 2);
     checkShown(script.shown().at(0), Dialogs::Icon::Information, kQuestion);
     QCOMPARE(script.shown().at(0).buttons.size(), 2);
@@ -1007,8 +1014,9 @@ void TstSetup::windowReportsUnreachableDataSource()
     w.edtOdbc->setText(" NoSuchSource ");
     Dialogs::Script script;
     m_log.mark();
-    w.bbtnUpdate->click();
+    w.run(script);
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, kQuestion);
     // The driver's own words follow, in the window and in the log.
     const QString head =
         QStringLiteral("データベースに接続できません。\r\nデータソースを確認してください。\r\nエラー内容: ");
@@ -1049,9 +1057,9 @@ void TstSetup::windowRunsEveryStepAndCloses()
         progressAtEnd = w.lblMsg->text();
         closeEnabledDuringRun = w.bbtnClose->isEnabled();
     };
-    w.bbtnUpdate->click();
+    w.run(script);
 
-    QCOMPARE(script.shown().size(), 3); // the third names who logs in first
+    QCOMPARE(script.texts(), kFirstRunTexts);
     checkShown(script.shown().at(1), Dialogs::Icon::Information, QStringLiteral("正常に終了しました。"));
     QCOMPARE(progressAtEnd, QStringLiteral("正常終了"));
     QVERIFY(!closeEnabledDuringRun);
@@ -1088,10 +1096,7 @@ void TstSetup::windowRunsByKeysAlone()
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     script.answer(true);
     press(Qt::Key_F2);
-    QCOMPARE(script.texts(),
-             (QStringList{
-                 kQuestion, QStringLiteral("正常に終了しました。"),
-                 QStringLiteral("管理者「admin」は初期パスワードでログインし、新しいパスワードを設定してください。")}));
+    QCOMPARE(script.texts(), kFirstRunTexts);
     QCOMPARE(w.lblMsg->text(), QStringLiteral("正常終了"));
     QVERIFY(!w.form.isVisible());
 
@@ -1126,8 +1131,8 @@ void TstSetup::windowConnectsWithPasswordFromDataSource()
         Window w(connection);
         w.edtOdbc->setText("KovoSetupOwn");
         Dialogs::Script script;
-        w.bbtnUpdate->click();
-        QCOMPARE(script.texts().mid(0, 2), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
+        w.run(script);
+        QCOMPARE(script.texts(), kFirstRunTexts);
     }
     qputenv("ODBCINI", sharedIni);
     qunsetenv("PGPASSFILE");
@@ -1145,8 +1150,9 @@ void TstSetup::windowShowsFailingStepAndStaysOpen()
     Window w(c);
     w.edtOdbc->setText(TestDatabase::dataSource());
     Dialogs::Script script;
-    w.bbtnUpdate->click();
+    w.run(script);
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, kQuestion);
     QCOMPARE(script.shown().at(1).caption, QStringLiteral("Kovo"));
     QCOMPARE(script.shown().at(1).icon, Dialogs::Icon::Warning);
     QVERIFY(script.shown().at(1).text.startsWith(QStringLiteral("テーブル修正対応に失敗しました。\r\nエラー内容: ")));
@@ -1157,8 +1163,8 @@ void TstSetup::windowShowsFailingStepAndStaysOpen()
     // The user clears the collision and runs again on the connection that stayed open.
     exec(c, "DELETE FROM \"OVO2\".\"D_RESTRAINTJOGAI\"");
     script.clear();
-    w.bbtnUpdate->click();
-    QCOMPARE(script.texts().mid(0, 2), (QStringList{kQuestion, QStringLiteral("正常に終了しました。")}));
+    w.run(script);
+    QCOMPARE(script.texts(), kFirstRunTexts);
     QCOMPARE(scalar(c, "SELECT \"JRIYU\" AS V FROM \"OVO2\".\"D_RESTRAINTJOGAI\""), QStringLiteral("1"));
 }
 
@@ -1183,8 +1189,9 @@ void TstSetup::refusedSchemaIsReportedAndLogged()
     w.edtOdbc->setText(TestDatabase::dataSource());
     m_log.mark();
     Dialogs::Script script;
-    w.bbtnUpdate->click();
+    w.run(script);
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).text, kQuestion);
     const Dialogs::Shown &shown = script.shown().at(1);
     checkShown(shown, Dialogs::Icon::Warning, shown.text);
     QVERIFY2(shown.text.startsWith(QStringLiteral("スキーマ作成に失敗しました。\r\nエラー内容: ")),
