@@ -1,4 +1,5 @@
 #include "components/controls/ShadoLbl.h"
+#include "platform/widgets/UiHelpers.h"
 #include "session/CommonU.h"
 #include "tests/support/WindowTest.h"
 #include "ui/FrmOBaseDlgU.h"
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -115,6 +117,7 @@ private slots:
     void formShowRunsOnceOnTheFirstShowing_data() { bothKinds_data(); }
     void enterMovesOnButNotInMemo();
     void enterMovesOnButNotInMemo_data() { bothKinds_data(); }
+    void enterPassesASearchButtonByAndPressesItWhenFocused();
     void escapeClosesFromAnyControl_data();
     void escapeClosesFromAnyControl();
     void escapeAsksTheWindowLikeClosing();
@@ -168,6 +171,45 @@ void TstBaseWindows::formShowRunsOnceOnTheFirstShowing()
     window->showNormal();
     QTest::qWait(0);
     QCOMPARE(seen.runs, 1);
+}
+
+// A search button between two fields, as beside a patient number: Tab reaches it, Enter after
+// a typed value goes on to the next field, and Enter on the button presses it.
+void TstBaseWindows::enterPassesASearchButtonByAndPressesItWhenFocused()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *number = new QLineEdit(&window);
+    auto *search = new QToolButton(&window);
+    auto *plain = new QPushButton(&window);
+    auto *name = new QLineEdit(&window);
+    for (QWidget *control : {static_cast<QWidget *>(number), static_cast<QWidget *>(search),
+                             static_cast<QWidget *>(plain), static_cast<QWidget *>(name)})
+        layout->addWidget(control);
+    search->setFocusPolicy(Qt::TabFocus);
+    plain->setFocusPolicy(Qt::TabFocus);
+    int searches = 0;
+    int plains = 0;
+    connect(search, &QToolButton::clicked, [&] { ++searches; });
+    connect(plain, &QPushButton::clicked, [&] { ++plains; });
+    new EnterMovesFocus(&window);
+    showActive(&window);
+
+    number->setFocus();
+    QTest::keyClicks(number, "123");
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(searches + plains, 0);
+
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(searches, 1);
+    QTest::keyClick(search, Qt::Key_Tab);
+    QTest::keyClick(plain, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(plains, 1);
+    QCOMPARE(number->text(), QStringLiteral("123"));
 }
 
 void TstBaseWindows::enterMovesOnButNotInMemo()

@@ -1,3 +1,4 @@
+#include "app/FrmMainU.h"
 #include "cases/FrmInputU.h"
 #include "masters/FrmMntKanjaU.h"
 #include "masters/FrmOutCsvJDataU.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QtTest>
 
@@ -139,6 +141,7 @@ private slots:
     void patientMaintenance();
     void caseEntry();
     void restraintCsv();
+    void mainWindow();
 };
 
 void TstBoxes::setupTool()
@@ -167,6 +170,22 @@ void TstBoxes::restraintCsv()
 {
     TFrmOutCsvJData window;
     checkWindow(&window, QStringLiteral("restraint-csv"));
+    QCOMPARE(dialogs().texts(), QStringList());
+}
+
+// The main window as it stands after the login and the first list (表示件数 and its box among
+// the filters).
+void TstBoxes::mainWindow()
+{
+    database().ensureUser(QStringLiteral("admin"), TUserRank::Administrator);
+    whenModal([](QWidget *login) {
+        child<QLineEdit>(login, "edtUser")->setText(QStringLiteral("admin"));
+        child<QLineEdit>(login, "edtPass")->setText(TestDatabase::userPassword());
+        child<QPushButton>(login, "Button1")->click();
+    });
+    TFrmMain window;
+    window.InitMain();
+    checkWindow(&window, QStringLiteral("main"));
     QCOMPARE(dialogs().texts(), QStringList());
 }
 

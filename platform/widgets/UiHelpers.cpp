@@ -184,12 +184,35 @@ bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget != QApplication::focusWidget() || widget->window() != m_window)
         return false;
-    if (qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
-        || qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget) || m_keepers.contains(widget))
+    if (qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget) || m_keepers.contains(widget))
         return false;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(widget, &tab);
+    if (qobject_cast<QPushButton *>(widget) || qobject_cast<QToolButton *>(widget)) {
+        auto *button = static_cast<QAbstractButton *>(widget);
+        if (!takesNoEnter(button))
+            return false;
+        button->click();
+        return true;
+    }
+    // On to the next control that is no such button; once round the window at most.
+    QWidget *firstPassed = nullptr;
+    while (true) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QWidget *next = QApplication::focusWidget();
+        if (!next || !takesNoEnter(next) || next == firstPassed)
+            break;
+        if (!firstPassed)
+            firstPassed = next;
+    }
     return true;
+}
+
+bool EnterMovesFocus::takesNoEnter(const QWidget *control)
+{
+    if (qobject_cast<const QToolButton *>(control))
+        return true;
+    const auto *push = qobject_cast<const QPushButton *>(control);
+    return push && !push->autoDefault() && !push->isDefault();
 }
 
 EscapeCloses::EscapeCloses(QWidget *window) : QObject(window), m_window(window)

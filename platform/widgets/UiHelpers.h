@@ -42,8 +42,11 @@ private:
     int m_percent = -1;
 };
 
-// Enter in a control of the window moves the focus to the next control in tab order and
-// is swallowed; multi-line edits keep Enter for a new line and push buttons for a click.
+// Enter in a control of the window moves the focus to the next field in tab order and is
+// swallowed; multi-line edits keep Enter for a new line and push buttons for a click. A button
+// that takes no Enter itself (a tool button, a push button that is no default) is pressed by
+// Enter when it has the focus, and Enter passes it by on the way from field to field: Tab
+// reaches it, Enter after a typed value goes on to the next field.
 class EnterMovesFocus : public QObject {
 public:
     explicit EnterMovesFocus(QWidget *window);
@@ -54,6 +57,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool takesNoEnter(const QWidget *control);
+
     QPointer<QWidget> m_window;
     QList<QPointer<QWidget>> m_keepers;
 };
