@@ -58,6 +58,8 @@ private:
     void writeThrough(const QString &command, const QString &oldNode, const QString &newPrimary, int pcs);
     // The address of the server that takes writes now.
     QString primaryAddress();
+    QString settledPair(qint64 waitMs);
+    QString pairStates();
     // The machine's load averages over 1, 5 and 15 minutes.
     static QString machineLoad();
 
@@ -360,6 +362,13 @@ void TstFailover::setupAndRestoreWorkOnThePrimary()
     cleanupTestCase();
 }
 
+// Each node's reported and goal state, "node1:primary/primary node2:secondary/secondary".
+QString TstFailover::pairStates()
+{
+    return onMonitor(QStringLiteral("SELECT string_agg(nodename || ':' || reportedstate || '/' || goalstate, ' '"
+                                    " ORDER BY nodeid) FROM pgautofailover.node"));
+}
+
 QString TstFailover::primaryAddress()
 {
     DbConnection c;
@@ -486,11 +495,9 @@ void TstFailover::writeThrough(const QString &command, const QString &oldNode, c
     const QString waiting = oldNode == QStringLiteral("node1")
         ? QStringLiteral("node1:primary/primary node2:secondary/secondary")
         : QStringLiteral("node1:secondary/secondary node2:primary/primary");
-    const QString states = QStringLiteral("SELECT string_agg(nodename || ':' || reportedstate || '/' || goalstate, ' '"
-                                          " ORDER BY nodeid) FROM pgautofailover.node");
-    if (!QTest::qWaitFor([&] { return onMonitor(states) == waiting; }, 120000)) {
+    if (!QTest::qWaitFor([&] { return pairStates() == waiting; }, 120000)) {
         stopPcs();
-        QFAIL(qPrintable(QStringLiteral("the pair never returned to '%1': %2").arg(waiting, onMonitor(states))));
+        QFAIL(qPrintable(QStringLiteral("the pair never returned to '%1': %2").arg(waiting, pairStates())));
     }
 
     m_log.mark();
@@ -555,26 +562,56 @@ void TstFailover::writeThrough(const QString &command, const QString &oldNode, c
                       .arg(oldNode)),
         QStringLiteral("0"));
 
+    // The pair settles within a minute of the switch, by itself: the old primary serves again
+    // as the new one's standby, or, where its service started it again before the monitor
+    // failed it over, as the primary still; the monitor may also fail it over after it came
+    // back in place, and the wards then switch twice. Whichever node the pair settles on as its
+    // primary is the one a PC reaches, and it holds every confirmed write.
+    const QString settledPrimary = settledPair(qMax<qint64>(0, 60000 - ack.sinceSwitch.elapsed()));
+    qInfo("the pair whole again %.1f s after the switch began, its primary %s", ack.sinceSwitch.elapsed() / 1000.0,
+          qPrintable(settledPrimary));
+    QVERIFY2(!settledPrimary.isEmpty(), qPrintable(pairStates() + u'\n' + formationEvents()));
+    if (settledPrimary != primary)
+        qInfo("the PCs wrote again on %s; the monitor then failed it over to %s", qPrintable(primary),
+              qPrintable(settledPrimary));
+
     DbConnection checker;
     checker.open(QStringLiteral("Pair"), TestDatabase::superuserPassword(), QStringLiteral("postgres"));
-    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), primary);
+    QCOMPARE(scalar(checker, QStringLiteral("SELECT host(inet_server_addr()) AS V")), settledPrimary);
     checkRules(checker);
     if (QTest::currentTestFailed())
         return;
     checkAcknowledged(checker, ack);
-    if (QTest::currentTestFailed())
-        return;
+}
 
-    // The old primary serves again within a minute of the switch, by itself: as the new
-    // one's standby, or, where its service started it again before the monitor failed it
-    // over, as the primary still. The pair is whole, and writes wait for the standby again.
-    const QString whole = primary == QStringLiteral("127.0.0.2")
-        ? QStringLiteral("node1:secondary/secondary node2:primary/primary")
-        : QStringLiteral("node1:primary/primary node2:secondary/secondary");
-    const bool rejoined = QTest::qWaitFor([&] { return onMonitor(states) == whole; },
-                                          int(qMax<qint64>(0, 60000 - ack.sinceSwitch.elapsed())));
-    qInfo("the pair whole again %.1f s after the switch began", ack.sinceSwitch.elapsed() / 1000.0);
-    QVERIFY2(rejoined, qPrintable(onMonitor(states) + u'\n' + formationEvents()));
+// The primary of a whole pair (one node primary, the other its standby, as the monitor has
+// them), once a PC's connection to the pair reaches it while the monitor's view stays the same;
+// empty when the pair is not whole within waitMs.
+QString TstFailover::settledPair(qint64 waitMs)
+{
+    const QString onNode1 = QStringLiteral("node1:primary/primary node2:secondary/secondary");
+    const QString onNode2 = QStringLiteral("node1:secondary/secondary node2:primary/primary");
+    QString settled;
+    QTest::qWaitFor(
+        [&] {
+            const QString before = pairStates();
+            if (before != onNode1 && before != onNode2)
+                return false;
+            QString reached;
+            try {
+                reached = primaryAddress();
+            } catch (const DbError &) {
+                return false;
+            }
+            if (pairStates() != before)
+                return false;
+            const QString expected = before == onNode1 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.2");
+            if (reached == expected)
+                settled = reached;
+            return !settled.isEmpty();
+        },
+        int(waitMs));
+    return settled;
 }
 
 // The primary steps down as an administrator has it do before servicing its machine: the

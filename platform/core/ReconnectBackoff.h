@@ -12,9 +12,12 @@
 // run on the program's clock (Clock::elapsedMs), which a test can move on by hand.
 class ReconnectBackoff {
 public:
-    // The shortest and longest step, before the random part shortens it by up to a half.
+    // The shortest and longest step, before the random part shortens it by up to a half. The
+    // longest step is how long after the new primary starts serving the last PC of a ward may
+    // still wait; halving it doubles the attempts a server meets while none takes writes
+    // (about one a second from each PC at two seconds).
     static constexpr qint64 kFirstStepMs = 250;
-    static constexpr qint64 kLongestStepMs = 3000;
+    static constexpr qint64 kLongestStepMs = 2000;
     // A loss this long after the last attempt is a new one: its first attempt goes at once.
     static constexpr qint64 kQuietMs = 30000;
 
