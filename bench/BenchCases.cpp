@@ -58,7 +58,8 @@ QString csvFile(const QString &name)
 }
 
 // A button of a window clicked as a user does, every question answered yes and the save
-// dialog answered with file; the name of the file written.
+// dialog answered with file; the name of the file written. A window that did not end by saying
+// that it wrote the file failed, and what it said ends the run instead of a time.
 QStringList clickToFile(QWidget &window, const char *button, const QString &file)
 {
     QFile::remove(file);
@@ -67,6 +68,9 @@ QStringList clickToFile(QWidget &window, const char *button, const QString &file
     TFileDialog::Script files;
     files.answer(file);
     window.findChild<QPushButton *>(QLatin1String(button))->click();
+    const QStringList said = answers.texts();
+    if (said.isEmpty() || said.last() != CsvDoneText)
+        throw DbError(QStringLiteral("%1 did not write %2: %3").arg(window.windowTitle(), file, said.join(u'/')));
     return {file};
 }
 

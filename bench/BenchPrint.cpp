@@ -289,7 +289,9 @@ BenchCase printCase(const QString &operation, const ReportKind &kind, const QDat
                 return printedThroughPreview(db, kind, month, folder->filePath(QStringLiteral("preview.pdf")), *kept);
             },
             [=](DbConnection &db) {
-                readReport(db, kind, month);
+                // Painting straight from a read holds what was read until the last page is
+                // painted, as printing through the preview does.
+                [[maybe_unused]] const ReportData read = readReport(db, kind, month);
                 return paintedStraight(folder->filePath(QStringLiteral("straight.pdf")), *layout);
             },
             QStringLiteral("same read, painted straight to PDF"),
@@ -336,10 +338,14 @@ QStringList calendarPrinted(const QDate &month, const QString &pdfFile)
     window.findChild<TplDateEdit *>(QStringLiteral("pdeMonth"))->setDate(month);
     PrinterObject::instance().setPdfOutputFile(pdfFile);
     Dialogs::Script answers;
+    answers.answer(true); // 「実行しますか？」
     const auto previous = TCustomplPrev::prevFormFactory();
     TCustomplPrev::prevFormFactory() = [](TCustomplPrev *) -> TplPrevWindow * { return new PrintingPreview; };
     window.findChild<QPushButton *>(QStringLiteral("bbtnPrint"))->click();
     TCustomplPrev::prevFormFactory() = previous;
+    // The window asks before it reads, and says nothing more unless it failed.
+    if (const QStringList said = answers.texts(); said != QStringList{RunQuestion})
+        throw DbError(QStringLiteral("the monthly calendar was not printed: %1").arg(said.join(u'/')));
     return {pdfFile};
 }
 
