@@ -5,6 +5,7 @@
 #include "data/DbDate.h"
 #include "data/RestraintStats.h"
 #include "masters/FrmOutCsvJDataU.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
@@ -58,7 +59,7 @@ QString csvFile(const QString &name)
 }
 
 // A button of a window clicked as a user does, every question answered yes and the save
-// dialog answered with file; the name of the file written.
+// dialog answered with file; the name of the file written, which the window confirmed.
 QStringList clickToFile(QWidget &window, const char *button, const QString &file)
 {
     QFile::remove(file);
@@ -67,6 +68,9 @@ QStringList clickToFile(QWidget &window, const char *button, const QString &file
     TFileDialog::Script files;
     files.answer(file);
     window.findChild<QPushButton *>(QLatin1String(button))->click();
+    const QStringList boxes = answers.texts();
+    if (boxes.value(boxes.size() - 1) != QStringLiteral("出力しました。"))
+        throw DbError(QStringLiteral("%1 wrote no file: %2").arg(QLatin1String(button), boxes.join(u'|')));
     return {file};
 }
 

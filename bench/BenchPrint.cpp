@@ -336,10 +336,14 @@ QStringList calendarPrinted(const QDate &month, const QString &pdfFile)
     window.findChild<TplDateEdit *>(QStringLiteral("pdeMonth"))->setDate(month);
     PrinterObject::instance().setPdfOutputFile(pdfFile);
     Dialogs::Script answers;
+    answers.answer(true);
     const auto previous = TCustomplPrev::prevFormFactory();
     TCustomplPrev::prevFormFactory() = [](TCustomplPrev *) -> TplPrevWindow * { return new PrintingPreview; };
     window.findChild<QPushButton *>(QStringLiteral("bbtnPrint"))->click();
     TCustomplPrev::prevFormFactory() = previous;
+    // The question alone: a calendar found and printed.
+    if (answers.texts() != QStringList{QStringLiteral("実行しますか？")})
+        throw DbError(QStringLiteral("no calendar printed: %1").arg(answers.texts().join(u'|')));
     return {pdfFile};
 }
 
