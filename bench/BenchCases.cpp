@@ -5,6 +5,7 @@
 #include "data/DbDate.h"
 #include "data/RestraintStats.h"
 #include "masters/FrmOutCsvJDataU.h"
+#include "platform/core/DbError.h"
 #include "platform/core/DbQuery.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialog.h"
@@ -69,7 +70,7 @@ QStringList clickToFile(QWidget &window, const char *button, const QString &file
     files.answer(file);
     window.findChild<QPushButton *>(QLatin1String(button))->click();
     const QStringList said = answers.texts();
-    if (said.isEmpty() || said.last() != CsvDoneText)
+    if (said.isEmpty() || said.last() != ReportFrame::CsvDoneText)
         throw DbError(QStringLiteral("%1 did not write %2: %3").arg(window.windowTitle(), file, said.join(u'/')));
     return {file};
 }

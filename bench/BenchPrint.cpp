@@ -344,7 +344,7 @@ QStringList calendarPrinted(const QDate &month, const QString &pdfFile)
     window.findChild<QPushButton *>(QStringLiteral("bbtnPrint"))->click();
     TCustomplPrev::prevFormFactory() = previous;
     // The window asks before it reads, and says nothing more unless it failed.
-    if (const QStringList said = answers.texts(); said != QStringList{RunQuestion})
+    if (const QStringList said = answers.texts(); said != QStringList{ReportFrame::RunQuestion})
         throw DbError(QStringLiteral("the monthly calendar was not printed: %1").arg(said.join(u'/')));
     return {pdfFile};
 }

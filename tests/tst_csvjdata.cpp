@@ -82,9 +82,11 @@ private slots:
 private:
     void openWindow();
     void setPeriod(const QDate &from, const QDate &to);
-    // Runs the export, answering Yes and saving to the fixture file; the file's lines
-    // (without their CR LF), or the failure.
+    // Runs the export, answering Yes and saving to the fixture file (or cancelling the save);
+    // the file's lines (without their CR LF). The boxes shown are left in dialogs() for the
+    // test to check.
     QStringList runExport(bool save = true);
+    void clickExport() { child<QPushButton>(m_window.get(), "bbtnExec")->click(); }
 
     QString figure(const char *name) { return child<QLabel>(m_window.get(), name)->text(); }
 
@@ -226,8 +228,9 @@ QStringList TstCsvJData::runExport(bool save)
     const QString file = m_dir->filePath(QStringLiteral("out.csv"));
     QFile::remove(file);
     dialogs().clear();
+    dialogs().answer(true);
     m_files->answer(save ? file : QString());
-    child<QPushButton>(m_window.get(), "bbtnExec")->click();
+    clickExport();
     return readCp932Lines(file);
 }
 
@@ -313,6 +316,7 @@ void TstCsvJData::caseCoversDays()
     openWindow();
     setPeriod(QDate(2024, 2, 1), QDate(2100, 12, 31));
     const QStringList lines = runExport();
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
     QCOMPARE(lines.size(), days.size() + 1);
     QStringList restraint;
     for (const QString &line : lines.mid(1))
@@ -415,6 +419,7 @@ void TstCsvJData::csvFileAndExcludedDays()
     kept.removeAt(7);
     kept.removeAt(2);
     QCOMPARE(runExport(), kept);
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
     QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
              (QStringList{"2", "6", "33.3"}));
 }
@@ -454,6 +459,8 @@ void TstCsvJData::wardFilter()
         QVERIFY(m_files->shown().isEmpty());
         QCOMPARE((QStringList{figure("lblRESTDAY"), figure("lblSANDAY"), figure("lblPar")}),
                  (QStringList{"0", "0", "0.0"}));
+    } else {
+        QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
     }
 }
 
@@ -506,16 +513,18 @@ void TstCsvJData::reversedPeriodRefused()
     openWindow();
     setPeriod(QDate(2024, 3, 11), QDate(2024, 3, 10));
     child<QCheckBox>(m_window.get(), "cbJSANTEI")->setFocus();
-    QCOMPARE(runExport(), QStringList());
+    clickExport(); // refused before the question
     QCOMPARE(dialogs().texts(), QStringList{"対象期間が開始日＞終了日になっています。"});
     QCOMPARE(dialogs().shown().at(0).caption, AppTitle);
     QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Warning);
     QCOMPARE(QApplication::focusWidget(), child<QDateEdit>(m_window.get(), "dtpDteFr"));
     QCOMPARE(figure("lblSANDAY"), QString());
+    QVERIFY(m_files->shown().isEmpty());
 
     // One day is a period.
     setPeriod(QDate(2024, 3, 10), QDate(2024, 3, 10));
     QCOMPARE(runExport().size(), 2);
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
 }
 
 void TstCsvJData::answerNoRunsNothing()
@@ -524,7 +533,7 @@ void TstCsvJData::answerNoRunsNothing()
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     dialogs().answer(false);
-    QCOMPARE(runExport(), QStringList());
+    clickExport();
     QCOMPARE(dialogs().texts(), QStringList{Question});
     QCOMPARE(dialogs().shown().at(0).icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs().shown().at(0).buttons.size(), 2);
@@ -552,8 +561,10 @@ void TstCsvJData::failedExtractionReachesTheErrorDisplay()
     openWindow();
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
     QCOMPARE(runExport().size(), 2);
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
     exec(fixture(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT\" RENAME TO \"D_RESTRAINT_AWAY\""));
     dialogs().clear();
+    dialogs().answer(true);
     // A real click: the failure is reported by the window, under the standard heading.
     QTest::mouseClick(child<QPushButton>(m_window.get(), "bbtnExec"), Qt::LeftButton);
     exec(fixture(), QStringLiteral("ALTER TABLE \"OVO2\".\"D_RESTRAINT_AWAY\" RENAME TO \"D_RESTRAINT\""));
@@ -571,6 +582,7 @@ void TstCsvJData::failedExtractionReachesTheErrorDisplay()
     QVERIFY(m_files->shown().size() == 1); // only the earlier run's
 
     QCOMPARE(runExport().size(), 2);
+    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
     QVERIFY(!child<QProgressBar>(m_window.get(), "pgbSts")->isVisible());
 }
 

@@ -32,6 +32,9 @@ using namespace RecordFixture;
 
 namespace {
 
+const QString Confirm = QStringLiteral("取り込みを行います。よろしいですか？");
+const QString Imported = QStringLiteral("取込終了しました。");
+
 QComboBox *list(QWidget *w, int n)
 {
     return child<QComboBox>(w, qPrintable(QStringLiteral("cmbFld%1").arg(n)));
@@ -145,6 +148,7 @@ private slots:
     void largeFileWithRepeatedNumbers();
     void failedWriteRollsBackAndKeepsSettings();
     void shortRowStopsBeforeWriting();
+    void answeredNoWritesNothing();
     void settingsRestoredOnReopen();
     void openerNeedsNothingHandedIn();
 
@@ -152,6 +156,8 @@ private:
     QString csv(const QString &name, const QString &text);
     void fillPath(QWidget *w, const QString &path);
     void mapBasic(QWidget *w);
+    // Clicks 「取込」 answering Yes to its question in script.
+    void runImport(QWidget *w, Dialogs::Script &script);
 
     LogFile m_log;
     QTemporaryDir m_dir;
@@ -177,6 +183,12 @@ void TstImpKanja::mapBasic(QWidget *w)
 {
     for (int n = 1; n <= 5; ++n)
         list(w, n)->setCurrentIndex(n);
+}
+
+void TstImpKanja::runImport(QWidget *w, Dialogs::Script &script)
+{
+    script.answer(true);
+    child<QPushButton>(w, "bbtnUpdate")->click();
 }
 
 void TstImpKanja::initTestCase()
@@ -369,7 +381,7 @@ void TstImpKanja::startChecks()
         list(&w, unmapped)->setCurrentIndex(0);
     }
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
+    child<QPushButton>(&w, "bbtnUpdate")->click(); // refused before the question
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown()[0].caption, caption);
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Warning);
@@ -481,15 +493,15 @@ void TstImpKanja::importWritesVersions()
     mapBasic(&w);
     child<QCheckBox>(&w, "cbUpd")->setChecked(overwrite);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
+    runImport(&w, script);
 
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[0].icon, Dialogs::Icon::Information);
-    QCOMPARE(script.shown()[0].text, QStringLiteral("取り込みを行います。よろしいですか？"));
+    QCOMPARE(script.shown()[0].text, Confirm);
     QCOMPARE(script.shown()[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Information);
-    QCOMPARE(script.shown()[1].text, QStringLiteral("取込終了しました。"));
+    QCOMPARE(script.shown()[1].text, Imported);
     for (int id = 1; id <= 5; ++id)
         QCOMPARE(patientRows(program, id), expected[id - 1]);
     QVERIFY(!program.inTransaction());
@@ -543,12 +555,11 @@ void TstImpKanja::rejectedRowsShowTheErrorList()
         closedAfterEsc = !errors->isVisible();
     });
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
+    runImport(&w, script);
 
-    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.texts(), (QStringList{Confirm, "取込時にエラーがありました。エラーログを表示します。"}));
     QCOMPARE(script.shown()[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Warning);
-    QCOMPARE(script.shown()[1].text, QStringLiteral("取込時にエラーがありました。エラーログを表示します。"));
     QCOMPARE(caption, AppTitle);
     QCOMPARE(shownLog, log.join(u'\n'));
     QVERIFY(saveVisible);
@@ -611,8 +622,8 @@ void TstImpKanja::utf8FileWithoutMark()
     mapBasic(&w);
     child<QCheckBox>(&w, "cbHead")->setChecked(true);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
-    QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+    runImport(&w, script);
+    QCOMPARE(script.texts(), (QStringList{Confirm, Imported}));
     DbQuery q(db());
     q.add(QStringLiteral(R"(SELECT "KANA", "NAME" FROM "OVO2"."M_KANJA" WHERE "ID" = 1)"));
     q.open();
@@ -644,10 +655,10 @@ void TstImpKanja::importTakesNoInput()
     QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
     QCoreApplication::postEvent(&w, new QCloseEvent);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
+    runImport(&w, script);
     QCoreApplication::processEvents();
 
-    QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+    QCOMPARE(script.texts(), (QStringList{Confirm, Imported}));
     QVERIFY(w.isVisible());
     QCOMPARE(edit->text(), file);
     QVERIFY(shownWhileWriting);
@@ -683,8 +694,8 @@ void TstImpKanja::largeFileWithRepeatedNumbers()
     mapBasic(&w);
     child<QCheckBox>(&w, "cbUpd")->setChecked(overwrite);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
-    QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+    runImport(&w, script);
+    QCOMPARE(script.texts(), (QStringList{Confirm, Imported}));
     DbConnection &program = fixture();
     const QStringList first = overwrite ? QStringList{"1 0 0 名1  importer importer", "2 1 0 改1  importer "}
                                         : QStringList{"1 1 0 名1  importer "};
@@ -714,9 +725,10 @@ void TstImpKanja::failedWriteRollsBackAndKeepsSettings()
     fillPath(&w, file);
     mapBasic(&w);
     Dialogs::Script script;
-    child<QPushButton>(&w, "bbtnUpdate")->click();
+    runImport(&w, script);
 
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[0].text, Confirm);
     QCOMPARE(script.shown()[1].caption, QStringLiteral("OVO2"));
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::Warning);
     QVERIFY(script.shown()[1].text.startsWith(QStringLiteral("更新に失敗しました。\r\nエラー内容: ")));
@@ -738,9 +750,10 @@ void TstImpKanja::shortRowStopsBeforeWriting()
     list(&w, 13)->setCurrentIndex(6);
     Dialogs::Script script;
     m_log.mark();
-    child<QPushButton>(&w, "bbtnUpdate")->click();
+    runImport(&w, script);
     // The question, then the reason in the plain message box; nothing is thrown out of the click.
     QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[0].text, Confirm);
     QCOMPARE(script.shown()[1].caption, Dialogs::applicationTitle());
     QCOMPARE(script.shown()[1].icon, Dialogs::Icon::None);
     QCOMPARE(script.shown()[1].text, QStringLiteral("2件目の列が足りません。6列目がありません。"));
@@ -749,6 +762,23 @@ void TstImpKanja::shortRowStopsBeforeWriting()
     QVERIFY(m_log.sinceMark().contains(QStringLiteral("2件目の列が足りません。6列目がありません。")));
     QCOMPARE(patientRows(db(), 1), QStringList());
     QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!QFile::exists(SettingsFilePath()));
+}
+
+void TstImpKanja::answeredNoWritesNothing()
+{
+    const QString file = csv(QStringLiteral("declined.csv"), QStringLiteral("1,カナ,名,0,2000/01/02\r\n"));
+    TFrmImpKanja w;
+    showActive(w);
+    fillPath(&w, file);
+    mapBasic(&w);
+    Dialogs::Script script;
+    script.answer(false);
+    child<QPushButton>(&w, "bbtnUpdate")->click();
+    QCOMPARE(script.texts(), QStringList{Confirm});
+    QCOMPARE(script.shown()[0].caption, QStringLiteral("OVO2"));
+    QCOMPARE(script.shown()[0].buttons.size(), 2);
+    QCOMPARE(patientRows(db(), 1), QStringList());
     QVERIFY(!QFile::exists(SettingsFilePath()));
 }
 
@@ -765,8 +795,8 @@ void TstImpKanja::settingsRestoredOnReopen()
         child<QCheckBox>(&w, "cbHead")->setChecked(true);
         child<QCheckBox>(&w, "cbUpd")->setChecked(true);
         Dialogs::Script script;
-        child<QPushButton>(&w, "bbtnUpdate")->click();
-        QCOMPARE(script.texts().last(), QStringLiteral("取込終了しました。"));
+        runImport(&w, script);
+        QCOMPARE(script.texts(), (QStringList{Confirm, Imported}));
     }
     {
         TFrmImpKanja w;

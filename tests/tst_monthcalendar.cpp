@@ -135,6 +135,8 @@ private slots:
     void printedPdfIsLandscape();
 
 private:
+    // Prints month answering Yes; the calendar previewed (anything but the question alone and
+    // one preview stops the program).
     const CapturedPreview &print(const QDate &month);
     TplDateEdit *pdeMonth() { return child<TplDateEdit>(m_window.get(), "pdeMonth"); }
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
@@ -171,6 +173,7 @@ const CapturedPreview &TstMonthCalendar::print(const QDate &month)
 {
     const qsizetype before = dialogs().shown().size();
     pdeMonth()->setDate(month);
+    dialogs().answer(true);
     click("bbtnPrint");
     const QStringList texts = dialogs().texts().mid(before);
     if (texts != QStringList{Ask} || m_capture->shown().size() != 1)
@@ -241,6 +244,7 @@ void TstMonthCalendar::noCaseInMonth()
 {
     addMarchCases(fixture());
     Dialogs::Script script;
+    script.answer(true);
     pdeMonth()->setDate(QDate(2025, 12, 1));
     click("bbtnPrint");
     QCOMPARE(script.texts(), (QStringList{Ask, NoData}));

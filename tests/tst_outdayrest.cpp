@@ -37,6 +37,9 @@ namespace {
 const QString Question = QStringLiteral("実行しますか？");
 const QString NoData = QStringLiteral("対象データはありません。");
 const QString Written = QStringLiteral("出力しました。");
+// The boxes of a CSV output that wrote its file, and of one that found nothing.
+const QStringList CsvWritten{Question, Written};
+const QStringList NothingFound{Question, NoData};
 const QString CsvHeader = QStringLiteral(
     R"("管理番号","患者番号","患者氏名","患者カナ","拘束開始日","拘束終了予定日","拘束終了日","当日記録数","拘束対象外","除外対象入院料算定日")");
 const QString Survey = QStringLiteral("D_SURVEY");
@@ -73,9 +76,10 @@ private slots:
 private:
     void openWindow(const QDate &day);
     void chooseKind(const QString &table);
-    // Runs the CSV action answering Yes and saving to the fixture file; the file's lines.
+    // Runs the CSV action answering Yes and saving to the fixture file; the file's lines. The
+    // boxes shown are left in dialogs() for the test to check.
     QStringList runCsv();
-    // Runs the print action answering Yes; the documents previewed.
+    // Runs the print action answering Yes; the documents previewed (the boxes as above).
     QList<CapturedPreview> runPrint();
 
     std::unique_ptr<TFrmOutDayRest> m_window;
@@ -115,6 +119,7 @@ QStringList TstOutDayRest::runCsv()
     const QString file = m_dir->filePath(QStringLiteral("out.csv"));
     QFile::remove(file);
     dialogs().clear();
+    dialogs().answer(true);
     m_files->answer(file);
     child<QPushButton>(m_window.get(), "bbtnCsv")->click();
     return readCp932Lines(file);
@@ -124,6 +129,7 @@ QList<CapturedPreview> TstOutDayRest::runPrint()
 {
     PreviewCapture capture;
     dialogs().clear();
+    dialogs().answer(true);
     child<QPushButton>(m_window.get(), "bbtnPrint")->click();
     return capture.shown();
 }
@@ -227,10 +233,11 @@ void TstOutDayRest::casesInForce()
     const QStringList lines = runCsv();
     if (!listed) {
         QCOMPARE(lines, QStringList());
-        QCOMPARE(dialogs().texts(), (QStringList{Question, NoData}));
+        QCOMPARE(dialogs().texts(), NothingFound);
         QVERIFY(m_files->shown().isEmpty());
         return;
     }
+    QCOMPARE(dialogs().texts(), CsvWritten);
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("5,77,")), qPrintable(lines.at(2)));
 }
@@ -276,6 +283,7 @@ void TstOutDayRest::recordCounts()
         got << f.value(0) + u':' + f.value(7);
     }
     QCOMPARE(got, rows);
+    QCOMPARE(dialogs().texts(), CsvWritten);
 }
 
 void TstOutDayRest::csvFile()
@@ -326,7 +334,7 @@ void TstOutDayRest::csvFile()
         QStringLiteral(R"(5,999,"","",2024/03/01,,,0,"","Eファイル未取込または入院料算定無")"),
     };
     QCOMPARE(runCsv(), expected);
-    QCOMPARE(dialogs().texts(), (QStringList{Question, Written}));
+    QCOMPARE(dialogs().texts(), CsvWritten);
     for (const Dialogs::Shown &shown : dialogs().shown()) {
         QCOMPARE(shown.caption, AppTitle);
         QCOMPARE(shown.icon, Dialogs::Icon::Information);
@@ -350,17 +358,19 @@ void TstOutDayRest::exclusionDaysLeftOut()
     for (const QString &line : runCsv().mid(2))
         kept << line.section(u',', 0, 0);
     QCOMPARE(kept, QStringList{"3"});
+    QCOMPARE(dialogs().texts(), CsvWritten);
 
     // Only excluded cases: nothing to report.
     exec(fixture(), QStringLiteral(R"(DELETE FROM "OVO2"."D_RESTRAINT" WHERE "KNO" = 3)"));
     QCOMPARE(runCsv(), QStringList());
-    QCOMPARE(dialogs().texts(), (QStringList{Question, NoData}));
+    QCOMPARE(dialogs().texts(), NothingFound);
 }
 
 void TstOutDayRest::cancelledCsvWritesNothing()
 {
     addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
+    dialogs().answer(true);
     m_files->answer(QString());
     child<QPushButton>(m_window.get(), "bbtnCsv")->click();
     QCOMPARE(m_files->shown().size(), 1);
@@ -373,7 +383,7 @@ void TstOutDayRest::noDataAndNo_data()
     QTest::addColumn<bool>("withCase");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("no case in force") << false << true << QStringList{Question, NoData};
+    QTest::newRow("no case in force") << false << true << NothingFound;
     QTest::newRow("answered No") << true << false << QStringList{Question};
 }
 
@@ -479,6 +489,7 @@ void TstOutDayRest::printedRowTexts()
     openWindow(QDate(2024, 3, 10));
     chooseKind(Review);
     const QList<CapturedPreview> shown = runPrint();
+    QCOMPARE(dialogs().texts(), QStringList{Question});
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().pages.size(), 1);
     const PageImage &page = *shown.first().pages.first();
@@ -513,8 +524,10 @@ void TstOutDayRest::printedPdf()
     {
         PdfPrintCapture printing(pdf);
         openWindow(QDate(2024, 3, 10));
+        dialogs().answer(true);
         child<QPushButton>(m_window.get(), "bbtnPrint")->click();
     }
+    QCOMPARE(dialogs().texts(), QStringList{Question});
 
     const QList<PdfWord> words = pdfWords(pdf);
     const double tolerance = mmToPt(0.5);
@@ -535,16 +548,20 @@ void TstOutDayRest::failedLoadReachesTheErrorDisplay()
     addCase(fixture(), {.kno = 1, .id = 101, .strdate = QStringLiteral("20240301")});
     openWindow(QDate(2024, 3, 10));
     QCOMPARE(runCsv().size(), 3);
+    QCOMPARE(dialogs().texts(), CsvWritten);
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI" RENAME TO "D_SANTEI_AWAY")"));
     for (const char *button : {"bbtnPrint", "bbtnCsv"}) {
         PreviewCapture capture;
         dialogs().clear();
+        dialogs().answer(true);
         // A real click, so that the failure travels through the application's event handling.
         QTest::mouseClick(child<QPushButton>(m_window.get(), button), Qt::LeftButton);
         QCOMPARE(dialogs().shown().size(), 2);
         QCOMPARE(dialogs().shown().at(0).text, Question);
-        QVERIFY2(dialogs().shown().at(1).text.contains(QStringLiteral("D_SANTEI")),
-                 qPrintable(dialogs().shown().at(1).text));
+        const QString failure = dialogs().shown().at(1).text;
+        QVERIFY2(failure.startsWith(QStringLiteral("データベースエラーが発生しました。\r\nエラー内容: ")),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("D_SANTEI")), qPrintable(failure));
         QVERIFY(capture.shown().isEmpty());
         QCOMPARE(m_files->shown().size(), 1); // only the earlier run's
         QVERIFY(!QApplication::overrideCursor());
@@ -552,6 +569,7 @@ void TstOutDayRest::failedLoadReachesTheErrorDisplay()
     }
     exec(fixture(), QStringLiteral(R"(ALTER TABLE "OVO2"."D_SANTEI_AWAY" RENAME TO "D_SANTEI")"));
     QCOMPARE(runCsv().size(), 3);
+    QCOMPARE(dialogs().texts(), CsvWritten);
 }
 
 void TstOutDayRest::openerShowsTheWindow()

@@ -109,7 +109,7 @@ private slots:
 
 private:
     // Prints in the normal or the space-saving layout, answering Yes; the messages shown.
-    QStringList print(TFrmOutKeika &frm, bool eco = false);
+    [[nodiscard]] QStringList print(TFrmOutKeika &frm, bool eco = false);
 };
 
 void TstOutKeika::initTestCase()
@@ -261,6 +261,7 @@ void TstOutKeika::caseSelection()
         QVERIFY(previews().isEmpty());
         return;
     }
+    QCOMPARE(shown, QStringList{"実行しますか？"});
     QCOMPARE(previews().size(), 1);
     const CapturedPreview &doc = previews().first();
     QCOMPARE(doc.title, QString("身体拘束経過記録"));
@@ -310,7 +311,7 @@ void TstOutKeika::caseHeading()
         frm = window<TFrmOutKeika>(kno, QDate(2024, 3, 1), QDate(2024, 3, 31));
         QCOMPARE(script.texts(), kno == 4 ? QStringList{"存在しない患者番号です。"} : QStringList{});
     }
-    print(*frm, eco);
+    QCOMPARE(print(*frm, eco), QStringList{"実行しますか？"});
     QCOMPARE(previews().size(), 1);
     const PageImage &page = *previews().first().pages.first();
     // The texts of the value cells, left to right, top row first.
@@ -395,7 +396,7 @@ void TstOutKeika::recordBlock()
                {"ETCTEXT1", remarks ? "メモ" : "  "}});
     addJogai(c, 1, "20240315", 2);
     auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    print(*frm, eco);
+    QCOMPARE(print(*frm, eco), QStringList{"実行しますか？"});
     const PageImage &page = *previews().first().pages.first();
     const QList<const PageItem *> block = textsBetween(page, eco ? 280 : 310, 3000);
     QStringList drawn;
@@ -429,7 +430,7 @@ void TstOutKeika::tooLongItemLineShrinksToFivePoints()
     addRecord(c, "D_SURVEY", 1, 1, "202403151000", 0);
     setRecord(c, 1, 1, {{"ITEM40_20", "1"}, {"ITEM30TEXT", "短い"}});
     auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     const PageImage &page = *previews().first().pages.first();
     const PageItem *item = findText(page, longName);
     const PageItem *shortNote = findText(page, "短い");
@@ -448,7 +449,7 @@ void TstOutKeika::longTextContinuesOnTheNextPage()
         lines << QString::number(n % 10);
     addRecord(fixture(), "D_SURVEY", 1, 1, "202403151000", 0, lines.join(u'\n'));
     auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     const auto &pages = previews().first().pages;
     QCOMPARE(pages.size(), 2);
     QVERIFY(findText(*pages.at(1), "2 頁"));
@@ -472,7 +473,7 @@ void TstOutKeika::textUnderAHeadingJustAboveTheLimitMovesOn()
     addRecord(c, "D_SURVEY", 1, 3, "202403121000", 0, QStringLiteral("経過の本文"));
     setRecord(c, 1, 3, {{"MBTEXT", "状況の本文"}});
     auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     const auto &pages = previews().first().pages;
     QCOMPARE(pages.size(), 2);
     const PageImage &first = *pages.at(0);
@@ -554,6 +555,7 @@ void TstOutKeika::csvFile()
     TFileDialog::Script files;
     files.answer(path);
     Dialogs::Script script;
+    script.answer(true);
     button->click();
     QCOMPARE(script.texts(), (QStringList{"実行しますか？", "出力しました。"}));
     QCOMPARE(script.shown().last().caption, AppTitle);
@@ -579,6 +581,7 @@ void TstOutKeika::csvCancelledWritesNothing()
     auto frm = window<TFrmOutKeika>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
     TFileDialog::Script files; // no answer: cancelled
     Dialogs::Script script;
+    script.answer(true);
     child<QPushButton>(frm.get(), "bbtnCsv")->click();
     QCOMPARE(files.shown().size(), 1);
     QCOMPARE(script.texts(), QStringList{"実行しますか？"});
@@ -586,6 +589,7 @@ void TstOutKeika::csvCancelledWritesNothing()
     // Nothing in the period: the no-data notice and no dialog.
     frm = window<TFrmOutKeika>(1, QDate(2024, 5, 1), QDate(2024, 5, 31));
     script.clear();
+    script.answer(true);
     child<QPushButton>(frm.get(), "bbtnCsv")->click();
     QCOMPARE(script.texts(), (QStringList{"実行しますか？", "該当データはありませんでした。"}));
     QCOMPARE(files.shown().size(), 1);

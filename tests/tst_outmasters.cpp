@@ -141,8 +141,12 @@ private slots:
     void openers();
 
 private:
+    // Runs the CSV output saving to the fixture file; the file's lines. The boxes shown are
+    // left in dialogs() for the test to check.
     QStringList runCsv(QWidget *window);
-    QList<CapturedPreview> runPrint(QWidget *window);
+    // Runs the print, answering its question with answer; the documents previewed (the boxes
+    // as above).
+    QList<CapturedPreview> runPrint(QWidget *window, bool answer = true);
 
     LogFile m_log;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -179,10 +183,11 @@ QStringList TstOutMasters::runCsv(QWidget *window)
     return readCp932Lines(file);
 }
 
-QList<CapturedPreview> TstOutMasters::runPrint(QWidget *window)
+QList<CapturedPreview> TstOutMasters::runPrint(QWidget *window, bool answer)
 {
     PreviewCapture capture;
     dialogs().clear();
+    dialogs().answer(answer);
     child<QPushButton>(window, "bbtnPrint")->click();
     return capture.shown();
 }
@@ -314,6 +319,7 @@ void TstOutMasters::userNameShrinks()
     TFrmOutUser frm;
     frm.show();
     const QList<CapturedPreview> shown = runPrint(&frm);
+    QCOMPARE(dialogs().texts(), QStringList{PrintQuestion});
     QCOMPARE(shown.size(), 1);
     const PageImage &page = *shown.first().pages.first();
     const PageItem *shortName = findText(page, QStringLiteral("短い名"));
@@ -410,8 +416,7 @@ void TstOutMasters::userPrintAnsweredNo()
     addUser(fixture(), "a", 1, 1, 0, "名", "かな", 0);
     TFrmOutUser frm;
     frm.show();
-    dialogs().answer(false);
-    QVERIFY(runPrint(&frm).isEmpty());
+    QVERIFY(runPrint(&frm, false).isEmpty());
     QCOMPARE(dialogs().texts(), QStringList{PrintQuestion});
 }
 
@@ -547,6 +552,7 @@ void TstOutMasters::patientConditions()
     for (const QString &line : runCsv(&frm).mid(1))
         got << line.section(u',', 0, 0);
     QCOMPARE(got, ids);
+    QCOMPARE(dialogs().texts(), QStringList{ids.isEmpty() ? NoCsvData : Done});
 }
 
 void TstOutMasters::patientCsv()
@@ -674,9 +680,10 @@ void TstOutMasters::patientSeparatorsStayDottedInPdf()
         PdfPrintCapture printing(pdf);
         TFrmOutKanja frm;
         frm.show();
-        dialogs().clear();
+        dialogs().answer(true);
         child<QPushButton>(&frm, "bbtnPrint")->click();
     }
+    QCOMPARE(dialogs().texts(), QStringList{PrintQuestion});
 
     // The page at 300 dpi; the first patient's dotted separator lies at 56 mm, from 15 to
     // 280 mm across the landscape sheet.

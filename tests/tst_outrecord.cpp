@@ -205,8 +205,7 @@ void TstOutRecord::answeringNoLoadsNothing()
 {
     addRecord(fixture(), 1, 1, "202403051000");
     auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    dialogs().answer(false);
-    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
+    QCOMPARE(print(*frm, false), QStringList{"実行しますか？"});
     QCOMPARE(dialogs().shown().first().icon, Dialogs::Icon::Information);
     QVERIFY(previews().isEmpty());
 }
@@ -286,7 +285,7 @@ void TstOutRecord::recordsOfASelectedCase()
     QFETCH(bool, onlyPeriod);
     auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 7));
     child<QCheckBox>(frm.get(), "cbOnlyrec")->setChecked(onlyPeriod);
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     QCOMPARE(previews().size(), 1);
     const PageImage &page = *previews().first().pages.first();
     QStringList dates;
@@ -310,7 +309,7 @@ void TstOutRecord::dateColumnMarks()
     addRecord(c, 5, 1, "202403050930");
     auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
     child<QCheckBox>(frm.get(), "cbEnd")->setChecked(true);
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     QCOMPARE(previews().size(), 1);
     const CapturedPreview &shown = previews().first();
     QCOMPARE(shown.pages.size(), 2);
@@ -345,7 +344,7 @@ void TstOutRecord::rowsGrowAndKeepTheirMinimum()
     // The tallest of the three columns sets the row.
     addRecord(c, 1, 3, "202403041000", "", "", QString(40, QChar(u'記')));
     auto frm = window<TFrmOutRecord>(1, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     const PageImage &page = *previews().first().pages.first();
     const int recorderRows = int(pageTexts(page).filter(QRegularExpression(QStringLiteral("^記+$"))).size());
     QVERIFY(recorderRows * 40 > 200);
@@ -364,7 +363,7 @@ void TstOutRecord::longRecordContinuesOnTheNextPage()
     addRecord(c, 1, 2, "202403060000");
     addRecord(c, 2, 1, "202403070900");
     auto frm = window<TFrmOutRecord>(0, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     const CapturedPreview &shown = previews().first();
     QStringList heads = pageHeads(shown);
     // Cases come in the server's order; each starts on a page of its own numbered 1.
@@ -393,7 +392,7 @@ void TstOutRecord::pageBreakBetweenRows()
     for (int i = 1; i <= 13; ++i)
         addRecord(c, 1, i, QStringLiteral("202403%1").arg(i, 2, 10, QChar(u'0')) + QStringLiteral("1000"), "", "", "");
     auto frm = window<TFrmOutRecord>(1);
-    print(*frm);
+    QCOMPARE(print(*frm), QStringList{"実行しますか？"});
     const CapturedPreview &shown = previews().first();
     QCOMPARE(pageHeads(shown), (QStringList{"1/1 頁", "/2 頁"}));
     QList<double> firstLines{500};

@@ -29,6 +29,7 @@ namespace {
 
 const QString Ask = QStringLiteral("実行しますか？");
 const QString NoData = QStringLiteral("該当データはありませんでした。");
+const QString Written = QStringLiteral("出力しました。");
 
 // The texts drawn in the band from top to bottom (by their middle), left to right.
 QStringList rowTexts(const PageImage &page, int top, int bottom)
@@ -90,10 +91,16 @@ private slots:
 
 private:
     void setPeriod(const QDate &from, const QDate &to);
-    // Writes the CSV of the period to a file of the test folder (answering the save dialog of
-    // files); the file's bytes.
-    QByteArray writeCsv(const QDate &from, const QDate &to, TFileDialog::Script &files);
+    // Writes the CSV of the period to a file of the test folder (answering Yes in script and
+    // the save dialog of files); the file's bytes.
+    QByteArray writeCsv(const QDate &from, const QDate &to, Dialogs::Script &script, TFileDialog::Script &files);
     void click(const char *button) { child<QPushButton>(m_window.get(), button)->click(); }
+    // Clicks button answering Yes to its question in script.
+    void run(Dialogs::Script &script, const char *button)
+    {
+        script.answer(true);
+        click(button);
+    }
 
     std::unique_ptr<TFrmOutKKSyukei> m_window;
     QTemporaryDir m_dir;
@@ -176,7 +183,7 @@ void TstPeriodTally::startAfterEndIsRefused()
     // A period of one day is a period.
     script.clear();
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 1));
-    click(qPrintable(button));
+    run(script, qPrintable(button));
     QCOMPARE(script.texts(), (QStringList{Ask, NoData}));
 }
 
@@ -218,7 +225,7 @@ void TstPeriodTally::noCaseInPeriod()
     DbQuery q(fixture());
     q.add(QStringLiteral("DELETE FROM \"OVO2\".\"D_RESTRAINT\" WHERE \"KNO\" IN (1, 4, 6)"));
     q.execSQL();
-    click(qPrintable(button));
+    run(script, qPrintable(button));
     QCOMPARE(script.texts(), (QStringList{Ask, NoData}));
     QCOMPARE(script.shown().last().caption, AppTitle);
     QCOMPARE(script.shown().last().icon, Dialogs::Icon::Information);
@@ -226,13 +233,14 @@ void TstPeriodTally::noCaseInPeriod()
     QVERIFY(files.shown().isEmpty());
 }
 
-QByteArray TstPeriodTally::writeCsv(const QDate &from, const QDate &to, TFileDialog::Script &files)
+QByteArray TstPeriodTally::writeCsv(const QDate &from, const QDate &to, Dialogs::Script &script,
+                                    TFileDialog::Script &files)
 {
     const QString path = m_dir.filePath(QStringLiteral("tally.csv"));
     QFile::remove(path);
     files.answer(path);
     setPeriod(from, to);
-    click("bbtnCsv");
+    run(script, "bbtnCsv");
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -242,9 +250,9 @@ void TstPeriodTally::csvHoldsEveryCount()
     addMarchCases(fixture());
     TFileDialog::Script files;
     Dialogs::Script script;
-    const QByteArray bytes = writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files);
+    const QByteArray bytes = writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), script, files);
 
-    QCOMPARE(script.texts(), (QStringList{Ask, QStringLiteral("出力しました。")}));
+    QCOMPARE(script.texts(), (QStringList{Ask, Written}));
     QCOMPARE(script.shown().last().icon, Dialogs::Icon::Information);
     QCOMPARE(files.shown().size(), 1);
     QCOMPARE(files.shown().first().kind, TFileDialog::Save);
@@ -275,7 +283,8 @@ void TstPeriodTally::csvQuotesNamesAndOrdersSameDayCases()
     TFileDialog::Script files;
     Dialogs::Script script;
     const QStringList lines =
-        Cp932::decode(writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), files)).split(QStringLiteral("\r\n"));
+        Cp932::decode(writeCsv(QDate(2026, 3, 1), QDate(2026, 3, 31), script, files)).split(QStringLiteral("\r\n"));
+    QCOMPARE(script.texts(), (QStringList{Ask, Written}));
     const QString rest = QStringLiteral(R"(,1004,"佐藤 ""次郎""",2026/03/02,,,30,0,0,0,30,30)");
     QCOMPARE(lines.mid(2, 2), (QStringList{"8" + rest, "9" + rest}));
 }
@@ -286,7 +295,7 @@ void TstPeriodTally::csvCancelledWritesNothing()
     TFileDialog::Script files; // an empty queue cancels
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    click("bbtnCsv");
+    run(script, "bbtnCsv");
     QCOMPARE(files.shown().size(), 1);
     QCOMPARE(script.texts(), QStringList{Ask});
 }
@@ -297,7 +306,7 @@ void TstPeriodTally::printedTally()
     PreviewCapture capture;
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    click("bbtnPrint");
+    run(script, "bbtnPrint");
 
     QCOMPARE(script.texts(), QStringList{Ask});
     QCOMPARE(capture.shown().size(), 1);
@@ -358,8 +367,10 @@ void TstPeriodTally::pagesOfThirtyCases()
     PreviewCapture capture;
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    click("bbtnPrint");
+    run(script, "bbtnPrint");
 
+    QCOMPARE(script.texts(), QStringList{Ask});
+    QCOMPARE(capture.shown().size(), 1);
     const CapturedPreview &shown = capture.shown().first();
     QCOMPARE(shown.pages.size(), 2);
     const PageImage &first = *shown.pages.at(0);
@@ -389,8 +400,9 @@ void TstPeriodTally::printedPdfIsLandscape()
     };
     Dialogs::Script script;
     setPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
-    click("bbtnPrint");
+    run(script, "bbtnPrint");
     PrinterObject::setQueuesForTesting(std::nullopt);
+    QCOMPARE(script.texts(), QStringList{Ask});
 
     const QList<PdfWord> words = pdfWords(pdf);
     const double tolerance = mmToPt(0.5);

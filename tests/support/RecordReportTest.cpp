@@ -31,9 +31,10 @@ void RecordReportTest::setPeriod(QWidget &frm, const QDate &from, const QDate &t
         child<QDateEdit>(&frm, "dtpTo")->setDate(to);
 }
 
-QStringList RecordReportTest::print(QWidget &frm)
+QStringList RecordReportTest::print(QWidget &frm, bool answer)
 {
     const qsizetype before = dialogs().shown().size();
+    dialogs().answer(answer);
     child<QPushButton>(&frm, "bbtnExec")->click();
     return dialogs().texts().mid(before);
 }

@@ -28,9 +28,9 @@ protected:
         setPeriod(*frm, from, to);
         return frm;
     }
-    // Clicks the print button, answered as dialogs() is scripted (Yes by default); the texts of
-    // the messages shown meanwhile.
-    QStringList print(QWidget &frm);
+    // Clicks the print button, answering its question with answer; the texts of the messages
+    // shown meanwhile, for the test to check.
+    [[nodiscard]] QStringList print(QWidget &frm, bool answer = true);
     // The previews shown in this test function.
     const QList<CapturedPreview> &previews() const { return m_capture->shown(); }
 
