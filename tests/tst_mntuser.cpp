@@ -389,7 +389,6 @@ void TstMntUser::saving()
 void TstMntUser::savingWithoutChangeWritesNothing()
 {
     openWindow();
-    QWidget *w = m_window.get();
     enterID(QStringLiteral("clerk"));
     clickAnsweringYes("bbtnInsert");
     QCOMPARE(dialogs().texts(), QStringList{"更新します。\r\nよろしいですか？"});
