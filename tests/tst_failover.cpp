@@ -592,7 +592,7 @@ QString TstFailover::settledPair(qint64 waitMs)
     const QString onNode1 = QStringLiteral("node1:primary/primary node2:secondary/secondary");
     const QString onNode2 = QStringLiteral("node1:secondary/secondary node2:primary/primary");
     QString settled;
-    QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
             const QString before = pairStates();
             if (before != onNode1 && before != onNode2)
@@ -611,7 +611,7 @@ QString TstFailover::settledPair(qint64 waitMs)
             return !settled.isEmpty();
         },
         int(waitMs));
-    return settled;
+    return found ? settled : QString();
 }
 
 // The primary steps down as an administrator has it do before servicing its machine: the
