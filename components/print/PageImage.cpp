@@ -1,7 +1,6 @@
 #include "components/print/PageImage.h"
 
 #include <QPainter>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -93,7 +92,6 @@ void PageImage::clear()
     m_rowCharacters.clear();
     m_rowAdvances.clear();
     m_rowShapes.clear();
-    m_rowGlyphs.clear();
     m_rowTexts.clear();
     m_images.clear();
     m_pages.clear();
@@ -110,7 +108,6 @@ void PageImage::squeeze()
     m_rowCharacters.squeeze();
     m_rowAdvances.squeeze();
     m_rowShapes.squeeze();
-    m_rowGlyphs.squeeze();
     m_rowTexts.squeeze();
     m_images.squeeze();
     m_pages.squeeze();
@@ -210,11 +207,7 @@ QList<QGlyphRun> PageImage::rowGlyphs(quint32 row) const
     std::copy_n(m_rowAdvances.cbegin() + r.start, r.length, advances.begin());
     if (shape.kind == RowShape::NotShaped)
         return shapeRow(row, text, advances);
-    const QList<double> starts = TextShaping::characterStarts(text, advances);
-    QVarLengthArray<quint32, 128> glyphs(starts.size() - 1); // each of the one face, numbered 0
-    std::copy_n(m_rowGlyphs.cbegin() + shape.at, glyphs.size(), glyphs.begin());
-    return TextShaping::placedRow({m_tables->faces().at(shape.face)}, std::span(glyphs.cbegin(), glyphs.cend()), starts,
-                                  shape.baseline);
+    return TextShaping::mappedRow(m_tables->faces().at(shape.face), text, advances, shape.baseline);
 }
 
 // Shapes a row for its first drawing or reading, and keeps what drawing it again needs.
@@ -225,11 +218,8 @@ QList<QGlyphRun> PageImage::shapeRow(quint32 row, const QString &text, const QLi
     const quint32 face = byCharacter && byCharacter->faces.size() == 1 ? m_tables->face(byCharacter->faces.constFirst())
                                                                        : quint32(0x10000);
     if (face <= 0xFFFF) {
-        if (m_rowGlyphs.isEmpty())
-            m_rowGlyphs.reserve(m_rowCharacters.size()); // a page's rows are drawn together
-        m_rowShapes[row] = {RowShape::OneFace, quint16(face), quint32(m_rowGlyphs.size()), byCharacter->baseline};
-        for (const quint32 glyph : byCharacter->glyphs)
-            m_rowGlyphs.append(quint16(glyph)); // of the row's one face, number 0
+        // Given by character, each glyph is its character's in the face's character map.
+        m_rowShapes[row] = {RowShape::OneFace, quint16(face), 0, byCharacter->baseline};
     } else {
         m_rowShapes[row] = {RowShape::Glyphs, 0, quint32(m_rowTexts.size()), 0};
         shaped.text = QString(text.constData(), text.size()); // text lies in the page's characters

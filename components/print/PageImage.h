@@ -136,8 +136,8 @@ public:
     // A row set in a font of the tables with whole-unit advances of a character's size (one per
     // UTF-16 unit): the page keeps its characters and advances, and shapes the row when it is
     // first drawn or read. Then it keeps, for a row of one glyph per character in one face (the
-    // rows of flowing text, most of a report's commands), the glyph of each character, and for
-    // any other row its glyphs.
+    // rows of flowing text, most of a report's commands), only that face, whose character map
+    // gives the glyphs again, and for any other row its glyphs.
     void addRow(quint32 style, quint32 font, const QString &text, const QList<qint16> &advances, const QRectF &cell,
                 const QRectF &clip);
     void addImage(const QRectF &rect, const QImage &image, const QRectF &clip);
@@ -188,16 +188,15 @@ private:
     QString m_rowCharacters;
     QList<qint16> m_rowAdvances;
     // What drawing a row again needs, kept when it is first shaped: for a row of one glyph per
-    // character in one face, its glyphs (in m_rowGlyphs), face (in the tables) and baseline;
-    // for any other row, its glyphs (in m_rowTexts).
+    // character in one face, its face (in the tables) and baseline, its glyphs being those the
+    // face's character map gives its characters; for any other row, its glyphs (in m_rowTexts).
     struct RowShape {
         enum Kind : quint8 { NotShaped, OneFace, Glyphs } kind = NotShaped;
         quint16 face = 0;
-        quint32 at = 0; // the first glyph in m_rowGlyphs, or the row in m_rowTexts
+        quint32 at = 0; // the row in m_rowTexts
         double baseline = 0;
     };
     mutable QList<RowShape> m_rowShapes; // one per row
-    mutable QList<quint16> m_rowGlyphs;
     mutable QList<PageShapedText> m_rowTexts;
     QList<QImage> m_images;
     QList<std::shared_ptr<const PageImage>> m_pages;
