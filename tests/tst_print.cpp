@@ -761,7 +761,8 @@ void TstPrint::documentShapesEachTextOnce()
 // A page keeps the glyphs of its rows when it first draws them and draws them from there after:
 // at every scale of the preview a page drawn again equals the same page drawn for the first
 // time, glyph for glyph and pixel for pixel, for rows of every kind (one glyph per character in
-// one face or several, clusters and ligatures, decorations, fractional advances).
+// one face, the font's or a fallback, or in several; clusters and ligatures, decorations,
+// fractional advances).
 void TstPrint::redrawnPageEqualsFirstDrawn()
 {
     const auto recorded = [] {
@@ -775,6 +776,7 @@ void TstPrint::redrawnPageEqualsFirstDrawn()
             {"office fluff ffi — Ωμέγα Щука", 19},
             {"한국어 마크 e\u0301 n\u0303", 30},
             {"狭い行", 12.5},
+            {"ŵŷŵŷŵŷ", 26}, // in one face, not the font's own: a fallback face with its own baseline
         };
         double y = 100;
         for (const auto &[text, advance] : rows) {

@@ -1,7 +1,6 @@
 #include "components/print/PageImage.h"
 
 #include <QPainter>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -18,10 +17,17 @@ template <typename T> quint32 interned(QList<T> &list, const T &value)
 }
 
 // A line of two points kept in the rectangle of its command: x and y hold the first point,
-// width and height the second (exactly as given, not their difference).
+// width and height the second (as given, not their difference).
 QRectF lineOf(QPointF from, QPointF to)
 {
     return QRectF(from.x(), from.y(), to.x(), to.y());
+}
+
+// Whether a float holds each coordinate of the points exactly (as whole page units do).
+bool floatsHold(const QPolygonF &points)
+{
+    return std::all_of(points.cbegin(), points.cend(),
+                       [](QPointF p) { return double(float(p.x())) == p.x() && double(float(p.y())) == p.y(); });
 }
 
 } // namespace
@@ -72,9 +78,9 @@ quint32 PageTables::addUnshared(PageShapedText shaped)
     return quint32(m_shaped.size() - 1);
 }
 
-quint32 PageTables::face(const QGlyphRun &face)
+quint32 PageTables::rowFace(const PageRowFace &face)
 {
-    return interned(m_faces, face);
+    return interned(m_rowFaces, face);
 }
 
 PageImage::PageImage() : PageImage(std::make_shared<PageTables>())
@@ -93,7 +99,6 @@ void PageImage::clear()
     m_rowCharacters.clear();
     m_rowAdvances.clear();
     m_rowShapes.clear();
-    m_rowGlyphs.clear();
     m_rowTexts.clear();
     m_images.clear();
     m_pages.clear();
@@ -110,7 +115,6 @@ void PageImage::squeeze()
     m_rowCharacters.squeeze();
     m_rowAdvances.squeeze();
     m_rowShapes.squeeze();
-    m_rowGlyphs.squeeze();
     m_rowTexts.squeeze();
     m_images.squeeze();
     m_pages.squeeze();
@@ -121,8 +125,8 @@ void PageImage::add(Command command, const QRectF &clip)
     command.clip = none;
     if (!clip.isEmpty()) {
         // Items in a row or a column share their limit: it is kept once while it repeats.
-        if (m_clips.isEmpty() || m_clips.constLast() != clip)
-            m_clips.append(clip);
+        if (const FloatRect limit(clip); m_clips.isEmpty() || m_clips.constLast() != limit)
+            m_clips.append(limit);
         command.clip = quint32(m_clips.size() - 1);
     }
     m_commands.append(command);
@@ -131,12 +135,13 @@ void PageImage::add(Command command, const QRectF &clip)
 
 void PageImage::addPolyline(quint32 pen, const QPolygonF &points, const QRectF &clip)
 {
-    Command command{PageItem::Polyline, TextSource::Shared, pen, none, 0, 0, none, QRectF()};
-    if (points.size() == 2) {
-        command.rect = lineOf(points.at(0), points.at(1));
+    Command command{PageItem::Polyline, TextSource::Shared, pen, 0, 0, none, FloatRect()};
+    // A line keeps its ends exactly as given: in the command where floats hold them.
+    if (points.size() == 2 && floatsHold(points)) {
+        command.rect = FloatRect(lineOf(points.at(0), points.at(1)));
     } else {
         command.data = quint32(m_points.size());
-        command.count = quint32(points.size());
+        command.brushOrCount = quint32(points.size());
         m_points.append(points);
     }
     add(command, clip);
@@ -144,18 +149,19 @@ void PageImage::addPolyline(quint32 pen, const QPolygonF &points, const QRectF &
 
 void PageImage::addShape(PageItem::Kind kind, quint32 pen, quint32 brush, const QRectF &rect, const QRectF &clip)
 {
-    add(Command{kind, TextSource::Shared, pen, brush, 0, 0, none, rect}, clip);
+    add(Command{kind, TextSource::Shared, pen, brush, 0, none, FloatRect(rect)}, clip);
 }
 
 void PageImage::addText(quint32 style, quint32 shaped, const QRectF &cell, const QRectF &clip)
 {
-    add(Command{PageItem::Text, TextSource::Shared, style, none, shaped, 0, none, cell}, clip);
+    add(Command{PageItem::Text, TextSource::Shared, style, 0, shaped, none, FloatRect(cell)}, clip);
 }
 
 void PageImage::addOwnText(quint32 style, PageShapedText shaped, const QRectF &cell, const QRectF &clip)
 {
     m_ownTexts.append(std::move(shaped));
-    add(Command{PageItem::Text, TextSource::Own, style, none, quint32(m_ownTexts.size() - 1), 0, none, cell}, clip);
+    add(Command{PageItem::Text, TextSource::Own, style, 0, quint32(m_ownTexts.size() - 1), none, FloatRect(cell)},
+        clip);
 }
 
 void PageImage::addRow(quint32 style, quint32 font, const QString &text, const QList<qint16> &advances,
@@ -166,24 +172,25 @@ void PageImage::addRow(quint32 style, quint32 font, const QString &text, const Q
     m_rowAdvances += advances.first(std::min(advances.size(), text.size()));
     m_rowAdvances.resize(m_rowCharacters.size()); // units past the advances given add nothing
     m_rowShapes.append(RowShape());
-    add(Command{PageItem::Text, TextSource::Row, style, none, quint32(m_rows.size() - 1), 0, none, cell}, clip);
+    add(Command{PageItem::Text, TextSource::Row, style, 0, quint32(m_rows.size() - 1), none, FloatRect(cell)}, clip);
 }
 
 void PageImage::addImage(const QRectF &rect, const QImage &image, const QRectF &clip)
 {
     m_images.append(image);
-    add(Command{PageItem::Image, TextSource::Shared, none, none, quint32(m_images.size() - 1), 0, none, rect}, clip);
+    add(Command{PageItem::Image, TextSource::Shared, none, 0, quint32(m_images.size() - 1), none, FloatRect(rect)},
+        clip);
 }
 
 void PageImage::addPage(const QRectF &rect, std::shared_ptr<const PageImage> page, const QRectF &clip)
 {
     m_pages.append(std::move(page));
-    add(Command{PageItem::Page, TextSource::Shared, none, none, quint32(m_pages.size() - 1), 0, none, rect}, clip);
+    add(Command{PageItem::Page, TextSource::Shared, none, 0, quint32(m_pages.size() - 1), none, FloatRect(rect)}, clip);
 }
 
 QRectF PageImage::clipOf(const Command &command) const
 {
-    return command.clip == none ? QRectF() : m_clips.at(command.clip);
+    return command.clip == none ? QRectF() : m_clips.at(command.clip).toRectF();
 }
 
 QList<QGlyphRun> PageImage::glyphsOf(const Command &command) const
@@ -210,11 +217,8 @@ QList<QGlyphRun> PageImage::rowGlyphs(quint32 row) const
     std::copy_n(m_rowAdvances.cbegin() + r.start, r.length, advances.begin());
     if (shape.kind == RowShape::NotShaped)
         return shapeRow(row, text, advances);
-    const QList<double> starts = TextShaping::characterStarts(text, advances);
-    QVarLengthArray<quint32, 128> glyphs(starts.size() - 1); // each of the one face, numbered 0
-    std::copy_n(m_rowGlyphs.cbegin() + shape.at, glyphs.size(), glyphs.begin());
-    return TextShaping::placedRow({m_tables->faces().at(shape.face)}, std::span(glyphs.cbegin(), glyphs.cend()), starts,
-                                  shape.baseline);
+    const PageRowFace &face = m_tables->rowFaceAt(shape.at);
+    return TextShaping::mappedRow(face.face, text, advances, face.baseline);
 }
 
 // Shapes a row for its first drawing or reading, and keeps what drawing it again needs.
@@ -222,16 +226,12 @@ QList<QGlyphRun> PageImage::shapeRow(quint32 row, const QString &text, const QLi
 {
     std::optional<RowGlyphs> byCharacter;
     PageShapedText shaped = TextShaping::shapedRow(m_tables->fontAt(m_rows.at(row).font), text, advances, &byCharacter);
-    const quint32 face = byCharacter && byCharacter->faces.size() == 1 ? m_tables->face(byCharacter->faces.constFirst())
-                                                                       : quint32(0x10000);
-    if (face <= 0xFFFF) {
-        if (m_rowGlyphs.isEmpty())
-            m_rowGlyphs.reserve(m_rowCharacters.size()); // a page's rows are drawn together
-        m_rowShapes[row] = {RowShape::OneFace, quint16(face), quint32(m_rowGlyphs.size()), byCharacter->baseline};
-        for (const quint32 glyph : byCharacter->glyphs)
-            m_rowGlyphs.append(quint16(glyph)); // of the row's one face, number 0
+    if (byCharacter && byCharacter->faces.size() == 1) {
+        // Given by character, each glyph is its character's in the face's character map.
+        m_rowShapes[row] = {RowShape::OneFace,
+                            m_tables->rowFace({byCharacter->faces.constFirst(), byCharacter->baseline})};
     } else {
-        m_rowShapes[row] = {RowShape::Glyphs, 0, quint32(m_rowTexts.size()), 0};
+        m_rowShapes[row] = {RowShape::Glyphs, quint32(m_rowTexts.size())};
         shaped.text = QString(text.constData(), text.size()); // text lies in the page's characters
         m_rowTexts.append(shaped);
     }
@@ -253,9 +253,11 @@ QString PageImage::textOf(const Command &command) const
 
 QPolygonF PageImage::pointsOf(const Command &command) const
 {
-    if (command.count == 0)
-        return QPolygonF({command.rect.topLeft(), QPointF(command.rect.width(), command.rect.height())});
-    return QPolygonF(m_points.mid(command.data, command.count));
+    if (command.brushOrCount == 0) {
+        const QRectF line = command.rect.toRectF();
+        return QPolygonF({line.topLeft(), QPointF(line.width(), line.height())});
+    }
+    return QPolygonF(m_points.mid(command.data, command.brushOrCount));
 }
 
 PageItem PageImage::item(qsizetype index) const
@@ -272,12 +274,12 @@ PageItem PageImage::item(qsizetype index) const
     case PageItem::Rectangle:
     case PageItem::Ellipse:
         item.pen = m_tables->penAt(command.style);
-        item.brush = m_tables->brushAt(command.brush);
-        item.rect = command.rect;
+        item.brush = m_tables->brushAt(command.brushOrCount);
+        item.rect = command.rect.toRectF();
         break;
     case PageItem::Text: {
         const PageTextStyle &style = m_tables->textStyleAt(command.style);
-        item.rect = command.rect;
+        item.rect = command.rect.toRectF();
         item.text = textOf(command);
         item.fontFamily = style.fontFamily;
         item.glyphs = glyphsOf(command);
@@ -287,11 +289,11 @@ PageItem PageImage::item(qsizetype index) const
         break;
     }
     case PageItem::Image:
-        item.rect = command.rect;
+        item.rect = command.rect.toRectF();
         item.image = m_images.at(command.data);
         break;
     case PageItem::Page:
-        item.rect = command.rect;
+        item.rect = command.rect.toRectF();
         item.page = m_pages.at(command.data);
         break;
     }
@@ -324,12 +326,12 @@ QRectF PageImage::inkBounds(const Command &command) const
         return pointsOf(command).boundingRect().adjusted(-halfPen, -halfPen, halfPen, halfPen);
     case PageItem::Rectangle:
     case PageItem::Ellipse:
-        return command.rect.normalized().adjusted(-halfPen, -halfPen, halfPen, halfPen);
+        return command.rect.toRectF().normalized().adjusted(-halfPen, -halfPen, halfPen, halfPen);
     case PageItem::Text:
-        return m_tables->textStyleAt(command.style).angle == 0 ? command.rect : QRectF();
+        return m_tables->textStyleAt(command.style).angle == 0 ? command.rect.toRectF() : QRectF();
     case PageItem::Image:
     case PageItem::Page:
-        return command.rect.normalized();
+        return command.rect.toRectF().normalized();
     }
     return QRectF();
 }
@@ -341,7 +343,7 @@ bool PageImage::needsClip(const Command &command) const
     if (command.clip == none)
         return false;
     const QRectF ink = inkBounds(command);
-    return ink.isEmpty() || !m_clips.at(command.clip).adjusted(1, 1, -1, -1).contains(ink);
+    return ink.isEmpty() || !m_clips.at(command.clip).toRectF().adjusted(1, 1, -1, -1).contains(ink);
 }
 
 // Draws a command with its rectangle at rect (moved to the origin for turned text).
@@ -350,21 +352,21 @@ void PageImage::draw(QPainter *p, const Command &command, const QRectF &rect) co
     switch (command.kind) {
     case PageItem::Polyline:
         p->setPen(m_tables->penAt(command.style));
-        if (command.count == 0) {
+        if (command.brushOrCount == 0) {
             const QPointF line[2] = {rect.topLeft(), QPointF(rect.width(), rect.height())};
             p->drawPolyline(line, 2);
         } else {
-            p->drawPolyline(m_points.constData() + command.data, int(command.count));
+            p->drawPolyline(m_points.constData() + command.data, int(command.brushOrCount));
         }
         break;
     case PageItem::Rectangle:
         p->setPen(m_tables->penAt(command.style));
-        p->setBrush(m_tables->brushAt(command.brush));
+        p->setBrush(m_tables->brushAt(command.brushOrCount));
         p->drawRect(rect);
         break;
     case PageItem::Ellipse:
         p->setPen(m_tables->penAt(command.style));
-        p->setBrush(m_tables->brushAt(command.brush));
+        p->setBrush(m_tables->brushAt(command.brushOrCount));
         p->drawEllipse(rect);
         break;
     case PageItem::Text: {
@@ -394,19 +396,20 @@ void PageImage::playCommand(QPainter *p, const Command &command) const
 {
     const double angle = command.kind == PageItem::Text ? m_tables->textStyleAt(command.style).angle : 0.0;
     const bool turned = angle != 0;
+    const QRectF rect = command.rect.toRectF();
     if (!turned && command.kind != PageItem::Image && !needsClip(command)) {
-        draw(p, command, command.rect);
+        draw(p, command, rect);
         return;
     }
     p->save();
     if (command.clip != none)
-        p->setClipRect(m_clips.at(command.clip), Qt::IntersectClip);
+        p->setClipRect(m_clips.at(command.clip).toRectF(), Qt::IntersectClip);
     if (turned) {
-        p->translate(command.rect.topLeft());
+        p->translate(rect.topLeft());
         p->rotate(-angle);
-        draw(p, command, QRectF(QPointF(0, 0), command.rect.size()));
+        draw(p, command, QRectF(QPointF(0, 0), rect.size()));
     } else {
-        draw(p, command, command.rect);
+        draw(p, command, rect);
     }
     p->restore();
 }

@@ -53,6 +53,14 @@ struct PageTextStyle {
     bool operator==(const PageTextStyle &) const = default;
 };
 
+// The face a row of one glyph per character in one face is drawn in (a glyph run's font and
+// decorations, without glyphs), and the row's baseline below the text cell's top.
+struct PageRowFace {
+    QGlyphRun face;
+    double baseline = 0;
+    bool operator==(const PageRowFace &) const = default;
+};
+
 // The pens, brushes, text styles, faces and shaped texts of one document, shared by all its pages:
 // each is kept once however often the pages draw it, and a page's commands name them by
 // index. Entries are only ever added, so an index stays valid for every page that holds one.
@@ -70,9 +78,9 @@ public:
     quint32 addShaped(quint32 font, PageShapedText shaped);
     // Keeps a text shaped for one use only (set with its own advances).
     quint32 addUnshared(PageShapedText shaped);
-    // A number for a face that rows are drawn in (a glyph run's font and decorations).
-    quint32 face(const QGlyphRun &face);
-    const QList<QGlyphRun> &faces() const { return m_faces; }
+    // A number for a face that rows are drawn in, with their baseline.
+    quint32 rowFace(const PageRowFace &face);
+    const PageRowFace &rowFaceAt(quint32 index) const { return m_rowFaces.at(index); }
 
     const QPen &penAt(quint32 index) const { return m_pens.at(index); }
     const QBrush &brushAt(quint32 index) const { return m_brushes.at(index); }
@@ -91,7 +99,7 @@ private:
     QList<QBrush> m_brushes;
     QList<PageTextStyle> m_textStyles;
     QList<PageShapedText> m_shaped;
-    QList<QGlyphRun> m_faces;
+    QList<PageRowFace> m_rowFaces;
     QHash<QString, quint32> m_fonts;
     QList<QFont> m_fontList;
     QHash<ShapedKey, quint32> m_shapedIndex;
@@ -101,6 +109,8 @@ private:
 // page's logical size maps onto the target rectangle (a rectangle of negative size turns it).
 // Each command is a few numbers: styles and shaped texts live in the document's tables, a
 // polyline's points in the page's one array (a line of two points in the command itself).
+// Rectangles are kept to a float's precision: page units are tenths of a millimetre or pixels
+// of a page, and a float places them far finer than anything visible.
 class PageImage {
 public:
     PageImage();
@@ -136,8 +146,8 @@ public:
     // A row set in a font of the tables with whole-unit advances of a character's size (one per
     // UTF-16 unit): the page keeps its characters and advances, and shapes the row when it is
     // first drawn or read. Then it keeps, for a row of one glyph per character in one face (the
-    // rows of flowing text, most of a report's commands), the glyph of each character, and for
-    // any other row its glyphs.
+    // rows of flowing text, most of a report's commands), only that face, whose character map
+    // gives the glyphs again, and for any other row its glyphs.
     void addRow(quint32 style, quint32 font, const QString &text, const QList<qint16> &advances, const QRectF &cell,
                 const QRectF &clip);
     void addImage(const QRectF &rect, const QImage &image, const QRectF &clip);
@@ -151,15 +161,25 @@ private:
         Own, // the page: a text shaped for this one use
         Row, // the page's rows
     };
+    struct FloatRect {
+        float x = 0, y = 0, width = 0, height = 0;
+        FloatRect() = default;
+        explicit FloatRect(const QRectF &rect)
+            : x(float(rect.x())), y(float(rect.y())), width(float(rect.width())), height(float(rect.height()))
+        { }
+        QRectF toRectF() const { return QRectF(x, y, width, height); }
+        bool operator==(const FloatRect &) const = default;
+    };
     struct Command {
         PageItem::Kind kind;
         TextSource source; // text
         quint32 style; // pen (shapes) or text style (text)
-        quint32 brush; // shapes
+        // A shape's brush, or the points of a polyline kept in m_points (0: a line between the
+        // rectangle's corners).
+        quint32 brushOrCount;
         quint32 data; // shaped text or row; first point of a polyline; image or placed page
-        quint32 count; // points of a polyline kept in m_points; 0: a line between rect's corners
         quint32 clip; // in m_clips, or none
-        QRectF rect;
+        FloatRect rect;
     };
     void add(Command command, const QRectF &clip);
     QRectF clipOf(const Command &command) const;
@@ -176,7 +196,7 @@ private:
     std::shared_ptr<PageTables> m_tables;
     QList<Command> m_commands;
     QList<QPointF> m_points;
-    QList<QRectF> m_clips;
+    QList<FloatRect> m_clips;
     QList<PageShapedText> m_ownTexts;
     // Rows: where each starts in the page's characters and advances, its length and font.
     struct Row {
@@ -188,16 +208,13 @@ private:
     QString m_rowCharacters;
     QList<qint16> m_rowAdvances;
     // What drawing a row again needs, kept when it is first shaped: for a row of one glyph per
-    // character in one face, its glyphs (in m_rowGlyphs), face (in the tables) and baseline;
-    // for any other row, its glyphs (in m_rowTexts).
+    // character in one face, its face and baseline (in the tables), its glyphs being those the
+    // face's character map gives its characters; for any other row, its glyphs (in m_rowTexts).
     struct RowShape {
         enum Kind : quint8 { NotShaped, OneFace, Glyphs } kind = NotShaped;
-        quint16 face = 0;
-        quint32 at = 0; // the first glyph in m_rowGlyphs, or the row in m_rowTexts
-        double baseline = 0;
+        quint32 at = 0; // the face in the tables' row faces, or the row in m_rowTexts
     };
     mutable QList<RowShape> m_rowShapes; // one per row
-    mutable QList<quint16> m_rowGlyphs;
     mutable QList<PageShapedText> m_rowTexts;
     QList<QImage> m_images;
     QList<std::shared_ptr<const PageImage>> m_pages;

@@ -349,3 +349,13 @@ QList<QGlyphRun> TextShaping::placedRow(const QList<QGlyphRun> &faces, std::span
     }
     return placed;
 }
+
+QList<QGlyphRun> TextShaping::mappedRow(const QGlyphRun &face, const QString &text, const QList<double> &advances,
+                                        double baseline)
+{
+    const QList<double> starts = characterStarts(text, advances);
+    QVarLengthArray<quint32, 128> glyphs(text.size()); // room for a glyph per UTF-16 unit
+    int count = int(glyphs.size());
+    face.rawFont().glyphIndexesForChars(text.constData(), int(text.size()), glyphs.data(), &count);
+    return placedRow({face}, std::span(glyphs.cbegin(), size_t(starts.size() - 1)), starts, baseline);
+}

@@ -59,5 +59,9 @@ QList<double> characterStarts(const QString &text, const QList<double> &advances
 // its character's start.
 QList<QGlyphRun> placedRow(const QList<QGlyphRun> &faces, std::span<const quint32> glyphs, const QList<double> &starts,
                            double baseline);
+// The run of a row of one glyph per character in one face, each character's glyph the one the
+// face's character map gives it (as shapedRow found it when it gave the row by character), on
+// the baseline at the character's start in a row set with the given advance of each UTF-16 unit.
+QList<QGlyphRun> mappedRow(const QGlyphRun &face, const QString &text, const QList<double> &advances, double baseline);
 
 } // namespace TextShaping
